@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/dospath.h"
 #include "platform/frontend.h"
@@ -108,10 +109,11 @@ std::vector<std::string> pagerWords() {
 }
 
 // The file argument as the command should see it: a DOS name mapped onto
-// this machine, given relative to the working directory when it lies there.
-std::string fileWord(std::string_view fileArg, const DosPaths& paths) {
+// this machine, given relative to the working directory when it lies there;
+// nullopt for a name that leaves the drive.
+std::optional<std::string> fileWord(std::string_view fileArg, const DosPaths& paths) {
     auto p = paths.resolve(fileArg);
-    if (!p) return std::string(fileArg);
+    if (!p) return std::nullopt;
     if (p->parent_path() == paths.workDir) return p->filename().string();
     return p->string();
 }
@@ -153,7 +155,11 @@ int runCommand(std::string_view commandText, std::string_view fileArg, Frontend*
             argv = pagerWords();
         }
     }
-    if (!fileArg.empty()) argv.push_back(fileWord(fileArg, paths));
+    if (!fileArg.empty()) {
+        auto file = fileWord(fileArg, paths);
+        if (!file) return kCommandNotStarted;
+        argv.push_back(std::move(*file));
+    }
 
     if (frontend) frontend->suspend();
     std::fflush(stdout);

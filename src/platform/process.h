@@ -35,8 +35,8 @@ inline constexpr int kCommandNotStarted = -1;
 // by "less" when PAGER is unset, on the same file.  A DOS file name is
 // mapped through the drive as every other file of the program.
 // Answer: the exit status 0-255, 128 + the signal number when the program was
-// killed, kCommandNotStarted when the text is empty or the program cannot be
-// started.
+// killed, kCommandNotStarted when the text is empty, the file name leaves the
+// drive or the program cannot be started.
 int runCommand(std::string_view commandText, std::string_view fileArg, Frontend* frontend);
 int runCommand(std::string_view commandText, std::string_view fileArg, Frontend* frontend,
                const DosPaths& paths);

@@ -123,6 +123,10 @@ TEST_F(ProcessTest, ProgramThatCannotStartIsReportedNotCrashed) {
     EXPECT_EQ(fe.log, "S-R-S-R-S-R-");  // the screen still comes back each time
     RecordingFrontend untouched(out);
     EXPECT_EQ(runCommand("   ", "X.TXT", &untouched, paths), kCommandNotStarted);
+    EXPECT_EQ(runCommand(viewer.string(), "..\\..\\..\\ETC\\PASSWD", &untouched, paths),
+              kCommandNotStarted);
+    EXPECT_EQ(untouched.log, "");
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(ProcessTest, MissingDosViewerFallsBackToPager) {
