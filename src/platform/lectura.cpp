@@ -191,17 +191,28 @@ bool assign(const Entrada& e, const Picture& p, const std::string& buf) {
             return true;
         }
         case FieldType::Number: {
-            std::string digits;
+            // Digit positions in order; a blank between two digits is a 0
+            // (the digit positions are fixed), blanks before the first or
+            // after the last digit of a part are nothing.
+            std::string whole, decimals;
             bool neg = false;
             for (int i = 0; i < p.size(); ++i) {
                 char ch = buf[static_cast<size_t>(i)];
-                if (i == p.point) digits += '.';
-                else if (!p.editable(i)) continue;
-                else if (isDigit(ch)) digits += ch;
-                else if (ch == '-') neg = true;
+                if (!p.editable(i)) continue;
+                if (ch == '-') neg = true;
+                std::string& part = p.point >= 0 && i > p.point ? decimals : whole;
+                part += isDigit(ch) ? ch : ' ';
             }
-            if (!digits.empty() && digits.back() == '.') digits.pop_back();
-            if (!digits.empty() && digits.front() == '.') digits.insert(0, 1, '0');
+            auto digitsOf = [](std::string part) {
+                size_t a = part.find_first_not_of(' ');
+                if (a == std::string::npos) return std::string("0");
+                part = part.substr(a, part.find_last_not_of(' ') - a + 1);
+                for (char& ch : part)
+                    if (ch == ' ') ch = '0';
+                return part;
+            };
+            std::string digits = digitsOf(whole);
+            if (decimals.find_first_not_of(' ') != std::string::npos) digits += "." + digitsOf(decimals);
             Num v = Num::parse(digits).value_or(Num(0));
             *e.var.number() = neg ? -v : v;
             return true;
