@@ -153,6 +153,10 @@ Scenario Scenario::parse(std::string_view text, std::string name) {
             e.kind = Expect::Cursor;
             e.row = number(w[0], sc.name, line, 0, 24);
             e.col = number(w[1], sc.name, line, 0, 79);
+        } else if (cmd == "expect-shape") {
+            if (w.size() != 1) fail(sc.name, line, "expect-shape N");
+            e.kind = Expect::Shape;
+            e.number = number(w[0], sc.name, line, 0, 4);
         } else if (cmd == "expect-bells") {
             if (w.size() != 1) fail(sc.name, line, "expect-bells N");
             e.kind = Expect::Bells;
@@ -219,6 +223,10 @@ std::string check(const Scenario& sc, const Scenario::Expect& e, const HeadlessF
             if (fe.cursorRow() != e.row || fe.cursorCol() != e.col)
                 what = "cursor at " + std::to_string(fe.cursorRow()) + "," + std::to_string(fe.cursorCol()) +
                        ", expected " + std::to_string(e.row) + "," + std::to_string(e.col);
+            break;
+        case Scenario::Expect::Shape:
+            if (fe.cursorShape() != e.number)
+                what = "cursor shape " + std::to_string(fe.cursorShape()) + ", expected " + std::to_string(e.number);
             break;
         case Scenario::Expect::Bells:
             if (fe.bells() != static_cast<unsigned>(e.number))

@@ -15,6 +15,7 @@
 //                                not counted
 //   expect 5 10 "12.50"          the text at row 5, column 10
 //   expect-cursor 5 17           cursor row and column
+//   expect-shape 2               cursor shape (0 hidden, 1-4)
 //   expect-bells 1               bells rung so far
 //   expect-attr 5 10 enhanced    colour of a cell: standard, enhanced,
 //                                unselected or a pair such as "GR+/B+"
@@ -38,12 +39,12 @@ struct Console;
 
 struct Scenario {
     struct Expect {
-        enum Kind { Text, Cursor, Bells, Attr, End } kind = Text;
+        enum Kind { Text, Cursor, Shape, Bells, Attr, End } kind = Text;
         std::size_t at = 0;  // keys typed before the check
         int line = 0;        // line of the file, for messages
         int row = 0, col = -1;
         std::string text;    // CP850; for Attr the colour named
-        int number = 0;      // bells
+        int number = 0;      // bells, cursor shape
     };
 
     std::string name;  // file name, for messages
