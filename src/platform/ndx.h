@@ -155,8 +155,8 @@ public:
 
     // Walks.  Each returns true when the cursor stands on an entry after it.
     // next() past the last entry leaves the cursor at Eof, prev() before the
-    // first at Bof; next() from Bof gives the first entry and prev() from
-    // Eof the last one.
+    // first at Bof; next() from Bof (or from a cursor never placed) gives the
+    // first entry and prev() from Eof (or never placed) the last one.
     bool first(NdxCursor& c);
     bool last(NdxCursor& c);
     bool next(NdxCursor& c);

@@ -477,5 +477,50 @@ TEST_F(NdxTest, AnotherProcessSeesAnInsertAtItsNextSeek) {
     for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
 }
 
+// Several stations insert and walk at once: the write lock keeps every
+// entry and the tree stays sound.
+TEST_F(NdxTest, ConcurrentWritersLoseNothing) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+CLAVE", kItems);
+    TableSignature sig = TableSignature::of("T", kItems);
+    std::string p = path("T.NDX");
+    build(p, e, sig, {});
+    constexpr int kStations = 3, kEach = 400;
+    std::vector<pid_t> pids;
+    for (int s = 0; s < kStations; ++s) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int fails = 0;
+            try {
+                NdxFile f = NdxFile::open(p, e, sig);
+                std::mt19937 rng{static_cast<unsigned>(s)};
+                NdxCursor c;
+                for (int i = 0; i < kEach; ++i) {
+                    f.insertRecord(item(int(rng() % 50), 0, "", "K" + std::to_string(s)),
+                                   std::uint32_t(s * kEach + i + 1));
+                    if (i % 10 == 0) {
+                        f.seek(c, f.keyOf(item(int(rng() % 50), 0, "", "")).substr(0, 3), true);
+                        for (int k = 0; k < 5 && f.next(c); ++k) {
+                        }
+                    }
+                }
+            } catch (...) {
+                fails = 1;
+            }
+            ::_exit(fails);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    NdxFile f = NdxFile::open(p, e, sig);
+    EXPECT_EQ(f.count(), std::uint64_t(kStations * kEach));
+    EXPECT_EQ(walkForward(f).size(), std::size_t(kStations * kEach));
+    f.verify();
+}
+
 }  // namespace
 }  // namespace qdx
