@@ -1,7 +1,8 @@
 #include "platform/keyexpr.h"
 
+#include "platform/cp850.h"
+
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -31,27 +32,6 @@ std::string upperAscii(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return r;
-}
-
-// Upper case of code-page-850 letters: ASCII and the accented and national
-// letters whose capital exists in the code page.  Pairs (lower, upper).
-constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 30> kCp850UpperPairs{{
-    {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0xB6}, {0x84, 0x8E}, {0x85, 0xB7},
-    {0x86, 0x8F}, {0x88, 0xD2}, {0x89, 0xD3}, {0x8A, 0xD4}, {0x8B, 0xD8}, {0x8C, 0xD7},
-    {0x8D, 0xDE}, {0x91, 0x92}, {0x93, 0xE2}, {0x94, 0x99}, {0x95, 0xE3}, {0x96, 0xEA},
-    {0x97, 0xEB}, {0x9B, 0x9D}, {0xA0, 0xB5}, {0xA1, 0xD6}, {0xA2, 0xE0}, {0xA3, 0xE9},
-    {0xA4, 0xA5}, {0xC6, 0xC7}, {0xD0, 0xD1}, {0xE4, 0xE5}, {0xE7, 0xE8}, {0xEC, 0xED},
-}};
-
-const std::array<std::uint8_t, 256>& upperTable() {
-    static const std::array<std::uint8_t, 256> table = [] {
-        std::array<std::uint8_t, 256> t{};
-        for (int i = 0; i < 256; ++i) t[i] = static_cast<std::uint8_t>(i);
-        for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 'A');
-        for (auto [lo, up] : kCp850UpperPairs) t[lo] = up;
-        return t;
-    }();
-    return table;
 }
 
 // A decimal read from a numeric field's text the way the old system reads
@@ -157,9 +137,8 @@ void evalParts(const std::vector<Node>& parts, std::string_view record, std::str
         case Node::Kind::Upper: {
             std::size_t from = out.size();
             evalParts(n.kids, record, out);
-            const auto& t = upperTable();
             for (std::size_t i = from; i < out.size(); ++i)
-                out[i] = static_cast<char>(t[static_cast<unsigned char>(out[i])]);
+                out[i] = static_cast<char>(cp850Upper(static_cast<std::uint8_t>(out[i])));
             break;
         }
         case Node::Kind::Substr: {
