@@ -341,6 +341,10 @@ struct NdxFile::Impl {
     void refresh() {
         std::uint8_t buf[kHeaderBytes];
         preadAll(buf, kHeaderBytes, 0);
+        // Unchanged counter, sound header: nothing else can have changed.
+        if (cacheValid && get64(buf + 40) == hdr.counter && buf[21] == 0 &&
+            std::memcmp(buf + 4, kMagic, 8) == 0 && get32(buf) == checksum(buf + 4, kHeaderBytes - 4))
+            return;
         Header h;
         std::string why = decodeHeader(buf, h);
         if (!why.empty()) rebuild(why);
