@@ -104,15 +104,13 @@ const SettingDef* findDef(std::string_view name) {
     return nullptr;
 }
 
-MemVar* findVar(std::vector<MemVar>& vars, std::string_view name) {
+// The variable of that name (letter case ignored), or nullptr.
+template <typename Vars>
+auto findVar(Vars& vars, std::string_view name) -> decltype(&vars.front()) {
     std::string u = upper(name);
     for (auto& v : vars)
         if (v.name == u) return &v;
     return nullptr;
-}
-
-const MemVar* findVar(const std::vector<MemVar>& vars, std::string_view name) {
-    return findVar(const_cast<std::vector<MemVar>&>(vars), name);
 }
 
 // Places after the point a number needs to be stored without loss (numbers

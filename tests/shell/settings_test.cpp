@@ -441,3 +441,18 @@ TEST(DeliveredSettings, SourceErrorsAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The delivered file, as the generator writes it, starts a run on exactly
+// the values a run without any file uses.
+TEST_F(SettingsTest, DeliveredFileGivesTheInitialValues) {
+    ASSERT_TRUE(qdx::writeMemFile(file, qdx::deliveredSettings()));
+    SettingsFile st;
+    Settings s = startUp(file, &st);
+    EXPECT_EQ(st, SettingsFile::Sound);
+    Settings none = startUp(dir / "NOHAY.MEM");
+    EXPECT_EQ(s.records(), none.records());
+}
+
+}  // namespace
