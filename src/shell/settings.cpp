@@ -321,10 +321,12 @@ std::vector<MemVar> parseDelivered(std::string_view text, std::vector<std::strin
         while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r' || rest.back() == '\t'))
             rest.remove_suffix(1);
 
-        // A quoted value with its escapes, converted to CP850.
+        // A quoted value: UTF-8 text converted to CP850; a byte written
+        // \xHH is taken as the CP850 byte itself.
         auto quoted = [&](std::string& out) {
             if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return false;
             std::string utf8;
+            out.clear();
             std::string_view in = rest.substr(1, rest.size() - 2);
             for (size_t i = 0; i < in.size(); ++i) {
                 if (in[i] != '\\') {
@@ -337,13 +339,15 @@ std::vector<MemVar> parseDelivered(std::string_view text, std::vector<std::strin
                     if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex[0])) ||
                         !std::isxdigit(static_cast<unsigned char>(hex[1])))
                         return false;
-                    utf8 += static_cast<char>(std::stoi(hex, nullptr, 16));
+                    out += utf8ToCp850(utf8);
+                    utf8.clear();
+                    out += static_cast<char>(std::stoi(hex, nullptr, 16));
                     i += 2;
                 } else {
                     utf8 += in[i];
                 }
             }
-            out = utf8ToCp850(utf8);
+            out += utf8ToCp850(utf8);
             return true;
         };
 

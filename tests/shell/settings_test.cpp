@@ -431,9 +431,12 @@ TEST(DeliveredSettings, SourceErrorsAreReported) {
     }
     std::vector<std::string> errors;
     auto vars = qdx::parseDeliveredSettings(
-        "# nota\n\nMMEMA C3 \"ab\\\"cdef\"\r\nMMEMB N -1.50\nMMEMC D 01-01-2015\nMMEMD L T\n", errors);
+        "# nota\n\nMMEMA C3 \"ab\\\"cdef\"\r\nMMEMB N -1.50\nMMEMC D 01-01-2015\nMMEMD L T\n"
+        "MMEME C \"ñ\\xA4\\\\\"\n",
+        errors);
     ASSERT_TRUE(errors.empty());
-    ASSERT_EQ(vars.size(), 4u);
+    ASSERT_EQ(vars.size(), 5u);
+    EXPECT_EQ(vars[4].text, "\xA4\xA4\\");  // ñ typed and as its CP850 byte
     EXPECT_EQ(vars[0].text, "ab\"");
     EXPECT_EQ(vars[1].number, *Num::parse("-1.5"));
     EXPECT_EQ(vars[2].julian, Date::fromYmd(2015, 1, 1).julian());
