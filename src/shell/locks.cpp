@@ -1,0 +1,37 @@
+#include "shell/locks.h"
+
+#include <functional>
+
+namespace qdx {
+
+namespace {
+
+constexpr int kRetryMs = 500;
+
+// One attempt, then one more after each half-second wait while time
+// remains (or for ever when the limit is 0).
+bool retry(Keyboard& keyboard, double seconds, const std::function<bool()>& attempt) {
+    if (attempt()) return true;
+    const bool forever = seconds == 0;
+    double left = seconds;
+    while (forever || left > 0) {
+        keyboard.inkey(kRetryMs);  // a key only shortens the wait
+        left -= kRetryMs / 1000.0;
+        if (attempt()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool RECLOCK(WorkAreas& db, Keyboard& keyboard, double seconds) {
+    WorkArea& area = db.selected();
+    return retry(keyboard, seconds, [&] { return area.bloqueoRegistro(); });
+}
+
+bool ADDREC(WorkAreas& db, Keyboard& keyboard, double seconds) {
+    WorkArea& area = db.selected();
+    return retry(keyboard, seconds, [&] { return area.appendBlank(); });
+}
+
+}  // namespace qdx

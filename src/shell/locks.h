@@ -1,0 +1,25 @@
+// Record-lock helpers: every write to a shared table is preceded by a lock
+// of its record, and every new record comes from an append that leaves it
+// locked.  Both retry every half second while another station holds what
+// they need.
+#pragma once
+
+#include "platform/keyboard.h"
+#include "platform/workarea.h"
+
+namespace qdx {
+
+// Default time limit of both helpers, in seconds.
+inline constexpr double kLockDefaultSeconds = 2;
+
+// Locks the current record of the selected area.  `seconds` 0 waits as
+// long as it takes; otherwise gives up (false) once the time has run out.
+// A key pressed during a wait ends that wait early and is consumed.
+bool RECLOCK(WorkAreas& db, Keyboard& keyboard, double seconds = kLockDefaultSeconds);
+
+// Appends a blank record to the selected area, retrying while the table is
+// in use by another station.  On success the new record is current and
+// locked.
+bool ADDREC(WorkAreas& db, Keyboard& keyboard, double seconds = kLockDefaultSeconds);
+
+}  // namespace qdx
