@@ -184,6 +184,10 @@ void CursesFrontend::start(std::FILE* out, std::FILE* in, const Options& options
         colours_ = COLORS;
         maxPairs_ = COLOR_PAIRS;
         pairs_.assign(16 * 16, 0);
+        // With room for every pair we draw, pair 0 is left to the
+        // terminal's own colours: curses then ends each update with a short
+        // reset instead of setting white on black again.
+        pairZeroIsWhiteOnBlack_ = !(maxPairs_ > 16 * 16 && use_default_colors() == OK);
     }
     shown_.assign(static_cast<size_t>(Screen::Rows * Screen::Cols), Cell{});
 }
@@ -211,8 +215,7 @@ bool CursesFrontend::closed() const { return closed_ || terminationRequested(); 
 
 short CursesFrontend::pairFor(short fg, short bg) {
     if (colours_ == 0) return 0;
-    // Pair 0 is fixed to white on black.
-    if (fg == COLOR_WHITE && bg == COLOR_BLACK) return 0;
+    if (pairZeroIsWhiteOnBlack_ && fg == COLOR_WHITE && bg == COLOR_BLACK) return 0;
     short& slot = pairs_[static_cast<size_t>(fg * 16 + bg)];
     if (slot == 0 && nextPair_ < maxPairs_) {
         if (init_pair(nextPair_, fg, bg) == OK) slot = nextPair_++;

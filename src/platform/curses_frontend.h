@@ -103,6 +103,7 @@ private:
     int colours_ = 0;
     std::vector<short> pairs_;       // (fg, bg) -> pair, 0 when not yet made
     short nextPair_ = 1;
+    bool pairZeroIsWhiteOnBlack_ = true;
     int maxPairs_ = 0;
     int cursorLevel_ = -1;
     std::deque<int> pending_;        // keys decoded ahead of time
