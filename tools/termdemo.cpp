@@ -5,8 +5,9 @@
 //   termdemo [status-file]
 //
 // 'R' hands the terminal away for a moment (as running another program
-// does) and takes it back.  When the terminal closes, or after 30 seconds
-// without a key, it ends and writes how it ended to the status file.
+// does) and takes it back.  The status file holds "preparado PID" once the
+// screen is up; when the terminal closes, or after 30 seconds without a key,
+// the program ends and writes there how it ended.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -45,11 +46,12 @@ int main(int argc, char** argv) {
     s.write(22, 3, qdx::cp("Preparado"));
     s.setCursor(22, 13);
     fe->present(s);
+    writeStatus(statusPath, ("preparado " + std::to_string(getpid()) + "\n").c_str());
 
     int count = 0;
     for (;;) {
         int k = fe->readKey(30000);
-        if (k == qdx::kKeyClosed) {
+        if (fe->closed()) {
             writeStatus(statusPath, "cerrado\n");
             return 0;
         }

@@ -329,7 +329,7 @@ int CursesFrontend::readEscape() {
 }
 
 int CursesFrontend::readKey(int timeoutMs) {
-    if (closed()) return kKeyClosed;
+    if (closed()) return 0;
     if (suspended_) resume();
     if (!pending_.empty()) {
         int k = pending_.front();
@@ -339,7 +339,7 @@ int CursesFrontend::readKey(int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
-        if (terminationRequested()) return kKeyClosed;
+        if (terminationRequested()) return 0;
         int slice = kSliceMs;
         if (timeoutMs >= 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -349,11 +349,11 @@ int CursesFrontend::readKey(int timeoutMs) {
         int v = 0;
         int r = nextRaw(slice, v);
         if (r == ERR) {
-            if (terminationRequested()) return kKeyClosed;
+            if (terminationRequested()) return 0;
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
             if (slice >= 20 && spent < slice / 2 && inputGone()) {
                 closed_ = true;
-                return kKeyClosed;
+                return 0;
             }
             if (timeoutMs >= 0 && Clock::now() >= deadline) return 0;
             continue;

@@ -16,10 +16,6 @@
 
 namespace qdx {
 
-// readKey's answer once the terminal is gone (hung up, input closed) or the
-// program was told to end (SIGHUP, SIGTERM): the caller winds down.
-inline constexpr int kKeyClosed = -1;
-
 // True once SIGHUP or SIGTERM arrived.  The handlers only set a flag, so the
 // program leaves by its normal path (files closed, terminal restored).
 bool terminationRequested();
@@ -73,6 +69,9 @@ public:
     CursesFrontend& operator=(const CursesFrontend&) = delete;
 
     void present(const Screen& screen) override;
+    // Once the terminal is gone (hung up, input closed) or SIGHUP/SIGTERM
+    // arrived, gives 0 at once and closed() is true: the keyboard layer
+    // then ends the program's wait for a key.
     int readKey(int timeoutMs) override;
     void suspend() override;
     void resume() override;

@@ -240,9 +240,13 @@ TEST_F(StreamFrontend, TimeoutAndClosedInput) {
     close(writeFd_);
     writeFd_ = -1;
     EXPECT_EQ(fe_->readKey(-1), 'k');
-    EXPECT_EQ(fe_->readKey(-1), qdx::kKeyClosed);
+    EXPECT_EQ(fe_->readKey(-1), 0);
     EXPECT_TRUE(fe_->closed());
-    EXPECT_EQ(fe_->readKey(1000), qdx::kKeyClosed);
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(fe_->readKey(-1), 0);
+    EXPECT_EQ(fe_->readKey(1000), 0);
+    ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 500) << "a closed terminal answers at once";
 }
 
 // ---------------------------------------------------------------- tmux
@@ -302,7 +306,9 @@ public:
         std::string demo = std::string(QDX_BINARY_DIR) + "/tools/termdemo";
         int st = 0;
         run(base_ + " new-session -d -s qdx -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-                " " + shellQuote(shellQuote(demo) + " " + shellQuote(statusPath())) + " </dev/null 2>&1",
+                " " + shellQuote(shellQuote(demo) + " " + shellQuote(statusPath()) + "; echo $? >" +
+                                 shellQuote(exitPath())) +
+                " </dev/null 2>&1",
             &st);
         started_ = st == 0;
     }
@@ -318,6 +324,18 @@ public:
     }
     void send(const std::string& keys) { tmux("send-keys -t qdx " + keys); }
     void killServer() { tmux("kill-server"); }
+    // The exit status of termdemo once it has ended (the shell in the pane
+    // writes it), "" on time-out.
+    std::string exitStatus() {
+        std::string st;
+        waitFor([&] {
+            std::ifstream f(dir_ / "exit");
+            std::getline(f, st);
+            return !st.empty();
+        }, 5000);
+        return st;
+    }
+    std::string exitPath() const { return (dir_ / "exit").string(); }
     std::string statusPath() const { return (dir_ / "status").string(); }
     std::string status() const {
         std::ifstream f(statusPath());
@@ -402,12 +420,13 @@ TEST(RealTerminal, TerminationSignalEndsCleanly) {
     if (!haveTmux()) GTEST_SKIP() << "tmux or termdemo not available";
     Tmux t(80, 25);
     ASSERT_TRUE(t.started());
-    ASSERT_TRUE(waitFor([&] { return t.capture().find("Preparado") != std::string::npos; }));
-    pid_t pid = static_cast<pid_t>(std::atoi(t.tmux("display -p -t qdx '#{pane_pid}'").c_str()));
+    ASSERT_TRUE(waitFor([&] { return t.status().rfind("preparado ", 0) == 0; })) << t.capture();
+    std::string ready = t.status();
+    ASSERT_EQ(ready.rfind("preparado ", 0), 0u) << ready;
+    pid_t pid = static_cast<pid_t>(std::atoi(ready.c_str() + 10));
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_TRUE(waitFor([&] { return t.tmux("display -p -t qdx '#{pane_dead}'") == "1\n"; }, 5000));
-    EXPECT_EQ(t.tmux("display -p -t qdx '#{pane_dead_status}'"), "0\n");
+    EXPECT_EQ(t.exitStatus(), "0") << t.capture();
     EXPECT_EQ(t.status(), "cerrado");
 }
 
@@ -415,9 +434,7 @@ TEST(RealTerminal, TooSmallTerminalIsRefused) {
     if (!haveTmux()) GTEST_SKIP() << "tmux or termdemo not available";
     Tmux t(60, 20);
     ASSERT_TRUE(t.started());
-    ASSERT_TRUE(waitFor([&] { return t.tmux("display -p -t qdx '#{pane_dead}'") == "1\n"; }, 5000))
-        << t.capture();
-    EXPECT_EQ(t.tmux("display -p -t qdx '#{pane_dead_status}'"), "1\n");
+    EXPECT_EQ(t.exitStatus(), "1") << t.capture();
     EXPECT_NE(t.capture().find("QUOLIDAX necesita una pantalla de 80x25 como mínimo"), std::string::npos)
         << t.capture();
 }
