@@ -71,7 +71,8 @@ public:
     void present(const Screen& screen) override;
     // Once the terminal is gone (hung up, input closed) or SIGHUP/SIGTERM
     // arrived, gives 0 at once and closed() is true: the keyboard layer
-    // then ends the program's wait for a key.
+    // then ends the program's wait for a key.  Reading while suspended
+    // takes the terminal back first.
     int readKey(int timeoutMs) override;
     void suspend() override;
     void resume() override;
@@ -98,7 +99,6 @@ private:
     std::vector<Cell> shown_;        // what the terminal shows now
     bool repaint_ = true;            // shown_ is not to be trusted
     unsigned bellsSeen_ = 0;
-    const Screen* lastScreen_ = nullptr;
     int colours_ = 0;
     std::vector<short> pairs_;       // (fg, bg) -> pair, 0 when not yet made
     short nextPair_ = 1;

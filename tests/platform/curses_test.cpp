@@ -167,6 +167,23 @@ TEST_F(StreamFrontend, SendsOnlyWhatChanged) {
     EXPECT_LT(one.size(), 40u);
 }
 
+TEST_F(StreamFrontend, CursorShape) {
+    // xterm: hidden, normal, very visible.
+    const struct {
+        int shape;
+        const char* sequence;
+    } cases[] = {
+        {0, "\x1b[?25l"}, {1, "\x1b[?25h"}, {3, "\x1b[?12;25h"}, {0, "\x1b[?25l"}, {2, "\x1b[?12;25h"},
+    };
+    Screen s;
+    for (const auto& c : cases) {
+        s.setCursorShape(c.shape);
+        fe_->present(s);
+        std::string out = sent();
+        EXPECT_NE(out.find(c.sequence), std::string::npos) << "shape " << c.shape << ": " << ::testing::PrintToString(out);
+    }
+}
+
 TEST_F(StreamFrontend, ControlBytesNeverReachTheTerminalAsControls) {
     Screen s;
     s.write(3, 3, std::string("A\x07\x1B\x0D\x0A\x08Z", 7));
@@ -398,6 +415,9 @@ TEST(RealTerminal, DrawsFramesColoursLettersAndDecodesKeys) {
         EXPECT_TRUE(waitFor([&] { return t.capture().find(want) != std::string::npos; }, 5000))
             << "key " << p.keys << ": " << lines(t.capture())[10];
     }
+    // The cursor stands where the screen put it: just after that line.
+    std::string last = qdx::utf8ToCp850("Pulsaciones: " + std::to_string(count) + "  Código: 8");
+    EXPECT_EQ(t.tmux("display -p -t qdx '#{cursor_x},#{cursor_y}'"), std::to_string(3 + last.size()) + ",10\n");
 
     // Handing the terminal away and back: what the other program drew is
     // gone and the whole screen is back.
