@@ -31,6 +31,10 @@ TEST(Num, ParseIsExactAndStrict) {
     EXPECT_EQ(N("  -12.50 "), Num::ratio(-25, 2));
     EXPECT_EQ(N(""), Num(0));
     EXPECT_EQ(N("0.1") + N("0.2"), N("0.3"));
+    // Leading zeros are decimal, never octal.
+    EXPECT_EQ(N("0.25"), Num::ratio(1, 4));
+    EXPECT_EQ(N("0.08"), Num::ratio(2, 25));
+    EXPECT_EQ(N("010"), Num(10));
     EXPECT_FALSE(Num::parse("12a").has_value());
     EXPECT_FALSE(Num::parse("1.2.3").has_value());
     EXPECT_FALSE(Num::parse(".").has_value());

@@ -1,0 +1,535 @@
+#include "platform/lectura.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+#include "platform/cp850.h"
+
+namespace qdx {
+
+Binding::Value Binding::value() const {
+    return std::visit([](auto* p) -> Value { return *p; }, ref_);
+}
+
+void Binding::set(const Value& v) const {
+    std::visit(
+        [&v](auto* p) {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if (auto q = std::get_if<T>(&v)) *p = *q;
+        },
+        ref_);
+}
+
+namespace {
+
+bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
+
+// The template of an entry: one character per screen position.
+struct Picture {
+    FieldType type = FieldType::Text;
+    std::string tmpl;
+    bool upper = false;  // "@!": the whole entry in upper case
+    int point = -1;      // decimal point of a number
+
+    int size() const { return static_cast<int>(tmpl.size()); }
+    bool editable(int i) const {
+        if (i < 0 || i >= size()) return false;
+        char t = tmpl[static_cast<size_t>(i)];
+        switch (type) {
+            case FieldType::Text: return t == '9' || t == '#' || t == '!' || t == 'X';
+            case FieldType::Number: return (t == '9' || t == '#') && i != point;
+            case FieldType::Date: return t == '9';
+            case FieldType::Logical: return true;
+        }
+        return false;
+    }
+    int first() const { return next(-1); }
+    int last() const { return prev(size()); }
+    int next(int i) const {
+        for (int j = i + 1; j < size(); ++j)
+            if (editable(j)) return j;
+        return -1;
+    }
+    int prev(int i) const {
+        for (int j = i - 1; j >= 0; --j)
+            if (editable(j)) return j;
+        return -1;
+    }
+    // The editable positions that shift together with position i when a
+    // character is inserted or deleted there: in a number, its side of the
+    // decimal point (separators are passed over); elsewhere the run of
+    // editable positions between two fixed characters.
+    std::vector<int> section(int i) const {
+        std::vector<int> v;
+        if (type == FieldType::Number) {
+            bool dec = point >= 0 && i > point;
+            for (int j = 0; j < size(); ++j)
+                if (editable(j) && (point < 0 || (j > point) == dec)) v.push_back(j);
+            return v;
+        }
+        int a = i, b = i;
+        while (editable(a - 1)) --a;
+        while (editable(b + 1)) ++b;
+        for (int j = a; j <= b; ++j) v.push_back(j);
+        return v;
+    }
+    // The character typed at position i as stored, or -1 when the position
+    // does not take it.  The point of a number is handled by the caller.
+    int accept(int i, int ch) const {
+        char t = tmpl[static_cast<size_t>(i)];
+        bool sign = ch == '-' || ch == '+';
+        switch (type) {
+            case FieldType::Number:
+                if (isDigit(ch) || sign) return ch;
+                return t == '#' && ch == ' ' ? ch : -1;
+            case FieldType::Date:
+                return isDigit(ch) ? ch : -1;
+            case FieldType::Logical:
+                if (ch == 'S' || ch == 's' || ch == 'Y' || ch == 'y' || ch == 'T' || ch == 't') return 'S';
+                if (ch == 'N' || ch == 'n' || ch == 'F' || ch == 'f') return 'N';
+                return -1;
+            case FieldType::Text:
+                if (t == '9') return isDigit(ch) ? ch : -1;
+                if (t == '#') return isDigit(ch) || sign || ch == ' ' || ch == '.' ? ch : -1;
+                if (t == '!' || upper) return cp850Upper(static_cast<std::uint8_t>(ch));
+                return ch;
+        }
+        return -1;
+    }
+};
+
+Picture makePicture(const Entrada& e, bool centuryDates) {
+    Picture p;
+    p.type = e.var.type();
+    std::string_view m = e.mask;
+    if (!m.empty() && m[0] == '@') {
+        size_t sp = m.find(' ');
+        std::string_view fn = m.substr(1, sp == std::string_view::npos ? std::string_view::npos : sp - 1);
+        p.upper = fn.find('!') != std::string_view::npos;
+        m = sp == std::string_view::npos ? std::string_view{} : m.substr(sp + 1);
+    }
+    switch (p.type) {
+        case FieldType::Text:
+            p.tmpl = m.empty() ? std::string(std::max<size_t>(1, e.var.text()->size()), 'X') : std::string(m);
+            break;
+        case FieldType::Number:
+            if (m.empty())
+                p.tmpl = e.var.number()->isInteger() ? "9999999999" : "9999999999.99";
+            else
+                p.tmpl = std::string(m);
+            if (auto pt = p.tmpl.find('.'); pt != std::string::npos) p.point = static_cast<int>(pt);
+            break;
+        case FieldType::Date:
+            p.tmpl = centuryDates ? "99-99-9999" : "99-99-99";
+            break;
+        case FieldType::Logical:
+            p.tmpl = "L";
+            break;
+    }
+    return p;
+}
+
+// The variable's value laid into the template.  In a number the thousands
+// separators stay in the text as ','; shown() decides whether they show.
+std::string render(const Entrada& e, const Picture& p, bool centuryDates) {
+    switch (p.type) {
+        case FieldType::Text: {
+            const std::string& v = *e.var.text();
+            std::string s(p.tmpl.size(), ' ');
+            for (int i = 0; i < p.size(); ++i) {
+                auto u = static_cast<size_t>(i);
+                if (!p.editable(i)) {
+                    s[u] = p.tmpl[u];
+                    continue;
+                }
+                char ch = u < v.size() ? v[u] : ' ';
+                if (p.upper || p.tmpl[u] == '!') ch = static_cast<char>(cp850Upper(static_cast<std::uint8_t>(ch)));
+                s[u] = ch;
+            }
+            return s;
+        }
+        case FieldType::Number: {
+            std::string s = formatMask(*e.var.number(), p.tmpl);
+            if (s.find_first_not_of('*') == std::string::npos) return s;  // does not fit
+            for (int i = 0; i < p.size(); ++i)
+                if (p.tmpl[static_cast<size_t>(i)] == ',' && (p.point < 0 || i < p.point)) s[static_cast<size_t>(i)] = ',';
+            return s;
+        }
+        case FieldType::Date:
+            return centuryDates ? e.var.date()->text4() : e.var.date()->text();
+        case FieldType::Logical:
+            return *e.var.logical() ? "S" : "N";
+    }
+    return {};
+}
+
+// The text as it shows: a thousands separator appears only between two
+// digits.
+std::string shown(const std::string& buf, const Picture& p) {
+    if (p.type != FieldType::Number) return buf;
+    std::string s = buf;
+    for (int i = 0; i < p.size(); ++i) {
+        auto u = static_cast<size_t>(i);
+        if (s[u] != ',' || p.editable(i)) continue;
+        int l = p.prev(i), r = p.next(i);
+        bool between = l >= 0 && r >= 0 && (p.point < 0 || r < p.point) && isDigit(buf[static_cast<size_t>(l)]) &&
+                       isDigit(buf[static_cast<size_t>(r)]);
+        if (!between) s[u] = ' ';
+    }
+    return s;
+}
+
+// The value typed, stored into the variable; false (nothing stored) when
+// the text is no value of the variable's type (an impossible date).
+bool assign(const Entrada& e, const Picture& p, const std::string& buf) {
+    switch (p.type) {
+        case FieldType::Text: {
+            std::string& v = *e.var.text();
+            // Whatever the variable holds past the entry's width is kept.
+            std::string tail = v.size() > buf.size() ? v.substr(buf.size()) : std::string{};
+            v = buf + tail;
+            return true;
+        }
+        case FieldType::Number: {
+            // Digit positions in order; a blank between two digits is a 0
+            // (the digit positions are fixed), blanks before the first or
+            // after the last digit of a part are nothing.
+            std::string whole, decimals;
+            bool neg = false;
+            for (int i = 0; i < p.size(); ++i) {
+                char ch = buf[static_cast<size_t>(i)];
+                if (!p.editable(i)) continue;
+                if (ch == '-') neg = true;
+                std::string& part = p.point >= 0 && i > p.point ? decimals : whole;
+                part += isDigit(ch) ? ch : ' ';
+            }
+            auto digitsOf = [](std::string part) {
+                size_t a = part.find_first_not_of(' ');
+                if (a == std::string::npos) return std::string("0");
+                part = part.substr(a, part.find_last_not_of(' ') - a + 1);
+                for (char& ch : part)
+                    if (ch == ' ') ch = '0';
+                return part;
+            };
+            std::string digits = digitsOf(whole);
+            if (decimals.find_first_not_of(' ') != std::string::npos) digits += "." + digitsOf(decimals);
+            Num v = Num::parse(digits).value_or(Num(0));
+            *e.var.number() = neg ? -v : v;
+            return true;
+        }
+        case FieldType::Date: {
+            auto d = Date::parse(buf);
+            if (!d) return false;
+            *e.var.date() = *d;
+            return true;
+        }
+        case FieldType::Logical:
+            *e.var.logical() = buf == "S";
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// One reading under way: its entries and the editing state of the entry
+// being read.
+struct Lectura::Frame {
+    std::vector<Entrada> fields;
+    int index = -1;
+    bool cut = false;      // ended by clearGets()
+    bool updated = false;  // some variable changed by typing
+    Picture pic;
+    std::string buf;
+    int pos = 0;
+    bool fresh = false;     // a number not yet touched: the first key clears it
+    bool changed = false;   // typed since the entry was loaded
+    bool typedOut = false;  // the last position has been filled
+};
+
+std::string Lectura::text(const Entrada& e) const {
+    Picture p = makePicture(e, centuryDates);
+    return shown(render(e, p, centuryDates), p);
+}
+
+void Lectura::display(const Entrada& e, Attr attr) { c_.screen.write(e.row, e.col, text(e), attr); }
+
+Entrada& Lectura::get(int row, int col, Binding var, std::string mask) {
+    pending_.push_back(Entrada{row, col, var, std::move(mask), {}, {}, {}});
+    display(pending_.back(), c_.screen.colours.unselected);
+    return pending_.back();
+}
+
+void Lectura::show() {
+    for (const auto& e : pending_) display(e, c_.screen.colours.unselected);
+    pending_.clear();
+}
+
+void Lectura::clearGets() {
+    if (!active_.empty()) active_.back()->cut = true;
+    pending_.clear();
+}
+
+Entrada* Lectura::current() {
+    if (active_.empty()) return nullptr;
+    Frame& f = *active_.back();
+    if (f.index < 0 || f.index >= static_cast<int>(f.fields.size())) return nullptr;
+    return &f.fields[static_cast<size_t>(f.index)];
+}
+
+int Lectura::currentIndex() const { return active_.empty() ? -1 : active_.back()->index; }
+
+bool Lectura::read() {
+    Frame f;
+    f.fields = std::move(pending_);
+    pending_.clear();
+    const int shape = c_.screen.cursorShape();
+    struct Guard {
+        Lectura& l;
+        int shape;
+        ~Guard() {
+            l.active_.pop_back();
+            l.pending_.clear();
+            l.c_.screen.setCursorShape(shape);
+            l.exitKey_ = l.c_.keyboard.lastKey();
+        }
+    };
+    active_.push_back(&f);
+    Guard guard{*this, shape};
+    readFrame(f);
+    return f.updated;
+}
+
+namespace {
+
+enum class Leave { Next, Prev, End };
+
+}  // namespace
+
+void Lectura::readFrame(Frame& f) {
+    const int n = static_cast<int>(f.fields.size());
+    const int baseShape = c_.screen.cursorShape() > 0 ? c_.screen.cursorShape() : 1;
+    Screen& scr = c_.screen;
+
+    // First entry from `start` in direction `dir` whose pre-condition lets
+    // the cursor in; -1 when none (or when a condition ended the reading).
+    auto enterable = [&](int start, int dir) {
+        for (int j = start; j >= 0 && j < n; j += dir) {
+            f.index = j;
+            const Entrada& e = f.fields[static_cast<size_t>(j)];
+            bool ok = !e.condition || e.condition(c_);
+            if (f.cut) return -1;
+            if (ok) return j;
+        }
+        return -1;
+    };
+
+    auto load = [&](const Entrada& e) {
+        f.pic = makePicture(e, centuryDates);
+        f.buf = render(e, f.pic, centuryDates);
+        f.pos = std::max(f.pic.first(), 0);
+        f.fresh = f.pic.type == FieldType::Number;
+        f.changed = false;
+        f.typedOut = false;
+    };
+
+    auto draw = [&](const Entrada& e) {
+        scr.write(e.row, e.col, shown(f.buf, f.pic), scr.colours.enhanced);
+        scr.setCursor(e.row, e.col + f.pos);
+        scr.setCursorShape(insert ? 2 : baseShape);
+    };
+
+    auto store = [&](const Entrada& e) {
+        if (!f.changed) return true;
+        if (!assign(e, f.pic, f.buf)) return false;
+        f.updated = true;
+        return true;
+    };
+
+    // Leaving the entry: the value typed is stored and the validation runs.
+    // False keeps the cursor in the entry.
+    auto leave = [&](Entrada& e) {
+        if (!store(e)) {  // not a value: the text stays for the user to mend
+            f.pos = std::max(f.pic.first(), 0);
+            f.typedOut = false;
+            return false;
+        }
+        f.changed = false;
+        bool ok = !e.validation || e.validation(c_);
+        if (f.cut) return true;
+        if (!ok) {
+            load(e);
+            return false;
+        }
+        display(e, scr.colours.unselected);
+        return true;
+    };
+
+    auto remove = [&](int at) {  // deletes the character at `at`
+        std::vector<int> sec = f.pic.section(at);
+        auto it = std::find(sec.begin(), sec.end(), at);
+        if (it == sec.end()) return;
+        for (auto k = it; k + 1 != sec.end(); ++k) f.buf[static_cast<size_t>(*k)] = f.buf[static_cast<size_t>(*(k + 1))];
+        f.buf[static_cast<size_t>(sec.back())] = ' ';
+        f.changed = true;
+    };
+
+    auto clearNumber = [&] {
+        for (int i = 0; i < f.pic.size(); ++i)
+            if (f.pic.editable(i)) f.buf[static_cast<size_t>(i)] = ' ';
+        f.pos = std::max(f.pic.first(), 0);
+        f.changed = true;
+    };
+
+    // The point of a number: what was typed in the whole part is set to the
+    // right of it and the cursor goes to the first decimal.
+    auto toDecimals = [&] {
+        std::vector<int> whole;
+        std::string digits;
+        for (int i = 0; i < f.pic.point; ++i)
+            if (f.pic.editable(i)) {
+                whole.push_back(i);
+                char ch = f.buf[static_cast<size_t>(i)];
+                if (ch != ' ') digits += ch;
+            }
+        size_t lead = whole.size() - digits.size();
+        for (size_t k = 0; k < whole.size(); ++k)
+            f.buf[static_cast<size_t>(whole[k])] = k < lead ? ' ' : digits[k - lead];
+        int d = f.pic.next(f.pic.point);
+        if (d >= 0) f.pos = d;
+        f.typedOut = false;
+        f.changed = true;
+    };
+
+    // A printable key; true when it filled the last position and the entry
+    // is to be left as with Enter.
+    auto type = [&](int ch) {
+        if (f.pic.type == FieldType::Number) {
+            bool starts = isDigit(ch) || ch == '-' || ch == '+' || ch == '.';
+            if (f.fresh && starts) clearNumber();
+            f.fresh = false;
+            if (ch == '.') {
+                if (f.pic.point >= 0) toDecimals();
+                return false;
+            }
+        }
+        if (f.typedOut) return false;
+        int stored = f.pic.accept(f.pos, ch);
+        if (stored < 0) return false;
+        if (insert) {
+            std::vector<int> sec = f.pic.section(f.pos);
+            auto it = std::find(sec.begin(), sec.end(), f.pos);
+            for (auto k = sec.end() - 1; k > it; --k) f.buf[static_cast<size_t>(*k)] = f.buf[static_cast<size_t>(*(k - 1))];
+        }
+        f.buf[static_cast<size_t>(f.pos)] = static_cast<char>(stored);
+        f.changed = true;
+        int nx = f.pic.next(f.pos);
+        if (nx >= 0) {
+            f.pos = nx;
+            return false;
+        }
+        f.typedOut = true;
+        return !confirm;
+    };
+
+    // Runs the handler bound to a key.  It sees the value typed so far in
+    // the variable; when it changes the variable the entry shows the new
+    // value.
+    auto handle = [&](Entrada& e, const KeyHandler& h) {
+        store(e);
+        Binding::Value before = e.var.value();
+        KeyHandler run = h;  // the handler may unbind its own key
+        run(c_);
+        if (f.cut) return;
+        if (!(e.var.value() == before)) load(e);
+    };
+
+    int i = enterable(0, +1);
+    while (i >= 0 && !f.cut) {
+        f.index = i;
+        Entrada& e = f.fields[static_cast<size_t>(i)];
+        load(e);
+        Leave how = Leave::End;
+        bool left = false;
+        if (f.pic.first() < 0) {  // nothing to type: the entry passes
+            left = leave(e);
+            how = Leave::Next;
+        }
+        while (!left && !f.cut) {
+            draw(e);
+            int k = c_.keyboard.wait();
+            if (const KeyHandler* h = c_.keyboard.handler(k)) {
+                handle(e, *h);
+                continue;
+            }
+            switch (k) {
+                case key::Enter:
+                case key::Down:
+                    if ((left = leave(e))) how = Leave::Next;
+                    break;
+                case key::Up:
+                    if ((left = leave(e))) how = Leave::Prev;
+                    break;
+                case key::PgDn:
+                case key::PgUp:
+                case key::CtrlW:
+                    if ((left = leave(e))) how = Leave::End;
+                    break;
+                case key::Ins:
+                    insert = !insert;
+                    break;
+                case key::Left:
+                case key::Right:
+                case key::Home:
+                case key::End: {
+                    f.fresh = false;
+                    f.typedOut = false;
+                    int to = -1;
+                    if (k == key::Left) to = f.pic.prev(f.pos);
+                    else if (k == key::Right) to = f.pic.next(f.pos);
+                    else if (k == key::Home) to = f.pic.first();
+                    else if (f.pic.type == FieldType::Number) to = f.pic.last();
+                    else {
+                        // End of a text: just after its last character.
+                        int lastUsed = -1;
+                        for (int j = 0; j < f.pic.size(); ++j)
+                            if (f.pic.editable(j) && f.buf[static_cast<size_t>(j)] != ' ') lastUsed = j;
+                        to = lastUsed < 0 ? f.pic.first() : f.pic.next(lastUsed);
+                        if (to < 0) to = f.pic.last();
+                    }
+                    if (to >= 0) f.pos = to;
+                    break;
+                }
+                case key::Del:
+                    f.fresh = false;
+                    remove(f.pos);
+                    break;
+                case key::Backspace:
+                    f.fresh = false;
+                    if (f.typedOut) {
+                        f.typedOut = false;
+                        remove(f.pos);
+                    } else if (int p = f.pic.prev(f.pos); p >= 0) {
+                        f.pos = p;
+                        remove(p);
+                    }
+                    break;
+                default:
+                    if (k >= 32 && k <= 255 && type(k)) {
+                        if ((left = leave(e))) how = Leave::Next;
+                    }
+                    break;
+            }
+        }
+        if (f.cut || how == Leave::End) break;
+        if (how == Leave::Next) {
+            i = enterable(i + 1, +1);
+        } else {
+            int j = enterable(i - 1, -1);
+            if (j < 0 && !f.cut) j = enterable(i, +1);  // Up on the first stays
+            i = j;
+        }
+    }
+}
+
+}  // namespace qdx

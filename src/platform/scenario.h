@@ -1,0 +1,79 @@
+// Scenario files: the keys to type into a program running on the headless
+// front end and what the screen must show after them.  A scenario is text,
+// one command a line ('#' starts a comment line):
+//
+//   form masks                   which form or program to run (free word)
+//   keys 12,5<Enter>abc<Esc>     keys: text typed as it stands, and key
+//                                names in angle brackets: <Enter> <Esc>
+//                                <Up> <Down> <Left> <Right> <Home> <End>
+//                                <PgUp> <PgDn> <Ins> <Del> <Backspace>
+//                                <Tab> <Space> <Ctrl+W> <Ctrl+A>..<Ctrl+Z>
+//                                <Lt> (a '<'), <Wait> (no key comes in a
+//                                timed wait), <#65> (a code); <Right*3>
+//                                repeats a key.
+//   expect 5 "Importe:   12.50"  row 5 (0-24) as a whole, trailing blanks
+//                                not counted
+//   expect 5 10 "12.50"          the text at row 5, column 10
+//   expect-cursor 5 17           cursor row and column
+//   expect-shape 2               cursor shape (0 hidden, 1-4)
+//   expect-bells 1               bells rung so far
+//   expect-attr 5 10 enhanced    colour of a cell: standard, enhanced,
+//                                unselected or a pair such as "GR+/B+"
+//   expect-end                   the program has returned by itself
+//
+// Every expectation is checked at the moment the program next waits for a
+// key after the keys given above it (or on the final screen when the
+// program returns first).  Texts are UTF-8 in the file and compared as
+// code page 850.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qdx {
+
+struct Console;
+
+struct Scenario {
+    struct Expect {
+        enum Kind { Text, Cursor, Shape, Bells, Attr, End } kind = Text;
+        std::size_t at = 0;  // keys typed before the check
+        int line = 0;        // line of the file, for messages
+        int row = 0, col = -1;
+        std::string text;    // CP850; for Attr the colour named
+        int number = 0;      // bells, cursor shape
+    };
+
+    std::string name;  // file name, for messages
+    std::string form;
+    std::vector<int> keys;
+    std::vector<Expect> expects;
+
+    // Throws std::runtime_error naming the line of a malformed command.
+    static Scenario parse(std::string_view text, std::string name = {});
+    static Scenario load(const std::string& path);
+};
+
+// The key code of a name as written between angle brackets ("Enter",
+// "Ctrl+W"), or -1.
+int scenarioKey(std::string_view name);
+
+struct ScenarioResult {
+    // One message per expectation not met, each with the whole screen.
+    std::vector<std::string> failures;
+    bool returned = false;  // the program returned by itself
+    bool ok() const { return failures.empty(); }
+    std::string report() const;
+};
+
+using ScenarioProgram = std::function<void(Console&)>;
+
+// Runs the program on a fresh console over the headless front end with the
+// scenario's keys and checks its expectations.
+ScenarioResult runScenario(const Scenario& sc, const ScenarioProgram& program);
+ScenarioResult runScenarioFile(const std::string& path, const ScenarioProgram& program);
+
+}  // namespace qdx

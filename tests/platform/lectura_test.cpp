@@ -1,0 +1,340 @@
+// Field entry, keyboard and headless front end: the behaviours that are
+// easier to state in code than in a scenario file.
+#include "platform/lectura.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/console.h"
+#include "platform/cp850.h"
+#include "platform/headless.h"
+#include "platform/scenario.h"
+
+namespace {
+
+using namespace qdx;
+
+// A console over a headless front end fed with the given keys.
+struct Bench {
+    HeadlessFrontend fe;
+    Console c;
+    explicit Bench(std::vector<int> keys) : fe(std::move(keys)), c(fe) {}
+};
+
+std::vector<int> keys(std::string_view scenarioKeys) {
+    return Scenario::parse("keys " + std::string(scenarioKeys)).keys;
+}
+
+TEST(Keyboard, QueueComesFirstAndTimedWaitsRunOut) {
+    Bench b({'a', HeadlessFrontend::NoKey, 'b'});
+    b.c.keyboard.push('q');
+    EXPECT_EQ(b.c.keyboard.inkey(0), 'q');
+    EXPECT_EQ(b.fe.presents(), 0u);  // a queued key needs no wait
+    EXPECT_EQ(b.c.keyboard.inkey(100), 'a');
+    EXPECT_EQ(b.fe.presents(), 1u);  // the screen is shown before waiting
+    EXPECT_EQ(b.c.keyboard.inkey(100), 0);
+    EXPECT_EQ(b.c.keyboard.lastKey(), 'a');  // a wait that ran out is no key
+    EXPECT_EQ(b.c.keyboard.wait(), 'b');
+}
+
+TEST(Keyboard, WaitForEverPassesOverNoKey) {
+    Bench b({HeadlessFrontend::NoKey, 'x'});
+    EXPECT_EQ(b.c.keyboard.wait(), 'x');
+}
+
+TEST(Headless, ExhaustedScriptClosesAndThrows) {
+    Bench b({'a'});
+    b.fe.setIdleLimit(0);
+    EXPECT_EQ(b.c.keyboard.wait(), 'a');
+    EXPECT_FALSE(b.fe.closed());
+    EXPECT_THROW(b.c.keyboard.inkey(50), ScriptEnded);
+    EXPECT_TRUE(b.fe.closed());
+}
+
+// The end of the script unwinds through a reading, past the program's own
+// catch of ordinary errors, and leaves no reading half open.
+TEST(Lectura, ScriptEndedUnwindsTheReading) {
+    Bench b(keys("ab"));
+    std::string t(5, ' ');
+    Num n = 0;
+    b.c.screen.setCursorShape(3);
+    bool swallowed = false;
+    auto program = [&] {
+        try {
+            b.c.entry.get(1, 1, t);
+            b.c.entry.get(2, 1, n, "999");
+            b.c.entry.read();
+        } catch (const std::exception&) {
+            swallowed = true;
+        }
+    };
+    EXPECT_THROW(program(), ScriptEnded);
+    EXPECT_FALSE(swallowed);
+    EXPECT_FALSE(b.c.entry.reading());
+    EXPECT_EQ(b.c.entry.current(), nullptr);
+    EXPECT_TRUE(b.c.entry.pending().empty());
+    EXPECT_EQ(b.c.screen.cursorShape(), 3);
+}
+
+// The order in which pre-conditions (w) and validations (v) run.
+TEST(Lectura, ConditionsRunInOrder) {
+    struct Case {
+        const char* keys;
+        const char* log;
+    } cases[] = {
+        {"<Enter><Enter><Enter>", "wA vA wB vB wC vC"},
+        {"<Down><Down><Down>", "wA vA wB vB wC vC"},
+        {"<PgDn>", "wA vA"},
+        {"<Enter><PgUp>", "wA vA wB vB"},
+        {"<Enter><Ctrl+W>", "wA vA wB vB"},
+        {"<Enter><Up><PgDn>", "wA vA wB vB wA vA"},
+        {"<Up><PgDn>", "wA vA wA vA"},
+        {"<Esc>", "wA"},  // the bound handler ends the reading
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.keys);
+        Bench b(keys(cs.keys));
+        std::string log;
+        std::string va = "a", vb = "b", vc = "c";
+        auto add = [&](std::string_view s) {
+            if (!log.empty()) log += ' ';
+            log += s;
+        };
+        std::pair<const char*, std::string*> fields[] = {{"A", &va}, {"B", &vb}, {"C", &vc}};
+        int row = 1;
+        for (auto& [name, var] : fields) {
+            std::string n = name;
+            b.c.entry.get(row++, 1, *var)
+                .when([&, n](Console&) { add("w" + n); return true; })
+                .valid([&, n](Console&) { add("v" + n); return true; });
+        }
+        b.c.keyboard.setKey(key::Esc, [](Console& c) { c.entry.clearGets(); });
+        b.c.entry.read();
+        EXPECT_EQ(log, cs.log);
+        EXPECT_EQ(b.fe.position(), b.fe.size());
+    }
+}
+
+// What a number entry stores for the keys typed.
+TEST(Lectura, NumberEntry) {
+    struct Case {
+        const char* mask;
+        const char* start;
+        const char* keys;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"9,999.99", "1234.5", "12<Enter>", "12.00", "   12.00"},
+        {"9,999.99", "1234.5", "1.5<Enter>", "1.50", "    1.50"},
+        {"9,999.99", "1234.5", ".25", "0.25", "    0.25"},
+        {"9,999.99", "1234.5", "-7<Enter>", "-7.00", "   -7.00"},
+        {"9,999.99", "1234.5", "<Enter>", "1234.50", "1,234.50"},
+        {"9,999.99", "1234.5", "<End>9<Enter>", "1234.59", "1,234.59"},
+        {"9,999.99", "1234.5", "<Right>.1<Enter>", "1234.10", "1,234.10"},
+        {"9,999.99", "0", "1<Backspace><Enter>", "0.00", "    0.00"},
+        {"9,999.99", "0", "1<Del><Enter>", "1.00", "    1.00"},
+        {"9,999.99", "0", ".08", "0.08", "    0.08"},
+        {"999", "5", "<End><Backspace>7<Enter>", "7.00", "  7"},
+        {"999", "5", "<Backspace>7<Enter>", "705.00", "705"},  // the blank between is a 0
+        {"99999999.99", "0", "12345678.9<Enter>", "12345678.90", "12345678.90"},
+        {"9.99", "0", "123", "1.23", "1.23"},  // the digits run on past the point
+        {"999", "5", "abc<Enter>", "5.00", "  5"},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(std::string(cs.mask) + " " + cs.keys);
+        Bench b(keys(cs.keys));
+        Num v = *Num::parse(cs.start);
+        b.c.entry.get(3, 5, v, cs.mask);
+        b.c.entry.read();
+        EXPECT_EQ(v.toString(2), cs.stored);
+        EXPECT_EQ(b.c.screen.line(3).substr(5, std::string(cs.mask).size()), cs.shown);
+        EXPECT_EQ(b.c.screen.bells(), 0u);
+    }
+}
+
+// A one-character question with confirmation off: an answer that the
+// validation refuses stays in the entry and the next key replaces it.
+TEST(Lectura, RefusedAnswerIsReplacedByTheNext) {
+    Bench b(keys("73-"));
+    std::string opcion = " ";
+    int checks = 0;
+    b.c.entry.get(23, 19, opcion, "#").valid([&](Console& c) {
+        ++checks;
+        bool ok = std::string_view("12-").find(opcion[0]) != std::string_view::npos;
+        if (!ok) c.screen.bell();
+        return ok;
+    });
+    b.c.entry.read();
+    EXPECT_EQ(opcion, "-");
+    EXPECT_EQ(checks, 3);
+    EXPECT_EQ(b.c.screen.bells(), 2u);  // only the validation's own bells
+    EXPECT_EQ(b.c.entry.exitKey(), '-');
+}
+
+TEST(Lectura, TextLongerThanItsMaskKeepsTheRest) {
+    Bench b(keys("z<Enter>"));
+    std::string v = "abcdefgh";
+    b.c.entry.get(1, 1, v, "!XX");
+    EXPECT_EQ(b.c.screen.line(1).substr(1, 4), "Abc ");
+    b.c.entry.read();
+    EXPECT_EQ(v, "Zbcdefgh");
+}
+
+TEST(Lectura, CenturyDates) {
+    Bench b(keys("29022016"));
+    Date d;
+    b.c.entry.centuryDates = true;
+    b.c.entry.get(1, 1, d);
+    EXPECT_EQ(b.c.screen.line(1).substr(1, 10), "  -  -    ");
+    b.c.entry.read();
+    EXPECT_EQ(d, Date::fromYmd(2016, 2, 29));
+}
+
+TEST(Lectura, LogicalEntry) {
+    Bench b(keys("xn"));
+    bool v = true;
+    b.c.entry.get(1, 1, v);
+    EXPECT_EQ(b.c.screen.line(1)[1], 'S');
+    b.c.entry.read();
+    EXPECT_FALSE(v);
+}
+
+TEST(Lectura, DisplayOnlyShowsWithoutReading) {
+    Bench b({});
+    std::string t = "hola";
+    Num n = *Num::parse("3.5");
+    b.c.entry.get(4, 2, t, "@!");
+    b.c.entry.get(5, 2, n, "99.99");
+    b.c.entry.show();
+    EXPECT_TRUE(b.c.entry.pending().empty());
+    EXPECT_EQ(b.c.screen.line(4).substr(2, 4), "HOLA");
+    EXPECT_EQ(b.c.screen.line(5).substr(2, 5), " 3.50");
+    EXPECT_EQ(b.c.screen.at(5, 2).attr, b.c.screen.colours.unselected);
+    EXPECT_EQ(b.fe.position(), 0u);
+}
+
+// A handler sees what was typed, may rewrite the entry (shown before the
+// next key), may queue a key, and finds the entry being read by name.
+TEST(Lectura, HandlerSeesAndRewritesTheEntry) {
+    Bench b(keys("ab?cd<PgDn>"));
+    std::string t(6, ' '), other(3, ' ');
+    std::string seen, name;
+    b.c.keyboard.setKey('?', [&](Console& c) {
+        Entrada* e = c.entry.current();
+        seen = *e->var.text();
+        name = e->name;
+        *e->var.text() = "XYZ   ";
+    });
+    std::string shownAfter;
+    b.fe.onWait([&](HeadlessFrontend& f) {
+        if (f.position() == 3) shownAfter = f.line(1).substr(1, 6);
+    });
+    b.c.entry.get(1, 1, t).named("NOMBRE");
+    b.c.entry.get(2, 1, other);
+    b.c.entry.read();
+    EXPECT_EQ(seen, "ab    ");
+    EXPECT_EQ(name, "NOMBRE");
+    EXPECT_EQ(shownAfter, "XYZ   ");
+    // After the rewrite the entry starts again from its first position.
+    EXPECT_EQ(t, "cdZ   ");
+}
+
+// A handler that puts Enter in the queue makes the entry end through its
+// validation; unbinding its own key while it runs is safe.
+TEST(Lectura, HandlerQueuesAKey) {
+    Bench b(keys("12-"));
+    Num n = 0;
+    int last = 0;
+    bool validated = false;
+    b.c.keyboard.setKey('-', [&](Console& c) {
+        last = c.keyboard.lastKey();
+        c.keyboard.setKey('-', {});
+        c.keyboard.push(key::Enter);
+    });
+    b.c.entry.get(1, 1, n, "999").valid([&](Console&) { return validated = true; });
+    b.c.entry.read();
+    EXPECT_EQ(last, '-');
+    EXPECT_TRUE(validated);
+    EXPECT_EQ(n, Num(12));
+    EXPECT_EQ(b.c.keyboard.handler('-'), nullptr);
+}
+
+// A nested reading inside a handler: the outer entry keeps its text and
+// cursor, and the outer reading goes on.
+TEST(Lectura, NestedReadingLeavesTheOuterIntact) {
+    Bench b(keys("ab+9c<Enter>"));
+    std::string outer(5, ' ');
+    Num inner = 0;
+    int depthInside = 0;
+    std::string innerName;
+    b.c.keyboard.setKey('+', [&](Console& c) {
+        c.entry.get(10, 1, inner, "9").named("OPERANDO");
+        c.keyboard.setKey('+', {});
+        c.entry.get(11, 1, inner, "9").when([&](Console& k) {
+            depthInside = k.entry.depth();
+            innerName = k.entry.current()->name;
+            return false;
+        });
+        c.entry.read();
+    });
+    b.c.entry.get(1, 1, outer);
+    b.c.entry.read();
+    EXPECT_EQ(inner, Num(9));
+    EXPECT_EQ(outer, "abc  ");
+    EXPECT_EQ(depthInside, 2);
+    EXPECT_EQ(innerName, "");
+    EXPECT_EQ(b.c.entry.depth(), 0);
+}
+
+// A validation that ends the reading (as when a blank first entry deletes
+// an element) stops it at once; the screen it drew stays.
+TEST(Lectura, ValidationMayEndTheReading) {
+    Bench b(keys("<Enter>"));
+    std::string first(4, ' '), second = "keep";
+    b.c.entry.get(1, 1, first).valid([](Console& c) {
+        c.screen.clear(1, 0, 2, 79);
+        c.entry.clearGets();
+        return true;
+    });
+    b.c.entry.get(2, 1, second);
+    b.c.entry.read();
+    EXPECT_EQ(b.c.screen.line(1).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(b.fe.position(), 1u);
+}
+
+TEST(Scenario, ParsesKeysAndRejectsBadLines) {
+    Scenario sc = Scenario::parse("form x\nkeys a<Right*3><Ctrl+W><#200>ñ<Lt>\nexpect 2 \"año\"\n");
+    EXPECT_EQ(sc.form, "x");
+    std::vector<int> want = {'a', key::Right, key::Right, key::Right, key::CtrlW, 200, 0xA4, '<'};
+    EXPECT_EQ(sc.keys, want);
+    ASSERT_EQ(sc.expects.size(), 1u);
+    EXPECT_EQ(sc.expects[0].at, want.size());
+    EXPECT_EQ(sc.expects[0].text, cp("año"));
+    for (const char* bad : {"keys <Nada>", "expect 25 \"x\"", "expect 1 \"x", "frobnicate", "keys <Enter"}) {
+        SCOPED_TRACE(bad);
+        try {
+            Scenario::parse(std::string("# c\n") + bad, "f.scn");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("f.scn:2:"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The runner reports an expectation that is not met, with the screen.
+TEST(Scenario, ReportsMismatches) {
+    Scenario sc = Scenario::parse("keys ab\nexpect 1 \"zz\"\nexpect-end\n", "t.scn");
+    ScenarioResult r = runScenario(sc, [](Console& c) {
+        std::string t(2, ' ');
+        c.entry.get(1, 0, t);
+        c.entry.read();
+        c.keyboard.wait();
+    });
+    ASSERT_EQ(r.failures.size(), 2u) << r.report();
+    EXPECT_NE(r.failures[0].find("t.scn:2: row 1 is \"ab\", expected \"zz\""), std::string::npos) << r.failures[0];
+    EXPECT_NE(r.failures[0].find(" 1|ab"), std::string::npos);
+    EXPECT_NE(r.failures[1].find("still waiting"), std::string::npos);
+}
+
+}  // namespace
