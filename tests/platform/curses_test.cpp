@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/cp850.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -264,6 +265,16 @@ TEST_F(StreamFrontend, TimeoutAndClosedInput) {
     EXPECT_EQ(fe_->readKey(1000), 0);
     ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(ms, 500) << "a closed terminal answers at once";
+}
+
+TEST_F(StreamFrontend, KeyboardWaitEndsWhenTheTerminalGoes) {
+    Screen s;
+    qdx::Keyboard kb(*fe_, s);
+    type("\x1b[6~");
+    EXPECT_EQ(kb.wait(), key::PgDn);
+    close(writeFd_);
+    writeFd_ = -1;
+    EXPECT_THROW(kb.wait(), qdx::InputClosed);
 }
 
 // ---------------------------------------------------------------- tmux
