@@ -85,12 +85,20 @@ public:
             ::waitpid(pid_, &st, 0);
         }
     }
-    // Sends one command byte and waits for the one-byte answer.
-    char ask(char c) {
-        if (::write(to_, &c, 1) != 1) return 0;
+    // Sends a command (one or more bytes) and waits for the one-byte answer.
+    char ask(const std::string& c) {
+        if (::write(to_, c.data(), c.size()) != ssize_t(c.size())) return 0;
         char r = 0;
         if (::read(from_, &r, 1) != 1) return 0;
         return r;
+    }
+    // The two halves of ask(), for starting several stations at once.
+    void send(char c) {
+        if (::write(to_, &c, 1) != 1) return;
+    }
+    char receive() {
+        char r = 0;
+        return ::read(from_, &r, 1) == 1 ? r : 0;
     }
     // Waits for the child and returns its exit status.
     int wait() {
