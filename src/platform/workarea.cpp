@@ -262,6 +262,9 @@ bool WorkArea::getL(int pos) const { return readLogical(field(pos), rec_); }
 std::string WorkArea::getDateText(std::string_view name) const { return readDateText(field(name), rec_); }
 std::string WorkArea::getDateText(int pos) const { return readDateText(field(pos), rec_); }
 
+Date WorkArea::getD(std::string_view name) const { return readDate(field(name), rec_); }
+Date WorkArea::getD(int pos) const { return readDate(field(pos), rec_); }
+
 void WorkArea::writeField(const DbfField& f, const std::string& newRec) {
     if (eof_) return;  // the blank record past the end is never written
     indexRemove(rec_, recno_);
@@ -313,6 +316,15 @@ void WorkArea::replace(int pos, bool value) {
     if (f.type != 'L')
         throw DbfError(DbfErrc::BadValue, table_->path(), "El campo " + f.name + " no es l\xA2gico");
     writeLogical(f, r, value);
+    writeField(f, r);
+}
+void WorkArea::replace(std::string_view name, const Date& value) { replace(posOf(name), value); }
+void WorkArea::replace(int pos, const Date& value) {
+    const DbfField& f = field(pos);
+    if (f.type != 'D' && f.type != 'C')
+        throw DbfError(DbfErrc::BadValue, table_->path(), "El campo " + f.name + " no es una fecha");
+    std::string r = rec_;
+    writeDate(f, r, value);
     writeField(f, r);
 }
 void WorkArea::replaceDateText(std::string_view name, std::string_view yyyymmdd) {

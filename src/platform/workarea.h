@@ -109,6 +109,8 @@ public:
     bool getL(int pos) const;
     std::string getDateText(std::string_view name) const;  // "YYYYMMDD" or blanks
     std::string getDateText(int pos) const;
+    Date getD(std::string_view name) const;  // blanks: the empty date
+    Date getD(int pos) const;
     // The raw bytes of the current record (deletion mark first).
     const std::string& record() const { return rec_; }
 
@@ -125,6 +127,8 @@ public:
     void replace(int pos, const Num& value);
     void replace(std::string_view name, bool value);
     void replace(int pos, bool value);
+    void replace(std::string_view name, const Date& value);
+    void replace(int pos, const Date& value);
     void replaceDateText(std::string_view name, std::string_view yyyymmdd);
     void replaceDateText(int pos, std::string_view yyyymmdd);
 

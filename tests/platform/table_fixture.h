@@ -69,7 +69,12 @@ public:
         if (pid_ == 0) {
             ::close(a[1]);
             ::close(b[0]);
-            fn(a[0], b[1]);
+            try {
+                fn(a[0], b[1]);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "station %d: %s\n", int(::getpid()), e.what());
+                ::_exit(2);
+            }
             ::_exit(0);
         }
         ::close(a[0]);
