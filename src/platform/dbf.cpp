@@ -1,4 +1,5 @@
 #include "platform/dbf.h"
+#include "platform/text.h"
 
 #include "platform/tablefiles.h"
 
@@ -37,12 +38,7 @@ void put32(unsigned char* p, std::uint32_t v) {
 }
 void put16(unsigned char* p, unsigned v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
+std::string upper(std::string_view s) { return asciiUpper(s); }
 
 std::string baseName(const std::string& path) {
     auto p = path.find_last_of('/');

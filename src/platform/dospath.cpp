@@ -1,4 +1,5 @@
 #include "platform/dospath.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,8 +14,6 @@ namespace qdx {
 namespace fs = std::filesystem;
 
 namespace {
-
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

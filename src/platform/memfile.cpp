@@ -1,4 +1,5 @@
 #include "platform/memfile.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,8 +19,7 @@ constexpr size_t kHeader = 32;
 constexpr char kEnd = 0x1A;
 
 std::string upperName(std::string n) {
-    for (auto& c : n)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    n = asciiUpper(n);
     if (n.size() > 10) n.resize(10);
     return n;
 }
@@ -214,7 +214,7 @@ bool writeMemFile(const std::filesystem::path& file, const std::vector<MemVar>& 
 }
 
 bool memNameMatches(std::string_view p, std::string_view n) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto up = [](char c) { return asciiUpper(c); };
     size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
     while (ni < n.size()) {
         if (pi < p.size() && (p[pi] == '?' || up(p[pi]) == up(n[ni]))) {

@@ -1,4 +1,5 @@
 #include "platform/ndx.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,12 +84,7 @@ std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
     return std::uint32_t(h);
 }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
+std::string upper(std::string_view s) { return asciiUpper(s); }
 
 // The expression as compared between the header and the caller: letter case
 // and blanks outside quoted literals do not count.
@@ -103,7 +99,7 @@ std::string normalizeExpr(std::string_view s) {
             quote = c == '[' ? ']' : c;
             r.push_back(c);
         } else if (c != ' ' && c != '\t') {
-            r.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+            r.push_back(asciiUpper(c));
         }
     }
     return r;

@@ -1,4 +1,5 @@
 #include "platform/screen.h"
+#include "platform/text.h"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ std::string upperTrim(std::string_view s) {
     std::string r;
     for (char c : s) {
         if (c == ' ') continue;
-        r += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        r += asciiUpper(c);
     }
     return r;
 }

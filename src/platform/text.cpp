@@ -96,4 +96,10 @@ bool isBlank(std::string_view s) {
                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
+std::string asciiUpper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = asciiUpper(c);
+    return r;
+}
+
 }  // namespace qdx

@@ -47,4 +47,9 @@ std::string strZero(long long v, int width);
 // True when empty or made only of blanks (space, tab, CR, LF).
 bool isBlank(std::string_view s);
 
+// ASCII letters a-z in upper case, everything else as it is: names of
+// files, fields and variables.
+inline char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string asciiUpper(std::string_view s);
+
 }  // namespace qdx

@@ -1,4 +1,5 @@
 #include "platform/workarea.h"
+#include "platform/text.h"
 
 #include "platform/tablefiles.h"
 
@@ -15,12 +16,7 @@ std::string baseName(const std::string& path) {
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
+std::string upper(std::string_view s) { return asciiUpper(s); }
 
 // The table name without folder and extension: the default alias.
 std::string stem(const std::string& file) {

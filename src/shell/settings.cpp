@@ -1,4 +1,5 @@
 #include "shell/settings.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,12 +91,7 @@ constexpr std::array<std::string_view, 4> kLinkExports = {
 
 constexpr std::string_view kSavePattern = "MMEM*";
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (auto& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
+std::string upper(std::string_view s) { return asciiUpper(s); }
 
 const SettingDef* findDef(std::string_view name) {
     std::string u = upper(name);
