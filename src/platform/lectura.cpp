@@ -286,8 +286,10 @@ bool Lectura::read() {
     const int shape = c_.screen.cursorShape();
     struct Guard {
         Lectura& l;
+        Frame& f;
         int shape;
         ~Guard() {
+            l.endedByCut_ = f.cut;
             l.active_.pop_back();
             l.pending_.clear();
             l.c_.screen.setCursorShape(shape);
@@ -295,7 +297,7 @@ bool Lectura::read() {
         }
     };
     active_.push_back(&f);
-    Guard guard{*this, shape};
+    Guard guard{*this, f, shape};
     readFrame(f);
     return f.updated;
 }

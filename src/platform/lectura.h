@@ -122,6 +122,9 @@ public:
     int currentIndex() const;
     // The key that ended the last reading (the last key read then).
     int exitKey() const { return exitKey_; }
+    // True when the last reading was ended by clearGets() (a key handler or
+    // a condition) rather than by leaving its entries.
+    bool endedByCut() const { return endedByCut_; }
 
     // The variable's value as the entry shows it (mask applied).
     std::string text(const Entrada& e) const;
@@ -136,6 +139,7 @@ private:
     std::vector<Entrada> pending_;
     std::vector<Frame*> active_;
     int exitKey_ = 0;
+    bool endedByCut_ = false;
 };
 
 }  // namespace qdx

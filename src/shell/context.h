@@ -1,0 +1,96 @@
+// The shell's context: everything that lives for the whole run of the
+// program and that every screen routine may read or change.  One object of
+// it is made at start-up and passed by reference; there are no loose
+// globals.  Later subsystems add their own sections here.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/date.h"
+#include "platform/lectura.h"
+#include "platform/num.h"
+#include "platform/screen.h"
+#include "shell/settings.h"
+
+namespace qdx {
+
+// Colour texts of the program (used only when MMEMCOLOR is "+").
+inline constexpr std::string_view kColorTrabajo = "N/W,GR+/B+,,,W/B";  // work colour
+inline constexpr std::string_view kColorMarco = "B/W,GR+/B+,,,W/B";    // frames and titles
+inline constexpr std::string_view kColorAviso = "R/W,GR+/B+,,,W/R";    // notice box of the title
+
+// Variables that a screen reaches by a name held in text (an array cell
+// written "A_HIJOCLA[3]", a table field "HIJO1DNI").  A name is looked up
+// once, when its field is queued; letter case does not matter.
+class Variables {
+public:
+    // Registers a variable under a name (replacing any earlier one).
+    void bind(std::string_view name, Binding var);
+    void unbind(std::string_view name);
+    // The variable of that name: the registered ones first, then the
+    // resolver (table fields, arrays), if one is set.
+    std::optional<Binding> find(std::string_view name) const;
+
+    // Resolver of names that are not registered one by one.
+    std::function<std::optional<Binding>(std::string_view)> resolver;
+
+private:
+    static std::string key(std::string_view name);
+    std::map<std::string, Binding> vars_;
+};
+
+// How an entry screen treats a group of queued fields: shown only
+// (MODOCONSULTA) or read (MODOEDICION).
+enum class Modo { Consulta, Edicion };
+
+struct Qdx {
+    Qdx(Console& console, Settings settings) : con(console), mem(std::move(settings)) {}
+    Qdx(const Qdx&) = delete;
+    Qdx& operator=(const Qdx&) = delete;
+
+    // ---- Console and settings -------------------------------------------
+    Console& con;
+    Settings mem;
+    // Saves the settings file; set by the shell (F_DISTRIBU calls it after
+    // the free line of the title has been edited).  False when it failed.
+    std::function<bool(Qdx&)> guardarMemoria;
+
+    // ---- Window stack ----------------------------------------------------
+    // Per open window, what it covered and its corners (four characters
+    // whose codes are top row, left column, bottom row, right column).  The
+    // last element is the window on top.
+    std::vector<Screen::Saved> A_VENTANA;
+    std::vector<std::string> A_MARCO;
+
+    // ---- Product and title ----------------------------------------------
+    std::string MVERSION = "QUOLIDAX";
+    std::string MTITULVER = "QDXTITUL";  // the title procedure, called by name
+
+    // ---- Questions and screens ------------------------------------------
+    std::string MOPCION = " ";   // answer of the last question; output mode
+    std::string MMENU;           // accepted answers of the current menu
+    std::string MMENSAJE;        // text added to the "¿ OPCION ?" question
+    std::string MMARCO = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";  // ╔═╗║╝═╚║
+    std::string MBORRAR = std::string(9, ' ');              // clears a rectangle
+    std::string MPASA = "-";     // "+": the screen was left with Esc, nothing saved
+    std::string M_SALTO = "-";   // "+": the user jumped out of a group with '.'
+    int M_ULTIMA_T = 0;          // key kept by F_SETKEY
+    int MCORTAR = 0;             // key read by the listing page break
+    int MLIN = 0;                // line counter of an on-screen listing
+
+    // ---- Working values ---------------------------------------------------
+    Date MFECHA;                 // working date
+    Num MLONG = 72;              // printer page length
+    Num MCURSOR = 1;             // cursor shape
+
+    // ---- Fields reached by name ---------------------------------------------
+    Variables variables;
+};
+
+}  // namespace qdx

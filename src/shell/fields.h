@@ -1,0 +1,72 @@
+// Field-entry helpers and hot keys: queuing a field with its pre-condition
+// and validation, the help of the message row and the keys it binds, the
+// handlers that write an action code or end a reading, and the show-only /
+// edit pattern of every entry screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/context.h"
+
+namespace qdx {
+
+// A pre-condition or validation over the shell's context.
+using Condicion = std::function<bool(Qdx&)>;
+
+// Queues a field at (row, col) on a variable and shows its value at once.
+// An empty mask is the variable's own width.  The field is tagged with
+// `nombre` (the name by which it is known, if any).
+Entrada& F_GET(Qdx& q, int row, int col, Binding var, std::string mask = {}, Condicion when = {},
+               Condicion valid = {}, std::string nombre = {});
+// The name of a variable as a screen holds it in text ("A_HIJOCLA[3]").
+struct Nombre {
+    std::string_view texto;
+};
+// The same on a variable found by its name, looked up once, now:
+//   F_GET(q, 5, 10, Nombre{"HIJO" + n + "DNI"}, "@!")
+// Throws std::invalid_argument when no variable has that name.
+Entrada& F_GET(Qdx& q, int row, int col, Nombre nombre, std::string mask = {}, Condicion when = {},
+               Condicion valid = {});
+
+// Pre-condition that writes the field's help on row 23 and binds the keys
+// the help announces:
+//   0 row cleared only; 1 the text ('.' jumps when it says "[.] Salto");
+//   2 "En blanco no hay. [.] Salto" + text ('.' jumps);
+//   3 "Dato obligatorio" + text ('.' jumps when the text says "[.] Salto");
+//   4 "(+) Calculadora" + text ('+' opens the calculator);
+//   5 the row-editing keys + text; any other kind: nothing.
+// Always true: it never skips a field.
+bool F_WHEN(Qdx& q, int kind, std::string_view text);
+// Unbinds '.', '+' or '-' when the text holds "[.]", "[+]" or "[-]".
+bool F_NADA(Qdx& q, std::string_view text);
+// Key handler of '.': ends the reading and notes the jump in M_SALTO.
+bool F_SALTO(Qdx& q);
+// Validation of the first field of an optional row: an empty value clears
+// the rectangle of the row and ends its reading.
+bool F_NULO(Qdx& q, const Binding& value, int top, int left, int bottom, int right);
+// Key handler of '+', '-', '.', Ins (action code into the field being read,
+// the reading ends) and PgDn, PgUp (bell, the reading goes on).
+bool F_SETMENU(Qdx& q);
+// Esc handler of entry screens: MPASA "+" and the reading ends at once.
+bool F_ESCAREN(Qdx& q);
+// Key handler that keeps the key in M_ULTIMA_T and leaves the field as with
+// Enter, through its validation.
+bool F_SETKEY(Qdx& q);
+
+// A key handler running one of the helpers above.
+KeyHandler manejador(Qdx& q, bool (*f)(Qdx&));
+// Binds / unbinds a key.
+void bindKey(Qdx& q, int k, bool (*f)(Qdx&));
+void unbindKey(Qdx& q, int k);
+
+// The queued group of fields shown only (Modo::Consulta) or read
+// (Modo::Edicion).  A reading ended by a handler or a condition closes the
+// windows opened since it began.  True when some variable was changed.
+bool leerGrupo(Qdx& q, Modo modo);
+
+// True when the value counts as empty: blank text, zero, the empty date,
+// false.
+bool vacio(const Binding& value);
+
+}  // namespace qdx

@@ -1,0 +1,119 @@
+#include "shell/windows.h"
+
+#include <algorithm>
+
+#include "platform/cp850.h"
+#include "platform/text.h"
+
+namespace qdx {
+
+void aviso(Qdx& q) {
+    if (!q.mem.MMEMAVISO.empty()) q.con.screen.bell();
+}
+
+bool conColor(const Qdx& q) { return q.mem.MMEMCOLOR == "+"; }
+
+void setColor(Qdx& q, std::string_view colourText) {
+    if (conColor(q)) q.con.screen.colours.set(colourText);
+}
+
+void colorTrabajo(Qdx& q) { setColor(q, kColorTrabajo); }
+void colorMarco(Qdx& q) { setColor(q, kColorMarco); }
+
+void limpiaMensaje(Qdx& q) { q.con.screen.clear(23, 1, 23, 78); }
+
+bool F_ABRECUAD(Qdx& q, int top, int left, int bottom, int right, std::string_view title) {
+    Screen& s = q.con.screen;
+    q.A_VENTANA.push_back(s.save(top, left, bottom, right));
+    std::string corners;
+    for (int v : {top, left, bottom, right}) corners += static_cast<char>(v);
+    q.A_MARCO.push_back(corners);
+
+    s.clear(top, left, bottom, right);
+    s.setCursor(top, left);
+    colorMarco(q);
+    const std::string shaded = q.MMARCO + box::ShadeLight;
+    s.frame(top, left, top + 2, right, shaded);          // title band
+    s.frame(bottom - 2, left, bottom, right, q.MMARCO);  // message band
+    s.frame(top, left, bottom, right, q.MMARCO);         // outer frame
+    colorTrabajo(q);
+    F_CENTRA(q, top + 1, left + 1, right - 1, title);
+    return true;
+}
+
+bool F_CIERCUAD(Qdx& q) {
+    if (q.A_VENTANA.empty()) return true;
+    // The saved rectangle carries the corners it was taken from, the same
+    // as the window's A_MARCO entry.
+    Screen::Saved saved = std::move(q.A_VENTANA.back());
+    q.A_VENTANA.pop_back();
+    q.A_MARCO.pop_back();
+    q.con.screen.restore(saved);
+    return true;
+}
+
+void cierraHasta(Qdx& q, std::size_t depth) {
+    while (q.A_VENTANA.size() > depth) F_CIERCUAD(q);
+}
+
+bool F_CENTRA(Qdx& q, int row, int left, int right, std::string_view text) {
+    colorMarco(q);
+    // Integer division cuts toward zero, as the column rule asks; a text
+    // wider than the range starts at its left edge.
+    int col = (left + right - static_cast<int>(text.size())) / 2;
+    col = std::max(col, left);
+    q.con.screen.write(row, col, text);
+    colorTrabajo(q);
+    return true;
+}
+
+bool F_MENU(Qdx& q, std::string_view value, std::string_view options) {
+    const size_t w = value.size();
+    if (w > 0) {
+        for (size_t p = 0; p < options.size(); p += w)
+            if (prefixEquals(value, options.substr(p, w))) return true;
+    }
+    aviso(q);
+    return false;
+}
+
+namespace {
+
+// The one-key question of row 23: the answer is read into MOPCION inside
+// the brackets and must be one of the options.
+bool pregunta(Qdx& q, const std::string& texto, std::string_view options) {
+    Console& c = q.con;
+    c.entry.confirm = false;
+    aviso(q);
+    q.MOPCION.assign(1, ' ');
+    limpiaMensaje(q);
+    c.screen.write(23, 4, texto);
+    const std::string opts(options);
+    c.entry.get(23, 19, q.MOPCION, "#").valid([&q, opts](Console&) { return F_MENU(q, q.MOPCION, opts); });
+    c.entry.read();
+    c.entry.confirm = q.mem.MMEMCONFIR == "+";
+    return q.MOPCION != "-";
+}
+
+}  // namespace
+
+bool F_OPCION(Qdx& q, std::string_view options) {
+    return pregunta(q, cp("¿ OPCION ?    [ ]  [-] Salir") + q.MMENSAJE, options);
+}
+
+bool F_CORRECTO(Qdx& q, std::string_view options) {
+    return pregunta(q, cp("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Desechar Cambios"), options);
+}
+
+std::string F_CORTAR(Qdx& q) {
+    if (q.MOPCION != "2") return "NO";
+    Screen& s = q.con.screen;
+    const int row = s.cursorRow();
+    if (row < 21) s.clear(row + 1, 1, 21, 78);
+    q.MCORTAR = q.con.keyboard.wait();
+    if (q.MCORTAR == key::End) return "SI";
+    q.MLIN = 2;
+    return "NO";
+}
+
+}  // namespace qdx
