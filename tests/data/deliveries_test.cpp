@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dbf.h"
+#include "platform/workarea.h"
 #include "platform/num.h"
 #include "deliver.h"
 #include "platform/cp850.h"
@@ -316,19 +317,17 @@ TEST(Deliveries, BlockReaderFindsLinesInOrder) {
     d.write("rentexto/a.text", "key \"0 \"\n| Menú \n|  [A] Trabajo\n");
     d.write("rentexto/b.text", "key \"A \"\n| Rendimientos del trabajo\n|Pagador\n|Importe\n");
     qdx::deliv::writeDeliveries(d.path(), d.path() / "out");
-    auto t = DbfTable::open((d.path() / "out" / "RENTEXTO.DBF").string(), qdx::OpenMode::Shared);
 
-    // The block reader: the records in key order (equal keys by record
-    // number, as the index keeps them), from the first one with the key.
+    // The block reader: a key seek on the CLAVE index, then the records
+    // that follow in index order (equal keys in record-number order).
+    qdx::WorkAreas db;
+    qdx::WorkArea& area = db.use(2, (d.path() / "out" / "RENTEXTO.DBF").string(), "TEXTO");
+    area.setIndexes({{(d.path() / "out" / "RENTEXTO.NDX").string(), "CLAVE"}});
     auto block = [&](const std::string& key, int count) {
-        std::vector<std::pair<std::string, std::uint32_t>> order;
-        for (std::uint32_t r = 1; r <= t->recordCount(); ++r) order.emplace_back(text(*t, r, "CLAVE"), r);
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        auto it = std::find_if(order.begin(), order.end(), [&](const auto& e) { return e.first == key; });
         std::vector<std::string> lines;
-        for (; it != order.end() && static_cast<int>(lines.size()) < count; ++it)
-            lines.push_back(qdx::test::trimRight(qdx::cp850ToUtf8(text(*t, it->second, "TEXTO"))));
+        if (!area.busquedaClave(key)) return lines;
+        for (; !area.eof() && static_cast<int>(lines.size()) < count; area.skip())
+            lines.push_back(qdx::test::trimRight(qdx::cp850ToUtf8(area.getC("TEXTO"))));
         return lines;
     };
     EXPECT_EQ(block("1 ", 3), (std::vector<std::string>{" Carátula", "línea 1", "línea 2"}));
