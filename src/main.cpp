@@ -1,7 +1,27 @@
-// QUOLIDAX entry point: everything happens in the shell.
+// QUOLIDAX entry point: the real terminal, the working directory, the shell.
 #include <cstdio>
+#include <exception>
+
+#include "platform/console.h"
+#include "platform/curses_frontend.h"
+#include "shell/qdx.h"
+#include "shell/settings.h"
 
 int main() {
-    std::puts("QUOLIDAX-14");
-    return 0;
+    auto fe = qdx::openTerminalOrExit();
+    int status = 1;
+    {
+        qdx::Console consola(*fe);
+        qdx::Qdx q(consola, qdx::initialSettings());
+        q.pantallaColor = fe->colours() > 0;
+        try {
+            status = qdx::QDX(q);
+        } catch (const std::exception& e) {
+            fe.reset();
+            std::fprintf(stderr, "QUOLIDAX: %s\n", e.what());
+            return 1;
+        }
+    }
+    fe.reset();
+    return status;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/date.h"
+#include "platform/workarea.h"
 #include "platform/lectura.h"
 #include "platform/num.h"
 #include "platform/screen.h"
@@ -91,6 +93,50 @@ struct Qdx {
 
     // ---- Fields reached by name ---------------------------------------------
     Variables variables;
+
+    // ---- Tables -------------------------------------------------------------
+    // Areas 2 RENTEXTO (TEXTO), 3 RENTA14, 4 RENTABLA, 5 LISTA14, opened at
+    // start-up in the working directory; area 5 selected in every menu.
+    WorkAreas db;
+    // False when the display cannot show colours (the scheme is then off).
+    bool pantallaColor = true;
+    // The empty main frame, restored by every menu.
+    Screen::Saved MPANTAMENU;
+
+    // ---- Current family -------------------------------------------------------
+    Num MNUMERO = 0;                         // family number; 999 a new one
+    std::string MNOMBRE = std::string(35, ' ');
+    std::uint32_t MREGISLIS = 0;             // its LISTA14 record
+    std::uint32_t MREGIS = 0;                // its current RENTA14 record
+    std::string MMENUDECLA = " ";
+    Num MCOMUNIDAD = 0, MCONYUCOM = 0;
+    std::string MDECLAEXT = " ";
+    Num MPART = 1;
+    bool M_LLAMAACA = false;
+
+    // ---- Tax-year constants ---------------------------------------------------
+    Date MRENPERINI;                         // 31-12-2013
+    Date MRENPERFIN;                         // 31-12-2014
+    Num MPATOBLBIE = 2000000;
+    Num MPATDEDGEN = 700000;
+
+    // ---- Calculation arrays and results, alive for the whole run --------------
+    // Cells that start at 0 hold a Num; cells that start empty an optional.
+    std::vector<Num> A_LIQUI, A_APARTADO, A_PAGINA, A_LIQUIPAT, A_CLAVE, A_PAGINAPA;
+    std::vector<std::optional<Num>> A_DED_SDO, A_DED_APL, A_OD_BASE, A_DC;
+    std::vector<std::optional<Num>> A_TRA_REG, A_EMP, A_PLAN, A_PLAND, A_DEDU;
+    std::vector<std::vector<std::optional<Num>>> A_PLANN;  // A_PLAN0 .. A_PLAN9
+    Num MTIPMEDA = 0, MTIPMEDB = 0, MTIPMEDC = 0;
+    // Wealth-tax results by name (MTIPMED, MCUOING, ... MPATGENER), all 0 at start.
+    std::map<std::string, Num> resultadosPatrimonio;
+
+    // ---- Routines of later subsystems ------------------------------------------
+    // The operations the menus call, by the routine's name (ENTRAIMP,
+    // ENTRALIS, ENTRACAR ...); a routine not registered yet returns at once.
+    std::map<std::string, std::function<void(Qdx&)>> rutinas;
+    // The family prompt: false when it was left with "-"; otherwise the
+    // chosen family is current (MNUMERO, MNOMBRE, MREGISLIS) and reserved.
+    std::function<bool(Qdx&)> F_RENTA;
 };
 
 }  // namespace qdx

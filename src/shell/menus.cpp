@@ -1,0 +1,282 @@
+#include "shell/menus.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/cp850.h"
+#include "shell/locks.h"
+#include "shell/title.h"
+#include "shell/windows.h"
+
+namespace qdx {
+
+namespace {
+
+struct Opcion {
+    int fila;
+    const char* texto;  // UTF-8, shown in code page 850
+};
+
+// A menu: its title, its options and the answers it accepts.
+struct Menu {
+    const char* titulo;
+    std::vector<Opcion> opciones;
+    const char* respuestas;
+};
+
+const Menu kPrincipal = {nullptr,
+                         {{8, "[1] Preparar Declaraciones"},
+                          {10, "[2] Imprimir Rentas"},
+                          {12, "[3] Imprimir Patrimonios"},
+                          {14, "[4] Listados Informativos"},
+                          {16, "[5] Mantenimiento de Ficheros"},
+                          {18, "[6] Utilidades Despacho"}},
+                         "123456-"};
+
+const Menu kFamilia = {" 1.- PREPARAR DECLARACIONES ",
+                       {{5, "[1] Datos de Carátula"},
+                        {7, "[2] Datos de Renta"},
+                        {9, "[3] Datos de Patrimonio"},
+                        {11, "[4] Acabar Declaraciones"},
+                        {13, "[5] Visualizar Renta"},
+                        {15, "[6] Visualizar Patrimonio"},
+                        {17, "[7] Visualizar Estadística"},
+                        {19, "[8] Impresión/Preparación Directa"},
+                        {21, "[9] Visualizar Errores PDF"}},
+                       "12345689-"};
+
+const Menu kListados = {" 4.- LISTADOS INFORMATIVOS ",
+                        {{6, "[1] De Declaraciones Inacabadas"},
+                         {8, "[2] De Rentas Pendientes de Imprimir"},
+                         {10, "[3] Sin uso"},
+                         {12, "[4] De Rentas Impresas"},
+                         {14, "[5] Sin uso"},
+                         {16, "[6] Total de Declarantes"},
+                         {18, "[7] De Partidas Pendientes de Aplicar (Desactivado)"},
+                         {20, "[8] Para Solicitud de Datos 2015      (Desactivado)"}},
+                        "1246-"};
+
+const Menu kMantenimiento = {" 5.- MANTENIMIENTO DE FICHEROS ",
+                             {{8, "[1] Restaurar Indices"},
+                              {10, "[2] Recuperar Cabeceras de 2013"},
+                              {12, "[3] Eliminar una Declaración"},
+                              {14, "[4] Configuraciones"}},
+                             "1234-"};
+
+const Menu kDespacho = {" 6.- UTILIDADES DESPACHO ",
+                        {{8, "[1] Modificar Cabecera Impresos"},
+                         {10, "[2] Facturación Automática"},
+                         {12, "[3] Editar Circulares"},
+                         {14, "[4] Listado de Facturas"},
+                         {16, "[5] Imprimir Facturas"},
+                         {18, "[6] Imprimir Circulares"},
+                         {20, "[7] Imprimir Etiquetas"}},
+                        "1234567-"};
+
+// Routine of each family-menu answer; 5, 6 and 8 are called in screen mode.
+struct RutinaFamilia {
+    char opcion;
+    const char* rutina;
+    bool pantalla;
+};
+constexpr RutinaFamilia kRutinasFamilia[] = {
+    {'1', "ENTRACAR", false}, {'2', "ENTRAREN", false}, {'3', "ENTRAPAT", false},
+    {'4', "ENTRAACA", false}, {'5', "ENTRAVIS", true},  {'6', "ENTVISPA", true},
+    {'8', "IMPRDIRE", true},  {'9', "ENTRAERR", false},
+};
+
+// The family menu's refusals, tested in this order; the first that holds
+// refuses the answer.
+struct Rechazo {
+    char opcion;
+    bool (*condicion)(std::string_view ele, std::string_view pat);
+    const char* mensaje;
+};
+const Rechazo kRechazos[] = {
+    {'5', [](std::string_view e, std::string_view) { return e == " "; }, " ¡ RENTA INACABADA !"},
+    {'6', [](std::string_view, std::string_view p) { return p == "  "; }, " ¡ PATRIMONIO INACABADO !"},
+    {'5', [](std::string_view e, std::string_view) { return e == "0"; }, " ¡ RENTA SIN ACTIVAR !      "},
+    {'6', [](std::string_view, std::string_view p) { return !p.empty() && p[0] == '0'; },
+     " ¡ PATRIMONIO SIN ACTIVAR ! "},
+    {'4', [](std::string_view e, std::string_view p) { return e == "0" && !p.empty() && p[0] == '0'; },
+     " ¡ SIN ACTIVAR DATOS ECONOMICOS !"},
+};
+
+void llama(Qdx& q, const std::string& rutina) {
+    auto it = q.rutinas.find(rutina);
+    if (it != q.rutinas.end() && it->second) it->second(q);
+}
+
+// Restores the empty frame and writes the menu's title and options.
+void muestraMenu(Qdx& q, const Menu& m, const std::string& titulo) {
+    q.con.screen.restore(q.MPANTAMENU);
+    F_CENTRA(q, 3, 1, 78, titulo);
+    for (const auto& o : m.opciones) q.con.screen.write(o.fila, 18, cp(o.texto));
+}
+
+void lineaFamilia(Qdx& q) {
+    Screen& s = q.con.screen;
+    s.write(1, 4, "Familia    : ");
+    s.write(1, 17, formatMask(q.MNUMERO, "999"));
+    s.write(1, 21, q.MNOMBRE);
+}
+
+void seleccionaFamilias(Qdx& q) { q.db.select(5); }
+
+// A sub-menu of the main menu until "-".
+void subMenu(Qdx& q, const Menu& m, const char* rutina, bool limpiaFila23) {
+    Menu menu = m;
+    std::string respuestas = m.respuestas;
+    if (&m == &kMantenimiento && q.mem.MMEMIMPOR == "+") {
+        menu.opciones.push_back({16, "[5] Importar Ficheros"});
+        respuestas = "12345-";
+    }
+    for (;;) {
+        muestraMenu(q, menu, cp(menu.titulo));
+        if (!F_OPCION(q, respuestas)) return;
+        q.MMENSAJE.clear();
+        q.con.screen.restore(q.MPANTAMENU);
+        if (limpiaFila23) limpiaMensaje(q);
+        llama(q, rutina);
+        seleccionaFamilias(q);
+    }
+}
+
+void limpiaFamilia(Qdx& q, bool tambienRegis) {
+    q.MNUMERO = 0;
+    q.MNOMBRE.assign(35, ' ');
+    q.MMENUDECLA = " ";
+    q.MREGISLIS = 0;
+    if (tambienRegis) q.MREGIS = 0;
+    seleccionaFamilias(q);
+}
+
+}  // namespace
+
+std::string rechazoFamilia(char opcion, std::string_view eledeclar, std::string_view patimpres) {
+    for (const auto& r : kRechazos)
+        if (r.opcion == opcion && r.condicion(eledeclar, patimpres)) return cp(r.mensaje);
+    return {};
+}
+
+void liberaFamilia(Qdx& q) {
+    WorkArea& l = q.db.select(5);
+    if (q.MREGISLIS != 0) {
+        l.go(q.MREGISLIS);
+        if (RECLOCK(q.db, q.con.keyboard, 0)) l.replace("CARACTER", "  ");
+    }
+    q.db.unlockAll();
+    q.MREGISLIS = 0;
+}
+
+void dibujaMarco(Qdx& q) {
+    Screen& s = q.con.screen;
+    colorMarco(q);
+    s.frame(2, 0, 4, 79, q.MMARCO + std::string(1, box::ShadeLight));
+    s.frame(22, 0, 24, 79, q.MMARCO);
+    s.frame(2, 0, 24, 79, q.MMARCO);
+    colorTrabajo(q);
+}
+
+bool confirmaSalida(Qdx& q) {
+    Console& c = q.con;
+    c.entry.confirm = false;
+    titulo(q);
+    dibujaMarco(q);
+    F_CENTRA(q, 3, 1, 78, " SALIR DEL PROGRAMA ");
+    aviso(q);
+    q.MOPCION = " ";
+    q.MMENU = "+-";
+    limpiaMensaje(q);
+    c.screen.write(23, 4, cp("¿ SEGURO ?    [ ]  [+] Sí / [-] Volver al Menú"));
+    c.entry.get(23, 19, q.MOPCION, "#").valid([&q](Console&) { return F_MENU(q, q.MOPCION, q.MMENU); });
+    c.entry.read();
+    c.entry.confirm = q.mem.MMEMCONFIR == "+";
+    return q.MOPCION == "+";
+}
+
+void bucleFamilia(Qdx& q) {
+    q.MNUMERO = 0;
+    for (;;) {
+        q.MOPCION = "1";
+        q.MNOMBRE.assign(35, ' ');
+        q.MMENUDECLA = " ";
+        q.MREGISLIS = 0;
+        q.MREGIS = 0;
+        q.MMENSAJE = "(+) Alta ";
+        q.con.screen.restore(q.MPANTAMENU);
+        F_CENTRA(q, 3, 1, 78, kFamilia.titulo);
+        // Until the family prompt is built, option 1 returns at once.
+        if (!q.F_RENTA || !q.F_RENTA(q)) {
+            q.MMENSAJE.clear();
+            seleccionaFamilias(q);
+            return;
+        }
+        if (q.MNUMERO == Num(999)) {
+            llama(q, "ENTRACAR");
+            if (q.MNUMERO == Num(0)) {
+                q.MMENSAJE.clear();
+                continue;
+            }
+        }
+        q.MMENSAJE.clear();
+        for (;;) {
+            muestraMenu(q, kFamilia, kFamilia.titulo);
+            lineaFamilia(q);
+            F_OPCION(q, kFamilia.respuestas);
+            q.MMENSAJE.clear();
+            const char op = q.MOPCION.empty() ? ' ' : q.MOPCION[0];
+            if (op == '-') {
+                liberaFamilia(q);
+                break;
+            }
+            WorkArea& l = q.db.select(5);
+            l.go(q.MREGISLIS);
+            q.MMENSAJE = rechazoFamilia(op, l.getC("ELEDECLAR"), l.getC("PATIMPRES"));
+            if (!q.MMENSAJE.empty()) continue;
+            q.con.screen.restore(q.MPANTAMENU);
+            lineaFamilia(q);
+            for (const auto& r : kRutinasFamilia) {
+                if (r.opcion != op) continue;
+                if (r.pantalla) q.MOPCION = "2";
+                llama(q, r.rutina);
+            }
+            seleccionaFamilias(q);
+        }
+    }
+}
+
+void menuPrincipal(Qdx& q) {
+    for (;;) {
+        muestraMenu(q, kPrincipal, " MENU DE " + q.MVERSION + "-14 ");
+        F_OPCION(q, kPrincipal.respuestas);
+        switch (q.MOPCION.empty() ? ' ' : q.MOPCION[0]) {
+            case '-':
+                if (confirmaSalida(q)) {
+                    aviso(q);
+                    limpiaMensaje(q);
+                    q.con.screen.write(23, 4, "Salida de " + q.MVERSION + cp("-14. Gracias por su utilización"));
+                    q.con.keyboard.present();
+                    return;
+                }
+                break;
+            case '1': bucleFamilia(q); break;
+            case '2':
+                limpiaFamilia(q, true);
+                llama(q, "ENTRAIMP");
+                seleccionaFamilias(q);
+                break;
+            case '3':
+                limpiaFamilia(q, false);
+                llama(q, "ENTIMPPA");
+                seleccionaFamilias(q);
+                break;
+            case '4': subMenu(q, kListados, "ENTRALIS", true); break;
+            case '5': subMenu(q, kMantenimiento, "ENTRAMAN", false); break;
+            case '6': subMenu(q, kDespacho, "ENTRADES", false); break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace qdx

@@ -1,0 +1,295 @@
+#include "shell/qdx.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/cp850.h"
+#include "platform/dbf.h"
+#include "platform/keyboard.h"
+#include "platform/frontend.h"
+#include "shell/menus.h"
+#include "shell/settings.h"
+#include "shell/title.h"
+#include "shell/windows.h"
+
+namespace qdx {
+
+namespace {
+
+// The four tables, their areas and index files.
+struct AreaTabla {
+    int area;
+    const char* tabla;
+    const char* alias;
+    std::vector<IndexSpec> indices;
+};
+
+const std::array<AreaTabla, 4>& areasTablas() {
+    static const std::array<AreaTabla, 4> kAreas = {{
+        {2, "RENTEXTO", "TEXTO", {{"RENTEXTO.NDX", "CLAVE"}}},
+        {3, "RENTA14", "RENTA14",
+         {{"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
+          {"IMPRE14.NDX", "str(RENTANUM,3)+APARTADO+str(DECLANUM,1)"},
+          {"PATRI14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+CLAVE"}}},
+        {4, "RENTABLA", "RENTABLA", {}},
+        {5, "LISTA14", "LISTA14", {{"LISTA14.NDX", "RENTANUM"}}},
+    }};
+    return kAreas;
+}
+
+// Index files of the two family tables, erased whenever the tables are
+// replaced so that the opening builds them anew.
+constexpr std::array<std::string_view, 4> kIndicesFamilias = {"LISTA14.NDX", "RENTA14.NDX", "IMPRE14.NDX",
+                                                              "PATRI14.NDX"};
+
+// A layout with fewer fields than this is an old one.
+constexpr int kCamposLayoutActual = 256;
+
+// Opens a table exclusively; null when another station has it open.
+std::unique_ptr<DbfTable> abreExclusiva(const DosPaths& paths, std::string_view nombre) {
+    auto p = paths.resolve(nombre);
+    if (!p) return nullptr;
+    try {
+        return DbfTable::open(p->string(), OpenMode::Exclusive);
+    } catch (const DbfError& e) {
+        if (e.code() == DbfErrc::InUse) return nullptr;
+        throw;
+    }
+}
+
+void borraSiEsta(const DosPaths& paths, std::string_view nombre) {
+    if (dosFileExists(paths, nombre)) dosErase(paths, nombre);
+}
+
+// Moves the family backups one generation down: DB2 to DB3 (the oldest is
+// dropped), DB1 to DB2.
+void rotaCopias(const DosPaths& paths) {
+    if (!dosFileExists(paths, "LISTA14.DB1")) return;
+    if (dosFileExists(paths, "LISTA14.DB2")) {
+        borraSiEsta(paths, "LISTA14.DB3");
+        dosRename(paths, "LISTA14.DB2", "LISTA14.DB3");
+    }
+    dosRename(paths, "LISTA14.DB1", "LISTA14.DB2");
+}
+
+Actualizacion migra(const DosPaths& paths) {
+    // Both family tables are held exclusively from before the first rename
+    // until the families are carried over: a station still working on them
+    // would otherwise write into a file that is no longer the live one.
+    auto lista = abreExclusiva(paths, "LISTA14.DBF");
+    if (!lista) return Actualizacion::Aplazada;
+    auto renta = abreExclusiva(paths, "RENTA14.DBF");
+    if (!renta && dosFileExists(paths, "RENTA14.DBF")) return Actualizacion::Aplazada;
+
+    rotaCopias(paths);
+    if (!dosRename(paths, "LISTA14.DBF", "LISTA14.DB1")) return Actualizacion::Aplazada;
+    if (!dosRename(paths, "LISTA14.RES", "LISTA14.DBF")) {
+        dosRename(paths, "LISTA14.DB1", "LISTA14.DBF");
+        return Actualizacion::Aplazada;
+    }
+    {
+        WorkAreas tmp;
+        WorkArea& nueva = tmp.use(1, paths.resolve("LISTA14.DBF")->string(), "LISTA14", OpenMode::Exclusive);
+        lista.reset();  // the old table, now LISTA14.DB1, is read by the carry-over
+        nueva.traspaso(paths.resolve("LISTA14.DB1")->string());
+        nueva.volcado();
+        tmp.closeAll();
+    }
+    renta.reset();
+    borraSiEsta(paths, "LISTA14.NDX");
+    borraSiEsta(paths, "LISTA14.PAI");
+    return Actualizacion::Migracion;
+}
+
+Actualizacion instala(const DosPaths& paths) {
+    dosRename(paths, "LISTA14.RES", "LISTA14.DBF");
+    dosRename(paths, "RENTA14.RES", "RENTA14.DBF");
+    // Index files left from earlier tables would point into the new ones.
+    for (auto n : kIndicesFamilias) borraSiEsta(paths, n);
+    return Actualizacion::Instalacion;
+}
+
+Actualizacion sustituyeODescarta(const DosPaths& paths) {
+    auto lista = abreExclusiva(paths, "LISTA14.DBF");
+    if (!lista) return Actualizacion::Aplazada;
+    const int campos = static_cast<int>(lista->fields().size());
+    if (campos >= kCamposLayoutActual) {
+        lista.reset();
+        borraSiEsta(paths, "LISTA14.RES");
+        borraSiEsta(paths, "RENTA14.RES");
+        return Actualizacion::Descarte;
+    }
+    // An old layout is replaced only by a whole delivered pair; a lone
+    // LISTA14.RES waits for its partner.
+    if (!dosFileExists(paths, "RENTA14.RES")) return Actualizacion::Nada;
+    auto renta = abreExclusiva(paths, "RENTA14.DBF");
+    if (!renta && dosFileExists(paths, "RENTA14.DBF")) return Actualizacion::Aplazada;
+    borraSiEsta(paths, "LISTA14.PDF");
+    borraSiEsta(paths, "RENTA14.PDF");
+    dosRename(paths, "LISTA14.DBF", "LISTA14.PDF");
+    dosRename(paths, "LISTA14.RES", "LISTA14.DBF");
+    dosRename(paths, "RENTA14.DBF", "RENTA14.PDF");
+    dosRename(paths, "RENTA14.RES", "RENTA14.DBF");
+    lista.reset();
+    renta.reset();
+    for (auto n : kIndicesFamilias) borraSiEsta(paths, n);
+    return Actualizacion::Sustitucion;
+}
+
+// The run's arrays, scalars and tax-year constants.
+void creaGlobales(Qdx& q) {
+    q.A_LIQUI.assign(202, Num(0));
+    q.A_APARTADO.assign(37, Num(0));
+    q.A_PAGINA.assign(20, Num(0));
+    q.A_DED_SDO.assign(63, std::nullopt);
+    q.A_DED_APL.assign(63, std::nullopt);
+    q.A_OD_BASE.assign(39, std::nullopt);
+    q.A_DC.assign(30, std::nullopt);
+    q.A_TRA_REG.clear();
+    q.A_EMP.clear();
+    q.A_PLAN.clear();
+    q.A_PLAND.clear();
+    q.A_DEDU.clear();
+    q.A_PLANN.assign(10, {});
+    q.A_LIQUIPAT.assign(24, Num(0));
+    q.A_CLAVE.assign(24, Num(0));
+    q.A_PAGINAPA.assign(10, Num(0));
+    q.A_VENTANA.clear();
+    q.A_MARCO.clear();
+    static const char* const kResultados[] = {
+        "MTIPMED", "MCUOING", "MDEDEXC", "MLIMIRP", "MSUMCUO", "MPARINT", "MCUOIRP", "MCUOEFE",
+        "MDEDEFE", "MDEDLIM", "MDEDCEU", "MPORCEU", "MBASCEU", "MDEDEXT", "MPOREXT", "MCUOEXT",
+        "MCUOINT", "MBASLIQ", "MDEDGEN", "MBASIMP", "MTOTBIE", "MCUOBONIF", "MCUOAHORRO", "MBASAHORRO",
+        "MBIENEXTR", "MBIENVAL", "MBIENCAT", "MCUOMIN", "MPATDIVIR", "MPATGENER"};
+    q.resultadosPatrimonio.clear();
+    for (const char* n : kResultados) q.resultadosPatrimonio[n] = Num(0);
+    q.MTIPMEDA = q.MTIPMEDB = q.MTIPMEDC = 0;
+
+    q.MMENSAJE.clear();
+    q.MFECHA = Date::today();
+    q.MLONG = q.mem.MMEMPAGINA;
+    q.MCURSOR = q.mem.MMEMCURSOR;
+    q.MRENPERINI = Date::fromYmd(2013, 12, 31);
+    q.MRENPERFIN = Date::fromYmd(2014, 12, 31);
+    q.MPATOBLBIE = 2000000;
+    q.MPATDEDGEN = 700000;
+    q.MNUMERO = 0;
+    q.MCOMUNIDAD = q.MCONYUCOM = 0;
+    q.MDECLAEXT = " ";
+    q.MPART = 1;
+    q.M_LLAMAACA = false;
+}
+
+int formaCursor(const Num& n) {
+    const long v = n.toLong();
+    return v >= 1 && v <= 4 ? static_cast<int>(v) : 1;
+}
+
+}  // namespace
+
+Actualizacion actualizaFicheros(const DosPaths& paths) {
+    const bool lista = dosFileExists(paths, "LISTA14.DBF");
+    const bool res = dosFileExists(paths, "LISTA14.RES");
+    if (res && lista && dosFileExists(paths, "LISTA14.PAI")) return migra(paths);
+    if (!lista) return res ? instala(paths) : Actualizacion::Nada;
+    if (res) return sustituyeODescarta(paths);
+    return Actualizacion::Nada;
+}
+
+void abreTablas(WorkAreas& db) {
+    db.hideDeleted = true;
+    for (const auto& a : areasTablas()) {
+        WorkArea& w = db.use(a.area, a.tabla, a.alias, OpenMode::Shared);
+        if (!a.indices.empty()) {
+            w.setIndexes(a.indices);
+            w.orden(1);
+        }
+    }
+    db.select(5);
+}
+
+void arranque(Qdx& q) {
+    Screen& s = q.con.screen;
+    const DosPaths paths = DosPaths::fromEnvironment();
+    const auto fichero = paths.workDir / std::string(kSettingsFileName);
+
+    // 1. The field-entry engine rings no bell of its own and Esc does
+    // nothing unless a handler is bound: both are the engine's defaults.
+    s.clearAll();
+    s.setCursor(0, 0);
+
+    // 2. Settings: defaults, the file over them, the forced values.
+    q.mem = initialSettings();
+    const SettingsFile estado = restoreSettings(q.mem, fichero);
+    forceSettings(q.mem, linkExportsPresent(paths.workDir), q.pantallaColor);
+    q.guardarMemoria = [fichero](Qdx& k) { return saveSettings(k.mem, fichero); };
+
+    // 3. Confirmation and colours.
+    q.con.entry.confirm = q.mem.MMEMCONFIR == "+";
+    if (conColor(q)) colorTrabajo(q);
+    else s.colours.set("");
+
+    // 4. The title while the tables are prepared.
+    q.MOPCION = " ";
+    q.A_VENTANA.clear();
+    q.A_MARCO.clear();
+    titulo(q);
+    colorTrabajo(q);
+    limpiaMensaje(q);
+    s.write(23, 4, "PROCESANDO . . .");
+    q.con.keyboard.present();
+
+    // 5 and 6. Upgrade of the data files and opening of the tables.
+    actualizaFicheros(paths);
+    abreTablas(q.db);
+
+    // 7. The run's arrays and scalars.
+    creaGlobales(q);
+
+    // 8. Link exports (forceSettings has set MMEMIMPOR from them).
+
+    // 9. Key wait; Ins edits the title's free line.
+    aviso(q);
+    limpiaMensaje(q);
+    const std::string aviso23 = settingsFileMessage(estado);
+    s.write(23, 4, "Pulse cualquier tecla para continuar . . .");
+    if (!aviso23.empty()) {
+        // A missing or damaged settings file is told once, on the same row.
+        s.clear(23, 1, 23, 78);
+        s.write(23, 4, aviso23);
+    }
+    s.setCursorShape(formaCursor(q.MCURSOR));
+    if (q.con.keyboard.wait() == key::Ins) F_DISTRIBU(q);
+
+    // 10. The empty main frame.
+    s.clearAll();
+    dibujaMarco(q);
+    q.MPANTAMENU = s.save(0, 0, Screen::Rows - 1, Screen::Cols - 1);
+}
+
+void cierraPrograma(Qdx& q) {
+    try {
+        if (q.MREGISLIS != 0 && q.db.area(5).used()) liberaFamilia(q);
+    } catch (const std::exception&) {
+        // Leaving goes on: the settings and the tables matter more.
+    }
+    if (q.guardarMemoria) q.guardarMemoria(q);
+    q.db.unlockAll();
+    q.db.closeAll();
+}
+
+int QDX(Qdx& q) {
+    try {
+        arranque(q);
+        menuPrincipal(q);
+    } catch (const InputClosed&) {
+        // The terminal went or the program was told to end: leave as the
+        // exit question's "+" would.
+    }
+    cierraPrograma(q);
+    return 0;
+}
+
+}  // namespace qdx

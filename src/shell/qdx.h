@@ -1,0 +1,44 @@
+// The main routine: start-up (settings, title, upgrade of the data files,
+// the four tables in their areas), the key wait, the main frame, then the
+// main menu until the user leaves.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/dospath.h"
+#include "shell/context.h"
+
+namespace qdx {
+
+// What the upgrade of the data files did at this start.
+enum class Actualizacion {
+    Nada,          // nothing delivered
+    Migracion,     // families carried into the new layout, backups rotated
+    Instalacion,   // first installation: the delivered tables became live
+    Sustitucion,   // old layout set aside as .PDF, new empty tables live
+    Descarte,      // deliveries of the current layout discarded
+    Aplazada,      // another station has the tables open: left for next start
+};
+
+// The data-file upgrade in the working directory.  Reports nothing on the
+// screen; files that are not there are skipped.
+Actualizacion actualizaFicheros(const DosPaths& paths);
+
+// Opens areas 2 to 5 with their index files (missing ones are built); area
+// 5 stays selected.  Throws DbfError when a table cannot be opened.
+void abreTablas(WorkAreas& db);
+
+// Start-up steps up to the key wait and the main frame (saved into
+// MPANTAMENU); the working directory is the current one.
+void arranque(Qdx& q);
+
+// The whole run: start-up, then the main menu until the user leaves or the
+// terminal goes.  Both ways end with the settings saved, the family
+// released and the tables closed.  Answers the exit status (0).
+int QDX(Qdx& q);
+
+// What leaving does, whichever way: the current family is released, locks
+// dropped, settings saved and every table closed.
+void cierraPrograma(Qdx& q);
+
+}  // namespace qdx

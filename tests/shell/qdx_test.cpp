@@ -1,0 +1,256 @@
+// The main routine run over the headless front end in a fresh working
+// directory holding only the delivered files.
+#include "shell/qdx.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp850.h"
+#include "platform/dbf.h"
+#include "platform/headless.h"
+#include "shell/menus.h"
+#include "shell/settings.h"
+
+namespace {
+
+using namespace qdx;
+namespace fs = std::filesystem;
+
+class QdxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qdx_test_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const auto& e : fs::directory_iterator(fs::path(QDX_BINARY_DIR) / "deliveries"))
+            fs::copy_file(e.path(), dir_ / e.path().filename());
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+    // Runs the program with these keys; the script running out ends it as
+    // a closed terminal would.  Keeps the last screen shown.
+    int run(const std::string& keys) {
+        HeadlessFrontend fe;
+        fe.addText(keys);
+        Console c(fe);
+        Qdx q(c, initialSettings());
+        int status = QDX(q);
+        screen_ = fe.lines();
+        bells_ = fe.bells();
+        return status;
+    }
+    bool has(const char* name) { return fs::exists(dir_ / name); }
+    void deliver(const char* name) {
+        fs::copy_file(fs::path(QDX_BINARY_DIR) / "deliveries" / name, dir_ / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    // Adds a family with this number to the live family table.
+    void addFamily(int n) {
+        WorkAreas db;
+        WorkArea& l = db.use(1, "LISTA14");
+        ASSERT_TRUE(l.appendBlank());
+        l.replace("RENTANUM", Num(n));
+        db.closeAll();
+    }
+    std::vector<long long> families(const char* file) {
+        WorkAreas db;
+        WorkArea& l = db.use(1, file);
+        std::vector<long long> out;
+        for (l.goTop(); !l.eof(); l.skip()) out.push_back(l.getN("RENTANUM").toLong());
+        db.closeAll();
+        return out;
+    }
+    std::string row(int r) { return cp850ToUtf8(screen_.at(static_cast<size_t>(r))); }
+
+    fs::path dir_, old_;
+    std::vector<std::string> screen_;
+    unsigned bells_ = 0;
+};
+
+constexpr const char* kIndices[] = {"RENTEXTO.NDX", "RENTA14.NDX", "IMPRE14.NDX", "PATRI14.NDX", "LISTA14.NDX"};
+
+TEST_F(QdxTest, FirstStartInstallsTheTablesAndReachesTheMainMenu) {
+    EXPECT_EQ(run(" "), 0);
+    EXPECT_NE(row(3).find(" MENU DE QUOLIDAX-14 "), std::string::npos) << row(3);
+    EXPECT_NE(row(8).find("[1] Preparar Declaraciones"), std::string::npos);
+    EXPECT_TRUE(has("LISTA14.DBF"));
+    EXPECT_TRUE(has("RENTA14.DBF"));
+    EXPECT_FALSE(has("LISTA14.RES"));
+    EXPECT_FALSE(has("RENTA14.RES"));
+    for (const char* n : kIndices) EXPECT_TRUE(has(n)) << n;
+}
+
+TEST_F(QdxTest, FirstInstallationErasesStaleIndexFiles) {
+    // An index file left from other tables must not survive installation.
+    { std::ofstream(dir_ / "LISTA14.NDX") << "stale"; }
+    EXPECT_EQ(run(" "), 0);
+    EXPECT_GT(fs::file_size(dir_ / "LISTA14.NDX"), 5u);
+}
+
+TEST_F(QdxTest, ExitAskedAndConfirmedSavesSettingsAndSaysGoodbye) {
+    fs::remove(dir_ / "RENMEMOR.MEM");
+    EXPECT_EQ(run(" --"), 0);  // "-" on the question returns to the menu
+    EXPECT_NE(row(3).find(" MENU DE QUOLIDAX-14 "), std::string::npos) << row(3);
+    EXPECT_EQ(run(" -+"), 0);
+    EXPECT_NE(row(23).find("Salida de QUOLIDAX-14. Gracias por su utilización"), std::string::npos) << row(23);
+    EXPECT_TRUE(has("RENMEMOR.MEM"));
+}
+
+TEST_F(QdxTest, MissingSettingsFileIsToldAtTheKeyWait) {
+    fs::remove(dir_ / "RENMEMOR.MEM");
+    EXPECT_EQ(run(""), 0);
+    EXPECT_NE(row(23).find("CONFIGURACION"), std::string::npos) << row(23);
+}
+
+TEST_F(QdxTest, ThreeMigrationsKeepThreeBackupsAndEveryFamily) {
+    ASSERT_EQ(run(" "), 0);
+    for (int gen = 1; gen <= 3; ++gen) {
+        addFamily(gen);
+        deliver("LISTA14.RES");
+        { std::ofstream(dir_ / "LISTA14.PAI") << ""; }
+        ASSERT_EQ(run(" "), 0);
+        EXPECT_FALSE(has("LISTA14.PAI"));
+        EXPECT_FALSE(has("LISTA14.RES"));
+    }
+    addFamily(4);
+    deliver("LISTA14.RES");
+    { std::ofstream(dir_ / "LISTA14.PAI") << ""; }
+    ASSERT_EQ(run(" "), 0);
+    EXPECT_EQ(families("LISTA14"), (std::vector<long long>{1, 2, 3, 4}));
+    EXPECT_EQ(families("LISTA14.DB1"), (std::vector<long long>{1, 2, 3, 4}));
+    EXPECT_EQ(families("LISTA14.DB2"), (std::vector<long long>{1, 2, 3}));
+    EXPECT_EQ(families("LISTA14.DB3"), (std::vector<long long>{1, 2}));
+}
+
+TEST_F(QdxTest, MigrationWaitsWhileAnotherStationHasTheFamilies) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(7);
+    deliver("LISTA14.RES");
+    { std::ofstream(dir_ / "LISTA14.PAI") << ""; }
+    {
+        auto otro = DbfTable::open((dir_ / "LISTA14.DBF").string(), OpenMode::Shared);
+        EXPECT_EQ(actualizaFicheros(DosPaths::forWorkDir(dir_)), Actualizacion::Aplazada);
+    }
+    EXPECT_TRUE(has("LISTA14.PAI"));
+    EXPECT_TRUE(has("LISTA14.RES"));
+    EXPECT_FALSE(has("LISTA14.DB1"));
+    EXPECT_EQ(families("LISTA14"), std::vector<long long>{7});
+    // At the next start, with nobody else there, it goes through.
+    EXPECT_EQ(actualizaFicheros(DosPaths::forWorkDir(dir_)), Actualizacion::Migracion);
+    EXPECT_EQ(families("LISTA14"), std::vector<long long>{7});
+}
+
+TEST_F(QdxTest, CurrentLayoutDeliveredAgainIsDiscarded) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(3);
+    deliver("LISTA14.RES");
+    deliver("RENTA14.RES");
+    EXPECT_EQ(actualizaFicheros(DosPaths::forWorkDir(dir_)), Actualizacion::Descarte);
+    EXPECT_FALSE(has("LISTA14.RES"));
+    EXPECT_FALSE(has("RENTA14.RES"));
+    EXPECT_EQ(families("LISTA14"), std::vector<long long>{3});
+}
+
+TEST_F(QdxTest, OldLayoutIsSetAsideAndIndexesRebuilt) {
+    fs::rename(dir_ / "LISTA14.RES", dir_ / "NUEVA.RES");
+    fs::rename(dir_ / "RENTA14.RES", dir_ / "NUEVR.RES");
+    DbfTable::create((dir_ / "LISTA14.DBF").string(), {{"RENTANUM", 'N', 3, 0, 0}});
+    fs::copy_file(dir_ / "NUEVR.RES", dir_ / "RENTA14.DBF");
+    ASSERT_EQ(run(" "), 0);
+    ASSERT_TRUE(has("LISTA14.NDX"));
+    addFamily(5);
+    // Only the family table of the pair: nothing is swapped yet.
+    fs::rename(dir_ / "NUEVA.RES", dir_ / "LISTA14.RES");
+    EXPECT_EQ(actualizaFicheros(DosPaths::forWorkDir(dir_)), Actualizacion::Nada);
+    EXPECT_FALSE(has("LISTA14.PDF"));
+    fs::rename(dir_ / "NUEVR.RES", dir_ / "RENTA14.RES");
+    ASSERT_EQ(run(" "), 0);
+    EXPECT_TRUE(has("LISTA14.PDF"));
+    EXPECT_TRUE(has("RENTA14.PDF"));
+    EXPECT_EQ(families("LISTA14.PDF"), std::vector<long long>{5});
+    EXPECT_TRUE(families("LISTA14").empty());
+    for (const char* n : kIndices) EXPECT_TRUE(has(n)) << n;
+}
+
+TEST_F(QdxTest, DeletedIndexFileIsRebuiltAtTheNextStart) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(9);
+    const auto kept = fs::last_write_time(dir_ / "RENTEXTO.NDX");
+    fs::remove(dir_ / "LISTA14.NDX");
+    ASSERT_EQ(run(" "), 0);
+    ASSERT_TRUE(has("LISTA14.NDX"));
+    EXPECT_EQ(fs::last_write_time(dir_ / "RENTEXTO.NDX"), kept);
+    WorkAreas db;
+    abreTablas(db);
+    EXPECT_TRUE(db.area(5).busquedaClave(Num(9)));
+}
+
+// Each key sequence after the key wait, and the title on row 3 it leaves.
+struct MenuCase {
+    const char* keys;
+    const char* title;
+    bool bell;
+};
+
+TEST_F(QdxTest, MenusAcceptExactlyTheirKeys) {
+    const MenuCase cases[] = {
+        {" 4", " 4.- LISTADOS INFORMATIVOS ", false},
+        {" 43", " 4.- LISTADOS INFORMATIVOS ", true},   // "[3] Sin uso" cannot be chosen
+        {" 4-", " MENU DE QUOLIDAX-14 ", false},
+        {" 5", " 5.- MANTENIMIENTO DE FICHEROS ", false},
+        {" 55", " 5.- MANTENIMIENTO DE FICHEROS ", true},  // no link export here
+        {" 6", " 6.- UTILIDADES DESPACHO ", false},
+        {" 68", " 6.- UTILIDADES DESPACHO ", true},
+        {" 7", " MENU DE QUOLIDAX-14 ", true},
+        {" 2", " MENU DE QUOLIDAX-14 ", false},  // not built yet: back at once
+        {" 1", " MENU DE QUOLIDAX-14 ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_EQ(run(c.keys), 0);
+        EXPECT_NE(row(3).find(c.title), std::string::npos) << row(3);
+        if (c.bell) {
+            EXPECT_GT(bells_, 0u);
+        }
+    }
+}
+
+TEST_F(QdxTest, MaintenanceOffersImportWhenALinkExportIsThere) {
+    { std::ofstream(dir_ / "EMPDN14.TXT") << "x"; }
+    ASSERT_EQ(run(" 5"), 0);
+    EXPECT_NE(row(16).find("[5] Importar Ficheros"), std::string::npos) << row(16);
+}
+
+TEST(FamilyRefusals, FirstMatchingRuleInOrder) {
+    struct Case {
+        char op;
+        const char* ele;
+        const char* pat;
+        const char* msg;
+    };
+    const Case cases[] = {
+        {'5', " ", "  ", " ¡ RENTA INACABADA !"},
+        {'6', " ", "  ", " ¡ PATRIMONIO INACABADO !"},
+        {'5', "0", "1 ", " ¡ RENTA SIN ACTIVAR !      "},
+        {'6', "1", "0 ", " ¡ PATRIMONIO SIN ACTIVAR ! "},
+        {'4', "0", "0 ", " ¡ SIN ACTIVAR DATOS ECONOMICOS !"},
+        {'4', "0", "  ", ""},
+        {'5', "1", "0 ", ""},
+        {'1', " ", "  ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cp850ToUtf8(rechazoFamilia(c.op, c.ele, c.pat)), c.msg) << c.op << c.ele << c.pat;
+}
+
+}  // namespace
