@@ -87,7 +87,8 @@ std::optional<Num> Num::parse(std::string_view t) {
         }
     }
     if (!any) return point ? std::nullopt : std::optional<Num>(Num());
-    mpq_class q(mpz_class(digits), pow10(decimals));
+    // Base 10 always: a leading zero must not make the digits octal.
+    mpq_class q(mpz_class(digits, 10), pow10(decimals));
     q.canonicalize();
     if (neg) q = -q;
     return Num(q);
