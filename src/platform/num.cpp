@@ -87,7 +87,6 @@ std::optional<Num> Num::parse(std::string_view t) {
         }
     }
     if (!any) return point ? std::nullopt : std::optional<Num>(Num());
-    // Base 10 always: a leading zero must not make the digits octal.
     mpq_class q(mpz_class(digits, 10), pow10(decimals));
     q.canonicalize();
     if (neg) q = -q;

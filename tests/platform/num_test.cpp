@@ -36,6 +36,15 @@ TEST(Num, ParseIsExactAndStrict) {
     EXPECT_FALSE(Num::parse(".").has_value());
 }
 
+// Leading zeros are decimal digits like any other ("0.50" is a half, not an
+// octal 40 hundredths).
+TEST(Num, LeadingZerosReadAsDecimal) {
+    EXPECT_EQ(N("0.50"), Num::ratio(1, 2));
+    EXPECT_EQ(N("012"), Num(12));
+    EXPECT_EQ(N("00999999"), Num(999999));
+    EXPECT_EQ(Num::val(" 010.25"), Num::ratio(41, 4));
+}
+
 TEST(Num, LeadingNumberReading) {
     EXPECT_EQ(Num::val("12.345.678"), N("12.345"));
     EXPECT_EQ(Num::val("  -7abc"), Num(-7));

@@ -1,0 +1,502 @@
+#include "platform/dbf.h"
+
+#include "platform/tablefiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace qdx {
+
+namespace {
+
+// Lock bytes, far above any data a table of this program holds.
+constexpr off_t kLockBase = 0x40000000;
+constexpr off_t kOpenByte = kLockBase;
+constexpr off_t kAppendByte = kLockBase + 1;
+constexpr off_t kRecordBase = kLockBase + 0x100;
+constexpr off_t kRecordSpan = 0x3FFFFFFF;  // every possible record byte
+
+constexpr unsigned char kEof = 0x1A;
+constexpr unsigned char kHeaderEnd = 0x0D;
+
+std::uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+void put32(unsigned char* p, std::uint32_t v) {
+    p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = v >> 24;
+}
+void put16(unsigned char* p, unsigned v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
+std::string baseName(const std::string& path) {
+    auto p = path.find_last_of('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+// Today as the header stores it: years since 1900, month, day.
+void putToday(unsigned char* p) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    p[0] = static_cast<unsigned char>(tm.tm_year % 256);
+    p[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+    p[2] = static_cast<unsigned char>(tm.tm_mday);
+}
+
+bool preadAll(int fd, void* buf, size_t n, off_t off) {
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        ssize_t r = ::pread(fd, p, n, off);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r; n -= size_t(r); off += r;
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const void* buf, size_t n, off_t off) {
+    auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        ssize_t r = ::pwrite(fd, p, n, off);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r; n -= size_t(r); off += r;
+    }
+    return true;
+}
+
+[[noreturn]] void damaged(const std::string& path, const std::string& why) {
+    throw DbfError(DbfErrc::Damaged, path,
+                   "Fichero " + baseName(path) + " da\xA4" "ado: " + why);
+}
+
+}  // namespace
+
+DbfError::DbfError(DbfErrc code, std::string file, const std::string& message)
+    : std::runtime_error(message), code_(code), file_(std::move(file)) {}
+
+// ---------------------------------------------------------------- values
+
+std::string_view fieldBytes(const DbfField& f, std::string_view rec) {
+    return rec.substr(size_t(f.offset), size_t(f.length));
+}
+
+std::string readChar(const DbfField& f, std::string_view rec) {
+    return std::string(fieldBytes(f, rec));
+}
+
+Num readNumeric(const DbfField& f, std::string_view rec) {
+    std::string_view b = fieldBytes(f, rec);
+    if (auto n = Num::parse(b)) return *n;
+    return Num::val(b);
+}
+
+bool readLogical(const DbfField& f, std::string_view rec) {
+    char c = fieldBytes(f, rec).front();
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+std::string readDateText(const DbfField& f, std::string_view rec) {
+    return std::string(fieldBytes(f, rec));
+}
+
+void writeChar(const DbfField& f, std::string& rec, std::string_view value) {
+    size_t n = std::min(value.size(), size_t(f.length));
+    std::memcpy(&rec[size_t(f.offset)], value.data(), n);
+    std::memset(&rec[size_t(f.offset) + n], ' ', size_t(f.length) - n);
+}
+
+bool writeNumeric(const DbfField& f, std::string& rec, const Num& value) {
+    std::string s = value.str(f.length, f.decimals);
+    if (s.size() != size_t(f.length) || s.find('*') != std::string::npos) return false;
+    std::memcpy(&rec[size_t(f.offset)], s.data(), s.size());
+    return true;
+}
+
+void writeLogical(const DbfField& f, std::string& rec, bool value) {
+    rec[size_t(f.offset)] = value ? 'T' : 'F';
+}
+
+void writeDateText(const DbfField& f, std::string& rec, std::string_view yyyymmdd) {
+    writeChar(f, rec, yyyymmdd);
+}
+
+// ---------------------------------------------------------------- create
+
+void DbfTable::create(const std::string& path, const std::vector<DbfField>& fieldsIn) {
+    std::string host = hostPath(path);
+    if (fieldsIn.empty())
+        throw DbfError(DbfErrc::BadValue, host, "Tabla " + baseName(host) + " sin campos");
+    std::vector<DbfField> fields = fieldsIn;
+    int offset = 1;
+    for (auto& f : fields) {
+        f.name = upper(f.name);
+        bool ok = !f.name.empty() && f.name.size() <= 10;
+        switch (f.type) {
+            case 'C': ok = ok && f.length >= 1 && f.length <= 254 && f.decimals == 0; break;
+            case 'N': ok = ok && f.length >= 1 && f.length <= 20 && f.decimals >= 0 &&
+                           (f.decimals == 0 || f.decimals <= f.length - 2); break;
+            case 'D': f.length = 8; f.decimals = 0; break;
+            case 'L': f.length = 1; f.decimals = 0; break;
+            default: ok = false;
+        }
+        if (!ok)
+            throw DbfError(DbfErrc::BadValue, host,
+                           "Campo " + f.name + " no v\xA0lido en " + baseName(host));
+        f.offset = offset;
+        offset += f.length;
+    }
+    size_t hdrLen = 32 + 32 * fields.size() + 1;
+    if (hdrLen > 0xFFFF || offset > 0xFFFF)
+        throw DbfError(DbfErrc::BadValue, host, "Tabla " + baseName(host) + " demasiado grande");
+
+    std::string img(hdrLen + 1, '\0');
+    auto* h = reinterpret_cast<unsigned char*>(img.data());
+    h[0] = 0x03;
+    putToday(h + 1);
+    put32(h + 4, 0);
+    put16(h + 8, unsigned(hdrLen));
+    put16(h + 10, unsigned(offset));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        unsigned char* d = h + 32 + 32 * i;
+        std::memcpy(d, fields[i].name.data(), fields[i].name.size());
+        d[11] = static_cast<unsigned char>(fields[i].type);
+        d[16] = static_cast<unsigned char>(fields[i].length);
+        d[17] = static_cast<unsigned char>(fields[i].decimals);
+    }
+    h[hdrLen - 1] = kHeaderEnd;
+    h[hdrLen] = kEof;
+
+    // Written beside the target and moved into place: a reader never sees a
+    // half-written header.
+    std::string tmp = host + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw DbfError(DbfErrc::Io, host, "No se puede crear " + baseName(host) + ": " + std::strerror(errno));
+    bool ok = pwriteAll(fd, img.data(), img.size(), 0);
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(tmp.c_str(), host.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        throw DbfError(DbfErrc::Io, host, "No se puede crear " + baseName(host) + ": " + std::strerror(e));
+    }
+}
+
+// ---------------------------------------------------------------- open
+
+std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode) {
+    std::unique_ptr<DbfTable> t(new DbfTable);
+    t->path_ = hostPath(name);
+    t->exclusive_ = mode == OpenMode::Exclusive;
+    t->fd_ = ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (t->fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+        t->fd_ = ::open(t->path_.c_str(), O_RDONLY | O_CLOEXEC);
+        t->readOnly_ = t->fd_ >= 0;
+    }
+    if (t->fd_ < 0) {
+        if (errno == ENOENT)
+            throw DbfError(DbfErrc::Missing, t->path_, "No existe el fichero " + baseName(t->path_));
+        throw DbfError(DbfErrc::Io, t->path_,
+                       "No se puede abrir " + baseName(t->path_) + ": " + std::strerror(errno));
+    }
+    struct stat st{};
+    if (::fstat(t->fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        damaged(t->path_, "no es un fichero de datos");
+
+    // The open byte: shared by every shared open, whole for an exclusive one.
+    // A read-only descriptor can only take a shared lock.
+    if (t->exclusive_ && t->readOnly_)
+        throw DbfError(DbfErrc::ReadOnly, t->path_,
+                       "El fichero " + baseName(t->path_) + " es de s\xA2lo lectura");
+    if (!t->setLock(t->exclusive_ ? F_WRLCK : F_RDLCK, kOpenByte, 1, false))
+        throw DbfError(DbfErrc::InUse, t->path_,
+                       "El fichero " + baseName(t->path_) + " est\xA0 en uso por otro puesto");
+    t->readHeader();
+    if (!t->readOnly_) t->repairCount();
+    return t;
+}
+
+DbfTable::~DbfTable() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops every lock of this open
+}
+
+void DbfTable::readHeader() {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) ioError("leer");
+    off_t size = st.st_size;
+    unsigned char h[32];
+    if (size < 32 || !preadAll(fd_, h, 32, 0)) damaged(path_, "cabecera incompleta");
+    if ((h[0] & 0x07) != 0x03) damaged(path_, "no es una tabla dBASE III");
+    hdrLen_ = int(le16(h + 8));
+    recLen_ = int(le16(h + 10));
+    std::uint32_t count = le32(h + 4);
+    if (hdrLen_ < 33 + 32 || off_t(hdrLen_) > size) damaged(path_, "cabecera incompleta");
+    if (recLen_ < 2) damaged(path_, "longitud de registro no v\xA0lida");
+
+    std::string desc(size_t(hdrLen_ - 32), '\0');
+    if (!preadAll(fd_, desc.data(), desc.size(), 32)) damaged(path_, "cabecera incompleta");
+    int offset = 1;
+    size_t pos = 0;
+    for (;;) {
+        if (pos >= desc.size()) damaged(path_, "falta el final de la cabecera");
+        auto* d = reinterpret_cast<const unsigned char*>(desc.data() + pos);
+        if (d[0] == kHeaderEnd) break;
+        if (pos + 32 > desc.size()) damaged(path_, "descriptor de campo incompleto");
+        DbfField f;
+        size_t n = 0;
+        while (n < 11 && d[n] != 0) ++n;
+        f.name = upper(std::string_view(reinterpret_cast<const char*>(d), n));
+        while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+        f.type = char(d[11]);
+        f.length = d[16];
+        f.decimals = d[17];
+        if (f.type == 'F') f.type = 'N';  // floating numeric reads as numeric
+        if (f.type == 'C' && f.decimals != 0) {  // wide character field
+            f.length += 256 * f.decimals;
+            f.decimals = 0;
+        }
+        if (f.name.empty() || f.length == 0 ||
+            (f.type != 'C' && f.type != 'N' && f.type != 'D' && f.type != 'L'))
+            damaged(path_, "descriptor de campo no v\xA0lido (" + f.name + ")");
+        f.offset = offset;
+        offset += f.length;
+        if (offset > recLen_) damaged(path_, "el campo " + f.name + " no cabe en el registro");
+        byName_.emplace(f.name, int(fields_.size()));
+        fields_.push_back(std::move(f));
+        pos += 32;
+    }
+    if (fields_.empty()) damaged(path_, "sin campos");
+    if (offset != recLen_) damaged(path_, "los campos no llenan el registro");
+    if (off_t(hdrLen_) + off_t(count) * recLen_ > size)
+        damaged(path_, "declara m\xA0s registros de los que contiene");
+}
+
+void DbfTable::repairCount() {
+    // Under the append lock, so that no append of another station is half
+    // way at this moment.
+    setLock(F_WRLCK, kAppendByte, 1, true);
+    unsigned char c[4];
+    struct stat st{};
+    if (preadAll(fd_, c, 4, 4) && ::fstat(fd_, &st) == 0) {
+        std::uint32_t count = le32(c);
+        off_t end = off_t(hdrLen_) + off_t(count) * recLen_;
+        off_t extra = st.st_size - end;
+        if (extra > 1 || (extra == 1 && [&] {
+                unsigned char b = 0;
+                return preadAll(fd_, &b, 1, end) && b != kEof;
+            }())) {
+            // Whole records past the count are appends whose count was not
+            // written yet; each starts with a deletion mark (blank or '*').
+            // What follows the last of them is cut off.
+            std::uint32_t whole = 0;
+            while (off_t(whole + 1) * recLen_ <= extra) {
+                unsigned char mark = 0;
+                if (!preadAll(fd_, &mark, 1, end + off_t(whole) * recLen_) ||
+                    (mark != ' ' && mark != '*'))
+                    break;
+                ++whole;
+            }
+            off_t newEnd = end + off_t(whole) * recLen_;
+            unsigned char e = kEof;
+            if (::ftruncate(fd_, newEnd) == 0 && pwriteAll(fd_, &e, 1, newEnd)) {
+                put32(c, count + whole);
+                pwriteAll(fd_, c, 4, 4);
+            }
+        } else if (extra == 0) {
+            unsigned char e = kEof;
+            pwriteAll(fd_, &e, 1, end);
+        }
+    }
+    setLock(F_UNLCK, kAppendByte, 1, false);
+}
+
+// ---------------------------------------------------------------- fields
+
+int DbfTable::fieldIndex(std::string_view name) const {
+    std::string u = upper(name);
+    while (!u.empty() && u.back() == ' ') u.pop_back();
+    auto it = byName_.find(u);
+    return it == byName_.end() ? -1 : it->second;
+}
+
+const DbfField& DbfTable::field(int index) const {
+    if (index < 0 || index >= fieldCount())
+        throw DbfError(DbfErrc::NoField, path_,
+                       "Campo " + std::to_string(index + 1) + " inexistente en " + baseName(path_));
+    return fields_[size_t(index)];
+}
+
+const DbfField& DbfTable::field(std::string_view name) const {
+    int i = fieldIndex(name);
+    if (i < 0)
+        throw DbfError(DbfErrc::NoField, path_,
+                       "Campo " + std::string(name) + " inexistente en " + baseName(path_));
+    return fields_[size_t(i)];
+}
+
+// ---------------------------------------------------------------- records
+
+std::uint32_t DbfTable::recordCount() const {
+    unsigned char c[4];
+    if (!preadAll(fd_, c, 4, 4)) ioError("leer");
+    return le32(c);
+}
+
+bool DbfTable::readRecord(std::uint32_t recno, std::string& buf) const {
+    buf.resize(size_t(recLen_));
+    if (recno == 0) return false;
+    off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
+    ssize_t r;
+    do r = ::pread(fd_, buf.data(), buf.size(), off);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) ioError("leer");
+    return r == recLen_;
+}
+
+std::uint32_t DbfTable::readRecords(std::uint32_t recno, std::uint32_t count, std::string& buf) const {
+    std::uint32_t total = recordCount();
+    if (recno == 0 || recno > total) { buf.clear(); return 0; }
+    count = std::min(count, total - recno + 1);
+    buf.resize(size_t(count) * size_t(recLen_));
+    if (!preadAll(fd_, buf.data(), buf.size(), off_t(hdrLen_) + off_t(recno - 1) * recLen_))
+        ioError("leer");
+    return count;
+}
+
+void DbfTable::writeRecord(std::uint32_t recno, std::string_view rec) {
+    writeBytes(recno, 0, rec.substr(0, size_t(recLen_)));
+}
+
+void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view bytes) {
+    if (readOnly_)
+        throw DbfError(DbfErrc::ReadOnly, path_, "El fichero " + baseName(path_) + " es de s\xA2lo lectura");
+    if (recno == 0 || recno > recordCount() || offset < 0 || offset + int(bytes.size()) > recLen_)
+        throw DbfError(DbfErrc::Io, path_,
+                       "Registro " + std::to_string(recno) + " fuera de " + baseName(path_));
+    if (!pwriteAll(fd_, bytes.data(), bytes.size(),
+                   off_t(hdrLen_) + off_t(recno - 1) * recLen_ + offset))
+        ioError("escribir");
+}
+
+std::uint32_t DbfTable::appendRecord(std::string_view rec) {
+    if (readOnly_)
+        throw DbfError(DbfErrc::ReadOnly, path_, "El fichero " + baseName(path_) + " es de s\xA2lo lectura");
+    setLock(F_WRLCK, kAppendByte, 1, true);
+    struct Release {
+        DbfTable* t;
+        ~Release() { t->setLock(F_UNLCK, kAppendByte, 1, false); }
+    } release{this};
+
+    // The count on disk now, not what this station saw before: other
+    // stations may have appended meanwhile.
+    std::uint32_t count = recordCount();
+    std::uint32_t recno = count + 1;
+    // The new record is locked before anyone can see it; a station holding
+    // the table lock makes this fail.
+    std::uint32_t before = lockedRec_;
+    if (!tableLocked_) {
+        if (!setLock(F_WRLCK, kRecordBase + recno, 1, false)) return 0;
+    }
+    std::string img(rec.substr(0, size_t(recLen_)));
+    img.resize(size_t(recLen_), ' ');
+    img.push_back(char(kEof));
+    if (!pwriteAll(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_)) {
+        if (!tableLocked_) setLock(F_UNLCK, kRecordBase + recno, 1, false);
+        ioError("escribir");
+    }
+    unsigned char h[7];
+    putToday(h);
+    put32(h + 3, recno);
+    if (!pwriteAll(fd_, h, 7, 1)) ioError("escribir");
+    if (!tableLocked_ && before != 0 && before != recno)
+        setLock(F_UNLCK, kRecordBase + before, 1, false);
+    lockedRec_ = recno;
+    return recno;
+}
+
+// ---------------------------------------------------------------- locks
+
+bool DbfTable::setLock(short type, off_t start, off_t len, bool wait) {
+    struct flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    fl.l_pid = 0;
+    for (;;) {
+        if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool DbfTable::lockRecord(std::uint32_t recno) {
+    if (recno == 0) return false;
+    if (tableLocked_ || exclusive_) {
+        lockedRec_ = recno;
+        return true;
+    }
+    if (lockedRec_ == recno) return true;
+    if (!setLock(F_WRLCK, kRecordBase + recno, 1, false)) return false;
+    if (lockedRec_ != 0) setLock(F_UNLCK, kRecordBase + lockedRec_, 1, false);
+    lockedRec_ = recno;
+    return true;
+}
+
+bool DbfTable::lockTable() {
+    if (tableLocked_ || exclusive_) { tableLocked_ = true; return true; }
+    if (!setLock(F_WRLCK, kRecordBase, kRecordSpan, false)) return false;
+    tableLocked_ = true;
+    return true;
+}
+
+void DbfTable::unlockAll() {
+    if (!exclusive_) setLock(F_UNLCK, kRecordBase, kRecordSpan, false);
+    tableLocked_ = false;
+    lockedRec_ = 0;
+}
+
+bool DbfTable::holdsLock(std::uint32_t recno) const {
+    return exclusive_ || tableLocked_ || (recno != 0 && lockedRec_ == recno);
+}
+
+// ---------------------------------------------------------------- whole table
+
+void DbfTable::flush() {
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EBADF) ioError("volcar");
+}
+
+void DbfTable::zap() {
+    if (!exclusive_)
+        throw DbfError(DbfErrc::NotExclusive, path_,
+                       "Para vaciar " + baseName(path_) + " hay que abrirlo en exclusiva");
+    if (readOnly_)
+        throw DbfError(DbfErrc::ReadOnly, path_, "El fichero " + baseName(path_) + " es de s\xA2lo lectura");
+    unsigned char h[7];
+    putToday(h);
+    put32(h + 3, 0);
+    unsigned char e = kEof;
+    if (!pwriteAll(fd_, h, 7, 1) || ::ftruncate(fd_, hdrLen_) != 0 ||
+        !pwriteAll(fd_, &e, 1, hdrLen_))
+        ioError("vaciar");
+    lockedRec_ = 0;
+}
+
+void DbfTable::ioError(const char* what) const {
+    throw DbfError(DbfErrc::Io, path_,
+                   std::string("Error al ") + what + " " + baseName(path_) + ": " + std::strerror(errno));
+}
+
+}  // namespace qdx

@@ -1,0 +1,197 @@
+// The .DBF table file (dBASE III layout): header, field descriptors, raw
+// records, field values, appends that keep the header's record count true
+// while several stations append at once, and the locks by which stations
+// keep out of each other's way.
+//
+// Every read goes to the file: nothing here keeps records in memory, so a
+// change made by another station is seen by the next read.
+//
+// Layout on disk:
+//   0      version byte 0x03
+//   1..3   date of last update (YY since 1900, MM, DD)
+//   4..7   record count, little endian
+//   8..9   header length
+//   10..11 record length (deletion mark byte + the fields)
+//   32..   one 32-byte descriptor per field, ended by 0x0D.  The number of
+//          fields comes from where the list ends, not from a count byte, so
+//          tables of 256 fields and more work.
+//   header length..  the records, then the end-of-file byte 0x1A.
+//
+// Locks are open-file-description locks on bytes far above the data
+// (from 1 GiB on): one "open" byte (shared by every shared open, taken
+// whole by an exclusive open), an "append" byte held for the few
+// microseconds an append takes, and one byte per record; the table lock
+// covers every record byte.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/num.h"
+
+namespace qdx {
+
+// What kind of failure a table operation met.
+enum class DbfErrc {
+    Missing,       // the file does not exist
+    InUse,         // another station holds it (exclusive open refused, or
+                   // it is open exclusive elsewhere)
+    Damaged,       // the file is not a readable table; it is never written
+    Io,            // the system refused a read or write
+    BadValue,      // a value does not fit its field (numeric too wide)
+    NoField,       // no field of that name or number
+    NotExclusive,  // the operation needs the table opened exclusive
+    ReadOnly,      // the file could only be opened for reading
+    Exists,        // create or rename onto a file that is there
+};
+
+class DbfError : public std::runtime_error {
+public:
+    DbfError(DbfErrc code, std::string file, const std::string& message);
+    DbfErrc code() const { return code_; }
+    const std::string& file() const { return file_; }
+
+private:
+    DbfErrc code_;
+    std::string file_;
+};
+
+// One field of a table.  `offset` is the position of the field's first byte
+// in the raw record, whose byte 0 is the deletion mark.
+struct DbfField {
+    std::string name;  // upper case, at most 10 characters
+    char type = 'C';   // 'C' character, 'N' numeric, 'D' date, 'L' logical
+    int length = 0;
+    int decimals = 0;
+    int offset = 0;
+};
+
+// Field values in a raw record (the record's bytes, deletion mark first).
+// These are the one place where field bytes turn into values and back.
+std::string_view fieldBytes(const DbfField& f, std::string_view rec);
+// Character field: the bytes as stored, trailing blanks kept.
+std::string readChar(const DbfField& f, std::string_view rec);
+// Numeric field: the exact decimal written there; blanks read as 0, and so
+// does text that is not a number (the leading number is taken).
+Num readNumeric(const DbfField& f, std::string_view rec);
+// Logical field: T, t, Y, y are true; anything else (F, N, blank, ?) false.
+bool readLogical(const DbfField& f, std::string_view rec);
+// Date field: the 8 stored characters "YYYYMMDD", or 8 blanks when empty.
+std::string readDateText(const DbfField& f, std::string_view rec);
+
+// Character: cut to the field's width or padded with blanks.
+void writeChar(const DbfField& f, std::string& rec, std::string_view value);
+// Numeric: rounded half away from zero to the field's decimals and written
+// right-aligned.  Returns false, leaving the record untouched, when the
+// value does not fit the width (it is never written as asterisks, which
+// would lose the amount).
+[[nodiscard]] bool writeNumeric(const DbfField& f, std::string& rec, const Num& value);
+void writeLogical(const DbfField& f, std::string& rec, bool value);
+// "YYYYMMDD", or empty / blanks for the empty date.
+void writeDateText(const DbfField& f, std::string& rec, std::string_view yyyymmdd);
+
+enum class OpenMode { Shared, Exclusive };
+
+class DbfTable {
+public:
+    // Opens a table.  The name is found whatever its letter case.  Throws
+    // DbfError: Missing, InUse (exclusive wanted while another station has
+    // it open, or another station has it exclusive), Damaged (short or bad
+    // header, descriptors that do not fit, more records declared than the
+    // file holds; the file is left untouched), Io.
+    //
+    // A file longer than its header says (a station killed in the middle of
+    // an append) is repaired under the append lock: whole records past the
+    // count are counted in, a partial trailing record is cut off.
+    static std::unique_ptr<DbfTable> open(const std::string& path,
+                                          OpenMode mode = OpenMode::Shared);
+
+    // Writes a new empty table with these fields (offsets are computed;
+    // names are upper-cased).  An existing file of that name is replaced.
+    // Throws DbfError (BadValue for an invalid layout, Io).
+    static void create(const std::string& path, const std::vector<DbfField>& fields);
+
+    ~DbfTable();
+    DbfTable(const DbfTable&) = delete;
+    DbfTable& operator=(const DbfTable&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool exclusive() const { return exclusive_; }
+    bool readOnly() const { return readOnly_; }
+    const std::vector<DbfField>& fields() const { return fields_; }
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    // 0-based position of a field by name (any letter case), -1 when none.
+    int fieldIndex(std::string_view name) const;
+    // The field by 0-based position or by name; throws NoField.
+    const DbfField& field(int index) const;
+    const DbfField& field(std::string_view name) const;
+    int recordLength() const { return recLen_; }
+    int headerLength() const { return hdrLen_; }
+
+    // The record count as the header on disk says now.
+    std::uint32_t recordCount() const;
+
+    // A record of blanks (not deleted): what a read past the end gives.
+    std::string blankRecord() const { return std::string(recLen_, ' '); }
+
+    // Reads record `recno` (1-based) into buf; false when the file does not
+    // hold it.  The caller checks the number against recordCount(): a
+    // record past the count may be an append still under way.
+    bool readRecord(std::uint32_t recno, std::string& buf) const;
+    // Reads `count` consecutive records from `recno` into buf (as many as
+    // exist); returns how many were read.  For sequential passes.
+    std::uint32_t readRecords(std::uint32_t recno, std::uint32_t count, std::string& buf) const;
+    // Writes a whole record, or some of its bytes.
+    void writeRecord(std::uint32_t recno, std::string_view rec);
+    void writeBytes(std::uint32_t recno, int offset, std::string_view bytes);
+
+    // Appends a record and returns its number.  The new record is locked
+    // for this station (its other record lock is released).  Returns 0
+    // when another station holds the table lock: the table is in use.
+    std::uint32_t appendRecord(std::string_view rec);
+
+    // Locks, single attempts.  A station holds at most one record lock per
+    // table: taking one releases the other.  The table lock fails while any
+    // other station holds a record lock or the table lock.
+    bool lockRecord(std::uint32_t recno);
+    bool lockTable();
+    void unlockAll();
+    bool tableLocked() const { return tableLocked_; }
+    std::uint32_t lockedRecord() const { return lockedRec_; }
+    // True when this station may write the record: it holds its lock or
+    // the table lock, or the table is open exclusive.
+    bool holdsLock(std::uint32_t recno) const;
+
+    // Forces written data to the disk.
+    void flush();
+    // Removes every record; needs the table open exclusive.
+    void zap();
+
+    // File descriptor (for index files that lock alongside the table).
+    int fd() const { return fd_; }
+
+private:
+    DbfTable() = default;
+    void readHeader();
+    void repairCount();
+    bool setLock(short type, off_t start, off_t len, bool wait);
+    [[noreturn]] void ioError(const char* what) const;
+
+    std::string path_;
+    int fd_ = -1;
+    bool exclusive_ = false;
+    bool readOnly_ = false;
+    int hdrLen_ = 0;
+    int recLen_ = 0;
+    std::vector<DbfField> fields_;
+    std::unordered_map<std::string, int> byName_;
+    bool tableLocked_ = false;
+    std::uint32_t lockedRec_ = 0;
+};
+
+}  // namespace qdx

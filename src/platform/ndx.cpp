@@ -1,0 +1,1177 @@
+#include "platform/ndx.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace qdx {
+
+namespace {
+
+// ---- On-disk layout ----------------------------------------------------------
+//
+// Page 0, the header (the first kHeaderBytes bytes are used, the rest is 0):
+//   0 u32 checksum of bytes 4..kHeaderBytes-1
+//   4 8 bytes magic
+//  12 u32 format version        16 u32 page size
+//  20 u8 key type ('C'/'N')     21 u8 write in progress (1 while a writer works)
+//  22 u16 key width             24 u32 root page
+//  28 u32 pages in the file     32 u32 first free page (0: none)
+//  36 u32 height (root level; leaves are level 0)
+//  40 u64 change counter        48 u64 entries
+//  56 u64 table layout hash     64 16 bytes table name, blank-padded
+//  80 u16 expression length     82 the expression text
+//
+// Every other page:
+//   0 u32 checksum of bytes 4..kPage-1    4 u32 its own page number
+//   8 u8 kind (leaf, inner, free)         9 u8 level     10 u16 entries
+//  12 u32 leaf: previous leaf; inner: first child; free: next free page
+//  16 u32 leaf: next leaf
+//  20 leaf: entries of (key, record number); inner: (key, record number,
+//     child) triples, the child holding entries from that key up.
+// Integers are little-endian except the record number inside an entry,
+// which is big-endian so that an entry compares as bytes.
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHeaderBytes = 512;
+constexpr std::size_t kPageHead = 20;
+constexpr char kMagic[8] = {'Q', 'D', 'X', 'N', 'D', 'X', '\x1A', '\0'};
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kMaxExprText = kHeaderBytes - 82;
+constexpr std::uint8_t kLeaf = 1, kInner = 2, kFree = 3;
+constexpr std::uint32_t kMaxHeight = 32;
+// The lock byte lies far above any page, so that locking it never touches
+// what is read or written.
+constexpr off_t kLockOffset = off_t(1) << 40;
+
+std::uint32_t get32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+void put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+std::uint64_t get64(const std::uint8_t* p) { return get32(p) | std::uint64_t(get32(p + 4)) << 32; }
+void put64(std::uint8_t* p, std::uint64_t v) {
+    put32(p, std::uint32_t(v));
+    put32(p + 4, std::uint32_t(v >> 32));
+}
+
+std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t h = 0x6A09E667F3BCC909ull ^ n;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    h ^= h >> 32;
+    return std::uint32_t(h);
+}
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
+// The expression as compared between the header and the caller: letter case
+// and blanks outside quoted literals do not count.
+std::string normalizeExpr(std::string_view s) {
+    std::string r;
+    char quote = 0;
+    for (char c : s) {
+        if (quote) {
+            r.push_back(c);
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'' || c == '[') {
+            quote = c == '[' ? ']' : c;
+            r.push_back(c);
+        } else if (c != ' ' && c != '\t') {
+            r.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+        }
+    }
+    return r;
+}
+
+std::string padName(std::string_view name) {
+    std::string n = upper(name).substr(0, 16);
+    n.resize(16, ' ');
+    return n;
+}
+
+int cmpBytes(const std::uint8_t* a, std::size_t na, const std::uint8_t* b, std::size_t nb) {
+    int c = std::memcmp(a, b, std::min(na, nb));
+    if (c != 0) return c;
+    return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+struct Header {
+    char keyType = 'C';
+    std::uint8_t dirty = 0;
+    std::uint16_t keyWidth = 0;
+    std::uint32_t root = 0, pageCount = 0, freeHead = 0, height = 0;
+    std::uint64_t counter = 0, entries = 0, layoutHash = 0;
+    std::string tableName;  // 16 bytes
+    std::string exprText;
+};
+
+void encodeHeader(const Header& h, std::uint8_t* p) {
+    std::memset(p, 0, kHeaderBytes);
+    std::memcpy(p + 4, kMagic, 8);
+    put32(p + 12, kVersion);
+    put32(p + 16, kPage);
+    p[20] = std::uint8_t(h.keyType);
+    p[21] = h.dirty;
+    put16(p + 22, h.keyWidth);
+    put32(p + 24, h.root);
+    put32(p + 28, h.pageCount);
+    put32(p + 32, h.freeHead);
+    put32(p + 36, h.height);
+    put64(p + 40, h.counter);
+    put64(p + 48, h.entries);
+    put64(p + 56, h.layoutHash);
+    std::memcpy(p + 64, h.tableName.data(), 16);
+    put16(p + 80, std::uint16_t(h.exprText.size()));
+    std::memcpy(p + 82, h.exprText.data(), h.exprText.size());
+    put32(p, checksum(p + 4, kHeaderBytes - 4));
+}
+
+// Reads a header; returns an empty string when it is sound, else why not.
+std::string decodeHeader(const std::uint8_t* p, Header& h) {
+    if (std::memcmp(p + 4, kMagic, 8) != 0) return "no es un indice";
+    if (get32(p) != checksum(p + 4, kHeaderBytes - 4)) return "cabecera danada";
+    if (get32(p + 12) != kVersion) return "version de formato distinta";
+    if (get32(p + 16) != kPage) return "tamano de pagina distinto";
+    h.keyType = char(p[20]);
+    h.dirty = p[21];
+    h.keyWidth = get16(p + 22);
+    h.root = get32(p + 24);
+    h.pageCount = get32(p + 28);
+    h.freeHead = get32(p + 32);
+    h.height = get32(p + 36);
+    h.counter = get64(p + 40);
+    h.entries = get64(p + 48);
+    h.layoutHash = get64(p + 56);
+    h.tableName.assign(reinterpret_cast<const char*>(p + 64), 16);
+    std::size_t n = get16(p + 80);
+    if (n > kMaxExprText) return "cabecera danada";
+    h.exprText.assign(reinterpret_cast<const char*>(p + 82), n);
+    if (h.pageCount < 2 || h.root == 0 || h.root >= h.pageCount || h.freeHead >= h.pageCount ||
+        h.height > kMaxHeight || h.keyWidth == 0 || h.keyWidth > KeyExpr::kMaxWidth ||
+        (h.keyType != 'C' && h.keyType != 'N'))
+        return "cabecera danada";
+    return {};
+}
+
+// A bounded set of pages kept in memory, replaced by the clock rule.
+class PageCache {
+public:
+    explicit PageCache(std::size_t cap) : cap_(std::max<std::size_t>(cap, 8)) {}
+
+    std::uint8_t* find(std::uint32_t no) {
+        auto it = where_.find(no);
+        if (it == where_.end()) return nullptr;
+        ref_[it->second] = true;
+        return data_[it->second].get();
+    }
+
+    // A slot for page `no` (its old content is undefined).
+    std::uint8_t* slot(std::uint32_t no) {
+        if (std::uint8_t* p = find(no)) return p;
+        std::size_t s;
+        if (data_.size() < cap_) {
+            s = data_.size();
+            data_.push_back(std::make_unique<std::uint8_t[]>(kPage));
+            no_.push_back(no);
+            ref_.push_back(true);
+        } else {
+            while (ref_[hand_]) {
+                ref_[hand_] = false;
+                hand_ = (hand_ + 1) % cap_;
+            }
+            s = hand_;
+            hand_ = (hand_ + 1) % cap_;
+            where_.erase(no_[s]);
+            no_[s] = no;
+            ref_[s] = true;
+        }
+        where_[no] = s;
+        return data_[s].get();
+    }
+
+    void drop(std::uint32_t no) {
+        auto it = where_.find(no);
+        if (it == where_.end()) return;
+        no_[it->second] = kNone;
+        ref_[it->second] = false;
+        where_.erase(it);
+    }
+
+    void clear() {
+        where_.clear();
+        data_.clear();
+        no_.clear();
+        ref_.clear();
+        hand_ = 0;
+    }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // a slot holding no page
+    std::size_t cap_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> data_;
+    std::vector<std::uint32_t> no_;
+    std::vector<bool> ref_;
+    std::unordered_map<std::uint32_t, std::size_t> where_;
+    std::size_t hand_ = 0;
+};
+
+using Buf = std::vector<std::uint8_t>;
+
+}  // namespace
+
+// ---- The open index ------------------------------------------------------------
+
+struct NdxFile::Impl {
+    std::string path;
+    int fd = -1;
+    KeyExpr expr;
+    std::string tableName;  // padded to 16
+    std::uint64_t layoutHash = 0;
+    std::size_t width = 0;      // key bytes
+    std::size_t esize = 0;      // entry bytes: key + record number
+    std::size_t leafCap = 0;    // entries per leaf
+    std::size_t innerCap = 0;   // keys per inner page
+    Header hdr;
+    bool cacheValid = false;  // pages cached belong to hdr.counter
+    PageCache cache;
+
+    Impl(std::size_t cachePages) : cache(cachePages) {}
+    ~Impl() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    [[noreturn]] void rebuild(const std::string& why) const {
+        throw NdxError(NdxErrc::NeedsRebuild, "Indice " + path + ": " + why + "; hay que reconstruirlo");
+    }
+    [[noreturn]] void ioError(const char* what) const {
+        throw NdxError(NdxErrc::Io, "Indice " + path + ": error de " + what + ": " + std::strerror(errno));
+    }
+
+    void setShape(const KeyExpr& e) {
+        expr = e;
+        width = e.width();
+        esize = width + 4;
+        leafCap = (kPage - kPageHead) / esize;
+        innerCap = (kPage - kPageHead) / (esize + 4);
+    }
+
+    // ---- Locks: held for the span of one operation.
+    class Lock {
+    public:
+        Lock(const Impl& im, bool exclusive) : im_(im) { set(exclusive ? F_WRLCK : F_RDLCK); }
+        ~Lock() {
+            struct flock fl {};
+            fl.l_type = F_UNLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = kLockOffset;
+            fl.l_len = 1;
+            ::fcntl(im_.fd, F_OFD_SETLK, &fl);
+        }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        void set(short type) {
+            struct flock fl {};
+            fl.l_type = type;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = kLockOffset;
+            fl.l_len = 1;
+            while (::fcntl(im_.fd, F_OFD_SETLKW, &fl) != 0) {
+                if (errno != EINTR) im_.ioError("bloqueo");
+            }
+        }
+        const Impl& im_;
+    };
+
+    // ---- Raw I/O.
+    void preadAll(std::uint8_t* p, std::size_t n, off_t off) const {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pread(fd, p + done, n - done, off + off_t(done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                ioError("lectura");
+            }
+            if (r == 0) rebuild("fichero mas corto que su cabecera");
+            done += std::size_t(r);
+        }
+    }
+    void pwriteAll(const std::uint8_t* p, std::size_t n, off_t off) const {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pwrite(fd, p + done, n - done, off + off_t(done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                ioError("escritura");
+            }
+            done += std::size_t(r);
+        }
+    }
+
+    // ---- Header.
+    // Reads the header at the start of every operation; when the change
+    // counter has moved, whatever is cached is dropped.
+    void refresh() {
+        std::uint8_t buf[kHeaderBytes];
+        preadAll(buf, kHeaderBytes, 0);
+        Header h;
+        std::string why = decodeHeader(buf, h);
+        if (!why.empty()) rebuild(why);
+        if (h.dirty) rebuild("una escritura quedo a medias");
+        if (!cacheValid || h.counter != hdr.counter) {
+            cache.clear();
+            // Rebuilt by another station for another expression or table?
+            if (h.keyWidth != width || h.keyType != char(expr.type()) || h.layoutHash != layoutHash ||
+                h.tableName != tableName || normalizeExpr(h.exprText) != normalizeExpr(expr.text()))
+                rebuild("la cabecera no corresponde a la tabla o a la clave");
+            cacheValid = true;
+        }
+        hdr = h;
+    }
+
+    void writeHeader() {
+        std::uint8_t buf[kHeaderBytes];
+        encodeHeader(hdr, buf);
+        pwriteAll(buf, kHeaderBytes, 0);
+    }
+
+    // A write marks the header first, so that a writer that dies half-way
+    // leaves a header every station refuses; the end of the write raises the
+    // change counter and clears the mark.
+    void beginWrite() {
+        hdr.dirty = 1;
+        writeHeader();
+    }
+    void endWrite() {
+        hdr.dirty = 0;
+        ++hdr.counter;
+        writeHeader();
+    }
+
+    // ---- Pages.
+    const std::uint8_t* page(std::uint32_t no, int level) {
+        if (no == 0 || no >= hdr.pageCount) rebuild("enlace a una pagina inexistente");
+        const std::uint8_t* p = cache.find(no);
+        if (!p) {
+            std::uint8_t* s = cache.slot(no);
+            try {
+                preadAll(s, kPage, off_t(no) * off_t(kPage));
+            } catch (...) {
+                cache.drop(no);
+                throw;
+            }
+            if (get32(s) != checksum(s + 4, kPage - 4) || get32(s + 4) != no) {
+                cache.drop(no);
+                rebuild("pagina " + std::to_string(no) + " danada");
+            }
+            p = s;
+        }
+        std::uint8_t kind = p[8];
+        std::size_t n = get16(p + 10);
+        bool ok = kind == kLeaf ? p[9] == 0 && n <= leafCap
+                : kind == kInner ? p[9] > 0 && n <= innerCap
+                                 : kind == kFree;
+        if (!ok || (level >= 0 && (kind == kFree || p[9] != level))) {
+            cache.drop(no);
+            rebuild("pagina " + std::to_string(no) + " fuera de lugar");
+        }
+        return p;
+    }
+
+    Buf copy(std::uint32_t no, int level) {
+        const std::uint8_t* p = page(no, level);
+        return Buf(p, p + kPage);
+    }
+
+    void writePage(std::uint32_t no, Buf& b) {
+        put32(b.data() + 4, no);
+        put32(b.data(), checksum(b.data() + 4, kPage - 4));
+        pwriteAll(b.data(), kPage, off_t(no) * off_t(kPage));
+        std::memcpy(cache.slot(no), b.data(), kPage);
+    }
+
+    std::uint32_t allocPage() {
+        if (hdr.freeHead) {
+            std::uint32_t no = hdr.freeHead;
+            const std::uint8_t* p = page(no, -1);
+            if (p[8] != kFree) rebuild("lista de paginas libres danada");
+            hdr.freeHead = get32(p + 12);
+            if (hdr.freeHead >= hdr.pageCount) rebuild("lista de paginas libres danada");
+            return no;
+        }
+        return hdr.pageCount++;
+    }
+
+    void freePage(std::uint32_t no) {
+        Buf b(kPage, 0);
+        b[8] = kFree;
+        put32(b.data() + 12, hdr.freeHead);
+        writePage(no, b);
+        hdr.freeHead = no;
+    }
+
+    // ---- Entries inside pages.
+    static std::uint8_t* leafEntry(std::uint8_t* p, std::size_t i, std::size_t es) {
+        return p + kPageHead + i * es;
+    }
+    static const std::uint8_t* leafEntry(const std::uint8_t* p, std::size_t i, std::size_t es) {
+        return p + kPageHead + i * es;
+    }
+    const std::uint8_t* innerKey(const std::uint8_t* p, std::size_t i) const {
+        return p + kPageHead + i * (esize + 4);
+    }
+    std::uint32_t innerChild(const std::uint8_t* p, std::size_t i) const {
+        return i == 0 ? get32(p + 12) : get32(p + kPageHead + (i - 1) * (esize + 4) + esize);
+    }
+
+    // Index of the child of an inner page that holds `t`: the number of
+    // keys not greater than it.
+    std::size_t childFor(const std::uint8_t* p, const std::uint8_t* t, std::size_t tn) const {
+        std::size_t lo = 0, hi = get16(p + 10);
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (cmpBytes(innerKey(p, mid), esize, t, tn) <= 0) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo;
+    }
+
+    // First slot of a leaf whose entry is not less than `t`.
+    std::size_t lowerSlot(const std::uint8_t* p, const std::uint8_t* t, std::size_t tn) const {
+        std::size_t lo = 0, hi = get16(p + 10);
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (cmpBytes(leafEntry(p, mid, esize), esize, t, tn) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo;
+    }
+
+    struct PathStep {
+        std::uint32_t page;
+        std::size_t child;
+    };
+
+    // Walks from the root to the leaf that holds `t`; returns the leaf and
+    // fills the inner pages passed on the way.
+    std::uint32_t descend(const std::uint8_t* t, std::size_t tn, std::vector<PathStep>* path) {
+        std::uint32_t no = hdr.root;
+        for (int level = int(hdr.height); level > 0; --level) {
+            const std::uint8_t* p = page(no, level);
+            std::size_t c = childFor(p, t, tn);
+            if (path) path->push_back({no, c});
+            no = innerChild(p, c);
+        }
+        return no;
+    }
+
+    // ---- Cursor positioning.
+    void place(NdxCursor& c, std::uint32_t leaf, std::size_t slot, const std::uint8_t* p) const {
+        const std::uint8_t* e = leafEntry(p, slot, esize);
+        c.state_ = NdxCursor::State::OnEntry;
+        c.entry_.assign(reinterpret_cast<const char*>(e), esize);
+        c.keyWidth_ = width;
+        c.recno_ = std::uint32_t(e[width]) << 24 | std::uint32_t(e[width + 1]) << 16 |
+                   std::uint32_t(e[width + 2]) << 8 | e[width + 3];
+        c.leaf_ = leaf;
+        c.slot_ = std::uint32_t(slot);
+        c.counter_ = hdr.counter;
+        c.owner_ = this;
+    }
+    void setEnd(NdxCursor& c, NdxCursor::State s) const {
+        c.state_ = s;
+        c.entry_.clear();
+        c.recno_ = 0;
+        c.owner_ = this;
+        c.counter_ = hdr.counter;
+    }
+
+    // Places the cursor on the first entry not less than `t`; false (and
+    // Eof) when there is none.
+    bool lowerBound(NdxCursor& c, const std::uint8_t* t, std::size_t tn) {
+        std::uint32_t leaf = descend(t, tn, nullptr);
+        const std::uint8_t* p = page(leaf, 0);
+        std::size_t s = lowerSlot(p, t, tn);
+        return settleForward(c, leaf, s, p);
+    }
+
+    // From (leaf, slot) forward to the first slot that exists.
+    bool settleForward(NdxCursor& c, std::uint32_t leaf, std::size_t s, const std::uint8_t* p) {
+        std::uint32_t guard = hdr.pageCount;
+        while (s >= get16(p + 10)) {
+            std::uint32_t next = get32(p + 16);
+            if (next == 0) {
+                setEnd(c, NdxCursor::State::Eof);
+                return false;
+            }
+            if (guard-- == 0) rebuild("cadena de hojas en bucle");
+            leaf = next;
+            p = page(leaf, 0);
+            s = 0;
+        }
+        place(c, leaf, s, p);
+        return true;
+    }
+
+    // From (leaf, slot) back: the entry just before slot `s`.
+    bool settleBackward(NdxCursor& c, std::uint32_t leaf, std::size_t s, const std::uint8_t* p) {
+        std::uint32_t guard = hdr.pageCount;
+        while (s == 0) {
+            std::uint32_t prev = get32(p + 12);
+            if (prev == 0) {
+                setEnd(c, NdxCursor::State::Bof);
+                return false;
+            }
+            if (guard-- == 0) rebuild("cadena de hojas en bucle");
+            leaf = prev;
+            p = page(leaf, 0);
+            s = get16(p + 10);
+        }
+        place(c, leaf, s - 1, p);
+        return true;
+    }
+
+    bool cursorFresh(const NdxCursor& c) const {
+        return c.owner_ == this && c.counter_ == hdr.counter && c.state_ == NdxCursor::State::OnEntry;
+    }
+
+    std::string padKey(std::string_view key) const {
+        if (key.size() > width)
+            throw NdxError(NdxErrc::KeyTooLong, "Indice " + path + ": la clave \"" + std::string(key) +
+                                                    "\" ocupa " + std::to_string(key.size()) +
+                                                    " caracteres y el indice solo admite " +
+                                                    std::to_string(width));
+        std::string k(key);
+        k.resize(width, ' ');
+        return k;
+    }
+
+    std::string entryOf(std::string_view key, std::uint32_t recno) const {
+        std::string e = padKey(key);
+        e.push_back(char(recno >> 24));
+        e.push_back(char(recno >> 16));
+        e.push_back(char(recno >> 8));
+        e.push_back(char(recno));
+        return e;
+    }
+
+    // ---- Changes (under the write lock, after refresh()).
+    bool insertEntry(const std::string& es) {
+        const auto* e = reinterpret_cast<const std::uint8_t*>(es.data());
+        std::vector<PathStep> path;
+        std::uint32_t leafNo = descend(e, esize, &path);
+        Buf leaf = copy(leafNo, 0);
+        std::size_t n = get16(leaf.data() + 10);
+        std::size_t s = lowerSlot(leaf.data(), e, esize);
+        if (s < n && std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) == 0) return false;
+        beginWrite();
+        std::uint8_t* base = leaf.data() + kPageHead;
+        if (n < leafCap) {
+            std::memmove(base + (s + 1) * esize, base + s * esize, (n - s) * esize);
+            std::memcpy(base + s * esize, e, esize);
+            put16(leaf.data() + 10, std::uint16_t(n + 1));
+            writePage(leafNo, leaf);
+        } else {
+            // Split: the entries, the new one in place, are shared out
+            // between this leaf and a new one to its right.  A leaf split at
+            // its end (keys arriving in order) keeps the left one full.
+            std::vector<std::uint8_t> all((n + 1) * esize);
+            std::memcpy(all.data(), base, s * esize);
+            std::memcpy(all.data() + s * esize, e, esize);
+            std::memcpy(all.data() + (s + 1) * esize, base + s * esize, (n - s) * esize);
+            std::size_t left = s == n && get32(leaf.data() + 16) == 0 ? n : (n + 1) / 2;
+            std::uint32_t rightNo = allocPage();
+            Buf right(kPage, 0);
+            right[8] = kLeaf;
+            right[9] = 0;
+            put16(right.data() + 10, std::uint16_t(n + 1 - left));
+            put32(right.data() + 12, leafNo);
+            std::uint32_t oldNext = get32(leaf.data() + 16);
+            put32(right.data() + 16, oldNext);
+            std::memcpy(right.data() + kPageHead, all.data() + left * esize, (n + 1 - left) * esize);
+            std::memcpy(base, all.data(), left * esize);
+            std::memset(base + left * esize, 0, kPage - kPageHead - left * esize);
+            put16(leaf.data() + 10, std::uint16_t(left));
+            put32(leaf.data() + 16, rightNo);
+            if (oldNext) {
+                Buf nx = copy(oldNext, 0);
+                put32(nx.data() + 12, rightNo);
+                writePage(oldNext, nx);
+            }
+            writePage(rightNo, right);
+            writePage(leafNo, leaf);
+            std::string sep(reinterpret_cast<const char*>(right.data() + kPageHead), esize);
+            insertInParents(path, sep, rightNo, leafNo);
+        }
+        ++hdr.entries;
+        endWrite();
+        return true;
+    }
+
+    // Adds (sep, child) to the inner pages along `path`, from the bottom,
+    // splitting them as they fill; `leftNo` is the page split last.
+    void insertInParents(std::vector<PathStep>& path, std::string sep, std::uint32_t child,
+                         std::uint32_t leftNo) {
+        const std::size_t ts = esize + 4;
+        while (!path.empty()) {
+            PathStep st = path.back();
+            path.pop_back();
+            Buf p = copy(st.page, -1);
+            std::uint8_t level = p[9];
+            std::size_t n = get16(p.data() + 10);
+            std::uint8_t* base = p.data() + kPageHead;
+            std::size_t at = st.child;  // new triple goes at index `at`
+            std::vector<std::uint8_t> triple(ts);
+            std::memcpy(triple.data(), sep.data(), esize);
+            put32(triple.data() + esize, child);
+            if (n < innerCap) {
+                std::memmove(base + (at + 1) * ts, base + at * ts, (n - at) * ts);
+                std::memcpy(base + at * ts, triple.data(), ts);
+                put16(p.data() + 10, std::uint16_t(n + 1));
+                writePage(st.page, p);
+                return;
+            }
+            std::vector<std::uint8_t> all((n + 1) * ts);
+            std::memcpy(all.data(), base, at * ts);
+            std::memcpy(all.data() + at * ts, triple.data(), ts);
+            std::memcpy(all.data() + (at + 1) * ts, base + at * ts, (n - at) * ts);
+            // Keys 0..m-1 stay, key m moves up, keys m+1.. go right with key
+            // m's child as the right page's first child.
+            std::size_t m = (n + 1) / 2;
+            std::uint32_t rightNo = allocPage();
+            Buf right(kPage, 0);
+            right[8] = kInner;
+            right[9] = level;
+            std::size_t rn = n - m;
+            put16(right.data() + 10, std::uint16_t(rn));
+            put32(right.data() + 12, get32(all.data() + m * ts + esize));
+            std::memcpy(right.data() + kPageHead, all.data() + (m + 1) * ts, rn * ts);
+            std::memcpy(base, all.data(), m * ts);
+            std::memset(base + m * ts, 0, kPage - kPageHead - m * ts);
+            put16(p.data() + 10, std::uint16_t(m));
+            writePage(rightNo, right);
+            writePage(st.page, p);
+            sep.assign(reinterpret_cast<const char*>(all.data() + m * ts), esize);
+            child = rightNo;
+            leftNo = st.page;
+        }
+        // The root itself split: a new root above the two halves.
+        if (hdr.height + 1 > kMaxHeight) rebuild("arbol demasiado alto");
+        std::uint32_t rootNo = allocPage();
+        Buf r(kPage, 0);
+        r[8] = kInner;
+        r[9] = std::uint8_t(hdr.height + 1);
+        put16(r.data() + 10, 1);
+        put32(r.data() + 12, leftNo);
+        std::memcpy(r.data() + kPageHead, sep.data(), esize);
+        put32(r.data() + kPageHead + esize, child);
+        writePage(rootNo, r);
+        hdr.root = rootNo;
+        ++hdr.height;
+    }
+
+    bool removeEntry(const std::string& es) {
+        const auto* e = reinterpret_cast<const std::uint8_t*>(es.data());
+        std::vector<PathStep> path;
+        std::uint32_t leafNo = descend(e, esize, &path);
+        Buf leaf = copy(leafNo, 0);
+        std::size_t n = get16(leaf.data() + 10);
+        std::size_t s = lowerSlot(leaf.data(), e, esize);
+        if (s >= n || std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) != 0) return false;
+        beginWrite();
+        std::uint8_t* base = leaf.data() + kPageHead;
+        std::memmove(base + s * esize, base + (s + 1) * esize, (n - s - 1) * esize);
+        std::memset(base + (n - 1) * esize, 0, esize);
+        put16(leaf.data() + 10, std::uint16_t(n - 1));
+        if (n - 1 > 0 || path.empty()) {
+            writePage(leafNo, leaf);
+        } else {
+            // An empty leaf leaves the chain and its parent; pages are not
+            // merged otherwise (a sparse page costs less than the moves).
+            std::uint32_t prev = get32(leaf.data() + 12), next = get32(leaf.data() + 16);
+            if (prev) {
+                Buf b = copy(prev, 0);
+                put32(b.data() + 16, next);
+                writePage(prev, b);
+            }
+            if (next) {
+                Buf b = copy(next, 0);
+                put32(b.data() + 12, prev);
+                writePage(next, b);
+            }
+            freePage(leafNo);
+            removeFromParents(path);
+        }
+        --hdr.entries;
+        endWrite();
+        return true;
+    }
+
+    // Removes the child path.back().child from its inner page; an inner page
+    // left with no child goes as well, and a root with one child hands the
+    // root over to it.
+    void removeFromParents(std::vector<PathStep>& path) {
+        const std::size_t ts = esize + 4;
+        while (!path.empty()) {
+            PathStep st = path.back();
+            path.pop_back();
+            Buf p = copy(st.page, -1);
+            std::size_t n = get16(p.data() + 10);
+            std::uint8_t* base = p.data() + kPageHead;
+            if (n == 0) {
+                // Its only child went: the page goes too, unless it is the
+                // root (then the tree is empty: the root becomes a leaf).
+                if (path.empty()) {
+                    Buf leaf(kPage, 0);
+                    leaf[8] = kLeaf;
+                    writePage(st.page, leaf);
+                    hdr.height = 0;
+                    return;
+                }
+                freePage(st.page);
+                continue;
+            }
+            if (st.child == 0) {
+                put32(p.data() + 12, get32(base + esize));  // child 1 becomes child 0
+                std::memmove(base, base + ts, (n - 1) * ts);
+            } else {
+                std::size_t k = st.child - 1;
+                std::memmove(base + k * ts, base + (k + 1) * ts, (n - 1 - k) * ts);
+            }
+            std::memset(base + (n - 1) * ts, 0, ts);
+            put16(p.data() + 10, std::uint16_t(n - 1));
+            writePage(st.page, p);
+            break;
+        }
+        // A root with a single child is replaced by that child.
+        while (hdr.height > 0) {
+            const std::uint8_t* r = page(hdr.root, int(hdr.height));
+            if (get16(r + 10) != 0) break;
+            std::uint32_t only = get32(r + 12);
+            std::uint32_t old = hdr.root;
+            hdr.root = only;
+            --hdr.height;
+            freePage(old);
+        }
+    }
+
+    // ---- Whole-tree check.
+    void verifyPage(std::uint32_t no, int level, const std::string* lo, const std::string* hi,
+                    std::uint64_t& entries, std::vector<std::uint32_t>& leaves, std::uint32_t& seen) {
+        if (++seen > hdr.pageCount) rebuild("arbol con ciclos");
+        Buf p = copy(no, level);
+        std::size_t n = get16(p.data() + 10);
+        auto inRange = [&](const std::uint8_t* k) {
+            if (lo && cmpBytes(k, esize, reinterpret_cast<const std::uint8_t*>(lo->data()), esize) < 0)
+                return false;
+            if (hi && cmpBytes(k, esize, reinterpret_cast<const std::uint8_t*>(hi->data()), esize) >= 0)
+                return false;
+            return true;
+        };
+        if (level == 0) {
+            if (n == 0 && no != hdr.root) rebuild("hoja vacia en el arbol");
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t* k = leafEntry(p.data(), i, esize);
+                if (!inRange(k) || (i > 0 && cmpBytes(leafEntry(p.data(), i - 1, esize), esize, k, esize) >= 0))
+                    rebuild("claves fuera de orden en la pagina " + std::to_string(no));
+            }
+            entries += n;
+            leaves.push_back(no);
+            return;
+        }
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            if (cmpBytes(innerKey(p.data(), i), esize, innerKey(p.data(), i + 1), esize) >= 0)
+                rebuild("claves fuera de orden en la pagina " + std::to_string(no));
+        for (std::size_t c = 0; c <= n; ++c) {
+            std::string clo, chi;
+            const std::string* l = lo;
+            const std::string* h = hi;
+            if (c > 0) {
+                clo.assign(reinterpret_cast<const char*>(innerKey(p.data(), c - 1)), esize);
+                if (!inRange(innerKey(p.data(), c - 1)))
+                    rebuild("claves fuera de orden en la pagina " + std::to_string(no));
+                l = &clo;
+            }
+            if (c < n) {
+                chi.assign(reinterpret_cast<const char*>(innerKey(p.data(), c)), esize);
+                h = &chi;
+            }
+            verifyPage(innerChild(p.data(), c), level - 1, l, h, entries, leaves, seen);
+        }
+    }
+};
+
+// ---- TableSignature ----------------------------------------------------------------
+
+TableSignature TableSignature::of(std::string_view tableName, std::span<const FieldDesc> fields) {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    auto mix = [&](std::string_view s) {
+        for (unsigned char c : s) h = (h ^ c) * 0x100000001B3ull;
+        h = (h ^ 0xFF) * 0x100000001B3ull;
+    };
+    for (const FieldDesc& f : fields) {
+        mix(upper(f.name));
+        mix(std::string(1, f.type));
+        mix(std::to_string(f.length) + "." + std::to_string(f.decimals));
+    }
+    return TableSignature{upper(tableName), h};
+}
+
+// ---- NdxFile -------------------------------------------------------------------------
+
+NdxFile::NdxFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NdxFile::NdxFile(NdxFile&&) noexcept = default;
+NdxFile& NdxFile::operator=(NdxFile&&) noexcept = default;
+NdxFile::~NdxFile() = default;
+
+namespace {
+
+std::unique_ptr<NdxFile::Impl> makeImpl(const std::string& path, const KeyExpr& expr,
+                                        const TableSignature& table, std::size_t cachePages) {
+    auto im = std::make_unique<NdxFile::Impl>(cachePages);
+    im->path = path;
+    im->setShape(expr);
+    im->tableName = padName(table.tableName);
+    im->layoutHash = table.layoutHash;
+    return im;
+}
+
+}  // namespace
+
+NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const TableSignature& table,
+                        const RecordSource& records, std::size_t cachePages) {
+    auto im = makeImpl(path, expr, table, cachePages);
+    if (expr.text().size() > kMaxExprText)
+        throw NdxError(NdxErrc::BadExpr, "Indice " + path + ": expresion de clave demasiado larga");
+    im->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (im->fd < 0) im->ioError("apertura");
+    Impl::Lock lock(*im, true);
+
+    // The new counter continues the old one, so that stations holding the
+    // file open see a change; a file without a sound header starts from the
+    // clock, which no earlier counter of that file will equal.
+    std::uint64_t counter = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    {
+        std::uint8_t buf[kHeaderBytes];
+        ssize_t r = ::pread(im->fd, buf, kHeaderBytes, 0);
+        Header old;
+        if (r == ssize_t(kHeaderBytes) && decodeHeader(buf, old).empty()) counter = old.counter + 1;
+    }
+    Header& h = im->hdr;
+    h.keyType = char(expr.type());
+    h.keyWidth = std::uint16_t(im->width);
+    h.layoutHash = im->layoutHash;
+    h.tableName = im->tableName;
+    h.exprText = expr.text();
+    h.counter = counter;
+    h.root = 1;
+    h.pageCount = 2;
+    h.freeHead = 0;
+    h.height = 0;
+    h.entries = 0;
+    im->beginWrite();
+
+    // Every entry, sorted: key bytes then record number (big-endian).
+    const std::size_t es = im->esize, w = im->width;
+    std::vector<std::uint8_t> flat;
+    std::string_view rec;
+    std::uint32_t recno = 0;
+    while (records(rec, recno)) {
+        std::string key = expr.eval(rec);
+        if (key.size() != w) im->padKey(key);  // longer: refused
+        key.resize(w, ' ');
+        std::size_t at = flat.size();
+        flat.resize(at + es);
+        std::memcpy(flat.data() + at, key.data(), w);
+        flat[at + w] = std::uint8_t(recno >> 24);
+        flat[at + w + 1] = std::uint8_t(recno >> 16);
+        flat[at + w + 2] = std::uint8_t(recno >> 8);
+        flat[at + w + 3] = std::uint8_t(recno);
+    }
+    std::size_t total = flat.size() / es;
+    std::vector<std::uint32_t> order(total);
+    for (std::size_t i = 0; i < total; ++i) order[i] = std::uint32_t(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::memcmp(flat.data() + a * es, flat.data() + b * es, es) < 0;
+    });
+    // A record number given twice keeps one entry.
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](std::uint32_t a, std::uint32_t b) {
+                                return std::memcmp(flat.data() + a * es, flat.data() + b * es, es) == 0;
+                            }),
+                order.end());
+    total = order.size();
+
+    // Pages are laid out level by level and written in large runs.  Pages
+    // are filled to about nine tenths so that the first inserts do not all
+    // split.
+    std::vector<std::uint8_t> run;
+    std::uint32_t runFirst = 1;
+    std::uint32_t nextPage = 1;
+    auto flush = [&] {
+        if (!run.empty()) im->pwriteAll(run.data(), run.size(), off_t(runFirst) * off_t(kPage));
+        run.clear();
+        runFirst = nextPage;
+    };
+    auto newPage = [&]() -> std::uint8_t* {
+        if (run.size() >= 256 * kPage) flush();
+        run.resize(run.size() + kPage, 0);
+        ++nextPage;
+        return run.data() + run.size() - kPage;
+    };
+    auto seal = [&](std::uint8_t* p, std::uint32_t no) {
+        put32(p + 4, no);
+        put32(p, checksum(p + 4, kPage - 4));
+    };
+
+    struct Child {
+        std::uint32_t page;
+        std::size_t firstEntry;  // index into order of its first entry
+    };
+    std::vector<Child> level;
+    std::size_t perLeaf = std::max<std::size_t>(1, im->leafCap - im->leafCap / 10);
+    std::size_t leaves = total == 0 ? 1 : (total + perLeaf - 1) / perLeaf;
+    for (std::size_t L = 0; L < leaves; ++L) {
+        std::size_t from = L * perLeaf, to = std::min(total, from + perLeaf);
+        std::uint32_t no = nextPage;
+        std::uint8_t* p = newPage();
+        p[8] = kLeaf;
+        put16(p + 10, std::uint16_t(to - from));
+        put32(p + 12, L == 0 ? 0 : no - 1);
+        put32(p + 16, L + 1 == leaves ? 0 : no + 1);
+        for (std::size_t i = from; i < to; ++i)
+            std::memcpy(p + kPageHead + (i - from) * es, flat.data() + std::size_t(order[i]) * es, es);
+        seal(p, no);
+        level.push_back({no, from});
+    }
+    std::uint32_t height = 0;
+    std::size_t perInner = std::max<std::size_t>(2, im->innerCap - im->innerCap / 10 + 1);  // children
+    while (level.size() > 1) {
+        ++height;
+        std::vector<Child> up;
+        std::size_t groups = (level.size() + perInner - 1) / perInner;
+        for (std::size_t g = 0; g < groups; ++g) {
+            std::size_t from = g * level.size() / groups, to = (g + 1) * level.size() / groups;
+            std::uint32_t no = nextPage;
+            std::uint8_t* p = newPage();
+            p[8] = kInner;
+            p[9] = std::uint8_t(height);
+            put16(p + 10, std::uint16_t(to - from - 1));
+            put32(p + 12, level[from].page);
+            for (std::size_t c = from + 1; c < to; ++c) {
+                std::uint8_t* t = p + kPageHead + (c - from - 1) * (es + 4);
+                std::memcpy(t, flat.data() + std::size_t(order[level[c].firstEntry]) * es, es);
+                put32(t + es, level[c].page);
+            }
+            seal(p, no);
+            up.push_back({no, level[from].firstEntry});
+        }
+        level = std::move(up);
+    }
+    flush();
+    if (::ftruncate(im->fd, off_t(nextPage) * off_t(kPage)) != 0) im->ioError("escritura");
+    h.root = level.front().page;
+    h.height = height;
+    h.pageCount = nextPage;
+    h.entries = total;
+    im->endWrite();
+    im->cache.clear();
+    im->cacheValid = true;
+    return NdxFile(std::move(im));
+}
+
+NdxFile NdxFile::open(const std::string& path, const KeyExpr& expr, const TableSignature& table,
+                      std::size_t cachePages) {
+    auto im = makeImpl(path, expr, table, cachePages);
+    im->fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (im->fd < 0) {
+        if (errno == ENOENT) throw NdxError(NdxErrc::Missing, "Indice " + path + ": no existe");
+        im->ioError("apertura");
+    }
+    Impl::Lock lock(*im, false);
+    struct stat st {};
+    if (::fstat(im->fd, &st) != 0) im->ioError("lectura");
+    if (st.st_size < off_t(kPage)) im->rebuild("fichero incompleto");
+    im->refresh();
+    if (off_t(im->hdr.pageCount) * off_t(kPage) > st.st_size) im->rebuild("fichero mas corto que su arbol");
+    im->page(im->hdr.root, int(im->hdr.height));
+    return NdxFile(std::move(im));
+}
+
+const KeyExpr& NdxFile::expr() const { return impl_->expr; }
+std::size_t NdxFile::keyWidth() const { return impl_->width; }
+KeyType NdxFile::keyType() const { return impl_->expr.type(); }
+const std::string& NdxFile::path() const { return impl_->path; }
+
+std::string NdxFile::keyOf(std::string_view record) const { return impl_->expr.eval(record); }
+
+void NdxFile::insert(std::string_view key, std::uint32_t recno) {
+    std::string e = impl_->entryOf(key, recno);
+    Impl::Lock lock(*impl_, true);
+    impl_->refresh();
+    impl_->insertEntry(e);
+}
+
+bool NdxFile::remove(std::string_view key, std::uint32_t recno) {
+    std::string e = impl_->entryOf(key, recno);
+    Impl::Lock lock(*impl_, true);
+    impl_->refresh();
+    return impl_->removeEntry(e);
+}
+
+void NdxFile::replace(std::string_view oldKey, std::string_view newKey, std::uint32_t recno) {
+    std::string o = impl_->entryOf(oldKey, recno);
+    std::string n = impl_->entryOf(newKey, recno);
+    if (o == n) return;
+    Impl::Lock lock(*impl_, true);
+    impl_->refresh();
+    impl_->removeEntry(o);
+    impl_->refresh();
+    impl_->insertEntry(n);
+}
+
+void NdxFile::insertRecord(std::string_view record, std::uint32_t recno) { insert(keyOf(record), recno); }
+
+void NdxFile::updateRecord(std::string_view oldRecord, std::string_view newRecord, std::uint32_t recno) {
+    replace(keyOf(oldRecord), keyOf(newRecord), recno);
+}
+
+SeekResult NdxFile::seek(NdxCursor& c, std::string_view key, bool soft) {
+    impl_->padKey(key);  // refuses a key longer than the width
+    Impl::Lock lock(*impl_, false);
+    impl_->refresh();
+    const auto* t = reinterpret_cast<const std::uint8_t*>(key.data());
+    if (!impl_->lowerBound(c, t, key.size())) return SeekResult::NotFound;
+    if (std::memcmp(c.entry_.data(), key.data(), key.size()) == 0) return SeekResult::Found;
+    if (!soft) impl_->setEnd(c, NdxCursor::State::Eof);
+    return SeekResult::NotFound;
+}
+
+bool NdxFile::first(NdxCursor& c) {
+    Impl::Lock lock(*impl_, false);
+    impl_->refresh();
+    std::uint8_t none = 0;
+    return impl_->lowerBound(c, &none, 0);
+}
+
+bool NdxFile::last(NdxCursor& c) {
+    Impl::Lock lock(*impl_, false);
+    impl_->refresh();
+    Impl& im = *impl_;
+    std::uint32_t no = im.hdr.root;
+    for (int level = int(im.hdr.height); level > 0; --level) {
+        const std::uint8_t* p = im.page(no, level);
+        no = im.innerChild(p, get16(p + 10));
+    }
+    const std::uint8_t* p = im.page(no, 0);
+    return im.settleBackward(c, no, get16(p + 10), p);
+}
+
+bool NdxFile::next(NdxCursor& c) {
+    if (c.state_ == NdxCursor::State::Bof || c.state_ == NdxCursor::State::Unset) return first(c);
+    if (c.state_ == NdxCursor::State::Eof) return false;
+    Impl::Lock lock(*impl_, false);
+    Impl& im = *impl_;
+    im.refresh();
+    if (im.cursorFresh(c)) {
+        const std::uint8_t* p = im.page(c.leaf_, 0);
+        return im.settleForward(c, c.leaf_, c.slot_ + 1, p);
+    }
+    // The index changed since: find the first entry after the one the
+    // cursor stood on, whether or not that entry is still there.
+    std::string e = c.entry_;
+    const auto* t = reinterpret_cast<const std::uint8_t*>(e.data());
+    if (!im.lowerBound(c, t, e.size())) return false;
+    if (c.entry_ == e) {
+        const std::uint8_t* p = im.page(c.leaf_, 0);
+        return im.settleForward(c, c.leaf_, c.slot_ + 1, p);
+    }
+    return true;
+}
+
+bool NdxFile::prev(NdxCursor& c) {
+    if (c.state_ == NdxCursor::State::Eof || c.state_ == NdxCursor::State::Unset) return last(c);
+    if (c.state_ == NdxCursor::State::Bof) return false;
+    Impl::Lock lock(*impl_, false);
+    Impl& im = *impl_;
+    im.refresh();
+    if (im.cursorFresh(c)) {
+        const std::uint8_t* p = im.page(c.leaf_, 0);
+        return im.settleBackward(c, c.leaf_, c.slot_, p);
+    }
+    std::string e = c.entry_;
+    const auto* t = reinterpret_cast<const std::uint8_t*>(e.data());
+    std::uint32_t leaf = im.descend(t, e.size(), nullptr);
+    const std::uint8_t* p = im.page(leaf, 0);
+    std::size_t s = im.lowerSlot(p, t, e.size());
+    return im.settleBackward(c, leaf, s, p);
+}
+
+bool NdxFile::find(NdxCursor& c, std::string_view key, std::uint32_t recno) {
+    std::string e = impl_->entryOf(key, recno);
+    Impl::Lock lock(*impl_, false);
+    impl_->refresh();
+    const auto* t = reinterpret_cast<const std::uint8_t*>(e.data());
+    if (impl_->lowerBound(c, t, e.size()) && c.entry_ == e) return true;
+    impl_->setEnd(c, NdxCursor::State::Eof);
+    return false;
+}
+
+std::uint64_t NdxFile::count() {
+    Impl::Lock lock(*impl_, false);
+    impl_->refresh();
+    return impl_->hdr.entries;
+}
+
+std::uint64_t NdxFile::changeCounter() {
+    Impl::Lock lock(*impl_, false);
+    impl_->refresh();
+    return impl_->hdr.counter;
+}
+
+void NdxFile::verify() {
+    Impl::Lock lock(*impl_, false);
+    Impl& im = *impl_;
+    im.refresh();
+    std::uint64_t entries = 0;
+    std::vector<std::uint32_t> leaves;
+    std::uint32_t seen = 0;
+    im.verifyPage(im.hdr.root, int(im.hdr.height), nullptr, nullptr, entries, leaves, seen);
+    if (entries != im.hdr.entries) im.rebuild("la cuenta de entradas no cuadra");
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        Buf p = im.copy(leaves[i], 0);
+        std::uint32_t prev = i == 0 ? 0 : leaves[i - 1];
+        std::uint32_t next = i + 1 == leaves.size() ? 0 : leaves[i + 1];
+        if (get32(p.data() + 12) != prev || get32(p.data() + 16) != next)
+            im.rebuild("cadena de hojas rota en la pagina " + std::to_string(leaves[i]));
+    }
+}
+
+}  // namespace qdx

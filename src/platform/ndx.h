@@ -1,0 +1,182 @@
+// Index files (.NDX): a B+tree of fixed-size pages on disk, shared by every
+// station (process) that has the table open.
+//
+// Each entry is a key (exactly the expression's width) plus the record
+// number; entries are unique and ordered as bytes by key, then by record
+// number, so equal keys keep record-number order.
+//
+// Page 0 is the header: magic, format version, key expression, key type and
+// width, the signature of the table the index belongs to, root, free list,
+// entry count and a change counter that every write raises.
+//
+// Stations: every NdxFile opens the file itself.  Writes run under an
+// exclusive lock and reads under a shared lock on a byte range of the file
+// (open-file-description locks, so two NdxFile objects in one process are
+// two stations as well).  Pages are cached, a bounded number of them, and
+// only while the header's change counter has not moved: each operation
+// reads the counter first, so every station sees every other station's
+// writes at its next operation.
+//
+// Damage: open() checks the header against the expected expression and
+// table; pages carry a checksum and are checked as they are read.  Any
+// mismatch or damage throws NdxError with code NeedsRebuild, which the
+// caller answers by building the index again (NdxFile::create).  A writer
+// that dies half-way leaves the header marked, and the next operation of
+// any station reports NeedsRebuild as well.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/keyexpr.h"
+
+namespace qdx {
+
+enum class NdxErrc {
+    Io,            // the operating system refused a read, write or lock
+    Missing,       // open(): no such file
+    NeedsRebuild,  // header does not match, or a damaged page was met
+    KeyTooLong,    // a key longer than the index's key width
+    BadExpr,       // the key expression does not compile
+};
+
+class NdxError : public std::runtime_error {
+public:
+    NdxError(NdxErrc code, const std::string& what) : std::runtime_error(what), code_(code) {}
+    NdxErrc code() const { return code_; }
+
+private:
+    NdxErrc code_;
+};
+
+// What an index records about its table: the table's name and its field
+// layout (names, types, widths, decimals).  An index built for another
+// table, or for an older layout of the same table, does not open.
+struct TableSignature {
+    std::string tableName;  // e.g. "RENTA14" (compared in upper case)
+    std::uint64_t layoutHash = 0;
+
+    static TableSignature of(std::string_view tableName, std::span<const FieldDesc> fields);
+};
+
+enum class SeekResult {
+    Found,     // on the first entry whose key begins with the sought bytes
+    NotFound,  // on the first entry greater than them, or at the end
+};
+
+// A position in an index: the entry it stands on, plus where that entry was
+// found the last time.  The position survives other stations' writes: when
+// the change counter has moved, the next step finds its way again from the
+// (key, record number) it stands on, even if that entry is gone.
+class NdxCursor {
+public:
+    enum class State { Unset, OnEntry, Bof, Eof };
+
+    State state() const { return state_; }
+    bool onEntry() const { return state_ == State::OnEntry; }
+    bool eof() const { return state_ == State::Eof; }
+    bool bof() const { return state_ == State::Bof; }
+    // The key and record number of the entry; only meaningful on an entry.
+    std::string_view key() const { return std::string_view(entry_).substr(0, keyWidth_); }
+    std::uint32_t recno() const { return recno_; }
+
+private:
+    friend class NdxFile;
+    State state_ = State::Unset;
+    std::string entry_;  // key + record number as stored
+    std::size_t keyWidth_ = 0;
+    std::uint32_t recno_ = 0;
+    std::uint32_t leaf_ = 0;      // page and slot where it was found ...
+    std::uint32_t slot_ = 0;
+    std::uint64_t counter_ = 0;   // ... valid while the counter is this
+    const void* owner_ = nullptr;
+};
+
+class NdxFile {
+public:
+    // Pages kept in memory per open index.
+    static constexpr std::size_t kDefaultCachePages = 128;
+
+    // Feeds the records of the table to create(): stores the next record
+    // and its number and returns true, or returns false at the end.
+    using RecordSource = std::function<bool(std::string_view& record, std::uint32_t& recno)>;
+
+    // Builds the index at `path` from every record of the table, replacing
+    // what the file held (the file is rewritten in place under the write
+    // lock, so stations that have it open see the new index).  Throws
+    // NdxError (Io, KeyTooLong).
+    static NdxFile create(const std::string& path, const KeyExpr& expr,
+                          const TableSignature& table, const RecordSource& records,
+                          std::size_t cachePages = kDefaultCachePages);
+
+    // Opens an existing index.  The header must carry `expr`'s text (same
+    // bytes, letter case aside), its key type and width, and the table's
+    // signature; otherwise NdxError NeedsRebuild.  A missing file: Missing.
+    static NdxFile open(const std::string& path, const KeyExpr& expr,
+                        const TableSignature& table,
+                        std::size_t cachePages = kDefaultCachePages);
+
+    NdxFile(NdxFile&&) noexcept;
+    NdxFile& operator=(NdxFile&&) noexcept;
+    ~NdxFile();
+
+    const KeyExpr& expr() const;
+    std::size_t keyWidth() const;
+    KeyType keyType() const;
+    const std::string& path() const;
+
+    // The key of a record under this index's expression.
+    std::string keyOf(std::string_view record) const;
+
+    // Changing entries.  A key shorter than the width is padded with
+    // blanks; a longer one throws NdxError KeyTooLong and changes nothing.
+    // insert() of an entry that is already there changes nothing.
+    void insert(std::string_view key, std::uint32_t recno);
+    // Returns false when the entry was not there.
+    bool remove(std::string_view key, std::uint32_t recno);
+    // Moves a record from one key to another (nothing when they are equal).
+    void replace(std::string_view oldKey, std::string_view newKey, std::uint32_t recno);
+
+    // The same, from record bytes.
+    void insertRecord(std::string_view record, std::uint32_t recno);
+    void updateRecord(std::string_view oldRecord, std::string_view newRecord, std::uint32_t recno);
+
+    // Places the cursor on the first entry whose key begins with `key`
+    // (Found).  Otherwise (NotFound) a soft seek leaves it on the first entry
+    // greater than `key`, or at the end when there is none, and a plain seek
+    // leaves it at the end.  A key longer than the width throws KeyTooLong.
+    SeekResult seek(NdxCursor& c, std::string_view key, bool soft = false);
+
+    // Walks.  Each returns true when the cursor stands on an entry after it.
+    // next() past the last entry leaves the cursor at Eof, prev() before the
+    // first at Bof; next() from Bof gives the first entry and prev() from
+    // Eof the last one.
+    bool first(NdxCursor& c);
+    bool last(NdxCursor& c);
+    bool next(NdxCursor& c);
+    bool prev(NdxCursor& c);
+    // Places the cursor on the entry (key, recno) when it exists.
+    bool find(NdxCursor& c, std::string_view key, std::uint32_t recno);
+
+    std::uint64_t count();
+    // The header's change counter as it stands on disk now.
+    std::uint64_t changeCounter();
+
+    // Reads every page and checks the whole tree (order, links, counts).
+    // Throws NdxError NeedsRebuild on the first fault.
+    void verify();
+
+    struct Impl;
+
+private:
+    explicit NdxFile(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qdx

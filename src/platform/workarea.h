@@ -1,0 +1,240 @@
+// Work areas: the numbered slots in which the program keeps its open
+// tables, each with an alias (NOMBREAREA), a current record, a list of
+// index files with one controlling order (ORDEN), and the movement, field,
+// lock and whole-table operations the program uses.
+//
+// The record under the cursor is read from the file each time the cursor
+// moves, and again after a lock is taken; it is never kept across a
+// movement, so another station's change is seen by the next movement.
+//
+// Usage:
+//   WorkAreas db;                                  // hiding of deleted on
+//   db.use(3, "RENTA14", "RENTA14");               // shared
+//   db.area(3).setIndexes({{"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"}});
+//   WorkArea& r = db.select(3);
+//   if (r.busquedaClave("  71A")) {
+//       for (; !r.eof() && r.getC("APARTADO") == "A "; r.skip())
+//           total += r.getN(10 + k);               // field by position
+//   }
+//   if (r.appendBlank()) {                         // new record, locked
+//       r.replace("RENTANUM", Num(7));
+//       r.replace("TEXTO", "...");
+//   }
+//   r.volcado();
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dbf.h"
+#include "platform/num.h"
+
+namespace qdx {
+
+class IndexFile;  // an open .NDX file (platform/ndx.h)
+struct WorkAreas;
+
+// An index file of an area and its key expression.  An empty expression
+// takes the one stored in the existing file.
+struct IndexSpec {
+    std::string file;
+    std::string keyExpr;
+};
+
+class WorkArea {
+public:
+    WorkArea(WorkAreas& ctx, int number);
+    ~WorkArea();
+    WorkArea(WorkArea&&) noexcept;
+    WorkArea& operator=(WorkArea&&) noexcept;
+
+    // ---- the table
+    // Opens a table in this area (closing what it held).  Throws DbfError.
+    void use(const std::string& file, const std::string& alias = "",
+             OpenMode mode = OpenMode::Shared);
+    void close();
+    bool used() const { return table_ != nullptr; }
+    int number() const { return number_; }
+    const std::string& nombreArea() const { return alias_; }  // the alias
+    DbfTable& table();
+    const DbfTable& table() const;
+
+    // ---- position
+    std::uint32_t numeroRegistro() const { return recno_; }  // count + 1 at the end
+    std::uint32_t recCount() const;                          // as on disk now
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool found() const { return found_; }
+    // The current record's deletion mark (MARCABORRADO).
+    bool marcaBorrado() const;
+
+    // Movement follows the controlling order (record number when none) and
+    // passes over deletion-marked records while the hiding switch is on.
+    void goTop();
+    void goBottom();
+    // To a record by number, visible or not; past the end gives the blank
+    // record with eof() true.
+    void go(std::uint32_t recno);
+    void skip(long n = 1);
+    // Re-reads the current record from the file.
+    void refresh();
+
+    // BUSQUEDACLAVE: positions on the first visible record, in the
+    // controlling order, whose key begins with `key`.  Not found: end of
+    // file (blank record), found() false.  Needs a controlling order.
+    bool busquedaClave(std::string_view key);
+
+    // RECORRIDO: from the current record, while `whileCond` holds, calls
+    // `body` for every record for which `forCond` holds; stops at the end.
+    // Either condition may be empty (always true).  The body may write the
+    // record; the walk moves on from wherever the body left the cursor.
+    void recorrido(const std::function<bool(WorkArea&)>& forCond,
+                   const std::function<bool(WorkArea&)>& whileCond,
+                   const std::function<void(WorkArea&)>& body);
+
+    // ---- fields, by name or by 1-based position
+    int fieldCount() const;
+    int fieldPos(std::string_view name) const;  // 1-based, 0 when none
+    const DbfField& field(int pos) const;       // throws NoField
+    const DbfField& field(std::string_view name) const;
+    std::string getC(std::string_view name) const;  // trailing blanks kept
+    std::string getC(int pos) const;
+    Num getN(std::string_view name) const;
+    Num getN(int pos) const;
+    bool getL(std::string_view name) const;
+    bool getL(int pos) const;
+    std::string getDateText(std::string_view name) const;  // "YYYYMMDD" or blanks
+    std::string getDateText(int pos) const;
+    // The raw bytes of the current record (deletion mark first).
+    const std::string& record() const { return rec_; }
+
+    // Replace: writes the field of the current record to the file at once
+    // and keeps every open index up to date.  Nothing is written at the
+    // end of file.  A numeric value too wide for its field throws BadValue
+    // and leaves the record as it was.  Character values are cut to the
+    // field's width.
+    void replace(std::string_view name, std::string_view value);
+    void replace(int pos, std::string_view value);
+    void replace(std::string_view name, const char* value) { replace(name, std::string_view(value)); }
+    void replace(int pos, const char* value) { replace(pos, std::string_view(value)); }
+    void replace(std::string_view name, const Num& value);
+    void replace(int pos, const Num& value);
+    void replace(std::string_view name, bool value);
+    void replace(int pos, bool value);
+    void replaceDateText(std::string_view name, std::string_view yyyymmdd);
+    void replaceDateText(int pos, std::string_view yyyymmdd);
+
+    // Deletion mark on and off.  The record stays in every index; movement
+    // hides it while the switch is on.
+    void del();
+    void recall();
+
+    // Appends a blank record (REGISTROBLANCO), makes it current and leaves
+    // it locked for this station.  False when another station holds the
+    // table lock (the table is in use).
+    bool appendBlank();
+
+    // ---- locks (single attempts)
+    // BLOQUEOREGISTRO of the current record; releases this station's other
+    // record lock in the table; the record is re-read after the lock.
+    bool bloqueoRegistro();
+    // Whole-table lock: fails while another station holds any lock in it.
+    bool lockTable();
+    void unlock();
+
+    // ---- whole table
+    void volcado();  // VOLCADO: written data forced to disk (indexes too)
+    // Removes every record; needs an exclusive open.  Indexes are emptied.
+    void zap();
+    // TRASPASO: appends every visible record of another table, fields
+    // matched by name; fields without a namesake dropped, new fields blank.
+    // Throws DbfError (the source missing or damaged, a value too wide).
+    void traspaso(const std::string& sourceFile);
+    // Fixed-width text: one line per visible record, the fields one after
+    // another at their widths, CR LF at the end of each line.
+    void exportSdf(const std::string& textFile);
+    // Appends one record per line of a fixed-width text file (CR LF or LF);
+    // short lines leave the missing fields blank.  Returns the records
+    // added.
+    std::uint32_t importSdf(const std::string& textFile);
+
+    // ---- indexes
+    // Sets the area's index list, first one controlling.  A missing file is
+    // built from its expression; an existing one whose header does not
+    // match this table or expression, or is damaged, is rebuilt.
+    void setIndexes(const std::vector<IndexSpec>& list);
+    void closeIndexes();
+    int indexCount() const { return int(indexes_.size()); }
+    // ORDEN: 0 record order, 1..n an index of the list.  Keeps the record.
+    void orden(int n);
+    int orden() const { return order_; }
+    // Rebuilds every index of the list from the table.
+    void reindex();
+    // The key of the current record in the controlling order.
+    std::string currentKey() const;
+
+private:
+    friend struct WorkAreas;
+    bool hiding() const;
+    void need() const;
+    int posOf(std::string_view name) const;
+    void load(std::uint32_t recno);
+    void atEof();
+    bool visible() const;
+    void writeField(const DbfField& f, const std::string& newRec);
+    void indexRemove(const std::string& rec, std::uint32_t recno);
+    void indexInsert(const std::string& rec, std::uint32_t recno);
+    void skipNatural(long n);
+    void skipIndexed(long n);
+    void settleForward();
+    IndexFile* controlling() const;
+
+    WorkAreas* ctx_;
+    int number_;
+    std::unique_ptr<DbfTable> table_;
+    std::string alias_;
+    std::string rec_;
+    std::uint32_t recno_ = 0;
+    bool eof_ = true, bof_ = true, found_ = false;
+    std::vector<std::unique_ptr<IndexFile>> indexes_;
+    int order_ = 0;
+};
+
+// The work areas of a run and the switch that hides deletion-marked records.
+struct WorkAreas {
+    WorkAreas();
+    ~WorkAreas();
+    WorkAreas(const WorkAreas&) = delete;
+    WorkAreas& operator=(const WorkAreas&) = delete;
+
+    // Hides deletion-marked records from every movement, seek and scan.
+    bool hideDeleted = true;
+
+    // The area by number (1..), created on first use.
+    WorkArea& area(int n);
+    // The area whose alias this is (any letter case); throws NoField-free
+    // DbfError(Missing) when no area has it.
+    WorkArea& area(std::string_view alias);
+    WorkArea& select(int n);
+    WorkArea& select(std::string_view alias);
+    WorkArea& selected() { return area(current); }
+    int current = 1;
+
+    // Opens a table into area n and selects it.
+    WorkArea& use(int n, const std::string& file, const std::string& alias = "",
+                  OpenMode mode = OpenMode::Shared);
+    void closeAll();
+    // Releases every lock of this station in every area.
+    void unlockAll();
+    // VOLCADO of every open area.
+    void volcadoAll();
+
+private:
+    std::vector<std::unique_ptr<WorkArea>> areas_;
+};
+
+}  // namespace qdx

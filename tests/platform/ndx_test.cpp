@@ -1,0 +1,481 @@
+#include "platform/ndx.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace qdx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records shaped like the family items table: deletion mark, RENTANUM N3,
+// DECLANUM N1, APARTADO C2, CLAVE C2.
+const std::vector<FieldDesc> kItems = {
+    {"RENTANUM", 'N', 1, 3, 0},
+    {"DECLANUM", 'N', 4, 1, 0},
+    {"APARTADO", 'C', 5, 2, 0},
+    {"CLAVE", 'C', 7, 2, 0},
+};
+
+std::string item(int rentanum, int declanum, std::string_view apartado, std::string_view clave) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " %3d%1d%-2.2s%-2.2s", rentanum, declanum, std::string(apartado).c_str(),
+                  std::string(clave).c_str());
+    return buf;
+}
+
+class NdxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qdx_ndx_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    // Builds an index over `records`, record numbers from 1.
+    NdxFile build(const std::string& p, const KeyExpr& e, const TableSignature& sig,
+                  const std::vector<std::string>& records) {
+        std::size_t i = 0;
+        return NdxFile::create(p, e, sig, [&](std::string_view& rec, std::uint32_t& recno) {
+            if (i == records.size()) return false;
+            rec = records[i];
+            recno = std::uint32_t(++i);
+            return true;
+        });
+    }
+
+    static std::vector<std::pair<std::string, std::uint32_t>> walkForward(NdxFile& f) {
+        std::vector<std::pair<std::string, std::uint32_t>> out;
+        NdxCursor c;
+        for (bool on = f.first(c); on; on = f.next(c)) out.emplace_back(std::string(c.key()), c.recno());
+        return out;
+    }
+    static std::vector<std::pair<std::string, std::uint32_t>> walkBackward(NdxFile& f) {
+        std::vector<std::pair<std::string, std::uint32_t>> out;
+        NdxCursor c;
+        for (bool on = f.last(c); on; on = f.prev(c)) out.emplace_back(std::string(c.key()), c.recno());
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(NdxTest, EqualKeysKeepRecordNumberOrderAndPrefixSeekFindsTheGroup) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", kItems);
+    TableSignature sig = TableSignature::of("RENTA14", kItems);
+    // Records of two families, entered out of key order.
+    std::vector<std::string> recs = {
+        item(7, 1, "C1", ""), item(12, 0, "A", ""), item(7, 1, "A", ""), item(7, 0, "C1", ""),
+        item(7, 1, "C1", ""), item(7, 1, "A", ""),  item(7, 1, "C1", ""),
+    };
+    NdxFile f = build(path("RENTA14.NDX"), e, sig, recs);
+    EXPECT_EQ(f.count(), recs.size());
+
+    std::vector<std::pair<std::string, std::uint32_t>> want = {
+        {"  70C1", 4}, {"  71A ", 3}, {"  71A ", 6}, {"  71C1", 1}, {"  71C1", 5},
+        {"  71C1", 7}, {" 120A ", 2},
+    };
+    EXPECT_EQ(walkForward(f), want);
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(walkBackward(f), want);
+
+    // The group key of family 7, declarant 1, section "C": the first of the
+    // group, then walk while the key begins with it.
+    NdxCursor c;
+    ASSERT_EQ(f.seek(c, "  71C"), SeekResult::Found);
+    std::vector<std::uint32_t> group;
+    for (bool on = true; on && c.key().starts_with("  71C"); on = f.next(c)) group.push_back(c.recno());
+    EXPECT_EQ(group, (std::vector<std::uint32_t>{1, 5, 7}));
+
+    // Equal keys inserted later still take their record-number place.
+    f.insert("  71A ", 4'000'000);
+    f.insert("  71A ", 5);
+    ASSERT_EQ(f.seek(c, "  71A"), SeekResult::Found);
+    std::vector<std::uint32_t> as;
+    for (bool on = true; on && c.key().starts_with("  71A"); on = f.next(c)) as.push_back(c.recno());
+    EXPECT_EQ(as, (std::vector<std::uint32_t>{3, 5, 6, 4'000'000}));
+    f.verify();
+}
+
+TEST_F(NdxTest, SeekThatMissesEndsAtEofOrOnTheNextGreaterKey) {
+    KeyExpr e = KeyExpr::compile("CLAVE", kItems);
+    TableSignature sig = TableSignature::of("RENTEXTO", kItems);
+    NdxFile f = build(path("T.NDX"), e, sig, {item(0, 0, "", "BB"), item(0, 0, "", "DD")});
+    struct Case {
+        const char* key;
+        bool soft;
+        SeekResult result;
+        bool onEntry;
+        std::uint32_t recno;
+    };
+    const Case cases[] = {
+        {"B", false, SeekResult::Found, true, 1},    {"BB", false, SeekResult::Found, true, 1},
+        {"C", false, SeekResult::NotFound, false, 0}, {"C", true, SeekResult::NotFound, true, 2},
+        {"A", true, SeekResult::NotFound, true, 1},  {"E", true, SeekResult::NotFound, false, 0},
+        {"BC", true, SeekResult::NotFound, true, 2}, {"", false, SeekResult::Found, true, 1},
+    };
+    for (const Case& k : cases) {
+        NdxCursor c;
+        EXPECT_EQ(f.seek(c, k.key, k.soft), k.result) << k.key;
+        EXPECT_EQ(c.onEntry(), k.onEntry) << k.key;
+        if (k.onEntry) EXPECT_EQ(c.recno(), k.recno) << k.key;
+        else EXPECT_TRUE(c.eof()) << k.key;
+    }
+    // Walking off either end, and back.
+    NdxCursor c;
+    ASSERT_TRUE(f.last(c));
+    EXPECT_FALSE(f.next(c));
+    EXPECT_TRUE(c.eof());
+    ASSERT_TRUE(f.prev(c));
+    EXPECT_EQ(c.recno(), 2u);
+    ASSERT_TRUE(f.prev(c));
+    EXPECT_FALSE(f.prev(c));
+    EXPECT_TRUE(c.bof());
+    ASSERT_TRUE(f.next(c));
+    EXPECT_EQ(c.recno(), 1u);
+}
+
+TEST_F(NdxTest, NumericIndexOrdersByValue) {
+    std::vector<FieldDesc> fields = {{"RENTANUM", 'N', 1, 4, 0}};
+    KeyExpr e = KeyExpr::compile("RENTANUM", fields);
+    ASSERT_EQ(e.type(), KeyType::Numeric);
+    NdxFile f = build(path("LISTA14.NDX"), e, TableSignature::of("LISTA14", fields),
+                      {"  100", "    9", "   -3", "   10", "    9", "     "});
+    std::vector<std::uint32_t> order;
+    for (auto& [k, r] : walkForward(f)) order.push_back(r);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 6, 2, 5, 4, 1}));  // -3, 0, 9, 9, 10, 100
+    NdxCursor c;
+    ASSERT_EQ(f.seek(c, e.numericKey(Num(9))), SeekResult::Found);
+    EXPECT_EQ(c.recno(), 2u);
+    EXPECT_EQ(f.seek(c, e.numericKey(Num(11))), SeekResult::NotFound);
+    ASSERT_TRUE(f.last(c));
+    EXPECT_EQ(e.numericValue(c.key()), Num(100));
+}
+
+TEST_F(NdxTest, KeyLongerThanTheWidthIsRefused) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+CLAVE", kItems);
+    NdxFile f = build(path("T.NDX"), e, TableSignature::of("T", kItems), {item(1, 0, "", "AA")});
+    EXPECT_THROW(
+        {
+            try {
+                f.insert("  1AAX", 2);
+            } catch (const NdxError& err) {
+                EXPECT_EQ(err.code(), NdxErrc::KeyTooLong);
+                throw;
+            }
+        },
+        NdxError);
+    NdxCursor c;
+    EXPECT_THROW(f.seek(c, "  1AAX"), NdxError);
+    EXPECT_EQ(f.count(), 1u);
+    // A shorter key is padded with blanks.
+    f.insert("  2", 3);
+    ASSERT_EQ(f.seek(c, "  2  "), SeekResult::Found);
+    EXPECT_EQ(c.recno(), 3u);
+}
+
+// Random inserts, removals, replacements and seeks, checked step by step
+// against an ordered set.  The wide key gives small pages, so the tree
+// splits, grows several levels and shrinks again.
+TEST_F(NdxTest, MatchesAnOrderedSetOverRandomOperations) {
+    std::vector<FieldDesc> fields = {{"TEXTO", 'C', 1, 200, 0}};
+    KeyExpr e = KeyExpr::compile("TEXTO", fields);
+    NdxFile f = NdxFile::create(path("P.NDX"), e, TableSignature::of("P", fields),
+                                [](std::string_view&, std::uint32_t&) { return false; }, 16);
+    using Entry = std::pair<std::string, std::uint32_t>;
+    std::set<Entry> model;
+    std::mt19937 rng(20140531);
+    auto pad = [](std::string s) {
+        s.resize(200, ' ');
+        return s;
+    };
+    auto randomKey = [&] {
+        std::string k;
+        int n = 1 + int(rng() % 3);
+        for (int i = 0; i < n; ++i) k.push_back(char('A' + rng() % 6));
+        return k;
+    };
+    auto randomExisting = [&]() -> Entry {
+        auto it = model.begin();
+        std::advance(it, rng() % model.size());
+        return *it;
+    };
+    auto checkAll = [&] {
+        std::vector<Entry> want(model.begin(), model.end());
+        ASSERT_EQ(walkForward(f), want);
+        std::reverse(want.begin(), want.end());
+        ASSERT_EQ(walkBackward(f), want);
+        ASSERT_EQ(f.count(), model.size());
+        f.verify();
+    };
+    for (int step = 0; step < 12000; ++step) {
+        unsigned op = rng() % 10;
+        bool growing = (step / 3000) % 2 == 0;  // grow, shrink, grow, shrink
+        if (op < (growing ? 6u : 2u) || model.empty()) {
+            std::string k = randomKey();
+            std::uint32_t r = 1 + rng() % 5000;
+            f.insert(k, r);
+            model.insert({pad(k), r});
+        } else if (op < 8) {
+            Entry x = rng() % 4 == 0 ? Entry{pad(randomKey()), 1 + std::uint32_t(rng() % 5000)}
+                                     : randomExisting();
+            EXPECT_EQ(f.remove(x.first, x.second), model.erase(x) == 1);
+        } else if (op < 9) {
+            Entry x = randomExisting();
+            std::string k = randomKey();
+            f.replace(x.first, k, x.second);
+            model.erase(x);
+            model.insert({pad(k), x.second});
+        } else {
+            std::string p = randomKey();
+            NdxCursor c;
+            bool soft = rng() % 2;
+            SeekResult r = f.seek(c, p, soft);
+            auto it = model.lower_bound({p, 0});
+            bool found = it != model.end() && it->first.starts_with(p);
+            ASSERT_EQ(r == SeekResult::Found, found) << p;
+            if (found || (soft && it != model.end())) {
+                ASSERT_TRUE(c.onEntry());
+                ASSERT_EQ(std::string(c.key()), it->first);
+                ASSERT_EQ(c.recno(), it->second);
+                // Step on from there.
+                if (f.next(c)) {
+                    ++it;
+                    ASSERT_NE(it, model.end());
+                    ASSERT_EQ(c.recno(), it->second);
+                }
+            } else {
+                ASSERT_TRUE(c.eof());
+            }
+        }
+        if (step % 1500 == 1499) checkAll();
+    }
+    checkAll();
+    // Removing everything leaves an empty, sound index.
+    for (const Entry& x : std::vector<Entry>(model.begin(), model.end())) ASSERT_TRUE(f.remove(x.first, x.second));
+    model.clear();
+    checkAll();
+    NdxCursor c;
+    EXPECT_FALSE(f.first(c));
+    EXPECT_TRUE(c.eof());
+}
+
+TEST_F(NdxTest, CursorFindsItsWayAfterAnotherHandleChangesTheIndex) {
+    KeyExpr e = KeyExpr::compile("CLAVE", kItems);
+    TableSignature sig = TableSignature::of("T", kItems);
+    std::vector<std::string> recs;
+    for (int i = 0; i < 3000; ++i) recs.push_back(item(0, 0, "", std::string(1, char('A' + i % 20)) + "x"));
+    NdxFile a = build(path("T.NDX"), e, sig, recs);
+    NdxFile b = NdxFile::open(path("T.NDX"), e, sig);
+
+    NdxCursor c;
+    ASSERT_EQ(a.seek(c, "Cx"), SeekResult::Found);
+    std::uint32_t here = c.recno();
+    ASSERT_TRUE(a.next(c));
+    std::uint32_t after = c.recno();
+    ASSERT_TRUE(a.prev(c));
+    ASSERT_EQ(c.recno(), here);
+
+    // The other handle removes the entry the cursor stands on and adds one
+    // just after it.
+    ASSERT_LT(here + 1, after);
+    std::uint64_t before = a.changeCounter();
+    ASSERT_TRUE(b.remove("Cx", here));
+    b.insert("Cx", here + 1);  // between the removed entry and the next one
+    EXPECT_GT(a.changeCounter(), before);
+    ASSERT_TRUE(a.next(c));
+    EXPECT_EQ(c.recno(), here + 1);
+    ASSERT_TRUE(a.next(c));
+    EXPECT_EQ(c.recno(), after);
+    // And backwards from an entry that another handle removed.
+    ASSERT_TRUE(b.remove("Cx", after));
+    ASSERT_TRUE(a.prev(c));
+    EXPECT_EQ(c.recno(), here + 1);
+    a.verify();
+}
+
+TEST_F(NdxTest, HeaderThatDoesNotMatchNeedsRebuild) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", kItems);
+    TableSignature sig = TableSignature::of("RENTA14", kItems);
+    std::string p = path("RENTA14.NDX");
+    build(p, e, sig, {item(1, 0, "A", "")});
+    EXPECT_NO_THROW(NdxFile::open(p, KeyExpr::compile("STR(rentanum, 3) + STR(declanum,1)+apartado", kItems),
+                                  TableSignature::of("renta14", kItems)));
+
+    std::vector<FieldDesc> otherLayout = kItems;
+    otherLayout[2].length = 3;
+    struct Case {
+        const char* what;
+        KeyExpr expr;
+        TableSignature sig;
+    };
+    const Case cases[] = {
+        {"another key", KeyExpr::compile("str(RENTANUM,3)+APARTADO+str(DECLANUM,1)", kItems), sig},
+        {"another table", e, TableSignature::of("LISTA14", kItems)},
+        {"another layout", e, TableSignature::of("RENTA14", otherLayout)},
+    };
+    for (const Case& c : cases) {
+        try {
+            NdxFile::open(p, c.expr, c.sig);
+            ADD_FAILURE() << c.what << " opened";
+        } catch (const NdxError& err) {
+            EXPECT_EQ(err.code(), NdxErrc::NeedsRebuild) << c.what;
+        }
+    }
+
+    // Damage to the header bytes, and a truncated file.
+    auto damaged = [&](std::size_t offset, bool truncate) {
+        std::string q = path("COPY.NDX");
+        fs::copy_file(p, q, fs::copy_options::overwrite_existing);
+        if (truncate) {
+            fs::resize_file(q, offset);
+        } else {
+            std::fstream s(q, std::ios::in | std::ios::out | std::ios::binary);
+            s.seekp(std::streamoff(offset));
+            s.put('\x7F');
+        }
+        try {
+            NdxFile::open(q, e, sig);
+            return false;
+        } catch (const NdxError& err) {
+            return err.code() == NdxErrc::NeedsRebuild;
+        }
+    };
+    EXPECT_TRUE(damaged(5, false));     // magic
+    EXPECT_TRUE(damaged(12, false));    // version
+    EXPECT_TRUE(damaged(25, false));    // root
+    EXPECT_TRUE(damaged(90, false));    // expression text
+    EXPECT_TRUE(damaged(100, true));    // cut inside the header
+    EXPECT_TRUE(damaged(4096, true));   // pages gone
+
+    try {
+        NdxFile::open(path("NADA.NDX"), e, sig);
+        ADD_FAILURE() << "missing file opened";
+    } catch (const NdxError& err) {
+        EXPECT_EQ(err.code(), NdxErrc::Missing);
+    }
+}
+
+TEST_F(NdxTest, DamagedPageMetDuringAWalkAsksForRebuild) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+CLAVE", kItems);
+    TableSignature sig = TableSignature::of("T", kItems);
+    std::vector<std::string> recs;
+    for (int i = 0; i < 5000; ++i) recs.push_back(item(i % 997, 0, "", "ZZ"));
+    std::string p = path("T.NDX");
+    { build(p, e, sig, recs); }
+    {
+        std::fstream s(p, std::ios::in | std::ios::out | std::ios::binary);
+        s.seekp(3 * 4096 + 200);  // inside the third leaf
+        s.put('\x01');
+    }
+    NdxFile f = NdxFile::open(p, e, sig);
+    auto code = [&](auto&& op) {
+        try {
+            op();
+        } catch (const NdxError& err) {
+            return err.code();
+        }
+        return NdxErrc::Io;  // stands for "no error" here
+    };
+    EXPECT_EQ(code([&] { walkForward(f); }), NdxErrc::NeedsRebuild);
+    EXPECT_EQ(code([&] { f.verify(); }), NdxErrc::NeedsRebuild);
+    // Rebuilt, it is sound again; the stale handle sees the new index.
+    NdxFile g = build(p, e, sig, recs);
+    g.verify();
+    EXPECT_EQ(walkForward(f).size(), recs.size());
+}
+
+// A station dies while it rebuilds the index: every station then hears
+// that the index needs rebuilding, rather than reading half a tree.
+TEST_F(NdxTest, WriterKilledHalfWayLeavesAnIndexThatAsksForRebuild) {
+    KeyExpr e = KeyExpr::compile("CLAVE", kItems);
+    TableSignature sig = TableSignature::of("T", kItems);
+    std::string p = path("T.NDX");
+    build(p, e, sig, {item(0, 0, "", "AA")});
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string rec = item(0, 0, "", "BB");
+        std::uint32_t n = 0;
+        NdxFile::create(p, e, sig, [&](std::string_view& r, std::uint32_t& recno) {
+            if (++n == 50) ::raise(SIGKILL);
+            r = rec;
+            recno = n;
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    try {
+        NdxFile::open(p, e, sig);
+        ADD_FAILURE() << "half-written index opened";
+    } catch (const NdxError& err) {
+        EXPECT_EQ(err.code(), NdxErrc::NeedsRebuild);
+    }
+    NdxFile f = build(p, e, sig, {item(0, 0, "", "AA")});
+    EXPECT_EQ(f.count(), 1u);
+}
+
+// Two stations: one waits on a seek position, the other inserts; the
+// first one's next seek and next step see the insert at once.
+TEST_F(NdxTest, AnotherProcessSeesAnInsertAtItsNextSeek) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", kItems);
+    TableSignature sig = TableSignature::of("RENTA14", kItems);
+    std::string p = path("RENTA14.NDX");
+    std::vector<std::string> recs;
+    for (int i = 1; i <= 2000; ++i) recs.push_back(item(i % 400, i % 3, "A", ""));
+    build(p, e, sig, recs);
+
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fails = 0;
+        NdxFile f = NdxFile::open(p, e, sig);
+        NdxCursor c;
+        if (f.seek(c, "  71C1") != SeekResult::NotFound) ++fails;
+        NdxCursor before;  // stands on the last entry before the new one
+        if (f.seek(before, "  71A") != SeekResult::Found) ++fails;
+        while (f.next(before) && before.key().starts_with("  71A")) {
+        }
+        f.prev(before);
+        char go;
+        if (::write(toParent[1], "r", 1) != 1 || ::read(toChild[0], &go, 1) != 1) ++fails;
+        if (f.seek(c, "  71C1") != SeekResult::Found || c.recno() != 9999) ++fails;
+        if (!f.next(before) || before.recno() != 9999) ++fails;
+        ::_exit(fails);
+    }
+    char ready;
+    ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
+    {
+        NdxFile f = NdxFile::open(p, e, sig);
+        f.insertRecord(item(7, 1, "C1", ""), 9999);
+    }
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace qdx
