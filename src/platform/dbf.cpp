@@ -113,6 +113,14 @@ std::string readDateText(const DbfField& f, std::string_view rec) {
     return std::string(fieldBytes(f, rec));
 }
 
+Date readDate(const DbfField& f, std::string_view rec) {
+    return Date::fromDtos(fieldBytes(f, rec));
+}
+
+void writeDate(const DbfField& f, std::string& rec, const Date& value) {
+    writeChar(f, rec, value.dtos());
+}
+
 void writeChar(const DbfField& f, std::string& rec, std::string_view value) {
     size_t n = std::min(value.size(), size_t(f.length));
     std::memcpy(&rec[size_t(f.offset)], value.data(), n);
@@ -234,11 +242,14 @@ DbfTable::~DbfTable() {
 }
 
 void DbfTable::readHeader() {
+    // The header first, the file size after: another station's append
+    // raises the count only once its record is in the file, so the size
+    // read later always covers the count read before.
+    unsigned char h[32];
+    if (!preadAll(fd_, h, 32, 0)) damaged(path_, "cabecera incompleta");
     struct stat st{};
     if (::fstat(fd_, &st) != 0) ioError("leer");
     off_t size = st.st_size;
-    unsigned char h[32];
-    if (size < 32 || !preadAll(fd_, h, 32, 0)) damaged(path_, "cabecera incompleta");
     if ((h[0] & 0x07) != 0x03) damaged(path_, "no es una tabla dBASE III");
     hdrLen_ = int(le16(h + 8));
     recLen_ = int(le16(h + 10));

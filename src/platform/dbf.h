@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/date.h"
 #include "platform/num.h"
 
 namespace qdx {
@@ -83,6 +84,8 @@ Num readNumeric(const DbfField& f, std::string_view rec);
 bool readLogical(const DbfField& f, std::string_view rec);
 // Date field: the 8 stored characters "YYYYMMDD", or 8 blanks when empty.
 std::string readDateText(const DbfField& f, std::string_view rec);
+// Date field as a date; blanks (or anything that is no date) are the empty date.
+Date readDate(const DbfField& f, std::string_view rec);
 
 // Character: cut to the field's width or padded with blanks.
 void writeChar(const DbfField& f, std::string& rec, std::string_view value);
@@ -94,6 +97,7 @@ void writeChar(const DbfField& f, std::string& rec, std::string_view value);
 void writeLogical(const DbfField& f, std::string& rec, bool value);
 // "YYYYMMDD", or empty / blanks for the empty date.
 void writeDateText(const DbfField& f, std::string& rec, std::string_view yyyymmdd);
+void writeDate(const DbfField& f, std::string& rec, const Date& value);
 
 enum class OpenMode { Shared, Exclusive };
 

@@ -8,8 +8,6 @@
 
 namespace qdx {
 
-class IndexFile {};  // replaced by the index engine
-
 namespace {
 
 std::string baseName(const std::string& path) {
@@ -83,8 +81,7 @@ void WorkArea::use(const std::string& file, const std::string& alias, OpenMode m
 }
 
 void WorkArea::close() {
-    indexes_.clear();
-    order_ = 0;
+    closeIndexes();
     table_.reset();
     alias_.clear();
     rec_.clear();
@@ -144,8 +141,10 @@ void WorkArea::refresh() {
 void WorkArea::goTop() {
     need();
     found_ = false;
-    if (controlling()) {
-        skipIndexed(0);
+    if (NdxFile* ix = controlling()) {
+        onIndex(size_t(order_ - 1), [&] { return ix->first(cursor_); });
+        settle(true);
+        bof_ = eof_;
         return;
     }
     load(1);
@@ -156,8 +155,11 @@ void WorkArea::goTop() {
 void WorkArea::goBottom() {
     need();
     found_ = false;
-    if (controlling()) {
-        skipIndexed(-0x7FFFFFFF);
+    if (NdxFile* ix = controlling()) {
+        onIndex(size_t(order_ - 1), [&] { return ix->last(cursor_); });
+        settle(false);
+        if (eof_) bof_ = true;
+        else bof_ = false;
         return;
     }
     std::uint32_t r = table_->recordCount();
@@ -178,10 +180,12 @@ void WorkArea::go(std::uint32_t recno) {
     found_ = false;
     load(recno);
     bof_ = false;
+    placeCursor();
 }
 
 void WorkArea::skip(long n) {
     need();
+    found_ = false;
     if (controlling()) skipIndexed(n);
     else skipNatural(n);
 }
@@ -210,19 +214,111 @@ void WorkArea::skipNatural(long n) {
     }
 }
 
-void WorkArea::skipIndexed(long) {
-    throw DbfError(DbfErrc::Missing, table_->path(), "Orden de \xA1ndice no disponible");
+// The cursor of the controlling index onto the current record.
+void WorkArea::placeCursor() {
+    NdxFile* ix = controlling();
+    if (!ix) return;
+    if (eof_) {
+        cursor_ = NdxCursor();
+        return;
+    }
+    std::string key = ix->keyOf(rec_);
+    if (!onIndex(size_t(order_ - 1), [&] { return ix->find(cursor_, key, recno_); }))
+        cursor_ = NdxCursor();
 }
 
-IndexFile* WorkArea::controlling() const {
+// From the cursor's entry onwards (or backwards), the first entry whose
+// record exists and is visible becomes the current record.  Running off
+// the end gives the end of file; off the start, the cursor stays at Bof and
+// the caller decides.
+void WorkArea::settle(bool forward) {
+    NdxFile* ix = controlling();
+    for (;;) {
+        if (!cursor_.onEntry()) {
+            atEof();
+            return;
+        }
+        load(cursor_.recno());
+        if (!eof_ && visible()) return;
+        onIndex(size_t(order_ - 1), [&] { return forward ? ix->next(cursor_) : ix->prev(cursor_); });
+    }
+}
+
+void WorkArea::skipIndexed(long n) {
+    NdxFile* ix = controlling();
+    const size_t i = size_t(order_ - 1);
+    bof_ = false;
+    while (n > 0) {
+        if (eof_) return;
+        if (!cursor_.onEntry()) placeCursor();
+        if (!cursor_.onEntry()) {  // the record is not in the index
+            atEof();
+            return;
+        }
+        onIndex(i, [&] { return ix->next(cursor_); });
+        settle(true);
+        --n;
+    }
+    while (n < 0) {
+        if (eof_) onIndex(i, [&] { return ix->last(cursor_); });
+        else {
+            if (!cursor_.onEntry()) placeCursor();
+            onIndex(i, [&] { return ix->prev(cursor_); });
+        }
+        settle(false);
+        if (!cursor_.onEntry()) {
+            // Before the first record: stay on the first visible one.
+            goTop();
+            bof_ = true;
+            return;
+        }
+        ++n;
+    }
+}
+
+NdxFile* WorkArea::controlling() {
     if (order_ <= 0 || order_ > int(indexes_.size())) return nullptr;
-    return indexes_[size_t(order_ - 1)].get();
+    return &indexes_[size_t(order_ - 1)];
 }
 
-bool WorkArea::busquedaClave(std::string_view) {
+bool WorkArea::busquedaClave(std::string_view key) {
     need();
-    throw DbfError(DbfErrc::Missing, table_->path(),
-                   "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    NdxFile* ix = controlling();
+    if (!ix)
+        throw DbfError(DbfErrc::NoField, table_->path(),
+                       "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    if (ix->keyType() == KeyType::Numeric) return seekKey(ix->expr().numericKey(Num::val(key)));
+    return seekKey(key);
+}
+
+bool WorkArea::busquedaClave(const Num& key) {
+    need();
+    NdxFile* ix = controlling();
+    if (!ix)
+        throw DbfError(DbfErrc::NoField, table_->path(),
+                       "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    if (ix->keyType() == KeyType::Numeric) return seekKey(ix->expr().numericKey(key));
+    return seekKey(key.toString(0));
+}
+
+bool WorkArea::seekKey(std::string_view key) {
+    NdxFile* ix = controlling();
+    const size_t i = size_t(order_ - 1);
+    found_ = false;
+    bof_ = false;
+    SeekResult r = onIndex(i, [&] { return ix->seek(cursor_, key); });
+    while (r == SeekResult::Found && cursor_.onEntry() &&
+           cursor_.key().substr(0, key.size()) == key) {
+        load(cursor_.recno());
+        if (!eof_ && visible()) {
+            found_ = true;
+            return true;
+        }
+        onIndex(i, [&] { return ix->next(cursor_); });
+    }
+    atEof();
+    cursor_ = NdxCursor();
+    return false;
 }
 
 void WorkArea::recorrido(const std::function<bool(WorkArea&)>& forCond,
@@ -262,12 +358,24 @@ bool WorkArea::getL(int pos) const { return readLogical(field(pos), rec_); }
 std::string WorkArea::getDateText(std::string_view name) const { return readDateText(field(name), rec_); }
 std::string WorkArea::getDateText(int pos) const { return readDateText(field(pos), rec_); }
 
+Date WorkArea::getD(std::string_view name) const { return readDate(field(name), rec_); }
+Date WorkArea::getD(int pos) const { return readDate(field(pos), rec_); }
+
 void WorkArea::writeField(const DbfField& f, const std::string& newRec) {
     if (eof_) return;  // the blank record past the end is never written
-    indexRemove(rec_, recno_);
     table_->writeBytes(recno_, f.offset, std::string_view(newRec).substr(size_t(f.offset), size_t(f.length)));
+    std::string old = std::move(rec_);
     rec_ = newRec;
-    indexInsert(rec_, recno_);
+    bool moved = false;
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        NdxFile& ix = indexes_[i];
+        std::string before = ix.keyOf(old), after = ix.keyOf(rec_);
+        if (before == after) continue;
+        onIndex(i, [&] { ix.replace(before, after, recno_); });
+        if (int(i) == order_ - 1) moved = true;
+    }
+    // The record keeps its place as the current one at its new key.
+    if (moved) placeCursor();
 }
 
 void WorkArea::replace(std::string_view name, std::string_view value) {
@@ -315,6 +423,15 @@ void WorkArea::replace(int pos, bool value) {
     writeLogical(f, r, value);
     writeField(f, r);
 }
+void WorkArea::replace(std::string_view name, const Date& value) { replace(posOf(name), value); }
+void WorkArea::replace(int pos, const Date& value) {
+    const DbfField& f = field(pos);
+    if (f.type != 'D' && f.type != 'C')
+        throw DbfError(DbfErrc::BadValue, table_->path(), "El campo " + f.name + " no es una fecha");
+    std::string r = rec_;
+    writeDate(f, r, value);
+    writeField(f, r);
+}
 void WorkArea::replaceDateText(std::string_view name, std::string_view yyyymmdd) {
     replaceDateText(posOf(name), yyyymmdd);
 }
@@ -348,6 +465,7 @@ bool WorkArea::appendBlank() {
     recno_ = recno;
     eof_ = bof_ = found_ = false;
     indexInsert(rec_, recno_);
+    placeCursor();
     return true;
 }
 
@@ -383,8 +501,6 @@ void WorkArea::zap() {
     need();
     table_->zap();
     reindex();
-    atEof();
-    bof_ = true;
 }
 
 void WorkArea::traspaso(const std::string& sourceFile) {
@@ -488,30 +604,134 @@ std::uint32_t WorkArea::importSdf(const std::string& textFile) {
 
 // ---------------------------------------------------------------- indexes
 
-void WorkArea::indexRemove(const std::string&, std::uint32_t) {}
-void WorkArea::indexInsert(const std::string&, std::uint32_t) {}
+namespace {
+
+std::vector<FieldDesc> descs(const DbfTable& t) {
+    std::vector<FieldDesc> d;
+    d.reserve(t.fields().size());
+    for (const auto& f : t.fields())
+        d.push_back({f.name, f.type, size_t(f.offset), size_t(f.length), f.decimals});
+    return d;
+}
+
+}  // namespace
+
+// Runs an operation on index i.  An index found damaged is rebuilt and the
+// operation run once more; other index failures become table errors that
+// name the index file.
+template <class F>
+auto WorkArea::onIndex(size_t i, F&& f) -> decltype(f()) {
+    auto fail = [&](const NdxError& e) -> DbfError {
+        return DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io,
+                        indexes_[i].path(), e.what());
+    };
+    try {
+        return f();
+    } catch (const NdxError& e) {
+        if (e.code() != NdxErrc::NeedsRebuild) throw fail(e);
+    }
+    buildIndex(i);
+    try {
+        return f();
+    } catch (const NdxError& e) {
+        throw fail(e);
+    }
+}
+
+void WorkArea::indexInsert(const std::string& rec, std::uint32_t recno) {
+    for (size_t i = 0; i < indexes_.size(); ++i)
+        onIndex(i, [&] { indexes_[i].insertRecord(rec, recno); });
+}
+
+// Builds index i from every record of the table, deleted ones included.
+void WorkArea::buildIndex(size_t i) {
+    const IndexSpec& spec = specs_[i];
+    std::vector<FieldDesc> d = descs(*table_);
+    std::string host = hostPath(spec.file);
+    KeyExpr expr;
+    try {
+        expr = KeyExpr::compile(spec.keyExpr, d);
+    } catch (const KeyExprError& e) {
+        throw DbfError(DbfErrc::BadValue, host, e.what());
+    }
+    std::string block;
+    std::uint32_t base = 1, have = 0, k = 0;
+    const size_t len = size_t(table_->recordLength());
+    NdxFile::RecordSource source = [&](std::string_view& rec, std::uint32_t& recno) {
+        if (k == have) {
+            base += have;
+            have = table_->readRecords(base, 512, block);
+            k = 0;
+            if (have == 0) return false;
+        }
+        rec = std::string_view(block.data() + size_t(k) * len, len);
+        recno = base + k;
+        ++k;
+        return true;
+    };
+    try {
+        NdxFile built = NdxFile::create(host, expr, TableSignature::of(stem(table_->path()), d), source);
+        if (i < indexes_.size()) indexes_[i] = std::move(built);
+        else indexes_.push_back(std::move(built));
+    } catch (const NdxError& e) {
+        throw DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io, host, e.what());
+    }
+    if (int(i) == order_ - 1) cursor_ = NdxCursor();
+}
 
 void WorkArea::setIndexes(const std::vector<IndexSpec>& list) {
     need();
-    if (!list.empty())
-        throw DbfError(DbfErrc::Missing, table_->path(), "\xB5ndices no disponibles");
+    closeIndexes();
+    specs_ = list;
+    std::vector<FieldDesc> d = descs(*table_);
+    TableSignature sig = TableSignature::of(stem(table_->path()), d);
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string host = hostPath(list[i].file);
+        KeyExpr expr;
+        try {
+            expr = KeyExpr::compile(list[i].keyExpr, d);
+        } catch (const KeyExprError& e) {
+            specs_.resize(i);
+            throw DbfError(DbfErrc::BadValue, host, e.what());
+        }
+        try {
+            indexes_.push_back(NdxFile::open(host, expr, sig));
+            continue;
+        } catch (const NdxError& e) {
+            if (e.code() != NdxErrc::Missing && e.code() != NdxErrc::NeedsRebuild) {
+                specs_.resize(i);
+                throw DbfError(DbfErrc::Io, host, e.what());
+            }
+        }
+        buildIndex(i);  // missing, or not this table's, or damaged
+    }
+    order_ = indexes_.empty() ? 0 : 1;
+    goTop();
 }
 
 void WorkArea::closeIndexes() {
     indexes_.clear();
+    specs_.clear();
+    cursor_ = NdxCursor();
     order_ = 0;
 }
 
 void WorkArea::orden(int n) {
     need();
     order_ = (n >= 1 && n <= int(indexes_.size())) ? n : 0;
+    placeCursor();
 }
 
-void WorkArea::reindex() {}
+void WorkArea::reindex() {
+    need();
+    for (size_t i = 0; i < indexes_.size(); ++i) buildIndex(i);
+    goTop();
+}
 
-std::string WorkArea::currentKey() const { return {}; }
-
-void WorkArea::settleForward() {}
+std::string WorkArea::currentKey() {
+    NdxFile* ix = controlling();
+    return ix ? ix->keyOf(rec_) : std::string();
+}
 
 // ---------------------------------------------------------------- areas
 

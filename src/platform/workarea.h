@@ -31,15 +31,14 @@
 #include <vector>
 
 #include "platform/dbf.h"
+#include "platform/ndx.h"
 #include "platform/num.h"
 
 namespace qdx {
 
-class IndexFile;  // an open .NDX file (platform/ndx.h)
 struct WorkAreas;
 
-// An index file of an area and its key expression.  An empty expression
-// takes the one stored in the existing file.
+// An index file of an area and its key expression.
 struct IndexSpec {
     std::string file;
     std::string keyExpr;
@@ -85,8 +84,11 @@ public:
 
     // BUSQUEDACLAVE: positions on the first visible record, in the
     // controlling order, whose key begins with `key`.  Not found: end of
-    // file (blank record), found() false.  Needs a controlling order.
+    // file (blank record), found() false.  Needs a controlling order; on a
+    // numeric index the text is read as a number.  A key longer than the
+    // index's keys throws BadValue.
     bool busquedaClave(std::string_view key);
+    bool busquedaClave(const Num& key);
 
     // RECORRIDO: from the current record, while `whileCond` holds, calls
     // `body` for every record for which `forCond` holds; stops at the end.
@@ -109,6 +111,8 @@ public:
     bool getL(int pos) const;
     std::string getDateText(std::string_view name) const;  // "YYYYMMDD" or blanks
     std::string getDateText(int pos) const;
+    Date getD(std::string_view name) const;  // blanks: the empty date
+    Date getD(int pos) const;
     // The raw bytes of the current record (deletion mark first).
     const std::string& record() const { return rec_; }
 
@@ -125,6 +129,8 @@ public:
     void replace(int pos, const Num& value);
     void replace(std::string_view name, bool value);
     void replace(int pos, bool value);
+    void replace(std::string_view name, const Date& value);
+    void replace(int pos, const Date& value);
     void replaceDateText(std::string_view name, std::string_view yyyymmdd);
     void replaceDateText(int pos, std::string_view yyyymmdd);
 
@@ -165,7 +171,9 @@ public:
     // ---- indexes
     // Sets the area's index list, first one controlling.  A missing file is
     // built from its expression; an existing one whose header does not
-    // match this table or expression, or is damaged, is rebuilt.
+    // match this table or expression, or is damaged, is rebuilt.  An index
+    // found damaged later, while it is used, is rebuilt there and then.
+    // Throws DbfError (BadValue for an expression that does not compile).
     void setIndexes(const std::vector<IndexSpec>& list);
     void closeIndexes();
     int indexCount() const { return int(indexes_.size()); }
@@ -175,7 +183,7 @@ public:
     // Rebuilds every index of the list from the table.
     void reindex();
     // The key of the current record in the controlling order.
-    std::string currentKey() const;
+    std::string currentKey();
 
 private:
     friend struct WorkAreas;
@@ -186,12 +194,15 @@ private:
     void atEof();
     bool visible() const;
     void writeField(const DbfField& f, const std::string& newRec);
-    void indexRemove(const std::string& rec, std::uint32_t recno);
+    void placeCursor();
     void indexInsert(const std::string& rec, std::uint32_t recno);
     void skipNatural(long n);
     void skipIndexed(long n);
-    void settleForward();
-    IndexFile* controlling() const;
+    void settle(bool forward);
+    NdxFile* controlling();
+    void buildIndex(size_t i);
+    template <class F> auto onIndex(size_t i, F&& f) -> decltype(f());
+    bool seekKey(std::string_view key);
 
     WorkAreas* ctx_;
     int number_;
@@ -200,7 +211,9 @@ private:
     std::string rec_;
     std::uint32_t recno_ = 0;
     bool eof_ = true, bof_ = true, found_ = false;
-    std::vector<std::unique_ptr<IndexFile>> indexes_;
+    std::vector<IndexSpec> specs_;
+    std::vector<NdxFile> indexes_;
+    NdxCursor cursor_;
     int order_ = 0;
 };
 

@@ -1,0 +1,195 @@
+#include "platform/dospath.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace qdx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+    return true;
+}
+
+fs::path absoluteNormal(const fs::path& p) {
+    std::error_code ec;
+    fs::path a = fs::absolute(p, ec);
+    if (ec) a = p;
+    a = a.lexically_normal();
+    // "/x/y/" normalises to "/x/y/" with an empty last element; drop it so
+    // that relative_path arithmetic sees the folder itself.
+    if (!a.has_filename() && a.has_relative_path()) a = a.parent_path();
+    return a;
+}
+
+// Components of `inner` below `outer`, or nullopt when inner is not inside.
+std::optional<std::vector<std::string>> componentsBelow(const fs::path& outer, const fs::path& inner) {
+    auto o = outer.begin(), i = inner.begin();
+    for (; o != outer.end(); ++o, ++i) {
+        if (i == inner.end() || *o != *i) return std::nullopt;
+    }
+    std::vector<std::string> out;
+    for (; i != inner.end(); ++i) out.push_back(i->string());
+    return out;
+}
+
+}  // namespace
+
+std::string dosUpper(std::string_view name) {
+    std::string s(name);
+    for (char& c : s) c = asciiUpper(c);
+    return s;
+}
+
+bool looksLikeDosPath(std::string_view text) {
+    if (text.find('\\') != std::string_view::npos) return true;
+    return text.size() >= 2 && text[1] == ':' &&
+           ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
+std::optional<fs::path> findCaseInsensitive(const fs::path& dir, std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    std::error_code ec;
+    fs::path exact = dir / fs::path(std::string(name));
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact;
+    // Several entries may differ only in case; take the smallest name so the
+    // answer does not depend on directory order.
+    std::optional<fs::path> best;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (equalsIgnoringCase(entry, name) && (!best || entry < best->filename().string()))
+            best = it->path();
+    }
+    return best;
+}
+
+DosPaths DosPaths::forWorkDir(const fs::path& workDir) {
+    DosPaths p;
+    p.workDir = absoluteNormal(workDir);
+    const char* drive = std::getenv("QUOLIDAX_DRIVE");
+    if (drive && *drive)
+        p.driveRoot = absoluteNormal(drive);
+    else
+        p.driveRoot = p.workDir.has_parent_path() ? p.workDir.parent_path() : p.workDir;
+    return p;
+}
+
+DosPaths DosPaths::fromEnvironment() {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (ec) cwd = ".";
+    return forWorkDir(cwd);
+}
+
+std::optional<fs::path> DosPaths::resolve(std::string_view text) const {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    if (text.size() >= 2 && text[1] == ':' && looksLikeDosPath(text.substr(0, 2))) text.remove_prefix(2);
+    const bool fromRoot = !text.empty() && (text[0] == '\\' || text[0] == '/');
+    if (text.empty()) return std::nullopt;
+
+    const fs::path root = absoluteNormal(driveRoot);
+    const fs::path work = absoluteNormal(workDir);
+    // The floor is the folder that ".." may not climb above; `stack` holds the
+    // components from the floor down to where the name starts.
+    fs::path floor = root;
+    std::vector<std::string> stack;
+    if (!fromRoot) {
+        if (auto below = componentsBelow(root, work))
+            stack = *below;
+        else
+            floor = work;  // a working directory outside the drive: stay inside it
+    }
+
+    auto current = [&] {
+        fs::path p = floor;
+        for (const auto& c : stack) p /= c;
+        return p;
+    };
+
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find_first_of("\\/", pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view comp = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (comp.empty() || comp == ".") continue;
+        if (comp == "..") {
+            if (stack.empty()) return std::nullopt;
+            stack.pop_back();
+            continue;
+        }
+        if (auto found = findCaseInsensitive(current(), comp))
+            stack.push_back(found->filename().string());
+        else
+            stack.push_back(dosUpper(comp));
+    }
+    return current();
+}
+
+bool dosFileExists(const DosPaths& paths, std::string_view name) {
+    auto p = paths.resolve(name);
+    if (!p) return false;
+    std::error_code ec;
+    auto st = fs::status(*p, ec);
+    return !ec && fs::exists(st) && !fs::is_directory(st);
+}
+
+bool dosErase(const DosPaths& paths, std::string_view name) {
+    auto p = paths.resolve(name);
+    if (!p) return false;
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(*p, ec))) return false;
+    return ::unlink(p->c_str()) == 0;
+}
+
+bool dosRename(const DosPaths& paths, std::string_view from, std::string_view to) {
+    auto src = paths.resolve(from);
+    auto dst = paths.resolve(to);
+    if (!src || !dst) return false;
+    std::error_code ec;
+    if (fs::symlink_status(*src, ec).type() == fs::file_type::not_found || ec) return false;
+    if (fs::equivalent(*src, *dst, ec) && !ec) {
+        // Same file under another letter case: a plain rename changes the case.
+        return *src == *dst || ::rename(src->c_str(), dst->c_str()) == 0;
+    }
+    // The kernel refuses atomically when the target exists.
+    if (::renameat2(AT_FDCWD, src->c_str(), AT_FDCWD, dst->c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without RENAME_NOREPLACE: check, then rename.
+    if (fs::symlink_status(*dst, ec).type() != fs::file_type::not_found) return false;
+    return ::rename(src->c_str(), dst->c_str()) == 0;
+}
+
+bool dosCopy(const DosPaths& paths, std::string_view from, std::string_view to) {
+    auto src = paths.resolve(from);
+    auto dst = paths.resolve(to);
+    if (!src || !dst) return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(*src, ec)) return false;
+    if (fs::equivalent(*src, *dst, ec) && !ec) return false;  // a file onto itself
+    ec.clear();
+    fs::path tmp = *dst;
+    tmp += ".~" + std::to_string(::getpid());
+    fs::copy_file(*src, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(tmp, *dst, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qdx

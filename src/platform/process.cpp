@@ -1,0 +1,219 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "platform/dospath.h"
+#include "platform/frontend.h"
+
+extern char** environ;
+
+namespace qdx {
+
+std::vector<std::string> splitWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;  // "" is an empty word
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+pid_t startProcess(const std::vector<std::string>& argv, const SpawnOptions& options) {
+    if (argv.empty() || argv[0].empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    if (options.stdinFd >= 0 && options.stdinFd != STDIN_FILENO)
+        posix_spawn_file_actions_adddup2(&actions, options.stdinFd, STDIN_FILENO);
+    if (options.discardOutput) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    // The child starts with default signal handling and nothing blocked, even
+    // while this program ignores SIGPIPE or SIGINT around it.
+    sigset_t defaults, empty;
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+        sigaddset(&defaults, s);
+    sigemptyset(&empty);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &empty);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    return pid;
+}
+
+int waitProcess(pid_t pid) {
+    if (pid <= 0) return kCommandNotStarted;
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, 0) == pid) break;
+        if (errno != EINTR) return kCommandNotStarted;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return kCommandNotStarted;
+}
+
+namespace {
+
+bool isExecutableFile(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> pagerWords() {
+    const char* pager = std::getenv("PAGER");
+    std::vector<std::string> words = splitWords(pager ? pager : "");
+    if (words.empty()) words.push_back("less");
+    return words;
+}
+
+// The file argument as the command should see it: a DOS name mapped onto
+// this machine, given relative to the working directory when it lies there;
+// nullopt for a name that leaves the drive.
+std::optional<std::string> fileWord(std::string_view fileArg, const DosPaths& paths) {
+    auto p = paths.resolve(fileArg);
+    if (!p) return std::nullopt;
+    if (p->parent_path() == paths.workDir) return p->filename().string();
+    return p->string();
+}
+
+// Ignores the terminal's interrupt keys in this program while a command
+// owns the terminal, as a shell does, so that Ctrl+C ends only the command.
+class IgnoreInterrupts {
+public:
+    IgnoreInterrupts() {
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        ::sigaction(SIGINT, &ign, &oldInt_);
+        ::sigaction(SIGQUIT, &ign, &oldQuit_);
+    }
+    ~IgnoreInterrupts() {
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+    }
+    IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+    IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+
+private:
+    struct sigaction oldInt_ {}, oldQuit_ {};
+};
+
+}  // namespace
+
+int runCommand(std::string_view commandText, std::string_view fileArg, Frontend* frontend,
+               const DosPaths& paths) {
+    std::vector<std::string> argv = splitWords(commandText);
+    if (argv.empty()) return kCommandNotStarted;
+    if (looksLikeDosPath(argv[0])) {
+        auto program = paths.resolve(argv[0]);
+        if (program && isExecutableFile(*program)) {
+            argv[0] = program->string();
+        } else {
+            // The DOS viewer is not here: show the file in the user's pager.
+            argv = pagerWords();
+        }
+    }
+    if (!fileArg.empty()) {
+        auto file = fileWord(fileArg, paths);
+        if (!file) return kCommandNotStarted;
+        argv.push_back(std::move(*file));
+    }
+
+    if (frontend) frontend->suspend();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int result;
+    {
+        IgnoreInterrupts guard;
+        result = waitProcess(startProcess(argv));
+    }
+    if (frontend) frontend->resume();
+    return result;
+}
+
+int runCommand(std::string_view commandText, std::string_view fileArg, Frontend* frontend) {
+    return runCommand(commandText, fileArg, frontend, DosPaths::fromEnvironment());
+}
+
+ExitHooks::Id ExitHooks::add(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    hooks_.emplace_back(next_, std::move(hook));
+    return next_++;
+}
+
+void ExitHooks::remove(Id id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(hooks_, [id](const auto& h) { return h.first == id; });
+}
+
+void ExitHooks::runAll() {
+    for (;;) {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(mutex_);
+            if (hooks_.empty()) return;
+            hook = std::move(hooks_.back().second);
+            hooks_.pop_back();
+        }
+        try {
+            if (hook) hook();
+        } catch (...) {
+            // The program is ending; the other hooks must still run.
+        }
+    }
+}
+
+ExitHooks& exitHooks() {
+    static ExitHooks hooks;
+    return hooks;
+}
+
+void endProgram(int status) {
+    exitHooks().runAll();
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+}  // namespace qdx

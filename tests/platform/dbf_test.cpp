@@ -1,0 +1,264 @@
+#include "platform/dbf.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/workarea.h"
+#include "table_fixture.h"
+
+namespace {
+
+using namespace qdx;
+using qdx::test::TempDirTest;
+
+Num N(const char* s) { return *Num::parse(s); }
+
+class DbfFile : public TempDirTest {};
+
+// What our engine writes, an independent dBASE reader reads back: types,
+// widths, values (rounded half away), dates, logicals, CP850 bytes and the
+// deletion mark.
+TEST_F(DbfFile, WrittenTableReadsInDbfread) {
+    DbfTable::create("CLIENTES.DBF", {{"NOMBRE", 'C', 12}, {"IMPORTE", 'N', 10, 2},
+                                      {"NUM", 'N', 3}, {"ALTA", 'D'}, {"ACTIVO", 'L'}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "CLIENTES");
+    struct Row { const char* nombre; const char* importe; int num; const char* alta; bool activo; };
+    const Row rows[] = {
+        {"MU\xA5OZ", "2.675", 7, "20140131", true},       // Ñ in CP850, rounds up
+        {"GARCIA", "-2.675", -12, "", false},             // rounds away from zero
+        {"PEREZ", "9999999.99", 999, "19991231", true},   // the widest value
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(w.appendBlank());
+        w.replace("NOMBRE", r.nombre);
+        w.replace("IMPORTE", N(r.importe));
+        w.replace("NUM", Num(r.num));
+        w.replaceDateText("ALTA", r.alta);
+        w.replace("ACTIVO", r.activo);
+    }
+    w.go(2);
+    w.del();
+    db.closeAll();
+
+    const char* script =
+        "import dbfread,sys\n"
+        "t=dbfread.DBF('CLIENTES.DBF',encoding='cp850',ignore_missing_memofile=True,load=True)\n"
+        "print(len(t.records),len(t.deleted))\n"
+        "for r in list(t.records)+list(t.deleted):\n"
+        "  print('|'.join(repr(r[k]) for k in t.field_names))\n";
+    spit("check.py", script);
+    int rc = -1;
+    std::string out = run("/usr/bin/python3 check.py 2>&1", &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(out,
+              "2 1\n"
+              "'MUÑOZ'|2.68|7|datetime.date(2014, 1, 31)|True\n"
+              "'PEREZ'|9999999.99|999|datetime.date(1999, 12, 31)|True\n"
+              "'GARCIA'|-2.68|-12|None|False\n");
+}
+
+// A table written by another dBASE library opens in ours, values exact.
+TEST_F(DbfFile, TableWrittenByPythonDbfOpens) {
+    const char* script =
+        "import dbf,datetime\n"
+        "t=dbf.Table('OTRO.DBF','CLAVE C(2); TEXTO C(20); VALOR N(14,2); F D; B L',"
+        "dbf_type='db3',codepage='cp850')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "t.append(('A1','primera',1234.5,datetime.date(2014,12,31),True))\n"
+        "t.append(('B2','segunda',-0.01,None,False))\n"
+        "t.close()\n";
+    spit("make.py", script);
+    int rc = -1;
+    std::string out = run("/usr/bin/python3 make.py 2>&1", &rc);
+    ASSERT_EQ(rc, 0) << out;
+
+    WorkAreas db;
+    WorkArea& w = db.use(1, "otro.dbf");  // found whatever its letter case
+    ASSERT_EQ(w.fieldCount(), 5);
+    ASSERT_EQ(w.recCount(), 2u);
+    EXPECT_EQ(w.getC("CLAVE"), "A1");
+    EXPECT_EQ(w.getC("TEXTO"), std::string("primera") + std::string(13, ' '));
+    EXPECT_EQ(w.getN("VALOR"), N("1234.5"));
+    EXPECT_EQ(w.getDateText("F"), "20141231");
+    EXPECT_TRUE(w.getL("B"));
+    w.skip();
+    EXPECT_EQ(w.getN(3), N("-0.01"));
+    EXPECT_FALSE(w.getL(5));
+    // And we can write to it and append.
+    ASSERT_TRUE(w.bloqueoRegistro());
+    w.replace("VALOR", N("77.7"));
+    ASSERT_TRUE(w.appendBlank());
+    w.replace("CLAVE", "C3");
+    db.closeAll();
+    spit("read.py",
+         "import dbfread\n"
+         "print([(r['CLAVE'],r['VALOR']) for r in dbfread.DBF('OTRO.DBF')])\n");
+    out = run("/usr/bin/python3 read.py 2>&1", &rc);
+    EXPECT_EQ(out, "[('A1', 1234.5), ('B2', 77.7), ('C3', None)]\n");
+}
+
+// More than 255 fields: the count comes from the header length.
+TEST_F(DbfFile, ThreeHundredFields) {
+    std::vector<DbfField> fields;
+    for (int i = 1; i <= 300; ++i) fields.push_back({"F" + std::to_string(i), 'N', 6, 1});
+    DbfTable::create("ANCHA.DBF", fields);
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "ANCHA");
+        ASSERT_EQ(w.fieldCount(), 300);
+        ASSERT_TRUE(w.appendBlank());
+        for (int i = 1; i <= 300; ++i) w.replace(i, Num(i));
+    }
+    WorkAreas db;
+    WorkArea& w = db.use(1, "ANCHA");
+    EXPECT_EQ(w.fieldPos("F300"), 300);
+    EXPECT_EQ(w.getN(256), Num(256));
+    EXPECT_EQ(w.getN("F300"), Num(300));
+    spit("n.py",
+         "import dbfread\n"
+         "t=dbfread.DBF('ANCHA.DBF')\n"
+         "r=next(iter(t))\n"
+         "print(len(t.fields), r['F1'], r['F256'], r['F300'])\n");
+    EXPECT_EQ(run("/usr/bin/python3 n.py 2>&1"), "300 1.0 256.0 300.0\n");
+}
+
+// A value that does not fit its numeric field is refused and the record
+// keeps what it had; one that fits is rounded half away from zero.
+TEST_F(DbfFile, NumericWidthAndRounding) {
+    struct Case { int len, dec; const char* value; const char* stored; };  // nullptr: refused
+    const Case cases[] = {
+        {6, 2, "123.456", "123.46"},
+        {6, 2, "-12.345", "-12.35"},
+        {6, 2, "999.995", nullptr},   // rounds to 1000.00, seven wide
+        {6, 2, "-123.4", nullptr},
+        {3, 0, "999", "999"},
+        {3, 0, "-99.5", nullptr},     // -100
+        {3, 0, "0.5", "  1"},
+        {14, 2, "12345678901.234", "12345678901.23"},
+        {14, 2, "-1234567890.125", "-1234567890.13"},
+        {14, 2, "123456789012.34", nullptr},
+    };
+    for (const auto& c : cases) {
+        DbfField f{"X", 'N', c.len, c.dec, 1};
+        std::string rec(size_t(c.len + 1), '#');
+        bool ok = writeNumeric(f, rec, N(c.value));
+        if (c.stored) {
+            EXPECT_TRUE(ok) << c.value;
+            EXPECT_EQ(rec.substr(1), std::string(size_t(c.len) - strlen(c.stored), ' ') + c.stored);
+            EXPECT_EQ(readNumeric(f, rec), roundTo(N(c.value), c.dec));
+        } else {
+            EXPECT_FALSE(ok) << c.value;
+            EXPECT_EQ(rec.substr(1), std::string(size_t(c.len), '#')) << c.value;
+        }
+    }
+    DbfTable::create("T.DBF", {{"V", 'N', 5, 2}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "T");
+    ASSERT_TRUE(w.appendBlank());
+    w.replace("V", N("12.5"));
+    try {
+        w.replace("V", N("1000"));
+        FAIL() << "a value too wide was written";
+    } catch (const DbfError& e) {
+        EXPECT_EQ(e.code(), DbfErrc::BadValue);
+        EXPECT_NE(std::string(e.what()).find("T.DBF"), std::string::npos) << e.what();
+    }
+    w.refresh();
+    EXPECT_EQ(w.getN("V"), N("12.5"));
+}
+
+// Damaged files: a clear error naming the file, and the file untouched.
+TEST_F(DbfFile, DamagedFilesAreRefusedAndLeftAlone) {
+    DbfTable::create("BUENA.DBF", {{"CLAVE", 'C', 2}, {"VALOR", 'N', 8, 2}});
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "BUENA");
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(w.appendBlank());
+            w.replace("VALOR", Num(i));
+        }
+    }
+    const std::string good = slurp("BUENA.DBF");
+    const size_t hdr = 32 + 2 * 32 + 1;
+    // Each case keeps the first `keep` bytes of a good file (all when
+    // npos) and then overwrites single bytes.
+    struct Poke { size_t at; unsigned char byte; };
+    struct Case { const char* name; size_t keep; std::vector<Poke> pokes; };
+    const size_t all = std::string::npos;
+    const std::vector<Case> cases = {
+        {"empty", 0, {}},
+        {"short header", 20, {}},
+        {"cut in the descriptors", 50, {}},
+        {"not a table", all, {{0, 'P'}}},
+        {"count beyond the file", all, {{4, 9}}},
+        {"records cut short", hdr + 11 + 5, {}},
+        {"field wider than the record", all, {{10, 5}, {11, 0}}},
+        {"fields shorter than the record", all, {{10, 40}}},
+        {"no end of header", all, {{hdr - 1, 'X'}, {8, hdr + 20}}},
+        {"unknown field type", all, {{32 + 11, 'Q'}}},
+        {"header length past the end", all, {{8, 0xFF}, {9, 0x7F}}},
+    };
+    for (const auto& c : cases) {
+        std::string bad = good.substr(0, c.keep);
+        for (const auto& p : c.pokes) bad.replace(p.at, 1, 1, char(p.byte));
+        spit("MALA.DBF", bad);
+        for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+            try {
+                DbfTable::open("MALA.DBF", mode);
+                ADD_FAILURE() << c.name << ": opened";
+            } catch (const DbfError& e) {
+                EXPECT_EQ(e.code(), DbfErrc::Damaged) << c.name << ": " << e.what();
+                EXPECT_NE(std::string(e.what()).find("MALA.DBF"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(slurp("MALA.DBF"), bad) << c.name << ": the file was written";
+    }
+    try {
+        DbfTable::open("NOESTA.DBF");
+        ADD_FAILURE() << "a missing table opened";
+    } catch (const DbfError& e) {
+        EXPECT_EQ(e.code(), DbfErrc::Missing);
+        EXPECT_NE(std::string(e.what()).find("NOESTA.DBF"), std::string::npos);
+    }
+}
+
+// What an append killed half way leaves behind is repaired on the next
+// open: whole records past the count are counted in, a partial one cut.
+TEST_F(DbfFile, InterruptedAppendRepairedOnOpen) {
+    DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}, {"VALOR", 'N', 6, 0}});
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        for (int i = 1; i <= 2; ++i) {
+            ASSERT_TRUE(w.appendBlank());
+            w.replace("CLAVE", "R" + std::to_string(i));
+        }
+    }
+    const std::string base = slurp("T.DBF");  // header, 2 records, 1A
+    const std::string body = base.substr(0, base.size() - 1);
+    const std::string rec3 = " R3       3", rec4 = " R4       4";  // 11 bytes each
+    struct Case { const char* name; std::string bytes; unsigned count; };
+    const Case cases[] = {
+        {"record written, count not", body + rec3 + "\x1A", 3},
+        {"record written, no end byte", body + rec3, 3},
+        {"two records, count not", body + rec3 + rec4 + "\x1A", 4},
+        {"half a record", body + rec3.substr(0, 5), 2},
+        {"a record and a half", body + rec3 + rec4.substr(0, 7), 3},
+        {"end byte missing only", body, 2},
+    };
+    for (const auto& c : cases) {
+        spit("T.DBF", c.bytes);
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        EXPECT_EQ(w.recCount(), c.count) << c.name;
+        const size_t hdr = size_t(w.table().headerLength());
+        EXPECT_EQ(slurp("T.DBF").size(), hdr + 11 * c.count + 1) << c.name;
+        EXPECT_EQ(slurp("T.DBF").back(), '\x1A') << c.name;
+        w.goBottom();
+        EXPECT_EQ(w.getC("CLAVE"), "R" + std::to_string(c.count) + "  ") << c.name;
+        ASSERT_TRUE(w.appendBlank()) << c.name;
+        EXPECT_EQ(w.numeroRegistro(), c.count + 1) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Stations are processes: each child opens the table itself, as another
+// workstation on the same directory would.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <set>
+
+#include "platform/workarea.h"
+#include "table_fixture.h"
+
+namespace {
+
+using namespace qdx;
+using qdx::test::Station;
+using qdx::test::TempDirTest;
+
+class Locks : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        DbfTable::create("T.DBF", {{"QUIEN", 'C', 4}, {"NUM", 'N', 6, 0}});
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        for (int i = 1; i <= 5; ++i) {
+            ASSERT_TRUE(w.appendBlank());
+            w.replace("NUM", Num(i));
+        }
+    }
+};
+
+// Another station serving commands on table T: 'o' open shared, 'x' open
+// exclusive, 'r' + digit lock that record, 't' lock the table, 'u' unlock
+// all, 'a' append, 'w' lock record 1 and write "OTRO" into it, 'c' close.
+// It answers '1' for success and '0' for failure.
+void serve(int in, int out) {
+    WorkAreas db;
+    for (;;) {
+        char c = Station::next(in);
+        if (c == 0) return;
+        bool ok = true;
+        try {
+            switch (c) {
+                case 'o': db.use(1, "T"); break;
+                case 'x': db.use(1, "T", "", OpenMode::Exclusive); break;
+                case 'r':
+                    db.area(1).go(std::uint32_t(Station::next(in) - '0'));
+                    ok = db.area(1).bloqueoRegistro();
+                    break;
+                case 't': ok = db.area(1).lockTable(); break;
+                case 'u': db.unlockAll(); break;
+                case 'a': ok = db.area(1).appendBlank(); break;
+                case 'w':
+                    db.area(1).go(1);
+                    ok = db.area(1).bloqueoRegistro();
+                    if (ok) db.area(1).replace("QUIEN", "OTRO");
+                    break;
+                case 'c': db.closeAll(); break;
+            }
+        } catch (const DbfError&) {
+            ok = false;
+        }
+        Station::answer(out, ok ? '1' : '0');
+    }
+}
+
+class Other {
+public:
+    Other() : s_(serve) {}
+    bool open() { return s_.ask("o") == '1'; }
+    bool openExclusive() { return s_.ask("x") == '1'; }
+    bool lockRecord(int n) { return s_.ask(std::string("r") + char('0' + n)) == '1'; }
+    bool lockTable() { return s_.ask("t") == '1'; }
+    bool append() { return s_.ask("a") == '1'; }
+    bool writeFirst() { return s_.ask("w") == '1'; }
+    void unlock() { s_.ask("u"); }
+    void close() { s_.ask("c"); }
+
+private:
+    Station s_;
+};
+
+TEST_F(Locks, RecordLockHeldElsewhereFailsThenSucceedsOnceReleased) {
+    Other other;
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(other.lockRecord(3));
+    WorkAreas db;
+    WorkArea& w = db.use(1, "T");
+    w.go(3);
+    EXPECT_FALSE(w.bloqueoRegistro());
+    w.go(4);
+    EXPECT_TRUE(w.bloqueoRegistro());  // another record is free
+    // The other station's next lock releases its lock on record 3.
+    ASSERT_TRUE(other.lockRecord(5));
+    w.go(3);
+    EXPECT_TRUE(w.bloqueoRegistro());
+    // ... and ours on 3 released 4, which the other can now take.
+    EXPECT_TRUE(other.lockRecord(4));
+    EXPECT_FALSE(other.lockRecord(3));
+    db.unlockAll();
+    EXPECT_TRUE(other.lockRecord(3));
+}
+
+TEST_F(Locks, TableLockAgainstRecordLocksAndAppends) {
+    Other other;
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(other.lockRecord(2));
+    WorkAreas db;
+    WorkArea& w = db.use(1, "T");
+    EXPECT_FALSE(w.lockTable());        // another station holds a record
+    other.unlock();
+    ASSERT_TRUE(w.lockTable());
+    EXPECT_FALSE(other.lockRecord(1));  // the table lock blocks others
+    EXPECT_FALSE(other.lockTable());
+    EXPECT_FALSE(other.append());       // an append is refused: table in use
+    EXPECT_EQ(w.recCount(), 5u);
+    w.go(2);
+    EXPECT_TRUE(w.bloqueoRegistro());   // our own records stay ours
+    ASSERT_TRUE(w.appendBlank());
+    EXPECT_EQ(w.numeroRegistro(), 6u);
+    w.unlock();
+    EXPECT_TRUE(other.append());
+    EXPECT_EQ(w.recCount(), 7u);
+    // The appended record is left locked for the station that added it.
+    w.go(7);
+    EXPECT_FALSE(w.bloqueoRegistro());
+}
+
+TEST_F(Locks, ExclusiveOpenAgainstOtherOpens) {
+    Other other;
+    ASSERT_TRUE(other.open());
+    try {
+        DbfTable::open("T.DBF", OpenMode::Exclusive);
+        ADD_FAILURE() << "exclusive open while another station has the table";
+    } catch (const DbfError& e) {
+        EXPECT_EQ(e.code(), DbfErrc::InUse);
+        EXPECT_NE(std::string(e.what()).find("T.DBF"), std::string::npos);
+    }
+    other.close();
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T", "", OpenMode::Exclusive);
+        EXPECT_FALSE(other.open());         // held exclusive here
+        EXPECT_FALSE(other.openExclusive());
+        w.zap();
+        EXPECT_EQ(w.recCount(), 0u);
+        EXPECT_TRUE(w.eof());
+    }
+    EXPECT_TRUE(other.openExclusive());     // closed here: free again
+}
+
+// After a lock the record is read from the file, with what another station
+// wrote since this one moved there.
+TEST_F(Locks, LockedRecordIsReadFresh) {
+    WorkAreas db;
+    WorkArea& w = db.use(1, "T");
+    w.go(1);
+    EXPECT_EQ(w.getC("QUIEN"), "    ");
+    Other other;
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(other.writeFirst());
+    EXPECT_FALSE(w.bloqueoRegistro());
+    other.unlock();
+    ASSERT_TRUE(w.bloqueoRegistro());
+    EXPECT_EQ(w.getC("QUIEN"), "OTRO");
+}
+
+// Four stations appending at once: no record lost, none doubled, the count
+// true and the file exactly as long as the count says.
+TEST_F(Locks, ConcurrentAppendsLoseNothing) {
+    constexpr int kStations = 4, kEach = 300;
+    std::vector<std::unique_ptr<Station>> st;
+    for (int s = 0; s < kStations; ++s) {
+        st.push_back(std::make_unique<Station>([s](int in, int out) {
+            Station::next(in);  // start together
+            WorkAreas db;
+            WorkArea& w = db.use(1, "T");
+            for (int i = 0; i < kEach; ++i) {
+                while (!w.appendBlank()) {
+                }
+                w.replace("QUIEN", "S" + std::to_string(s));
+                w.replace("NUM", Num(i));
+            }
+            Station::answer(out, '1');
+        }));
+    }
+    for (auto& s : st) s->send('g');
+    for (auto& s : st) EXPECT_EQ(s->receive(), '1');
+    for (auto& s : st) EXPECT_EQ(s->wait(), 0);
+
+    WorkAreas db;
+    WorkArea& w = db.use(1, "T");
+    const std::uint32_t total = 5 + kStations * kEach;
+    ASSERT_EQ(w.recCount(), total);
+    EXPECT_EQ(slurp("T.DBF").size(),
+              size_t(w.table().headerLength()) + total * size_t(w.table().recordLength()) + 1);
+    std::set<std::pair<std::string, long long>> seen;
+    for (w.go(6); !w.eof(); w.skip()) seen.emplace(w.getC("QUIEN"), w.getN("NUM").toLong());
+    EXPECT_EQ(seen.size(), size_t(kStations * kEach));
+}
+
+// A station killed while appending leaves a table that opens, with a count
+// that matches the whole records in the file.
+TEST_F(Locks, StationKilledWhileAppending) {
+    Station st([](int in, int out) {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        Station::next(in);
+        Station::answer(out, '1');
+        for (int i = 0;; ++i) {
+            w.appendBlank();
+            w.replace("NUM", Num(i % 100000));
+        }
+    });
+    ASSERT_EQ(st.ask("g"), '1');
+    ::usleep(50000);
+    ::kill(st.pid(), SIGKILL);
+    st.wait();
+    WorkAreas db;
+    WorkArea& w = db.use(1, "T");
+    const std::uint32_t n = w.recCount();
+    EXPECT_GT(n, 5u);
+    EXPECT_EQ(slurp("T.DBF").size(),
+              size_t(w.table().headerLength()) + n * size_t(w.table().recordLength()) + 1);
+    w.goBottom();
+    EXPECT_EQ(w.numeroRegistro(), n);
+    ASSERT_TRUE(w.appendBlank());
+    EXPECT_EQ(w.numeroRegistro(), n + 1);
+}
+
+}  // namespace

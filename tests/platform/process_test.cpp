@@ -1,0 +1,193 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/dospath.h"
+#include "platform/frontend.h"
+
+namespace fs = std::filesystem;
+using qdx::kCommandNotStarted;
+using qdx::runCommand;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvVar() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Records the hand-over of the terminal and what the command had done by
+// then: nothing at suspend(), everything at resume().
+class RecordingFrontend : public qdx::Frontend {
+public:
+    explicit RecordingFrontend(fs::path watched) : watched_(std::move(watched)) {}
+    void present(const qdx::Screen&) override {}
+    int readKey(int) override { return 0; }
+    void suspend() override { log += fs::exists(watched_) ? "S+" : "S-"; }
+    void resume() override { log += fs::exists(watched_) ? "R+" : "R-"; }
+    std::string log;
+
+private:
+    fs::path watched_;
+};
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "qdx_process_XXXXXX").string();
+        root = fs::path(::mkdtemp(tmpl.data()));
+        fs::create_directories(root / "PROG");
+        ::unsetenv("QUOLIDAX_DRIVE");
+        paths = qdx::DosPaths::forWorkDir(root / "PROG");
+        out = root / "args.out";
+        // A viewer stand-in: writes its arguments, one a line.
+        viewer = script("viewer", "printf '%s\\n' \"$@\" > '" + out.string() + "'\n");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path script(const std::string& name, const std::string& body, fs::path dir = {}) {
+        if (dir.empty()) dir = root;
+        fs::path p = dir / name;
+        std::ofstream(p) << "#!/bin/sh\n" << body;
+        ::chmod(p.c_str(), 0755);
+        return p;
+    }
+
+    fs::path root, out, viewer;
+    qdx::DosPaths paths;
+};
+
+TEST(SplitWords, BlanksSeparateQuotesGroupBackslashesStay) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"C:\\WINDOWS\\NOTEPAD", {"C:\\WINDOWS\\NOTEPAD"}},
+        {"  less   -R\t", {"less", "-R"}},
+        {"\"C:\\Archivos de programa\\VER.EXE\" /p", {"C:\\Archivos de programa\\VER.EXE", "/p"}},
+        {"a\"b c\"d e", {"ab cd", "e"}},
+        {"x \"\" y", {"x", "", "y"}},
+        {"echo $HOME;rm -rf *", {"echo", "$HOME;rm", "-rf", "*"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qdx::splitWords(c.text), c.words) << c.text;
+}
+
+TEST_F(ProcessTest, ExitStatusOfARealProgram) {
+    EXPECT_EQ(runCommand("/bin/true", "", nullptr, paths), 0);
+    EXPECT_EQ(runCommand("false", "", nullptr, paths), 1);  // found on PATH
+    EXPECT_EQ(runCommand("/bin/sh -c \"exit 7\"", "", nullptr, paths), 7);
+    EXPECT_EQ(runCommand("/bin/sh -c \"kill -TERM $$\"", "", nullptr, paths), 128 + 15);
+}
+
+TEST_F(ProcessTest, FileIsOneMoreArgumentAndNoShellSeesIt) {
+    RecordingFrontend fe(out);
+    std::string cmd = viewer.string() + " -a \"b c\"";
+    EXPECT_EQ(runCommand(cmd, "VIS;RENTA.TXT $(x)", &fe, paths), 0);
+    EXPECT_EQ(slurp(out), "-a\nb c\nVIS;RENTA.TXT $(X)\n");
+    EXPECT_EQ(fe.log, "S-R+");  // terminal handed over before, taken back after
+}
+
+TEST_F(ProcessTest, ProgramThatCannotStartIsReportedNotCrashed) {
+    RecordingFrontend fe(out);
+    EXPECT_EQ(runCommand("/nonexistent/viewer", "X.TXT", &fe, paths), kCommandNotStarted);
+    EXPECT_EQ(runCommand("qdx-no-such-program-here", "X.TXT", &fe, paths), kCommandNotStarted);
+    fs::path plain = root / "plain.txt";
+    std::ofstream(plain) << "not a program";
+    EXPECT_EQ(runCommand(plain.string(), "X.TXT", &fe, paths), kCommandNotStarted);
+    EXPECT_EQ(fe.log, "S-R-S-R-S-R-");  // the screen still comes back each time
+    RecordingFrontend untouched(out);
+    EXPECT_EQ(runCommand("   ", "X.TXT", &untouched, paths), kCommandNotStarted);
+    EXPECT_EQ(runCommand(viewer.string(), "..\\..\\..\\ETC\\PASSWD", &untouched, paths),
+              kCommandNotStarted);
+    EXPECT_EQ(untouched.log, "");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ProcessTest, MissingDosViewerFallsBackToPager) {
+    std::ofstream(root / "PROG" / "VISRENTA.TXT") << "texto";
+    {
+        EnvVar pager("PAGER", viewer.string() + " -R");
+        RecordingFrontend fe(out);
+        EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "visrenta.txt", &fe, paths), 0);
+        EXPECT_EQ(slurp(out), "-R\nVISRENTA.TXT\n");
+        EXPECT_EQ(fe.log, "S-R+");
+        // A file elsewhere on the drive reaches the pager by its real path.
+        fs::create_directories(root / "AEAT" / "100");
+        std::ofstream(root / "AEAT" / "100" / "100001_1.ERR") << "e";
+        EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "\\AEAT\\100\\100001_1.ERR", nullptr, paths), 0);
+        EXPECT_EQ(slurp(out), "-R\n" + (root / "AEAT" / "100" / "100001_1.ERR").string() + "\n");
+    }
+    {
+        // No PAGER: "less" from PATH (a stand-in here).
+        fs::create_directories(root / "bin");
+        script("less", "printf 'less %s\\n' \"$@\" > '" + out.string() + "'\n", root / "bin");
+        EnvVar pager("PAGER", "");
+        EnvVar path("PATH", (root / "bin").string() + ":/usr/bin:/bin");
+        EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "VISRENTA.TXT", nullptr, paths), 0);
+        EXPECT_EQ(slurp(out), "less VISRENTA.TXT\n");
+    }
+}
+
+TEST_F(ProcessTest, DosViewerThatExistsOnTheDriveRuns) {
+    fs::create_directories(root / "utiles");
+    script("ver", "printf 'ver %s\\n' \"$@\" > '" + out.string() + "'\n", root / "utiles");
+    EnvVar pager("PAGER", "/bin/false");
+    EXPECT_EQ(runCommand("C:\\UTILES\\VER", "A.TXT", nullptr, paths), 0);
+    EXPECT_EQ(slurp(out), "ver A.TXT\n");
+}
+
+TEST(ExitHooks, RunLastFirstOnceEachDespiteThrowingHook) {
+    qdx::ExitHooks hooks;
+    std::string ran;
+    hooks.add([&] { ran += "a"; });
+    auto b = hooks.add([&] { ran += "b"; });
+    hooks.add([&] {
+        ran += "c";
+        throw std::runtime_error("cleanup failed");
+    });
+    hooks.add([&] { ran += "d"; });
+    hooks.remove(b);
+    hooks.runAll();
+    EXPECT_EQ(ran, "dca");
+    hooks.runAll();
+    EXPECT_EQ(ran, "dca");
+}
+
+TEST(EndProgram, RunsHooksThenExitsWithStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qdx::exitHooks().add([] { std::fputs("tablas cerradas\n", stderr); });
+            qdx::exitHooks().add([] { std::fputs("pantalla restaurada\n", stderr); });
+            qdx::endProgram(2);
+        },
+        ::testing::ExitedWithCode(2), "pantalla restaurada\ntablas cerradas");
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include "platform/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dospath.h"
+#include "table_fixture.h"
+
+namespace {
+
+using namespace qdx;
+using qdx::test::Station;
+using qdx::test::TempDirTest;
+
+Num N(const char* s) { return *Num::parse(s); }
+
+// RENTA14-like rows: family, declarant, section, text.
+struct Row { int rentanum, declanum; const char* apartado; const char* texto; bool deleted; };
+
+class Areas : public TempDirTest {
+protected:
+    void makeTable(const std::vector<Row>& rows) {
+        DbfTable::create("RENTA14.DBF", {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1},
+                                         {"APARTADO", 'C', 2}, {"TEXTO", 'C', 10},
+                                         {"VALOR", 'N', 14, 2}});
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        for (const auto& r : rows) {
+            ASSERT_TRUE(w.appendBlank());
+            w.replace("RENTANUM", Num(r.rentanum));
+            w.replace("DECLANUM", Num(r.declanum));
+            w.replace("APARTADO", r.apartado);
+            w.replace("TEXTO", r.texto);
+            if (r.deleted) w.del();
+        }
+    }
+    // The TEXTO of each record met walking the area from top to bottom.
+    static std::string walk(WorkArea& w) {
+        std::string out;
+        for (w.goTop(); !w.eof(); w.skip()) {
+            std::string t = w.getC("TEXTO");
+            out += t.substr(0, t.find(' ')) + " ";
+        }
+        return out;
+    }
+    static std::string walkBack(WorkArea& w) {
+        std::string out;
+        for (w.goBottom(); !w.bof(); w.skip(-1)) {
+            std::string t = w.getC("TEXTO");
+            out += t.substr(0, t.find(' ')) + " ";
+        }
+        return out;
+    }
+    const std::vector<IndexSpec> kIndexes = {
+        {"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
+        {"IMPRE14.NDX", "str(RENTANUM,3)+APARTADO+str(DECLANUM,1)"},
+    };
+};
+
+// Deleted records are hidden from every movement and seek while the switch
+// is on, and shown when it is off; GO reaches them either way.
+TEST_F(Areas, DeletedRecordsHiddenAndShownWithTheSwitch) {
+    makeTable({{1, 1, "A ", "a", true}, {1, 1, "A ", "b", false}, {1, 2, "A ", "c", true},
+               {2, 1, "B ", "d", false}, {2, 1, "B ", "e", true}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    EXPECT_EQ(walk(w), "b d ");
+    EXPECT_EQ(walkBack(w), "d b ");
+    w.goTop();
+    w.skip(-1);
+    EXPECT_TRUE(w.bof());
+    EXPECT_EQ(w.numeroRegistro(), 2u);  // stays on the first visible record
+    w.go(3);
+    EXPECT_TRUE(w.marcaBorrado());
+    EXPECT_EQ(w.getC("TEXTO")[0], 'c');
+
+    w.setIndexes(kIndexes);
+    EXPECT_EQ(walk(w), "b d ");
+    EXPECT_FALSE(w.busquedaClave("  12"));   // only a deleted record has it
+    EXPECT_TRUE(w.eof());
+    EXPECT_TRUE(w.busquedaClave("  11"));
+    EXPECT_EQ(w.numeroRegistro(), 2u);
+
+    db.hideDeleted = false;
+    EXPECT_EQ(walk(w), "a b c d e ");
+    EXPECT_TRUE(w.busquedaClave("  12"));
+    EXPECT_EQ(w.getC("TEXTO")[0], 'c');
+    w.orden(0);
+    EXPECT_EQ(walkBack(w), "e d c b a ");
+    db.hideDeleted = true;
+    w.go(1);
+    w.recall();
+    EXPECT_EQ(walk(w), "a b d ");
+}
+
+// The end of file is a blank record: blanks and zeros, nothing written.
+TEST_F(Areas, BlankRecordPastTheEnd) {
+    makeTable({{7, 1, "A ", "x", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.skip();
+    ASSERT_TRUE(w.eof());
+    EXPECT_EQ(w.numeroRegistro(), 2u);
+    EXPECT_EQ(w.getN("RENTANUM"), Num(0));
+    EXPECT_EQ(w.getC("APARTADO"), "  ");
+    w.replace("TEXTO", "nada");
+    w.go(99);
+    EXPECT_TRUE(w.eof());
+    EXPECT_EQ(w.recCount(), 1u);
+    w.skip(-1);
+    EXPECT_EQ(w.getN(1), Num(7));  // back from the end: the last record
+}
+
+// Seeks take a prefix of the key; equal keys come in record order; a key
+// change moves the record in every open index.
+TEST_F(Areas, PrefixSeekEqualKeysAndKeyChanges) {
+    makeTable({{7, 1, "B ", "r1", false}, {7, 1, "A ", "r2", false}, {12, 0, "A ", "r3", false},
+               {7, 1, "A ", "r4", false}, {7, 2, "A ", "r5", false}, {7, 1, "A ", "r6", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    EXPECT_EQ(walk(w), "r2 r4 r6 r1 r5 r3 ");
+    struct Seek { const char* key; bool found; unsigned recno; };
+    const Seek seeks[] = {
+        {"  7", true, 2}, {"  71", true, 2}, {"  71A", true, 2}, {"  71B", true, 1},
+        {"  72", true, 5}, {" 12", true, 3}, {"  8", false, 7}, {"  71C", false, 7},
+    };
+    for (const auto& s : seeks) {
+        EXPECT_EQ(w.busquedaClave(s.key), s.found) << s.key;
+        EXPECT_EQ(w.numeroRegistro(), s.recno) << s.key;
+        EXPECT_EQ(w.found(), s.found) << s.key;
+    }
+    try {
+        w.busquedaClave("  71A extra");
+        ADD_FAILURE() << "a key longer than the index was taken";
+    } catch (const DbfError& e) {
+        EXPECT_EQ(e.code(), DbfErrc::BadValue);
+    }
+    // A walk while the key begins with the group key.
+    std::string group;
+    for (w.busquedaClave("  71A"); !w.eof() && w.currentKey().rfind("  71A", 0) == 0; w.skip())
+        group += w.getC("TEXTO").substr(0, 2);
+    EXPECT_EQ(group, "r2r4r6");
+
+    // Move r4 to family 12: both indexes follow, the record stays current.
+    w.go(4);
+    ASSERT_TRUE(w.bloqueoRegistro());
+    w.replace("RENTANUM", Num(12));
+    w.skip();
+    EXPECT_TRUE(w.eof());                 // r4 is now last in order 1
+    EXPECT_EQ(walk(w), "r2 r6 r1 r5 r3 r4 ");
+    w.orden(2);
+    EXPECT_EQ(walk(w), "r2 r6 r5 r1 r3 r4 ");
+    ASSERT_TRUE(w.busquedaClave(" 12A 0"));
+    EXPECT_EQ(w.numeroRegistro(), 3u);
+    // Appends enter every index.
+    ASSERT_TRUE(w.appendBlank());
+    w.replace("RENTANUM", Num(7));
+    w.replace("APARTADO", "A");
+    w.replace("DECLANUM", Num(1));
+    w.replace("TEXTO", "r7");
+    w.orden(1);
+    EXPECT_EQ(walk(w), "r2 r6 r7 r1 r5 r3 r4 ");
+}
+
+// Indexes built when missing, rebuilt when they belong to another table or
+// expression or are damaged, and rebuilt on request.
+TEST_F(Areas, IndexesBuiltRebuiltAndChecked) {
+    makeTable({{2, 1, "A ", "x", false}, {1, 1, "A ", "y", false}});
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        EXPECT_TRUE(dosFileExists(DosPaths::fromEnvironment(), "RENTA14.NDX"));
+        EXPECT_EQ(walk(w), "y x ");
+    }
+    // Another expression over the same file: rebuilt, not trusted.
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes({{"RENTA14.NDX", "TEXTO"}});
+        EXPECT_EQ(walk(w), "x y ");
+    }
+    // A damaged file: rebuilt.
+    std::string bytes = slurp("RENTA14.NDX");
+    for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = char(0x55);
+    spit("RENTA14.NDX", bytes);
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes({{"RENTA14.NDX", "TEXTO"}});
+        EXPECT_EQ(walk(w), "x y ");
+        EXPECT_TRUE(w.busquedaClave("y"));
+        // Changed behind the index's back (no index open), then rebuilt.
+        WorkAreas raw;
+        WorkArea& r = raw.use(1, "RENTA14");
+        r.go(1);
+        r.replace("TEXTO", "z");
+        w.reindex();
+        EXPECT_EQ(walk(w), "y z ");
+    }
+    // An expression that names no field is an error naming the index.
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    try {
+        w.setIndexes({{"MAL.NDX", "NOHAY+TEXTO"}});
+        ADD_FAILURE();
+    } catch (const DbfError& e) {
+        EXPECT_EQ(e.code(), DbfErrc::BadValue);
+        EXPECT_NE(std::string(e.what()).find("NOHAY"), std::string::npos) << e.what();
+    }
+}
+
+// Another station's change is seen by this station's next seek.
+TEST_F(Areas, OtherStationsIndexChangesSeenByNextSeek) {
+    makeTable({{1, 1, "A ", "uno", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    EXPECT_FALSE(w.busquedaClave("  51"));
+    Station other([this](int in, int out) {
+        WorkAreas o;
+        WorkArea& a = o.use(1, "RENTA14");
+        a.setIndexes(kIndexes);
+        Station::next(in);
+        a.appendBlank();
+        a.replace("RENTANUM", Num(5));
+        a.replace("DECLANUM", Num(1));
+        a.replace("TEXTO", "cinco");
+        Station::answer(out, '1');
+        Station::next(in);
+        a.busquedaClave("  11");
+        a.bloqueoRegistro();
+        a.replace("RENTANUM", Num(9));
+        Station::answer(out, '1');
+    });
+    ASSERT_EQ(other.ask("g"), '1');
+    ASSERT_TRUE(w.busquedaClave("  51"));
+    EXPECT_EQ(w.getC("TEXTO"), "cinco     ");
+    ASSERT_EQ(other.ask("g"), '1');
+    EXPECT_FALSE(w.busquedaClave("  11"));
+    ASSERT_TRUE(w.busquedaClave("  91"));
+    EXPECT_EQ(w.numeroRegistro(), 1u);
+    EXPECT_EQ(other.wait(), 0);
+}
+
+// Appending from a table of another layout: fields matched by name, the
+// others dropped or left blank, deleted source records left out.
+TEST_F(Areas, AppendFromAnotherLayout) {
+    DbfTable::create("VIEJA.DBF", {{"NOMBRE", 'C', 5}, {"IMPORTE", 'N', 6, 1},
+                                   {"QUITADO", 'C', 3}, {"ALTA", 'D'}});
+    {
+        WorkAreas db;
+        WorkArea& v = db.use(1, "VIEJA");
+        const char* names[] = {"ANA", "BEA", "CARLA"};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(v.appendBlank());
+            v.replace("NOMBRE", names[i]);
+            v.replace("IMPORTE", N("12.5") * Num(i + 1));
+            v.replace("QUITADO", "zzz");
+            v.replace("ALTA", Date::fromYmd(2013, 5, i + 1));
+        }
+        v.go(2);
+        v.del();
+    }
+    DbfTable::create("NUEVA.DBF", {{"IMPORTE", 'N', 10, 2}, {"NUEVO", 'N', 4},
+                                   {"NOMBRE", 'C', 8}, {"ALTA", 'D'}, {"MARCA", 'L'}});
+    WorkAreas db;
+    WorkArea& n = db.use(1, "NUEVA", "", OpenMode::Exclusive);
+    n.traspaso("vieja.dbf");
+    ASSERT_EQ(n.recCount(), 2u);
+    n.goTop();
+    EXPECT_EQ(n.getC("NOMBRE"), "ANA     ");
+    EXPECT_EQ(n.getN("IMPORTE"), N("12.5"));
+    EXPECT_EQ(n.getC("NUEVO"), "    ");
+    EXPECT_EQ(n.getD("ALTA"), Date::fromYmd(2013, 5, 1));
+    EXPECT_FALSE(n.getL("MARCA"));
+    EXPECT_EQ(n.fieldPos("QUITADO"), 0);
+    n.skip();
+    EXPECT_EQ(n.getC("NOMBRE"), "CARLA   ");
+    EXPECT_EQ(n.getN("IMPORTE"), N("37.5"));
+}
+
+// Fixed-width text out and back in: one CR LF line per visible record.
+TEST_F(Areas, FixedWidthTextExportAndImport) {
+    makeTable({{7, 1, "A ", "uno", false}, {8, 2, "B ", "dos", true}, {9, 0, "C ", "tres", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.replace("VALOR", N("-1234.5"));
+    w.exportSdf("RENTA14.TXT");
+    EXPECT_EQ(slurp("RENTA14.TXT"),
+              "  71A uno             -1234.50\r\n"
+              "  90C tres                    \r\n");  // a value never written is blank
+    spit("MAS.TXT",
+         "  71A uno             -1234.50\r\n"
+         " 123B corto\r\n"
+         "\r\n"
+         "  5\n");
+    WorkArea& c = db.use(2, "RENTA14", "COPIA");
+    EXPECT_EQ(c.importSdf("mas.txt"), 3u);
+    EXPECT_EQ(c.recCount(), 6u);
+    c.go(4);
+    EXPECT_EQ(c.getN("VALOR"), N("-1234.5"));
+    c.skip();
+    EXPECT_EQ(c.getN("RENTANUM"), Num(12));
+    EXPECT_EQ(c.getN("DECLANUM"), Num(3));
+    EXPECT_EQ(c.getC("TEXTO"), "corto     ");
+    EXPECT_EQ(c.getN("VALOR"), Num(0));
+    c.skip();
+    EXPECT_EQ(c.getN("RENTANUM"), Num(5));
+}
+
+// Areas by number and alias; tables by DOS name at the drive root.
+TEST_F(Areas, AreasAliasesAndDrivePaths) {
+    std::filesystem::create_directories("drive/RENTA13");
+    std::filesystem::create_directories("drive/work");
+    std::filesystem::current_path("drive/work");
+    DbfTable::create("\\RENTA13\\LISTA13.DBF", {{"NOMBRE", 'C', 4}});
+    EXPECT_TRUE(std::filesystem::exists("../RENTA13/LISTA13.DBF"));
+    std::filesystem::rename("../RENTA13/LISTA13.DBF", "../RENTA13/lista13.dbf");
+    WorkAreas db;
+    db.use(4, "\\renta13\\LISTA13.DBF");
+    db.use(5, "\\RENTA13\\LISTA13", "ANTES");
+    EXPECT_EQ(db.current, 5);
+    EXPECT_EQ(db.select("lista13").number(), 4);
+    EXPECT_EQ(db.area("antes").number(), 5);
+    EXPECT_EQ(db.selected().nombreArea(), "LISTA13");
+    EXPECT_THROW(db.select("NOHAY"), DbfError);
+    EXPECT_THROW(db.area(3).goTop(), DbfError);  // nothing open there
+    db.closeAll();
+    std::filesystem::current_path(dir_);
+}
+
+}  // namespace
