@@ -214,6 +214,8 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     auto& L = c.A_LIQUI;
     const bool conjunta = c.conjunta();
 
+    t.inicio();
+
     // 1. Clear the cells this step owns.
     auto cero = [&](int a, int b) {
         for (int k = a; k <= b; ++k) L[k] = Num();

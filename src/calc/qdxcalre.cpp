@@ -83,6 +83,8 @@ Num PerDecl::sum() const {
 bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
     auto& L = c.A_LIQUI;
 
+    t.inicio();
+
     // 1. Clear.
     L.fill(Num());
     c.A_DC.fill(Num());

@@ -48,6 +48,9 @@ class CalcTables {
 public:
     virtual ~CalcTables() = default;
 
+    // Start of a calculation step: records read before may have changed.
+    virtual void inicio() {}
+
     // LISTA14: from the record `regislis` forward, the record of `family`
     // whose DECLANUM is `digit`; 0 when there is none.
     virtual long buscaMiembro(long regislis, int family, int digit) = 0;
@@ -92,6 +95,15 @@ public:
     void grupo(int family, int digit, std::vector<Elemento>& out) override;
 
     long listaActual() const { return listaActual_; }
+
+    // Every record in record order, with its deletion mark: what a copy
+    // into other tables needs.
+    size_t numLista() const { return lista_.size(); }
+    const Registro& registroLista(size_t i) const { return lista_.at(i); }
+    bool listaBorrado(size_t i) const { return borradoLista_.at(i); }
+    size_t numRenta() const { return renta_.size(); }
+    const Elemento& registroRenta(size_t i) const { return renta_.at(i); }
+    bool rentaBorrado(size_t i) const { return borradoRenta_.at(i); }
 
 private:
     std::vector<Registro> lista_;

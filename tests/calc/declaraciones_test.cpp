@@ -14,8 +14,13 @@ using namespace qdx::test;
 //   state 2124.86 + 7735.80 x 14 % (1083.01) = 3207.87, autonomous the same
 //   levy 132.80 + 154.72 = 287.52; minimum 5151.00: 618.12, levy 38.63
 //   full quota 3207.87 - 618.12 + 287.52 - 38.63 + 3207.87 - 618.12 = 5428.39
-TEST(Declaraciones, AsalariadoIndividual) {
+class Declaraciones : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Tablas, Declaraciones, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Dbf" : "Memoria"; });
+
+TEST_P(Declaraciones, AsalariadoIndividual) {
     Familia f(1, 9);
+    f.dbf = GetParam();
     f.miembro(1)
         .setDate("DECLANAC", 1970, 3, 10)
         .setNum("BASEESP", 0)
@@ -38,7 +43,7 @@ TEST(Declaraciones, AsalariadoIndividual) {
     EXPECT_EQ(c.MPART, n("0.5"));
     for (int p = 1; p <= 20; ++p)
         EXPECT_EQ(c.A_PAGINA[p], (p == 1 || p == 2 || (p >= 10 && p <= 15)) ? 1 : 0) << "pagina " << p;
-    EXPECT_EQ(f.t.listaActual(), f.t.buscaMiembro(f.regFam, 1, 1));
+    EXPECT_EQ(f.listaFinal, f.t.buscaMiembro(f.regFam, 1, 1));
 }
 
 // The joint return of a couple in community 6 with a child born in 2013
@@ -51,8 +56,9 @@ TEST(Declaraciones, AsalariadoIndividual) {
 //   state 12948 x 12 % = 1553.76, autonomous 11 % = 1424.28, levy 97.11
 //   minimum state 12189 x 12 % = 1462.68, levy 91.42; autonomous 12509 x 11 % = 1375.99
 //   savings 1000: 95.00 + 95.00, levy 20.00
-TEST(Declaraciones, ConjuntaConHijoYCuentaComun) {
+TEST_P(Declaraciones, ConjuntaConHijoYCuentaComun) {
     Familia f(2, 6);
+    f.dbf = GetParam();
     f.menudecla = "012";
     f.fam()
         .setDate("DECLANAC", 1949, 6, 1)
@@ -84,5 +90,5 @@ TEST(Declaraciones, ConjuntaConHijoYCuentaComun) {
     EXPECT_EQ(c.MPART, Num(1));
     EXPECT_EQ(c.A_TRA_REG.size(), 2);
     EXPECT_EQ(c.A_TRA_REG[1], n("19000"));
-    EXPECT_EQ(f.t.listaActual(), f.regFam);
+    EXPECT_EQ(f.listaFinal, f.regFam);
 }

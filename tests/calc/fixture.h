@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calc/calculo.h"
+#include "dbf_fixture.h"
 
 #include <initializer_list>
 #include <string>
@@ -19,6 +20,11 @@ struct Familia {
     int num = 1;
     long regFam = 0;
     std::string menudecla = "1";
+    // Run through .DBF tables made from the delivered layouts instead of
+    // the tables in memory.
+    bool dbf = false;
+    // The LISTA14 record the calculation left current.
+    long listaFinal = -1;
 
     explicit Familia(int numero = 1, int comunidad = 9) : num(numero) {
         regFam = t.addLista(num, 0);
@@ -63,8 +69,16 @@ struct Familia {
             c.MPOS = 1;
             c.MMAX = 1;
         }
-        F_QDXCALRE(c, t, digits);
-        F_CALCUDED(c, t, digits, mode);
+        if (dbf) {
+            TablasDbf td(t);
+            F_QDXCALRE(c, td.tablas(), digits);
+            F_CALCUDED(c, td.tablas(), digits, mode);
+            listaFinal = td.lista().eof() ? 0 : static_cast<long>(td.lista().numeroRegistro());
+        } else {
+            F_QDXCALRE(c, t, digits);
+            F_CALCUDED(c, t, digits, mode);
+            listaFinal = t.listaActual();
+        }
     }
 };
 
