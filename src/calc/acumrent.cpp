@@ -3,9 +3,11 @@
 // flags a run sets and whether it obliges the return.  The few steps that
 // are no plain sums (work income, activity keys, capital-gain kinds, the
 // DC totals) are small functions named in their rows.
+#include "calc/redondeo.h"
 #include "calc/calculo.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 namespace qdx {
@@ -13,6 +15,8 @@ namespace qdx {
 namespace {
 
 using Campos = std::vector<int>;
+
+const Num kMitad = Num::ratio(1, 2);
 using Condicion = bool (*)(const Elemento&);
 
 Campos rango(int from, int to) {
@@ -21,9 +25,9 @@ Campos rango(int from, int to) {
     return v;
 }
 
-Num suma(const Elemento& e, const Campos& campos) {
-    Num s;
-    for (int k : campos) s += e.V(k);
+long long suma(const Elemento& e, const Campos& campos) {
+    long long s = 0;
+    for (int k : campos) s += e.C(k);
     return s;
 }
 
@@ -36,7 +40,7 @@ struct Suma {
     Campos mas;
     Campos menos = {};
     Condicion cuando = nullptr;
-    const char* tope = nullptr;
+    long long tope = -1;         // cents; -1 none
 };
 
 Suma celda(int k, Campos mas, Campos menos = {}, Condicion cuando = nullptr) {
@@ -47,7 +51,7 @@ Suma celda(int k, Campos mas, Campos menos = {}, Condicion cuando = nullptr) {
     s.cuando = cuando;
     return s;
 }
-Suma celdaTope(int k, Campos mas, const char* tope) {
+Suma celdaTope(int k, Campos mas, long long tope) {
     Suma s = celda(k, std::move(mas));
     s.tope = tope;
     return s;
@@ -89,11 +93,19 @@ struct FilaApartado {
     Extra extra = nullptr;
 };
 
-Num mulRound(const CalcContext& c, const Num& x) { return round2(c.M_MUL * x); }
+// An amount in cents times the share M_MUL, rounded to cents half away
+// from zero.  The shares are 1 and 0.50; any other goes the exact way.
+long long mulRound(const CalcContext& c, long long x) {
+    if (c.M_MUL == Num(1)) return x;
+    if (c.M_MUL == kMitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
+    return redondea(c.M_MUL * Num(x)).toLong();
+}
 
-Num sumaRun(const CalcContext& c, std::span<const Elemento> run, const Campos& mas, const Campos& menos = {},
-            Condicion cuando = nullptr) {
-    Num s;
+Num euros(long long cents) { return Num::ratio(cents, 100); }
+
+long long sumaRun(const CalcContext& c, std::span<const Elemento> run, const Campos& mas, const Campos& menos = {},
+                  Condicion cuando = nullptr) {
+    long long s = 0;
     for (const Elemento& e : run) {
         if (cuando && !cuando(e)) continue;
         s += mulRound(c, suma(e, mas) - suma(e, menos));
@@ -111,22 +123,22 @@ void anoMiembro(const RegistroLista& m, AnoNac& out) {
 // obligation test.
 void extraTrabajo(CalcContext& c, const RegistroLista& m, std::span<const Elemento> run) {
     const int p = c.M_POS;
-    Num v12 = std::min(sumaRun(c, run, {12}), Num(500));
-    Num v13 = std::min(sumaRun(c, run, {13}), Num(300));
-    c.A_TRA_REG[p] += sumaRun(c, run, {17, 18, 4, 5, 6}, {9, 10, 11}) - v12 - v13;
-    Num v6 = sumaRun(c, run, {6});
-    c.A_PLAN1[p] += v6;
-    c.A_PLAND[p] += sumaRun(c, run, {18});
+    long long v12 = std::min(sumaRun(c, run, {12}), 50000LL);
+    long long v13 = std::min(sumaRun(c, run, {13}), 30000LL);
+    c.A_TRA_REG[p] += euros(sumaRun(c, run, {17, 18, 4, 5, 6}, {9, 10, 11}) - v12 - v13);
+    long long v6 = sumaRun(c, run, {6});
+    c.A_PLAN1[p] += euros(v6);
+    c.A_PLAND[p] += euros(sumaRun(c, run, {18}));
     anoMiembro(m, c.A_PLA_NAC.at(static_cast<size_t>(p - 1)));
-    if (!v6.isZero()) c.A_APARTADO[27] = 1;
-    Num pensiones = sumaRun(c, run, {4}, {}, [](const Elemento& e) {
+    if (v6 != 0) c.A_APARTADO[27] = 1;
+    long long pensiones = sumaRun(c, run, {4}, {}, [](const Elemento& e) {
         char k = e.col(31);
         return k == '2' || k == '3' || k == '4';
     });
-    if (!pensiones.isZero()) c.MPENSION = "+";
+    if (pensiones != 0) c.MPENSION = "+";
     for (const Elemento& e : run) {
         ++c.MTRABAJOS;
-        Num x = mulRound(c, e.V(4) + e.V(5) + e.V(6) + e.V(18));
+        Num x = euros(mulRound(c, e.C(4) + e.C(5) + e.C(6) + e.C(18)));
         if (x > c.MTRABAUNO) c.MTRABAUNO = x;
     }
 }
@@ -136,7 +148,7 @@ void extraTrabajo(CalcContext& c, const RegistroLista& m, std::span<const Elemen
 void extraActividad(CalcContext& c, const RegistroLista&, std::span<const Elemento> run) {
     for (const Elemento& e : run) {
         if (e.col(60) == '3')
-            c.MPROFESI += mulRound(c, e.V(1) + e.V(2) + e.V(3));
+            c.MPROFESI += euros(mulRound(c, e.C(1) + e.C(2) + e.C(3)));
         else
             c.MOBLDEC = "+";
     }
@@ -153,10 +165,10 @@ void extraF3(CalcContext& c, const RegistroLista&, std::span<const Elemento> run
     auto& L = c.A_LIQUI;
     for (const Elemento& e : run) {
         const char kind = e.col(31);
-        const bool general = e.V(19) < Num(2);
-        c.MGANANCIA += mulRound(c, e.V(6));
-        Num v13 = mulRound(c, e.V(13));
-        Num v5 = mulRound(c, e.V(5));
+        const bool general = e.C(19) < 200;
+        c.MGANANCIA += euros(mulRound(c, e.C(6)));
+        const Num v13 = euros(mulRound(c, e.C(13)));
+        const Num v5 = euros(mulRound(c, e.C(5)));
         if (general) {
             L[92] += v13;
             L[94] += v5;
@@ -164,10 +176,10 @@ void extraF3(CalcContext& c, const RegistroLista&, std::span<const Elemento> run
             L[93] += v13;
             L[95] += v5;
         }
-        const bool ocho = kind == '8' && e.V(19) > Num(1);
+        const bool ocho = kind == '8' && e.C(19) > 100;
         if (ocho) L[184] += v5;
         if (kind == '0' && !general) {
-            L[163] += mulRound(c, e.V(8));
+            L[163] += euros(mulRound(c, e.C(8)));
             L[164] += v5;
         }
         if (kind == '0')
@@ -186,21 +198,24 @@ void extraJ1(CalcContext& c, const RegistroLista& m, std::span<const Elemento>) 
 // Double taxation and other data: every amount into A_DC; the cells that
 // read A_DC take the running totals.
 void extraDC(CalcContext& c, const RegistroLista&, std::span<const Elemento> run) {
+    std::array<long long, 31> dc{};
     for (const Elemento& e : run)
-        for (int k = 1; k <= 30; ++k) c.A_DC[k] += mulRound(c, e.V(k));
+        for (int k = 1; k <= 30; ++k) dc[static_cast<size_t>(k)] += mulRound(c, e.C(k));
+    for (int k = 1; k <= 30; ++k)
+        if (dc[static_cast<size_t>(k)] != 0) c.A_DC[k] += euros(dc[static_cast<size_t>(k)]);
     c.A_LIQUI[105] = c.A_DC[9];
     c.A_LIQUI[151] = c.A_DC[30];
     c.A_LIQUI[171] = c.A_DC[19];
 }
 
-bool c1SinV4(const Elemento& e) { return e.V(4).isZero(); }
-bool f1ConEntidad(const Elemento& e) { return !e.V(1).isZero() && (e.V(2) + e.V(4)).sign() > 0; }
+bool c1SinV4(const Elemento& e) { return e.C(4) == 0; }
+bool f1ConEntidad(const Elemento& e) { return e.C(1) != 0 && e.C(2) + e.C(4) > 0; }
 
 const std::vector<FilaApartado>& tabla() {
     static const std::vector<FilaApartado> t = {
         {"A ",
          {celda(1, {4}), celda(2, {5}), celda(3, {6}), celda(4, {9}), celda(5, {10, 11}),
-          celdaTope(6, {12}, "500"), celdaTope(7, {13}, "300"), celda(166, {17}), celda(167, {18}),
+          celdaTope(6, {12}, 50000), celdaTope(7, {13}, 30000), celda(166, {17}), celda(167, {18}),
           celda(79, {2, 3})},
          {{1, Modo::Siempre}},
          false,
@@ -294,12 +309,12 @@ bool bandera(const Bandera& b, std::span<const Elemento> run) {
         return !run.empty();
     case Modo::SumaPositiva:
     case Modo::SumaNoCero: {
-        Num s;
+        long long s = 0;
         for (const Elemento& e : run) s += suma(e, b.campos);
-        return b.modo == Modo::SumaPositiva ? s.sign() > 0 : !s.isZero();
+        return b.modo == Modo::SumaPositiva ? s > 0 : s != 0;
     }
     case Modo::ElementoPositivo:
-        return std::any_of(run.begin(), run.end(), [&](const Elemento& e) { return suma(e, b.campos).sign() > 0; });
+        return std::any_of(run.begin(), run.end(), [&](const Elemento& e) { return suma(e, b.campos) > 0; });
     }
     return false;
 }
@@ -315,8 +330,10 @@ bool F_ACUMRENT(CalcContext& c, const RegistroLista& miembro, std::span<const El
     const FilaApartado* f = fila(c.MAPARTADO);
     if (!f) return true;
     for (const Suma& s : f->sumas) {
-        Num v = sumaRun(c, run, s.mas, s.menos, s.cuando);
-        if (s.tope) v = std::min(v, *Num::parse(s.tope));
+        long long cts = sumaRun(c, run, s.mas, s.menos, s.cuando);
+        if (s.tope >= 0) cts = std::min(cts, s.tope);
+        if (cts == 0) continue;
+        const Num v = euros(cts);
         if (s.celda) c.A_LIQUI[s.celda] += v;
         if (s.arr) (c.*s.arr)[c.M_POS] += v;
         if (s.var) c.*s.var += v;

@@ -1,11 +1,13 @@
 // F_CALCUDED, first half: community, re-read sections, personal and family
 // minimums, stored results, work reductions, loss offsets against the
 // general part, base reductions and the split of the minimum.
+#include "calc/redondeo.h"
 #include "calc/calculo.h"
 #include "calc/minimos.h"
 #include "calc/recorrido.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 
@@ -63,15 +65,15 @@ void discapacidad(CalcContext& c, char dis, const Num& s) {
     const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
     auto& L = c.A_LIQUI;
     if (dis == '3') {
-        L[45] += round2(e.discapacidad65 * s);
-        L[202] += round2(s * a.discapacidad65);
+        L[45] += redondea(e.discapacidad65 * s);
+        L[202] += redondea(s * a.discapacidad65);
     } else {
-        L[45] += round2(e.discapacidad * s);
-        L[202] += round2(s * a.discapacidad);
+        L[45] += redondea(e.discapacidad * s);
+        L[202] += redondea(s * a.discapacidad);
     }
     if (dis == '2' || dis == '3') {
-        L[45] += round2(e.asistencia * s);
-        L[202] += round2(s * a.asistencia);
+        L[45] += redondea(e.asistencia * s);
+        L[202] += redondea(s * a.asistencia);
     }
 }
 
@@ -89,14 +91,14 @@ void descendiente(CalcContext& c, std::vector<Descendiente>& lista, const Num& s
     if (!fallecido) {
         lista.push_back({s, nac});
     } else {
-        L[41] += round2(cifrasEstatales().fallecido * s);
-        L[176] += round2(cifrasEstatales().fallecido * s);
+        L[41] += redondea(cifrasEstatales().fallecido * s);
+        L[176] += redondea(cifrasEstatales().fallecido * s);
     }
 }
 
 void menor3(CalcContext& c, const Num& s) {
-    c.A_LIQUI[41] += round2(cifrasEstatales().menor3 * s);
-    c.A_LIQUI[176] += round2(s * cifrasAutonomicas(c.MCOMUNIDAD).menor3);
+    c.A_LIQUI[41] += redondea(cifrasEstatales().menor3 * s);
+    c.A_LIQUI[176] += redondea(s * cifrasAutonomicas(c.MCOMUNIDAD).menor3);
 }
 
 void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
@@ -176,12 +178,12 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
             const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
             const CifrasMinimo& e = cifrasEstatales();
             if (anoHasta(nac, kAnoFiscal - 65) || discapacitado) {
-                L[44] += round2(e.ascendiente * s);
-                L[201] += round2(s * a.ascendiente);
+                L[44] += redondea(e.ascendiente * s);
+                L[201] += redondea(s * a.ascendiente);
             }
             if (anoHasta(nac, kAnoFiscal - 75)) {
-                L[44] += round2(e.ascendiente75 * s);
-                L[201] += round2(s * a.ascendiente75);
+                L[44] += redondea(e.ascendiente75 * s);
+                L[201] += redondea(s * a.ascendiente75);
             }
         }
         discapacidad(c, dis, s);
@@ -195,8 +197,8 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
     const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
     for (size_t k = 0; k < lista.size(); ++k) {
         const size_t i = std::min<size_t>(k, 3);
-        L[41] += round2(e.descendiente[i] * lista[k].s);
-        L[176] += round2(a.descendiente[i] * lista[k].s);
+        L[41] += redondea(e.descendiente[i] * lista[k].s);
+        L[176] += redondea(a.descendiente[i] * lista[k].s);
     }
 }
 
@@ -214,7 +216,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     auto& L = c.A_LIQUI;
     const bool conjunta = c.conjunta();
 
-    t.inicio();
+    t.inicio(false);
 
     // 1. Clear the cells this step owns.
     auto cero = [&](int a, int b) {
@@ -253,59 +255,77 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         if (propia != 0) c.MCOMUNIDAD = propia;
     }
 
-    // 3. Re-read sections.
-    Num P, Q;
+    // 3. Re-read sections.  Sums run in cents and go into the cells once
+    // the walk is over.
+    long long P = 0, Q = 0;
     long ultimo = 0;
+    std::array<long long, 203> liq{};
+    std::array<long long, 31> dc{};
+    std::array<long long, 40> od{};
+    std::array<long long, 64> sdo{};
+    const Num uno(1), mitad = kMedio();
     recorreElementos(c, t, digits, [&](int, long rec, const std::vector<Elemento>& g) {
         ultimo = rec;
-        const RegistroLista& miembro = t.lista(rec);
-        auto m = [&](const Num& x) { return round2(c.M_MUL * x); };
-        Num trabajoDiscap;
+        const bool esMitad = c.M_MUL == mitad;
+        const bool esUno = c.M_MUL == uno;
+        auto m = [&](long long x) -> long long {
+            if (esUno) return x;
+            if (esMitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
+            return redondea(c.M_MUL * Num(x)).toLong();
+        };
+        long long trabajoDiscap = 0;
         for (const Elemento& e : g) {
             const std::string& ap = e.apartado;
             if (ap == "A ") {
-                L[1] += m(e.V(4));
-                L[2] += m(e.V(5));
-                L[3] += m(e.V(6));
-                L[167] += m(e.V(18));
-                L[166] += m(e.V(17));
-                L[5] += m(e.V(10) + e.V(11));
-                L[6] += m(e.V(12));
-                L[7] += m(e.V(13));
-                L[4] += m(e.V(9));
-                P += m(e.V(15));
-                Q += m(e.V(16));
-                if (e.col(31) == ' ') trabajoDiscap += m(e.V(4) + e.V(5) + e.V(6) + e.V(18));
+                liq[1] += m(e.C(4));
+                liq[2] += m(e.C(5));
+                liq[3] += m(e.C(6));
+                liq[167] += m(e.C(18));
+                liq[166] += m(e.C(17));
+                liq[5] += m(e.C(10) + e.C(11));
+                liq[6] += m(e.C(12));
+                liq[7] += m(e.C(13));
+                liq[4] += m(e.C(9));
+                P += m(e.C(15));
+                Q += m(e.C(16));
+                if (e.col(31) == ' ') trabajoDiscap += m(e.C(4) + e.C(5) + e.C(6) + e.C(18));
             } else if (ap == "C1") {
-                L[168] += m(e.V(25));
+                liq[168] += m(e.C(25));
             } else if (ap == "E4") {
-                L[112] += m(e.V(2));
+                liq[112] += m(e.C(2));
             } else if (ap == "J1") {
-                L[49] += m(e.V(11));
+                liq[49] += m(e.C(11));
             } else if (ap == "J2") {
-                L[32] += m(e.V(1) + e.V(2));
+                liq[32] += m(e.C(1) + e.C(2));
             } else if (ap == "M4") {
-                L[158] += m(e.V(2));
-                for (int k = 1; k <= 41; ++k) c.A_DED_SDO[k] += m(e.V(k + 2));
-                c.A_DED_SDO[61] += m(e.V(45));
+                liq[158] += m(e.C(2));
+                for (size_t k = 1; k <= 41; ++k) sdo[k] += m(e.C(static_cast<int>(k) + 2));
+                sdo[61] += m(e.C(45));
             } else if (ap == "M5") {
-                for (int k = 46; k <= 53; ++k) c.A_DED_SDO[k] += m(e.V(k - 45));
+                for (size_t k = 46; k <= 53; ++k) sdo[k] += m(e.C(static_cast<int>(k) - 45));
             } else if (ap == "DA") {
-                for (int k = 14; k <= 26; ++k) c.A_OD_BASE[k] += m(e.V(k - 13));
-                for (int k = 28; k <= 39; ++k) c.A_OD_BASE[k] += m(e.V(k - 14));
+                for (size_t k = 14; k <= 26; ++k) od[k] += m(e.C(static_cast<int>(k) - 13));
+                for (size_t k = 28; k <= 39; ++k) od[k] += m(e.C(static_cast<int>(k) - 14));
             } else if (ap == "OD") {
-                for (int k = 1; k <= 12; ++k) c.A_OD_BASE[k] += m(e.V(k));
-                L[155] += m(e.V(27));
-                L[159] += m(e.V(26));
+                for (size_t k = 1; k <= 12; ++k) od[k] += m(e.C(static_cast<int>(k)));
+                liq[155] += m(e.C(27));
+                liq[159] += m(e.C(26));
             } else if (ap == "DC") {
-                for (int k = 1; k <= 30; ++k) c.A_DC[k] += m(e.V(k));
+                for (size_t k = 1; k <= 30; ++k) dc[k] += m(e.C(static_cast<int>(k)));
             }
         }
         // Disabled worker: active work income of a disabled declarant.
-        const std::string dis = miembro.text("DECLADIS");
-        if ((dis == "1" || dis == "2" || dis == "3") && trabajoDiscap.sign() > 0)
-            L[47] += Num(dis == "1" ? 3264 : 7242);
+        const std::string dis = t.lista(rec).text("DECLADIS");
+        if ((dis == "1" || dis == "2" || dis == "3") && trabajoDiscap > 0) liq[47] += dis == "1" ? 326400 : 724200;
     });
+    auto vuelca = [](auto& cells, const auto& cents) {
+        for (size_t k = 1; k < cents.size(); ++k)
+            if (cents[k] != 0) cells[static_cast<int>(k)] += Num::ratio(cents[k], 100);
+    };
+    vuelca(L, liq);
+    vuelca(c.A_DC, dc);
+    vuelca(c.A_OD_BASE, od);
+    vuelca(c.A_DED_SDO, sdo);
 
     // 4. Person of the return.
     const long recPersona = conjunta ? c.MREGISLIS : ultimo;
@@ -354,10 +374,10 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     else if (N <= Num(9180))
         red = Num(4080);
     else
-        red = Num(4080) - round2((N - Num(9180)) * Num::ratio(35, 100));
+        red = Num(4080) - redondea((N - Num(9180)) * Num::ratio(35, 100));
     L[7] = std::max(red, Num());
-    L[156] = P.sign() > 0 ? L[7] : Num();
-    L[157] = Q.sign() > 0 ? L[7] : Num();
+    L[156] = P > 0 ? L[7] : Num();
+    L[157] = Q > 0 ? L[7] : Num();
     {
         // Fit the reductions into N in order; the later ones give way.
         Num resto = std::max(N, Num());
@@ -395,8 +415,8 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
             L[146] -= o2;
             L[197] = o1 + o2;
         }
-        const Num cuarto = round2(L[25] * Num::ratio(1, 4));
-        const Num decimo = round2(L[25] * Num::ratio(1, 10));
+        const Num cuarto = redondea(L[25] * Num::ratio(1, 4));
+        const Num decimo = redondea(L[25] * Num::ratio(1, 10));
         Num b = std::max(L[25], Num());
         L[198] = b.sign() <= 0 ? Num() : std::min(std::min(L[145], b), cuarto);
         b -= L[198];

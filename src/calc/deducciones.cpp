@@ -1,18 +1,26 @@
 // F_CALCUDED, second half: income-dependent deductions, the quotas, the
 // community, donation and pending deductions, the split between the state
 // and the autonomous quota, double taxation and the differential quota.
+#include "calc/redondeo.h"
 #include "calc/escalas.h"
 #include "calc/minimos.h"
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace qdx {
 
 namespace {
 
-Num dec(const char* s) { return *Num::parse(s); }
+// A decimal constant of the code, read once.
+const Num& dec(const char* s) {
+    static thread_local std::unordered_map<const char*, Num> leidos;
+    auto it = leidos.find(s);
+    if (it == leidos.end()) it = leidos.emplace(s, *Num::parse(s)).first;
+    return it->second;
+}
 
 // Cells of A_OD_BASE that make up each community's deductions.
 struct RangoDA {
@@ -50,9 +58,9 @@ Num deduccionDecreciente(const Num& X, const Num& base, const Num& tipo, const N
         r = Num();
     } else if (X > desde) {
         Num lim = limite - (X - desde) * pendiente;
-        r = base > round2(lim) ? round2(lim * tipo) : round2(base * tipo);
+        r = base > redondea(lim) ? redondea(lim * tipo) : redondea(base * tipo);
     } else {
-        r = base > limite ? round2(limite * tipo) : round2(base * tipo);
+        r = base > limite ? redondea(limite * tipo) : redondea(base * tipo);
     }
     return std::max(r, Num());
 }
@@ -62,9 +70,9 @@ Num deduccionDecreciente(const Num& X, const Num& base, const Num& tipo, const N
 Num gasta(const Num& base, const Num& tipo, Num& R) {
     if (base < R) {
         R -= base;
-        return round2(base * tipo);
+        return redondea(base * tipo);
     }
-    Num d = round2(R * tipo);
+    Num d = redondea(R * tipo);
     R = Num();
     return d;
 }
@@ -72,7 +80,7 @@ Num gasta(const Num& base, const Num& tipo, Num& R) {
 void pendientes(CalcContext& c, const Num& L, Num D) {
     auto& S = c.A_DED_SDO;
     auto& A = c.A_DED_APL;
-    const bool alto = S[61] > round2(L * dec("0.10"));
+    const bool alto = S[61] > redondea(L * dec("0.10"));
     auto grupo = [&](int a, int b, const Num& limite) {
         Num queda = limite;
         for (int k = a; k <= b; ++k) {
@@ -84,10 +92,10 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
             queda -= A[k];
         }
     };
-    grupo(1, 41, round2(L * (alto ? dec("0.50") : dec("0.25"))));
-    grupo(42, 46, round2(L * dec("0.60")));
-    grupo(47, 52, round2(L * (alto ? dec("0.90") : dec("0.60"))));
-    grupo(53, 53, round2(L * dec("0.50")));
+    grupo(1, 41, redondea(L * (alto ? dec("0.50") : dec("0.25"))));
+    grupo(42, 46, redondea(L * dec("0.60")));
+    grupo(47, 52, redondea(L * (alto ? dec("0.90") : dec("0.60"))));
+    grupo(53, 53, redondea(L * dec("0.50")));
 
     // What is applied fits in what the quota leaves, in this order.
     std::vector<int> orden = {1, 46, 2, 47};
@@ -123,20 +131,20 @@ void deduccionesYCuota(CalcContext& c) {
     auto it = celdasComunidad().find(c.MCOMUNIDAD);
     if (it != celdasComunidad().end())
         for (const RangoDA& r : it->second)
-            for (int k = r.desde; k <= r.hasta; ++k) L[90] += round2(B[k]);
+            for (int k = r.desde; k <= r.hasta; ++k) L[90] += redondea(B[k]);
 
     // 6. Donations and heritage, against the taxable bases.
     {
-        const Num p10 = std::max(round2(T * dec("0.10")), Num());
-        L[62] = round2(std::min(B[9], p10) * dec("0.15"));
-        const Num p15 = std::max(round2(T * dec("0.15")), Num());
+        const Num p10 = std::max(redondea(T * dec("0.10")), Num());
+        L[62] = redondea(std::min(B[9], p10) * dec("0.15"));
+        const Num p15 = std::max(redondea(T * dec("0.15")), Num());
         Num R;
         if (B[11] > p15) {
-            L[68] = round2(p15 * dec("0.30"));
-            R = round2(T * dec("0.10")) - p15;
+            L[68] = redondea(p15 * dec("0.30"));
+            R = redondea(T * dec("0.10")) - p15;
         } else {
-            L[68] = round2(B[11] * dec("0.30"));
-            R = round2(T * dec("0.10")) - B[11];
+            L[68] = redondea(B[11] * dec("0.30"));
+            R = redondea(T * dec("0.10")) - B[11];
         }
         R = std::max(R, Num());
         L[115] = gasta(B[12], dec("0.25"), R);
@@ -145,17 +153,17 @@ void deduccionesYCuota(CalcContext& c) {
 
     // 7. Full quota.
     L[50] = L[51] + L[53] - L[26] + L[179] - L[180] + L[52] + L[54] - L[36] + L[55] + L[181] + L[56];
-    if (T.sign() > 0) L[72] = round2(c.A_DC[6] * L[50] / T / Num(2));
+    if (T.sign() > 0) L[72] = redondea(c.A_DC[6] * L[50] / T / Num(2));
 
     // 8. Other deductions with fixed limits.
-    L[135] = round2(std::min(B[1], Num(12080)) * dec("0.20"));
+    L[135] = redondea(std::min(B[1], Num(12080)) * dec("0.20"));
     {
         Num R(9040);
         L[122] = gasta(B[2], dec("0.15"), R);
         L[124] = gasta(B[3], dec("0.15"), R);
         L[59] = gasta(B[4], dec("0.15"), R);
     }
-    L[60] = std::max(round2(std::min(B[5], Num(50000)) * dec("0.20")), Num());
+    L[60] = std::max(redondea(std::min(B[5], Num(50000)) * dec("0.20")), Num());
 
     // 9. Pages.
     if (L[72].sign() > 0) c.A_PAGINA[16] = 1;
@@ -163,9 +171,9 @@ void deduccionesYCuota(CalcContext& c) {
 
     // 10.
     if (c.MTIPMEDC.sign() > 0 && c.A_DC[13].sign() > 0 && c.A_DC[15].sign() > 0 && T.sign() > 0)
-        L[116] = std::min(round2(c.A_DC[13] * c.MTIPMEDC / Num(100)),
-                          round2(c.A_DC[15] * L[50] / T * dec("0.8")));
-    if (T.sign() > 0) L[117] = round2(c.A_DC[14] * L[50] / T / Num(2));
+        L[116] = std::min(redondea(c.A_DC[13] * c.MTIPMEDC / Num(100)),
+                          redondea(c.A_DC[15] * L[50] / T * dec("0.8")));
+    if (T.sign() > 0) L[117] = redondea(c.A_DC[14] * L[50] / T / Num(2));
 
     // 11. Shared deductions and the limits of the pending ones.
     L[73] = L[122] + L[124] + L[59] + L[135];
@@ -184,7 +192,7 @@ void deduccionesYCuota(CalcContext& c) {
     // 13. Liquid quotas.  Shared deductions come off half and half; a
     // resident abroad has no autonomous quota, so they come off the state
     // quota whole.
-    const Num H = noResidente ? L[73] : round2(L[73] * dec("0.50"));
+    const Num H = noResidente ? L[73] : redondea(L[73] * dec("0.50"));
     L[134] = L[51] + L[53] - L[26] + L[179] - L[180] + L[55] + L[181] - H;
     L[133] = L[52] + L[54] - L[36] + L[56] - (L[73] - H);
     L[134] -= L[65] + L[61] + L[60];
@@ -200,16 +208,16 @@ void deduccionesYCuota(CalcContext& c) {
         const Num baseGen = L[33] - L[118];
         if (baseGen.sign() > 0) {
             Num r = std::max(
-                round2((L[51] + L[53] - L[26] + L[179] - L[180] + L[52] + L[54] - L[36]) * L[74] / L[50]), Num());
-            r = round2(r * Num(100) / baseGen);
-            L[75] = std::min(round2(c.A_DC[3] * r / Num(100)), c.A_DC[4]);
-            L[140] = std::min(round2(c.A_DC[24] * r / Num(100)), c.A_DC[25]);
+                redondea((L[51] + L[53] - L[26] + L[179] - L[180] + L[52] + L[54] - L[36]) * L[74] / L[50]), Num());
+            r = redondea(r * Num(100) / baseGen);
+            L[75] = std::min(redondea(c.A_DC[3] * r / Num(100)), c.A_DC[4]);
+            L[140] = std::min(redondea(c.A_DC[24] * r / Num(100)), c.A_DC[25]);
         }
         const Num baseAho = L[39] - L[119];
         if (baseAho.sign() > 0) {
-            Num r = std::max(round2((L[55] + L[181] + L[56]) * L[74] / L[50]), Num());
-            r = round2(r * Num(100) / baseAho);
-            L[75] += std::min(round2(c.A_DC[1] * r / Num(100)), c.A_DC[2]);
+            Num r = std::max(redondea((L[55] + L[181] + L[56]) * L[74] / L[50]), Num());
+            r = redondea(r * Num(100) / baseAho);
+            L[75] += std::min(redondea(c.A_DC[1] * r / Num(100)), c.A_DC[2]);
         }
     }
 
@@ -217,17 +225,17 @@ void deduccionesYCuota(CalcContext& c) {
     if (X >= Num(12000))
         L[57] = Num();
     else if (X > Num(8000))
-        L[57] = Num(400) - round2((X - Num(8000)) * dec("0.10"));
+        L[57] = Num(400) - redondea((X - Num(8000)) * dec("0.10"));
     else
         L[57] = Num(400);
     const Num W = c.M_LLAMAACA ? L[6] + L[175] : L[6] + L[15] + L[20] + L[22] + L[18];
     if (W.sign() > 0) {
         Num t;
         if (L[34].sign() > 0)
-            t = std::max(round2((L[51] + L[53] - L[26] + L[179] - L[180]) * Num(100) / L[34]) +
-                             round2((L[52] + L[54] - L[36]) * Num(100) / L[34]),
+            t = std::max(redondea((L[51] + L[53] - L[26] + L[179] - L[180]) * Num(100) / L[34]) +
+                             redondea((L[52] + L[54] - L[36]) * Num(100) / L[34]),
                          Num());
-        L[57] = std::max(std::min(L[57], round2(W * t / Num(100))), Num());
+        L[57] = std::max(std::min(L[57], redondea(W * t / Num(100))), Num());
     } else {
         L[57] = Num();
     }

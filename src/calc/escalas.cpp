@@ -1,6 +1,8 @@
+#include "calc/redondeo.h"
 #include "calc/escalas.h"
 
 #include <map>
+#include <unordered_map>
 #include <string_view>
 
 namespace qdx {
@@ -8,6 +10,14 @@ namespace qdx {
 namespace {
 
 Num dec(std::string_view s) { return *Num::parse(s); }
+
+// A decimal constant of the code, read once.
+const Num& cte(const char* s) {
+    static thread_local std::unordered_map<const char*, Num> leidos;
+    auto it = leidos.find(s);
+    if (it == leidos.end()) it = leidos.emplace(s, *Num::parse(s)).first;
+    return it->second;
+}
 
 // One bracket as written in the scale tables: its upper limit ("" for the
 // last bracket), the quota accumulated at its start, its rate in percent,
@@ -112,7 +122,7 @@ Cuota aplicaEscala(const Escala& e, const Num& base, bool pasoAnuMin) {
             c.desde = t.desde;
             c.acum = pasoAnuMin ? t.acumAnuMin : t.acum;
             c.tipo = t.tipo;
-            c.cuota = c.acum + round2((base - t.desde) * t.tipo);
+            c.cuota = c.acum + redondea((base - t.desde) * t.tipo);
             return c;
         }
     }
@@ -146,22 +156,22 @@ Num cuotaAhorroEstatal(const Num& s, int comunidad) {
     bool noResidente = comunidad == 20;
     Num tope(6000);
     if (s <= tope)
-        return round2(s * (noResidente ? dec("0.19") : dec("0.095")));
-    return round2((noResidente ? Num(1140) : Num(570)) + (s - tope) * (noResidente ? dec("0.21") : dec("0.105")));
+        return redondea(s * (noResidente ? cte("0.19") : cte("0.095")));
+    return redondea((noResidente ? Num(1140) : Num(570)) + (s - tope) * (noResidente ? cte("0.21") : cte("0.105")));
 }
 
 Num cuotaAhorroAutonomica(const Num& s, int comunidad) {
     if (s.sign() <= 0 || comunidad == 20) return Num();
     Num tope(6000);
-    if (s <= tope) return round2(s * dec("0.095"));
-    return round2(Num(570) + (s - tope) * dec("0.105"));
+    if (s <= tope) return redondea(s * cte("0.095"));
+    return redondea(Num(570) + (s - tope) * cte("0.105"));
 }
 
 Num gravamenAhorro(const Num& s) {
     if (s.sign() <= 0) return Num();
-    if (s <= Num(6000)) return round2(s * dec("0.02"));
-    if (s < dec("24000.01")) return round2(Num(120) + (s - Num(6000)) * dec("0.04"));
-    return round2(Num(840) + (s - Num(24000)) * dec("0.06"));
+    if (s <= Num(6000)) return redondea(s * cte("0.02"));
+    if (s < cte("24000.01")) return redondea(Num(120) + (s - Num(6000)) * cte("0.04"));
+    return redondea(Num(840) + (s - Num(24000)) * cte("0.06"));
 }
 
 bool F_CUOTAGEN(CalcContext& c) {
@@ -187,8 +197,8 @@ bool F_CUOTAGEN(CalcContext& c) {
         L[96] = e.desde; L[97] = e.acum; L[99] = e.tipo;
         L[106] = m.desde; L[98] = m.acum; L[100] = m.tipo;
         L[179] = aplicaEscala(grav, a).cuota;
-        L[51] = L[97] + round2((a - L[96]) * L[99]);
-        L[52] = L[98] + round2((a - L[106]) * L[100]);
+        L[51] = L[97] + redondea((a - L[96]) * L[99]);
+        L[52] = L[98] + redondea((a - L[106]) * L[100]);
     }
 
     // 2. Main pass.
@@ -203,8 +213,8 @@ bool F_CUOTAGEN(CalcContext& c) {
         L[96] = e.desde; L[107] = e.acum; L[109] = e.tipo;
         L[106] = m.desde; L[108] = m.acum; L[110] = m.tipo;
         L[179] += aplicaEscala(grav, b).cuota;
-        L[53] = L[107] + round2((b - L[96]) * L[109]);
-        L[54] = L[108] + round2((b - L[106]) * L[110]);
+        L[53] = L[107] + redondea((b - L[96]) * L[109]);
+        L[54] = L[108] + redondea((b - L[106]) * L[110]);
     }
 
     // 3. State quota on the minimum.
@@ -245,8 +255,8 @@ bool F_CUOTAGEN(CalcContext& c) {
             for (int k : {51, 52, 26, 36, 179, 180}) L[k] = Num();
             // The rate on the base with the exempt income, cut to four
             // decimals of a fraction, applied to the taxable base alone.
-            L[53] = round2(L[34] * trunc4(L[53] / lim));
-            L[54] = round2(L[34] * trunc4(L[54] / lim));
+            L[53] = redondea(L[34] * trunc4(L[53] / lim));
+            L[54] = redondea(L[34] * trunc4(L[54] / lim));
         }
     }
 

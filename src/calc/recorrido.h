@@ -15,7 +15,9 @@ namespace qdx {
 inline Num kMedio() { return Num::ratio(1, 2); }
 
 // Calls f(position, memberRecno, group) for each group of the walk, with
-// c.M_MUL, c.M_POS, c.M_DEC and c.MAMBITO set for it.
+// c.M_MUL, c.M_POS, c.M_DEC and c.MAMBITO set for it.  The member record
+// is read through the tables' record view; each step places LISTA14
+// where its contract says once the walk is over.
 template <class F>
 void recorreElementos(CalcContext& c, CalcTables& t, std::string_view digits, F&& f) {
     std::vector<Elemento> grupo;
@@ -28,7 +30,6 @@ void recorreElementos(CalcContext& c, CalcTables& t, std::string_view digits, F&
         c.M_POS = p;
         c.M_DEC = std::string(1, d);
         const long rec = t.buscaMiembro(c.MREGISLIS, c.MNUMERO, digit);
-        t.situaLista(rec);
         auto anda = [&](int g, const Num& mul) {
             c.M_MUL = mul;
             c.MAMBITO = Num(c.MNUMERO).str(3) + std::to_string(g);

@@ -24,9 +24,14 @@ struct Elemento {
     std::string apartado;        // two characters; "  " for no income item
     int elemento = 0;
     std::string texto;           // TEXTO, 70 characters
-    std::array<Num, 46> valor{}; // VALOR1..VALOR45 at 1..45
+    // VALOR1..VALOR45 at 1..45, in cents: the fields hold two decimals, and
+    // whole numbers keep the sums of a large return fast and exact.
+    std::array<long long, 46> cents{};
 
-    const Num& V(int k) const { return valor.at(static_cast<size_t>(k)); }
+    long long C(int k) const { return cents.at(static_cast<size_t>(k)); }
+    Num V(int k) const { return Num::ratio(C(k), 100); }
+    // Sets amount k, rounded to cents.
+    void set(int k, const Num& v) { cents.at(static_cast<size_t>(k)) = round2(v * Num(100)).toLong(); }
     // Character at 1-based column c of TEXTO; a blank past its end.
     char col(int c) const {
         return c >= 1 && static_cast<size_t>(c) <= texto.size() ? texto[static_cast<size_t>(c - 1)] : ' ';
@@ -48,8 +53,12 @@ class CalcTables {
 public:
     virtual ~CalcTables() = default;
 
-    // Start of a calculation step: records read before may have changed.
-    virtual void inicio() {}
+    // Start of a calculation step: LISTA14 records read before may have
+    // changed (finishing writes the first pass's results between the two
+    // steps).  `acumulacion` is true at the start of F_QDXCALRE, when the
+    // elements are read anew; F_CALCUDED, called right after it, may use
+    // the same reading of the elements.
+    virtual void inicio(bool acumulacion) { (void)acumulacion; }
 
     // LISTA14: from the record `regislis` forward, the record of `family`
     // whose DECLANUM is `digit`; 0 when there is none.

@@ -6,10 +6,35 @@ namespace qdx {
 
 namespace {
 
-// Whether a numeric field holds anything but zero: most amounts of an
-// element are empty, and skipping them saves the exact parse.
-bool tieneValor(std::string_view bytes) {
-    return std::any_of(bytes.begin(), bytes.end(), [](char ch) { return ch >= '1' && ch <= '9'; });
+// An amount field in cents.  The usual form (blanks, a sign, digits, a
+// point and at most two decimals) is read directly; anything else goes
+// through the table engine's reading and is rounded to cents.
+long long centimos(const DbfField& f, std::string_view rec) {
+    std::string_view b = fieldBytes(f, rec);
+    size_t i = 0;
+    while (i < b.size() && b[i] == ' ') ++i;
+    bool neg = false;
+    if (i < b.size() && (b[i] == '-' || b[i] == '+')) neg = b[i++] == '-';
+    long long v = 0;
+    int dec = -1;
+    bool ok = true;
+    size_t digits = 0;
+    for (; i < b.size(); ++i) {
+        char ch = b[i];
+        if (ch >= '0' && ch <= '9') {
+            if (dec >= 0 && ++dec > 2) { ok = false; break; }
+            v = v * 10 + (ch - '0');
+            if (++digits > 16) { ok = false; break; }
+        } else if (ch == '.' && dec < 0) {
+            dec = 0;
+        } else {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) return round2(readNumeric(f, rec) * Num(100)).toLong();
+    for (int d = dec < 0 ? 0 : dec; d < 2; ++d) v *= 10;
+    return neg ? -v : v;
 }
 
 }  // namespace
@@ -45,13 +70,27 @@ std::optional<int> DbfCalcTables::Registro::year(std::string_view field) const {
 
 long DbfCalcTables::buscaMiembro(long regislis, int family, int digit) {
     if (regislis < 1) return 0;
-    lista_.go(static_cast<std::uint32_t>(regislis));
-    const Num fam(family), dig(digit);
-    while (!lista_.eof() && lista_.getN("RENTANUM") == fam) {
-        if (lista_.getN("DECLANUM") == dig) return static_cast<long>(lista_.numeroRegistro());
-        lista_.skip();
+    const long clave = regislis * 1000 + family;
+    if (familiaLeida_ != clave) {
+        // One pass from the family record while the family number holds:
+        // the first record of each digit, kept for the rest of the step.
+        miembros_.clear();
+        lista_.go(static_cast<std::uint32_t>(regislis));
+        const Num fam(family);
+        const DbfTable* t = &lista_.table();
+        while (!lista_.eof() && lista_.getN("RENTANUM") == fam) {
+            const long r = static_cast<long>(lista_.numeroRegistro());
+            const int d = static_cast<int>(lista_.getN("DECLANUM").toLong());
+            if (!miembros_.count(d)) {
+                miembros_[d] = r;
+                cache_.emplace(r, Registro(t, lista_.record()));
+            }
+            lista_.skip();
+        }
+        familiaLeida_ = clave;
     }
-    return 0;
+    auto it = miembros_.find(digit);
+    return it == miembros_.end() ? 0 : it->second;
 }
 
 const RegistroLista& DbfCalcTables::lista(long recno) {
@@ -75,6 +114,16 @@ void DbfCalcTables::situaLista(long recno) {
 }
 
 void DbfCalcTables::grupo(int family, int digit, std::vector<Elemento>& out) {
+    auto leido = grupos_.find({family, digit});
+    if (leido != grupos_.end()) {
+        out = leido->second;
+        return;
+    }
+    leeGrupo(family, digit, out);
+    grupos_[{family, digit}] = out;
+}
+
+void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) {
     out.clear();
     const std::string key = Num(family).str(3) + std::to_string(digit);
     if (!renta_.busquedaClave(key)) return;
@@ -94,7 +143,7 @@ void DbfCalcTables::grupo(int family, int digit, std::vector<Elemento>& out) {
         e.elemento = static_cast<int>(readNumeric(fEl, rec).toLong());
         for (int k = 1; k <= 45 && 10 + k <= t.fieldCount(); ++k) {
             const DbfField& f = t.field(10 + k - 1);
-            if (tieneValor(fieldBytes(f, rec))) e.valor[static_cast<size_t>(k)] = readNumeric(f, rec);
+            e.cents[static_cast<size_t>(k)] = centimos(f, rec);
         }
         out.push_back(std::move(e));
     }

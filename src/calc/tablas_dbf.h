@@ -14,7 +14,12 @@ class DbfCalcTables : public CalcTables {
 public:
     DbfCalcTables(WorkArea& lista, WorkArea& renta) : lista_(lista), renta_(renta) {}
 
-    void inicio() override { cache_.clear(); }
+    void inicio(bool acumulacion) override {
+        cache_.clear();
+        miembros_.clear();
+        familiaLeida_ = -1;
+        if (acumulacion) grupos_.clear();
+    }
     long buscaMiembro(long regislis, int family, int digit) override;
     const RegistroLista& lista(long recno) override;
     void situaLista(long recno) override;
@@ -35,9 +40,18 @@ public:
     };
 
 private:
+    void leeGrupo(int family, int digit, std::vector<Elemento>& out);
+
     WorkArea& lista_;
     WorkArea& renta_;
     std::map<long, Registro> cache_;
+    // The member records of the family last searched, by digit, found in
+    // one pass over its records.
+    long familiaLeida_ = -1;
+    std::map<int, long> miembros_;
+    // Element groups read by F_QDXCALRE, by family and digit, for the
+    // F_CALCUDED of the same calculation.
+    std::map<std::pair<int, int>, std::vector<Elemento>> grupos_;
 };
 
 }  // namespace qdx

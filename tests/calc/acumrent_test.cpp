@@ -140,8 +140,8 @@ TEST(Acumrent, CadaApartado) {
             el.texto = e.texto;
             el.texto.resize(70, ' ');
             if (e.todos)
-                for (int i = 1; i <= 45; ++i) el.valor[static_cast<size_t>(i)] = Num(i);
-            for (auto [i, s] : e.v) el.valor[static_cast<size_t>(i)] = n(s);
+                for (int i = 1; i <= 45; ++i) el.set(i, Num(i));
+            for (auto [i, s] : e.v) el.set(i, n(s));
             run.push_back(el);
         }
         MemTables::Registro miembro;
@@ -175,9 +175,9 @@ TEST(Acumrent, TrabajoCuentaPagadoresYPensiones) {
     a.apartado = b.apartado = "A ";
     a.texto = col(31, ' ');
     b.texto = col(31, '2');
-    a.valor[4] = n("15000");
-    a.valor[18] = n("500");
-    b.valor[4] = n("3000");
+    a.set(4, n("15000"));
+    a.set(18, n("500"));
+    b.set(4, n("3000"));
     std::vector<Elemento> run = {a, b};
     MemTables::Registro m;
     m.setDate("DECLANAC", 1970, 5, 1);

@@ -40,7 +40,7 @@ struct Familia {
     Elemento& elem(int d, const char* ap, std::initializer_list<std::pair<int, const char*>> v,
                    std::string texto = "X") {
         Elemento& e = t.addElemento(num, d, ap, std::move(texto));
-        for (auto [k, s] : v) e.valor[static_cast<size_t>(k)] = n(s);
+        for (auto [k, s] : v) e.set(k, n(s));
         return e;
     }
 

@@ -65,7 +65,7 @@ TEST(Qdxcalre, ObligacionDeDeclarar) {
         Familia f;
         for (const auto& [ap, v] : k.elems) {
             Elemento& e = f.elem(1, ap, {}, k.texto);
-            for (auto [i, s] : v) e.valor[static_cast<size_t>(i)] = n(s);
+            for (auto [i, s] : v) e.set(i, n(s));
         }
         CalcContext c = soloAcumula(f, "1");
         EXPECT_EQ(c.MOBLDEC, k.obliga ? "+" : "-") << k.nombre;
