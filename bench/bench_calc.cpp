@@ -32,7 +32,8 @@ const Plantilla kMezcla[] = {
     {"D1", 30, "6000.00"}, {"E4", 1, "80.00"},   {"F4", 2, "300.00"},
 };
 
-void llenaFamilia(MemTables& t, int num, int declarantes, int porDeclarante, bool comunes) {
+// Writes one family and returns the record number of its family record.
+long llenaFamilia(MemTables& t, int num, int declarantes, int porDeclarante, bool comunes) {
     long fam = t.addLista(num, 0);
     t.listaRec(fam).setNum("COMUNIDAD", 1 + num % 17).set("CONYUCLA", declarantes > 1 ? "+" : " ");
     t.listaRec(fam).setDate("DECLANAC", 1960 + num % 30, 1, 1).setNum("BASEESP", 500).setNum("RETENCION", 3000);
@@ -57,6 +58,7 @@ void llenaFamilia(MemTables& t, int num, int declarantes, int porDeclarante, boo
             e.set(20, Num(i));
         }
     }
+    return fam;
 }
 
 // LISTA14 and RENTA14 written as .DBF files in a scratch folder, records
@@ -111,11 +113,6 @@ public:
         std::filesystem::remove_all(dir_, ec);
     }
     CalcTables& tablas() { return *tablas_; }
-    long registroFamilia(int num) {
-        WorkArea& l = db_.area(5);
-        l.busquedaClave(Num(num).str(3));
-        return static_cast<long>(l.numeroRegistro());
-    }
 
 private:
     std::filesystem::path dir_;
@@ -161,21 +158,11 @@ BENCHMARK_CAPTURE(BM_Declaracion100Elementos, Memoria, false)
 
 void BM_998Familias(benchmark::State& st, bool dbf) {
     MemTables m;
-    for (int num = 1; num <= 998; ++num) llenaFamilia(m, num, 3, 30, true);
+    std::vector<long> regs(999);
+    for (int num = 1; num <= 998; ++num) regs[static_cast<size_t>(num)] = llenaFamilia(m, num, 3, 30, true);
     std::unique_ptr<Tablas> tb;
     if (dbf) tb = std::make_unique<Tablas>(m);
     CalcTables& t = dbf ? tb->tablas() : static_cast<CalcTables&>(m);
-    std::vector<long> regs(999);
-    for (int num = 1; num <= 998; ++num)
-        regs[static_cast<size_t>(num)] = dbf ? tb->registroFamilia(num) : m.buscaMiembro(1, num, 0);
-    if (!dbf) {
-        // In memory the family records are found by a scan from the first.
-        long r = 1;
-        for (int num = 1; num <= 998; ++num) {
-            regs[static_cast<size_t>(num)] = r;
-            r += 4;
-        }
-    }
     CalcContext c;
     for (auto _ : st) {
         for (int num = 1; num <= 998; ++num)

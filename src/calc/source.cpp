@@ -68,9 +68,11 @@ Elemento& MemTables::addElemento(int rentanum, int declanum, std::string apartad
 
 long MemTables::buscaMiembro(long regislis, int family, int digit) {
     if (regislis < 1) return 0;
+    // The walk of the family-number index from the family record: the
+    // family's later records in record order, whatever lies between them.
     for (size_t i = static_cast<size_t>(regislis - 1); i < lista_.size(); ++i) {
         if (borradoLista_[i]) continue;
-        if (lista_[i].num("RENTANUM") != Num(family)) break;
+        if (lista_[i].num("RENTANUM") != Num(family)) continue;
         if (lista_[i].num("DECLANUM") == Num(digit)) return static_cast<long>(i) + 1;
     }
     return 0;
