@@ -327,6 +327,7 @@ bool F_ACUMRENT(CalcContext& c, const RegistroLista& miembro, std::span<const El
     if (run.empty()) return true;
     c.MAPARTADO = run.front().apartado;
     c.MREGISCALC = run.front().recno;
+    c.MAMBITO = Num(c.MNUMERO).str(3) + std::to_string(run.front().declanum) + c.MAPARTADO;
     const FilaApartado* f = fila(c.MAPARTADO);
     if (!f) return true;
     for (const Suma& s : f->sumas) {

@@ -92,3 +92,36 @@ TEST_P(Declaraciones, ConjuntaConHijoYCuentaComun) {
     EXPECT_EQ(c.A_TRA_REG[1], n("19000"));
     EXPECT_EQ(f.listaFinal, f.regFam);
 }
+
+// A resident abroad (community 20) with a pension-scheme contribution and
+// a donation.
+//   N = 37500 -> 2652; [28] 34848; contribution 5000 (aged 50: 12500 and
+//   half of 37500 allow it all) -> [33] 29848
+//   state 2124.86 + 12140.80 x 14 % (1699.71) = 3824.57, and the same again
+//   for the autonomous part, both in the state cell: 7649.14
+//   minimum 618.12 twice: 1236.24; levy 132.80 + 242.82 = 375.62, minimum's 38.63
+//   full quota 7649.14 - 1236.24 + 375.62 - 38.63 = 6749.89
+//   donation 30 % of 1000 = 300.00, off the state quota whole: 6449.89
+TEST_P(Declaraciones, NoResidenteConPlanYDonativo) {
+    Familia f(3, 20);
+    f.dbf = GetParam();
+    f.miembro(1).setDate("DECLANAC", 1960, 7, 7).setNum("RETENCION", 1000);
+    f.elem(1, "A ", {{4, "40000"}, {2, "1000"}, {10, "2500"}});
+    f.elem(1, "J1", {{1, "5000"}});
+    f.elem(1, "OD", {{11, "1000"}});
+    CalcContext c = f.calcula(1);
+    esperaCeldas(c, {{1, "40000"},     {5, "2500"},      {6, "34848"},     {7, "2652"},      {25, "34848"},
+                     {26, "1236.24"},  {28, "34848"},    {30, "5000"},     {33, "29848"},    {34, "29848"},
+                     {40, "5151"},     {50, "6749.89"},  {53, "7649.14"},  {68, "300"},      {73, "300"},
+                     {74, "6449.89"},  {78, "6449.89"},  {79, "1000"},     {87, "1000"},     {88, "5449.89"},
+                     {96, "17707.20"}, {106, "17707.20"}, {107, "2124.86"}, {108, "2124.86"}, {109, "0.14"},
+                     {110, "0.14"},    {118, "5151"},    {134, "6449.89"}, {177, "5151"},    {179, "375.62"},
+                     {180, "38.63"}});
+    EXPECT_EQ(c.MOBLDEC, "+");
+    EXPECT_EQ(c.MTIPMEDA, n("22.61"));
+    EXPECT_EQ(c.MTIPMEDB, Num());
+    EXPECT_EQ(c.MTIPMEDC, n("22.61"));
+    EXPECT_EQ(c.A_DEDU[1], n("5000"));
+    for (int p = 1; p <= 20; ++p)
+        EXPECT_EQ(c.A_PAGINA[p], (p <= 2 || (p >= 10 && p <= 17)) ? 1 : 0) << "pagina " << p;
+}
