@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,8 @@ constexpr off_t kRecordBase = kLockBase + 0x100;
 constexpr off_t kRecordSpan = 0x3FFFFFFF;  // every possible record byte
 
 constexpr unsigned char kEof = 0x1A;
+
+std::atomic<std::uint64_t> gWrites{0};
 constexpr unsigned char kHeaderEnd = 0x0D;
 
 std::uint32_t le32(const unsigned char* p) {
@@ -397,6 +400,7 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
     if (recno == 0 || recno > recordCount() || offset < 0 || offset + int(bytes.size()) > recLen_)
         throw DbfError(DbfErrc::Io, path_,
                        "Registro " + std::to_string(recno) + " fuera de " + baseName(path_));
+    ++gWrites;
     if (!pwriteAll(fd_, bytes.data(), bytes.size(),
                    off_t(hdrLen_) + off_t(recno - 1) * recLen_ + offset))
         ioError("escribir");
@@ -421,6 +425,7 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec) {
     if (!tableLocked_) {
         if (!setLock(F_WRLCK, kRecordBase + recno, 1, false)) return 0;
     }
+    ++gWrites;
     std::string img(rec.substr(0, size_t(recLen_)));
     img.resize(size_t(recLen_), ' ');
     img.push_back(char(kEof));
@@ -499,11 +504,14 @@ void DbfTable::zap() {
     putToday(h);
     put32(h + 3, 0);
     unsigned char e = kEof;
+    ++gWrites;
     if (!pwriteAll(fd_, h, 7, 1) || ::ftruncate(fd_, hdrLen_) != 0 ||
         !pwriteAll(fd_, &e, 1, hdrLen_))
         ioError("vaciar");
     lockedRec_ = 0;
 }
+
+std::uint64_t DbfTable::writeGeneration() { return gWrites.load(); }
 
 void DbfTable::ioError(const char* what) const {
     throw DbfError(DbfErrc::Io, path_,

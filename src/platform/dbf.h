@@ -176,6 +176,10 @@ public:
     // Removes every record; needs the table open exclusive.
     void zap();
 
+    // Raised by every write of this process to any table: a block of
+    // records read ahead for a scan is used only while it has not moved.
+    static std::uint64_t writeGeneration();
+
     // File descriptor (for index files that lock alongside the table).
     int fd() const { return fd_; }
 

@@ -133,6 +133,18 @@ void WorkArea::load(std::uint32_t recno) {
     }
 }
 
+// A record named by an index entry: entries are made only after the record
+// and the count are in the file, so the count need not be read again; a
+// record the file no longer holds (the table emptied) reads as missing.
+bool WorkArea::loadIndexed(std::uint32_t recno) {
+    if (recno >= 1 && table_->readRecord(recno, rec_)) {
+        recno_ = recno;
+        eof_ = false;
+        return true;
+    }
+    return false;
+}
+
 void WorkArea::refresh() {
     need();
     if (!eof_) load(recno_);
@@ -238,8 +250,7 @@ void WorkArea::settle(bool forward) {
             atEof();
             return;
         }
-        load(cursor_.recno());
-        if (!eof_ && visible()) return;
+        if (loadIndexed(cursor_.recno()) && visible()) return;
         onIndex(size_t(order_ - 1), [&] { return forward ? ix->next(cursor_) : ix->prev(cursor_); });
     }
 }
@@ -309,8 +320,7 @@ bool WorkArea::seekKey(std::string_view key) {
     SeekResult r = onIndex(i, [&] { return ix->seek(cursor_, key); });
     while (r == SeekResult::Found && cursor_.onEntry() &&
            cursor_.key().substr(0, key.size()) == key) {
-        load(cursor_.recno());
-        if (!eof_ && visible()) {
+        if (loadIndexed(cursor_.recno()) && visible()) {
             found_ = true;
             return true;
         }
@@ -325,11 +335,41 @@ void WorkArea::recorrido(const std::function<bool(WorkArea&)>& forCond,
                          const std::function<bool(WorkArea&)>& whileCond,
                          const std::function<void(WorkArea&)>& body) {
     need();
+    // In record order the scan reads the file in blocks of records: a
+    // block is one read of the file at that moment, used only for this
+    // scan and dropped as soon as this process writes to any table.
+    const bool blocks = controlling() == nullptr;
+    const size_t len = size_t(table_->recordLength());
+    constexpr std::uint32_t kBlock = 64;
+    std::string block;
+    std::uint32_t first = 0, have = 0;
+    std::uint64_t gen = 0;
     while (!eof_) {
         if (whileCond && !whileCond(*this)) break;
         if (!forCond || forCond(*this)) body(*this);
         if (eof_) break;
-        skip(1);
+        if (!blocks || controlling()) {
+            skip(1);
+            continue;
+        }
+        bof_ = false;
+        found_ = false;
+        for (;;) {
+            std::uint32_t next = recno_ + 1;
+            if (gen != DbfTable::writeGeneration() || next < first || next >= first + have) {
+                gen = DbfTable::writeGeneration();
+                first = next;
+                have = table_->readRecords(next, kBlock, block);
+                if (have == 0) {
+                    atEof();
+                    break;
+                }
+            }
+            rec_.assign(block.data() + size_t(next - first) * len, len);
+            recno_ = next;
+            eof_ = false;
+            if (visible()) break;
+        }
     }
 }
 
@@ -362,10 +402,16 @@ Date WorkArea::getD(std::string_view name) const { return readDate(field(name), 
 Date WorkArea::getD(int pos) const { return readDate(field(pos), rec_); }
 
 void WorkArea::writeField(const DbfField& f, const std::string& newRec) {
+    writeRecord(newRec, f.offset, f.offset + f.length);
+}
+
+// Writes bytes [from, to) of the new image of the current record and moves
+// the record in every index whose key changed.
+void WorkArea::writeRecord(std::string newRec, int from, int to) {
     if (eof_) return;  // the blank record past the end is never written
-    table_->writeBytes(recno_, f.offset, std::string_view(newRec).substr(size_t(f.offset), size_t(f.length)));
+    table_->writeBytes(recno_, from, std::string_view(newRec).substr(size_t(from), size_t(to - from)));
     std::string old = std::move(rec_);
-    rec_ = newRec;
+    rec_ = std::move(newRec);
     bool moved = false;
     for (size_t i = 0; i < indexes_.size(); ++i) {
         NdxFile& ix = indexes_[i];
@@ -378,58 +424,82 @@ void WorkArea::writeField(const DbfField& f, const std::string& newRec) {
     if (moved) placeCursor();
 }
 
-void WorkArea::replace(std::string_view name, std::string_view value) {
-    replace(posOf(name), value);
+void WorkArea::setValue(const DbfField& f, std::string& r, const FieldAssign& a) const {
+    switch (a.kind) {
+        case FieldAssign::Kind::Text:
+            if (f.type == 'N') {
+                Num v = Num::val(a.text);
+                if (!writeNumeric(f, r, v)) tooWide(*table_, f, v);
+            } else if (f.type == 'L') {
+                char c = a.text.empty() ? ' ' : a.text[0];
+                writeLogical(f, r, c == 'T' || c == 't' || c == 'Y' || c == 'y');
+            } else {
+                writeChar(f, r, a.text);
+            }
+            break;
+        case FieldAssign::Kind::Number:
+            if (f.type == 'N') {
+                if (!writeNumeric(f, r, a.number)) tooWide(*table_, f, a.number);
+            } else if (f.type == 'C') {
+                // A number put into a text field: its digits, right-aligned.
+                writeChar(f, r, a.number.str(f.length, 0));
+            } else {
+                throw DbfError(DbfErrc::BadValue, table_->path(),
+                               "El campo " + f.name + " no es num\x82rico");
+            }
+            break;
+        case FieldAssign::Kind::Logical:
+            if (f.type != 'L')
+                throw DbfError(DbfErrc::BadValue, table_->path(), "El campo " + f.name + " no es l\xA2gico");
+            writeLogical(f, r, a.logical);
+            break;
+        case FieldAssign::Kind::Day:
+            if (f.type != 'D' && f.type != 'C')
+                throw DbfError(DbfErrc::BadValue, table_->path(), "El campo " + f.name + " no es una fecha");
+            writeDate(f, r, a.day);
+            break;
+    }
 }
+
+void WorkArea::replace(std::initializer_list<FieldAssign> values) {
+    need();
+    std::string r = rec_;
+    int from = table_->recordLength(), to = 0;
+    for (const auto& a : values) {
+        const DbfField& f = field(a.field);
+        setValue(f, r, a);
+        from = std::min(from, f.offset);
+        to = std::max(to, f.offset + f.length);
+    }
+    if (to > from) writeRecord(std::move(r), from, to);
+}
+
+void WorkArea::replace(std::string_view name, std::string_view value) { replace(posOf(name), value); }
 void WorkArea::replace(int pos, std::string_view value) {
     const DbfField& f = field(pos);
     std::string r = rec_;
-    if (f.type == 'N') {
-        Num v = Num::val(value);
-        if (!writeNumeric(f, r, v)) tooWide(*table_, f, v);
-    } else if (f.type == 'L') {
-        writeLogical(f, r, !value.empty() && (value[0] == 'T' || value[0] == 't' ||
-                                              value[0] == 'Y' || value[0] == 'y'));
-    } else {
-        writeChar(f, r, value);
-    }
+    setValue(f, r, FieldAssign(f.name, value));
     writeField(f, r);
 }
-void WorkArea::replace(std::string_view name, const Num& value) {
-    replace(posOf(name), value);
-}
+void WorkArea::replace(std::string_view name, const Num& value) { replace(posOf(name), value); }
 void WorkArea::replace(int pos, const Num& value) {
     const DbfField& f = field(pos);
     std::string r = rec_;
-    if (f.type == 'N') {
-        if (!writeNumeric(f, r, value)) tooWide(*table_, f, value);
-    } else if (f.type == 'C') {
-        // A number put into a text field: its digits, right-aligned.
-        writeChar(f, r, value.str(f.length, 0));
-    } else {
-        throw DbfError(DbfErrc::BadValue, table_->path(),
-                       "El campo " + f.name + " no es num\x82rico");
-    }
+    setValue(f, r, FieldAssign(f.name, value));
     writeField(f, r);
 }
-void WorkArea::replace(std::string_view name, bool value) {
-    replace(posOf(name), value);
-}
+void WorkArea::replace(std::string_view name, bool value) { replace(posOf(name), value); }
 void WorkArea::replace(int pos, bool value) {
     const DbfField& f = field(pos);
     std::string r = rec_;
-    if (f.type != 'L')
-        throw DbfError(DbfErrc::BadValue, table_->path(), "El campo " + f.name + " no es l\xA2gico");
-    writeLogical(f, r, value);
+    setValue(f, r, FieldAssign(f.name, value));
     writeField(f, r);
 }
 void WorkArea::replace(std::string_view name, const Date& value) { replace(posOf(name), value); }
 void WorkArea::replace(int pos, const Date& value) {
     const DbfField& f = field(pos);
-    if (f.type != 'D' && f.type != 'C')
-        throw DbfError(DbfErrc::BadValue, table_->path(), "El campo " + f.name + " no es una fecha");
     std::string r = rec_;
-    writeDate(f, r, value);
+    setValue(f, r, FieldAssign(f.name, value));
     writeField(f, r);
 }
 void WorkArea::replaceDateText(std::string_view name, std::string_view yyyymmdd) {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,24 @@ struct WorkAreas;
 struct IndexSpec {
     std::string file;
     std::string keyExpr;
+};
+
+// One field and its new value, for replacing several fields at once.
+struct FieldAssign {
+    enum class Kind { Text, Number, Logical, Day };
+    FieldAssign(std::string_view f, std::string_view v) : field(f), kind(Kind::Text), text(v) {}
+    FieldAssign(std::string_view f, const char* v) : field(f), kind(Kind::Text), text(v) {}
+    FieldAssign(std::string_view f, const std::string& v) : field(f), kind(Kind::Text), text(v) {}
+    FieldAssign(std::string_view f, const Num& v) : field(f), kind(Kind::Number), number(v) {}
+    FieldAssign(std::string_view f, int v) : field(f), kind(Kind::Number), number(v) {}
+    FieldAssign(std::string_view f, bool v) : field(f), kind(Kind::Logical), logical(v) {}
+    FieldAssign(std::string_view f, const Date& v) : field(f), kind(Kind::Day), day(v) {}
+    std::string_view field;
+    Kind kind;
+    std::string_view text;
+    Num number;
+    bool logical = false;
+    Date day;
 };
 
 class WorkArea {
@@ -133,6 +152,10 @@ public:
     void replace(int pos, const Date& value);
     void replaceDateText(std::string_view name, std::string_view yyyymmdd);
     void replaceDateText(int pos, std::string_view yyyymmdd);
+    // Several fields of the current record in one write and one update of
+    // each index: r.replace({{"RENTANUM", 7}, {"APARTADO", "A "}}).  A value
+    // that does not fit throws BadValue before anything is written.
+    void replace(std::initializer_list<FieldAssign> values);
 
     // Deletion mark on and off.  The record stays in every index; movement
     // hides it while the switch is on.
@@ -191,9 +214,12 @@ private:
     void need() const;
     int posOf(std::string_view name) const;
     void load(std::uint32_t recno);
+    bool loadIndexed(std::uint32_t recno);
     void atEof();
     bool visible() const;
     void writeField(const DbfField& f, const std::string& newRec);
+    void writeRecord(std::string newRec, int from, int to);
+    void setValue(const DbfField& f, std::string& rec, const FieldAssign& a) const;
     void placeCursor();
     void indexInsert(const std::string& rec, std::uint32_t recno);
     void skipNatural(long n);

@@ -162,6 +162,24 @@ TEST_F(Areas, PrefixSeekEqualKeysAndKeyChanges) {
     EXPECT_EQ(walk(w), "r2 r6 r7 r1 r5 r3 r4 ");
 }
 
+// Several fields in one write: all or nothing, indexes moved once.
+TEST_F(Areas, SeveralFieldsAtOnce) {
+    makeTable({{7, 1, "A ", "r1", false}, {7, 2, "A ", "r2", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    ASSERT_TRUE(w.busquedaClave("  71"));
+    ASSERT_TRUE(w.bloqueoRegistro());
+    EXPECT_THROW(w.replace({{"RENTANUM", 9}, {"VALOR", Num(1000000000) * Num(1000)}}),
+                 DbfError);
+    w.refresh();
+    EXPECT_EQ(w.getN("RENTANUM"), Num(7));  // nothing written
+    w.replace({{"RENTANUM", 9}, {"TEXTO", "r1bis"}, {"VALOR", N("1.005")}});
+    EXPECT_EQ(walk(w), "r2 r1bis ");
+    ASSERT_TRUE(w.busquedaClave("  91A"));
+    EXPECT_EQ(w.getN("VALOR"), N("1.01"));
+}
+
 // Indexes built when missing, rebuilt when they belong to another table or
 // expression or are damaged, and rebuilt on request.
 TEST_F(Areas, IndexesBuiltRebuiltAndChecked) {

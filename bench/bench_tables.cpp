@@ -1,0 +1,151 @@
+// Tables on a RENTA14-shaped table of 100,000 records with its three
+// indexes: seek plus read, append with three index updates, rebuilding the
+// indexes, a full scan against reading the file's bytes once, and the
+// resident memory after a scan.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "platform/workarea.h"
+
+namespace {
+
+using namespace qdx;
+
+constexpr int kRecords = 100000;
+
+const std::vector<IndexSpec> kIndexes = {
+    {"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
+    {"IMPRE14.NDX", "str(RENTANUM,3)+APARTADO+str(DECLANUM,1)"},
+    {"PATRI14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+CLAVE"},
+};
+
+const char* kApartados[] = {"A ", "B1", "B2", "C ", "E1", "F1", "G1", "I1", "OD", "DC"};
+
+// The table and its indexes, made once in a scratch directory.
+struct Fixture {
+    std::filesystem::path dir;
+    Fixture() {
+        dir = std::filesystem::temp_directory_path() / ("qdxbench" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        std::vector<DbfField> f = {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"APARTADO", 'C', 2},
+                                   {"ELEMENTO", 'N', 3}, {"CLAVE", 'C', 2}, {"TEXTO", 'C', 70},
+                                   {"VALOR", 'N', 14, 2}, {"VALORANT", 'N', 14, 2}};
+        for (int k = 1; k <= 45; ++k) f.push_back({"VALOR" + std::to_string(k), 'N', 14, 2});
+        DbfTable::create("RENTA14.DBF", f);
+        // Written record by record through the table, without indexes.
+        auto t = DbfTable::open("RENTA14.DBF", OpenMode::Exclusive);
+        std::string rec = t->blankRecord();
+        std::mt19937 rng(14);
+        for (int i = 0; i < kRecords; ++i) {
+            const auto& fl = t->fields();
+            (void)writeNumeric(fl[0], rec, Num(1 + int(rng() % 998)));
+            (void)writeNumeric(fl[1], rec, Num(int(rng() % 4)));
+            writeChar(fl[2], rec, kApartados[rng() % 10]);
+            (void)writeNumeric(fl[3], rec, Num(int(rng() % 50)));
+            writeChar(fl[4], rec, rng() % 3 ? "  " : "BA");
+            writeChar(fl[5], rec, "TEXTO DEL ELEMENTO " + std::to_string(i));
+            for (int k = 6; k < t->fieldCount(); ++k)
+                (void)writeNumeric(fl[size_t(k)], rec, Num::ratio(long(rng() % 10000000), 100));
+            t->appendRecord(rec);
+        }
+        t->unlockAll();
+        t.reset();
+        WorkAreas db;
+        db.use(1, "RENTA14").setIndexes(kIndexes);
+    }
+    ~Fixture() {
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_SeekAndRead(benchmark::State& state) {
+    fixture();
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    std::mt19937 rng(3);
+    Num sum;
+    for (auto _ : state) {
+        int fam = 1 + int(rng() % 998);
+        std::string key = Num(fam).str(3) + std::to_string(rng() % 4);
+        if (w.busquedaClave(key)) sum += w.getN("VALOR");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_SeekAndRead)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_AppendThreeIndexes(benchmark::State& state) {
+    fixture();
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    int i = 0;
+    for (auto _ : state) {
+        w.appendBlank();
+        w.replace({{"RENTANUM", 1 + i % 998}, {"DECLANUM", i % 4},
+                   {"APARTADO", kApartados[i % 10]}, {"CLAVE", "BA"}, {"VALOR", i}});
+        ++i;
+    }
+}
+BENCHMARK(BM_AppendThreeIndexes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_RebuildThreeIndexes(benchmark::State& state) {
+    fixture();
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    for (auto _ : state) w.reindex();
+}
+BENCHMARK(BM_RebuildThreeIndexes)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_FullScan(benchmark::State& state) {
+    fixture();
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    for (auto _ : state) {
+        Num sum;
+        long n = 0;
+        w.goTop();
+        w.recorrido({}, {}, [&](WorkArea& a) {
+            ++n;
+            if (a.getC(3)[0] == 'A') sum += a.getN(7);
+        });
+        benchmark::DoNotOptimize(sum);
+        state.counters["records"] = double(n);
+    }
+    struct rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    state.counters["maxrss_MiB"] = double(ru.ru_maxrss) / 1024.0;
+    state.counters["file_MiB"] = double(std::filesystem::file_size("RENTA14.DBF")) / (1 << 20);
+}
+BENCHMARK(BM_FullScan)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the file's bytes read once, in large blocks.
+void BM_ReadFileOnce(benchmark::State& state) {
+    fixture();
+    std::vector<char> buf(1 << 20);
+    for (auto _ : state) {
+        int fd = ::open("RENTA14.DBF", O_RDONLY);
+        long total = 0;
+        for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += n;
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ReadFileOnce)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
