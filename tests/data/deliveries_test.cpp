@@ -128,12 +128,14 @@ TEST(Deliveries, EveryTableMatchesItsSource) {
             EXPECT_EQ(f.length, d.fields[i].width) << f.name;
             EXPECT_EQ(f.decimals, d.fields[i].decimals) << f.name;
         }
-        const auto want = d.contents.empty() ? 0u : qdx::deliv::readTextRecords(d, kData).size();
+        const auto want = d.contents.empty()                 ? 0u
+                          : qdx::deliv::hasRowContent(d) ? qdx::deliv::readRowRecords(d, kData).size()
+                                                         : qdx::deliv::readTextRecords(d, kData).size();
         EXPECT_EQ(t->recordCount(), want);
     }
     for (const char* f : {"LISTA14.RES", "RENTA14.RES", "RENTEXTO.DBF", "INTERREN.DBF", "PAPELREN.DBF",
                           "INTERPAT.DBF", "RENALFAB.DBF", "RENCIRCU.DBF", "EMPDN14.DBF", "EMPDS14.DBF",
-                          "EMPEM14.DBF", "AGREM14.DBF"})
+                          "EMPEM14.DBF", "AGREM14.DBF", "RENTABLA.DBF"})
         EXPECT_TRUE(fs::exists(kOut / f)) << f;
 }
 
@@ -242,8 +244,15 @@ for name in sorted(os.listdir(d)):
     t = DBF(os.path.join(d, name), encoding='cp850', char_decode_errors='strict')
     recs = list(t)
     print('%s|%d|%d|%s' % (name, len(t.field_names), len(recs), ','.join(t.field_names)))
+    dec = {f.name: f.decimal_count for f in t.fields}
+    def show(k, v):
+        if v is None:
+            return ''
+        if isinstance(v, (int, float)):
+            return '%.*f' % (dec[k], v)
+        return str(v)
     for r in recs:
-        print('  ' + '|'.join(str(v) for k, v in r.items()))
+        print('  ' + '|'.join(show(k, v) for k, v in r.items()))
 )PY";
 
 }  // namespace
@@ -283,8 +292,8 @@ TEST(Deliveries, IndependentReaderAgrees) {
             std::string rec, line;
             ASSERT_TRUE(t->readRecord(r, rec));
             for (const auto& f : t->fields()) {
-                std::string v = qdx::readChar(f, rec);
-                while (!v.empty() && v.back() == ' ') v.pop_back();
+                std::string v = qdx::test::trimRight(qdx::readChar(f, rec));
+                if (f.type == 'N' && !v.empty()) v = qdx::readNumeric(f, rec).toString(f.decimals);
                 line += (line.empty() ? "" : "|") + qdx::cp850ToUtf8(v);
             }
             want += "  " + line + "\n";
@@ -326,4 +335,94 @@ TEST(Deliveries, BlockReaderFindsLinesInOrder) {
     EXPECT_EQ(block("0 ", 2), (std::vector<std::string>{" Menú", "  [A] Trabajo"}));
     EXPECT_EQ(block("A ", 3), (std::vector<std::string>{" Rendimientos del trabajo", "Pagador", "Importe"}));
     EXPECT_EQ(block("#1", 2), (std::vector<std::string>{"CONCEPTO UNO", "CONCEPTO DOS"}));
+}
+
+namespace {
+
+struct Activity {
+    int modules = 0;
+    std::vector<std::string> yields;  // of the modules with a yield, in order
+    std::string exceso;
+    bool found = false;
+};
+
+// The epigraph lookup of the activity sections: the key is the epigraph
+// left-aligned in 6 (the groups 314, 315, 463, 468 by three digits and a
+// point), sought from the first "3" row while the rows stay "3".
+Activity lookup(const DbfTable& t, std::string epigraph) {
+    std::string key = epigraph;
+    key.resize(6, ' ');
+    for (const char* g : {"314", "315", "463", "468"})
+        if (key.compare(0, 3, g) == 0) key = std::string(g) + ".";
+    std::string rec;
+    std::uint32_t r = 1;
+    for (; r <= t.recordCount(); ++r) {
+        t.readRecord(r, rec);
+        if (qdx::readChar(t.field("CLAVE"), rec) == "3") break;
+    }
+    Activity a;
+    for (; r <= t.recordCount(); ++r) {
+        t.readRecord(r, rec);
+        if (qdx::readChar(t.field("CLAVE"), rec) != "3") break;
+        if (qdx::readChar(t.field("IAE"), rec).compare(0, key.size(), key) != 0) continue;
+        a.found = true;
+        for (int k = 1; k <= 7; ++k) {
+            Num y = qdx::readNumeric(t.field(10 + k - 1), rec);
+            if (y.isZero()) continue;
+            ++a.modules;
+            a.yields.push_back(y.toString(2));
+            EXPECT_NE(qdx::test::trimRight(qdx::readChar(t.field(3 + k - 1), rec)), "") << epigraph << " module " << k;
+        }
+        a.exceso = qdx::readNumeric(t.field("EXCESO"), rec).toString(2);
+        break;
+    }
+    return a;
+}
+
+}  // namespace
+
+TEST(Deliveries, RentablaAnswersTheEpigraphLookup) {
+    auto t = openDelivered("RENTABLA.DBF");
+    struct Case {
+        const char* epigraph;
+        int modules;
+        const char* first;
+        const char* last;
+        const char* exceso;
+    };
+    for (const Case& c : {Case{"673.1", 7, "4056.30", "2903.66", "30586.03"},
+                          Case{"314.2", 4, "3577.61", "170.06", "32475.62"},
+                          Case{"642.3", 5, "2355.68", "39.05", "21635.71"},
+                          Case{"641.", 5, nullptr, "1.01", "16867.67"},
+                          // Taxis have no excess threshold: one no yield reaches.
+                          Case{"721.2", 3, nullptr, nullptr, "99999.99"}}) {
+        SCOPED_TRACE(c.epigraph);
+        Activity a = lookup(*t, c.epigraph);
+        ASSERT_TRUE(a.found);
+        EXPECT_EQ(a.modules, c.modules);
+        if (c.first) {
+            EXPECT_EQ(a.yields.front(), c.first);
+        }
+        if (c.last) {
+            EXPECT_EQ(a.yields.back(), c.last);
+        }
+        EXPECT_EQ(a.exceso, c.exceso);
+    }
+    EXPECT_FALSE(lookup(*t, "999.9").found);
+
+    // The "3" rows stand together; 17 agrarian rows with their two indices.
+    std::string rec, kinds;
+    std::vector<std::pair<std::string, std::string>> agrarian;
+    for (std::uint32_t r = 1; r <= t->recordCount(); ++r) {
+        t->readRecord(r, rec);
+        std::string k = qdx::readChar(t->field("CLAVE"), rec);
+        if (kinds.empty() || kinds.back() != k[0]) kinds += k;
+        if (k == "7")
+            agrarian.emplace_back(qdx::readNumeric(t->field(10), rec).toString(2),
+                                  qdx::readNumeric(t->field(11), rec).toString(2));
+    }
+    EXPECT_EQ(kinds, "37");
+    ASSERT_EQ(agrarian.size(), 17u);
+    EXPECT_EQ(agrarian[0], (std::pair<std::string, std::string>{"0.13", "0.23"}));
+    EXPECT_EQ(agrarian[12], (std::pair<std::string, std::string>{"0.56", "0.56"}));
 }

@@ -149,3 +149,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"key \"ABC\"\n|a\n", nullptr, "RENTEXTO.text:1: a key has 1 to 2 characters"},
         BadText{"key 1\n|a\n", nullptr, "RENTEXTO.text:1: the key is written between double quotes"},
         BadText{"key \"1 \"\nkey \"2 \"\n|a\n", nullptr, "RENTEXTO.text:1: block \"1 \" has no lines"}));
+
+TEST(Sources, RowsGiveValuesInFieldOrder) {
+    qdx::test::TempDir d;
+    d.write("T.layout", "table T\nfile T.DBF\ncontent T.rows\n1 CLAVE C 1 0\n2 IAE C 6 0\n3 Y N 9 2\n4 F D 8 0\n");
+    d.write("T.rows", "# comment\n3|642.3|2355.68|20141231\n7||0.13\n");
+    auto rows = readRowRecords(readLayout(d.path() / "T.layout"), d.path());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (RowRecord{"3", "642.3", "2355.68", "20141231"}));
+    EXPECT_EQ(rows[1], (RowRecord{"7", "", "0.13", ""}));
+}
+
+class SourcesBadRows : public ::testing::TestWithParam<BadLayout> {};
+
+TEST_P(SourcesBadRows, RefusedWithFileAndLine) {
+    qdx::test::TempDir d;
+    d.write("T.layout", "table T\nfile T.DBF\ncontent T.rows\n1 CLAVE C 1 0\n2 Y N 6 2\n3 F D 8 0\n4 L L 1 0\n");
+    d.write("T.rows", GetParam().body);
+    try {
+        readRowRecords(readLayout(d.path() / "T.layout"), d.path());
+        FAIL() << "accepted";
+    } catch (const SourceError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourcesBadRows,
+    ::testing::Values(
+        BadLayout{"3|1.00\n3|1|20140101|T|x\n", "T.rows:2: 5 values for 4 fields"},
+        BadLayout{"33|1.00\n", "T.rows:1: value '33' does not fit CLAVE"},
+        // A value rounded on its way in would change the table's figures.
+        BadLayout{"3|1.005\n", "T.rows:1: value '1.005' does not fit Y"},
+        BadLayout{"3|1000.00\n", "T.rows:1: value '1000.00' does not fit Y"},
+        BadLayout{"3|1,5\n", "T.rows:1: value '1,5' does not fit Y"},
+        BadLayout{"3|1|31-12-14\n", "T.rows:1: value '31-12-14' does not fit F"},
+        BadLayout{"3|1||S\n", "T.rows:1: value 'S' does not fit L"}));

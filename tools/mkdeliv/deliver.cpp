@@ -1,14 +1,21 @@
 #include "deliver.h"
 
+#include <functional>
 #include <set>
 
 #include "platform/dbf.h"
+#include "platform/num.h"
 
 namespace qdx::deliv {
 
 namespace fs = std::filesystem;
 
-void writeTable(const TableDef& def, const std::vector<TextRecord>& records, const fs::path& outDir) {
+namespace {
+
+// Creates the table under a temporary name, appends `count` records that
+// `fill` lays into a blank record, and renames it into place.
+void write(const TableDef& def, std::size_t count, const fs::path& outDir,
+           const std::function<void(const DbfTable&, std::size_t, std::string&)>& fill) {
     std::vector<DbfField> fields;
     for (const auto& f : def.fields) {
         DbfField d;
@@ -21,14 +28,11 @@ void writeTable(const TableDef& def, const std::vector<TextRecord>& records, con
     const fs::path out = outDir / def.file;
     const fs::path part = outDir / (def.file + ".part");
     DbfTable::create(part.string(), fields);
-    if (!records.empty()) {
+    if (count > 0) {
         auto t = DbfTable::open(part.string(), OpenMode::Exclusive);
-        const DbfField& key = t->field("CLAVE");
-        const DbfField& text = t->field("TEXTO");
-        for (const auto& r : records) {
+        for (std::size_t i = 0; i < count; ++i) {
             std::string rec = t->blankRecord();
-            writeChar(key, rec, r.key);
-            writeChar(text, rec, r.text);
+            fill(*t, i, rec);
             if (t->appendRecord(rec) == 0)
                 throw DbfError(DbfErrc::InUse, part.string(), "the table being written is in use");
         }
@@ -37,12 +41,43 @@ void writeTable(const TableDef& def, const std::vector<TextRecord>& records, con
     fs::rename(part, out);
 }
 
+}  // namespace
+
+void writeTable(const TableDef& def, const std::vector<TextRecord>& records, const fs::path& outDir) {
+    write(def, records.size(), outDir, [&](const DbfTable& t, std::size_t i, std::string& rec) {
+        writeChar(t.field("CLAVE"), rec, records[i].key);
+        writeChar(t.field("TEXTO"), rec, records[i].text);
+    });
+}
+
+void writeTable(const TableDef& def, const std::vector<RowRecord>& rows, const fs::path& outDir) {
+    write(def, rows.size(), outDir, [&](const DbfTable& t, std::size_t i, std::string& rec) {
+        for (std::size_t k = 0; k < rows[i].size(); ++k) {
+            const DbfField& f = t.field(static_cast<int>(k));
+            const std::string& v = rows[i][k];
+            switch (f.type) {
+            case 'C': writeChar(f, rec, v); break;
+            case 'D': writeDateText(f, rec, v); break;
+            case 'L': if (!v.empty()) writeLogical(f, rec, v == "T"); break;
+            case 'N':
+                // The sources' check already proved the value fits.
+                if (!v.empty() && !writeNumeric(f, rec, *Num::parse(v)))
+                    throw DbfError(DbfErrc::BadValue, def.file, f.name + ": " + v);
+                break;
+            }
+        }
+    });
+}
+
 std::vector<std::string> writeDeliveries(const fs::path& dataDir, const fs::path& outDir) {
-    // Read and check every source before writing anything.
     auto defs = readLayouts(dataDir);
-    std::vector<std::vector<TextRecord>> records;
-    for (const auto& d : defs)
-        records.push_back(d.contents.empty() ? std::vector<TextRecord>{} : readTextRecords(d, dataDir));
+    std::vector<std::vector<TextRecord>> texts(defs.size());
+    std::vector<std::vector<RowRecord>> rows(defs.size());
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        if (defs[i].contents.empty()) continue;
+        if (hasRowContent(defs[i])) rows[i] = readRowRecords(defs[i], dataDir);
+        else texts[i] = readTextRecords(defs[i], dataDir);
+    }
 
     fs::create_directories(outDir);
     std::set<std::string> names;
@@ -56,7 +91,8 @@ std::vector<std::string> writeDeliveries(const fs::path& dataDir, const fs::path
 
     std::vector<std::string> written;
     for (std::size_t i = 0; i < defs.size(); ++i) {
-        writeTable(defs[i], records[i], outDir);
+        if (hasRowContent(defs[i])) writeTable(defs[i], rows[i], outDir);
+        else writeTable(defs[i], texts[i], outDir);
         written.push_back(defs[i].file);
     }
     return written;

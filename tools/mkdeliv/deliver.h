@@ -15,8 +15,11 @@ namespace qdx::deliv {
 // renamed when complete, so an interrupted build never leaves half a table.
 void writeTable(const TableDef& def, const std::vector<TextRecord>& records,
                 const std::filesystem::path& outDir);
+void writeTable(const TableDef& def, const std::vector<RowRecord>& rows,
+                const std::filesystem::path& outDir);
 
-// Every table of the data folder into outDir (made when missing).  Delivered
+// Every table of the data folder into outDir (made when missing).  Every
+// source is read and checked before the first file is written.  Delivered
 // files left there by an earlier build whose table no longer exists are
 // removed.  Returns the names of the files written, in table order.
 std::vector<std::string> writeDeliveries(const std::filesystem::path& dataDir,

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/cp850.h"
+#include "platform/num.h"
 
 namespace qdx::deliv {
 
@@ -257,6 +258,7 @@ std::vector<TextRecord> readTextRecords(const TableDef& def, const fs::path& dat
     const int ti = def.fieldIndex("TEXTO");
     if (ki < 0 || ti < 0 || def.fields[ki].type != 'C' || def.fields[ti].type != 'C')
         fail(def.source, 0, "records need character fields CLAVE and TEXTO");
+    if (hasRowContent(def)) fail(def.source, 0, "a table takes either .rows or .text sources");
     const int keyWidth = def.fields[ki].width;
     const int textWidth = def.fields[ti].width;
 
@@ -316,6 +318,76 @@ std::vector<TextRecord> readTextRecords(const TableDef& def, const fs::path& dat
     }
     for (auto& r : recs) r.text.resize(textWidth, ' ');
     return recs;
+}
+
+bool hasRowContent(const TableDef& def) {
+    return std::any_of(def.contents.begin(), def.contents.end(),
+                       [](const std::string& c) { return fs::path(c).extension() == ".rows"; });
+}
+
+std::vector<RowRecord> readRowRecords(const TableDef& def, const fs::path& dataDir) {
+    std::vector<RowRecord> rows;
+    for (const auto& c : def.contents) {
+        const fs::path file = dataDir / c;
+        if (file.extension() != ".rows") fail(def.source, 0, "a table takes either .rows or .text sources");
+        auto lines = readLines(file);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& s = lines[i];
+            const int ln = static_cast<int>(i) + 1;
+            if (s.empty() || s[0] == '#') continue;
+            RowRecord row;
+            std::size_t from = 0;
+            while (true) {
+                auto bar = s.find('|', from);
+                row.push_back(toCp850(std::string_view(s).substr(from, bar == std::string::npos ? bar : bar - from),
+                                      file.string() + ":" + std::to_string(ln)));
+                if (bar == std::string::npos) break;
+                from = bar + 1;
+            }
+            if (row.size() > def.fields.size())
+                fail(file, ln, std::to_string(row.size()) + " values for " + std::to_string(def.fields.size()) +
+                                   " fields");
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                const FieldDef& f = def.fields[k];
+                std::string v = row[k];
+                while (!v.empty() && v.back() == ' ') v.pop_back();
+                const std::string bad = "value '" + v + "' does not fit " + f.name + " (" + f.type + " " +
+                                        std::to_string(f.width) + " " + std::to_string(f.decimals) + ")";
+                switch (f.type) {
+                case 'C':
+                    if (static_cast<int>(v.size()) > f.width) fail(file, ln, bad);
+                    row[k] = v;
+                    break;
+                case 'N': {
+                    std::size_t a = v.find_first_not_of(' ');
+                    v = a == std::string::npos ? std::string() : v.substr(a);
+                    if (v.empty()) break;
+                    auto n = Num::parse(v);
+                    auto dot = v.find('.');
+                    int decimals = dot == std::string::npos ? 0 : static_cast<int>(v.size() - dot - 1);
+                    if (!n || decimals > f.decimals || n->str(f.width, f.decimals).find('*') != std::string::npos)
+                        fail(file, ln, bad);
+                    row[k] = v;
+                    break;
+                }
+                case 'D':
+                    if (!v.empty() && (v.size() != 8 || !std::all_of(v.begin(), v.end(), [](char ch) {
+                                           return std::isdigit(static_cast<unsigned char>(ch));
+                                       })))
+                        fail(file, ln, bad);
+                    row[k] = v;
+                    break;
+                case 'L':
+                    if (!(v.empty() || v == "T" || v == "F")) fail(file, ln, bad);
+                    row[k] = v;
+                    break;
+                }
+            }
+            row.resize(def.fields.size());
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
 }
 
 }  // namespace qdx::deliv

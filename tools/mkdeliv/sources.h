@@ -44,6 +44,11 @@ struct TextRecord {
     std::string text;
 };
 
+// One record of a table given field by field (a .rows source): the values in
+// field order, in code page 850, checked against their fields.  Missing
+// trailing values are blank.
+using RowRecord = std::vector<std::string>;
+
 // UTF-8 text as code page 850.  A character code page 850 cannot hold, or a
 // malformed sequence, is a SourceError naming `where`.
 std::string toCp850(std::string_view utf8, const std::string& where);
@@ -61,5 +66,15 @@ std::vector<TableDef> readLayouts(const std::filesystem::path& dataDir);
 // block's lines in their order.  Needs character fields CLAVE and TEXTO.
 std::vector<TextRecord> readTextRecords(const TableDef& def,
                                         const std::filesystem::path& dataDir);
+
+// True when the table's records come from .rows sources (one record a line,
+// values separated by '|') rather than key and text sources.
+bool hasRowContent(const TableDef& def);
+
+// The records of a table whose layout names .rows sources, in file order.
+// Every value must fit its field as written: a character value no wider
+// than the field, a number with no more decimals than the field and
+// within its width, a date as YYYYMMDD, a logical as T or F.
+std::vector<RowRecord> readRowRecords(const TableDef& def, const std::filesystem::path& dataDir);
 
 }  // namespace qdx::deliv
