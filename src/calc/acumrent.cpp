@@ -1,0 +1,349 @@
+// F_ACUMRENT: one row per stored section code says which amounts go into
+// which cells, per-declarant arrays and obligation values, which section
+// flags a run sets and whether it obliges the return.  The few steps that
+// are no plain sums (work income, activity keys, capital-gain kinds, the
+// DC totals) are small functions named in their rows.
+#include "calc/redondeo.h"
+#include "calc/calculo.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+namespace qdx {
+
+namespace {
+
+using Campos = std::vector<int>;
+
+const Num kMitad = Num::ratio(1, 2);
+using Condicion = bool (*)(const Elemento&);
+
+Campos rango(int from, int to) {
+    Campos v;
+    for (int k = from; k <= to; ++k) v.push_back(k);
+    return v;
+}
+
+long long suma(const Elemento& e, const Campos& campos) {
+    long long s = 0;
+    for (int k : campos) s += e.C(k);
+    return s;
+}
+
+// target += M_MUL x (sum of `mas` - sum of `menos`) of each element,
+// rounded per element; with a cap, the run's sum is cut to it first.
+struct Suma {
+    int celda = 0;
+    PerDecl CalcContext::*arr = nullptr;
+    Num CalcContext::*var = nullptr;
+    Campos mas;
+    Campos menos = {};
+    Condicion cuando = nullptr;
+    long long tope = -1;         // cents; -1 none
+};
+
+Suma celda(int k, Campos mas, Campos menos = {}, Condicion cuando = nullptr) {
+    Suma s;
+    s.celda = k;
+    s.mas = std::move(mas);
+    s.menos = std::move(menos);
+    s.cuando = cuando;
+    return s;
+}
+Suma celdaTope(int k, Campos mas, long long tope) {
+    Suma s = celda(k, std::move(mas));
+    s.tope = tope;
+    return s;
+}
+Suma arr(PerDecl CalcContext::*a, Campos mas) {
+    Suma s;
+    s.arr = a;
+    s.mas = std::move(mas);
+    return s;
+}
+Suma var(Num CalcContext::*v, Campos mas, Condicion cuando = nullptr) {
+    Suma s;
+    s.var = v;
+    s.mas = std::move(mas);
+    s.cuando = cuando;
+    return s;
+}
+
+enum class Modo {
+    Siempre,           // the run exists
+    SumaPositiva,      // the run's sum of the fields is above 0
+    SumaNoCero,        // the run's sum of the fields is not 0
+    ElementoPositivo,  // some element's sum of the fields is above 0
+};
+
+struct Bandera {
+    int celda;
+    Modo modo;
+    Campos campos = {};
+};
+
+using Extra = void (*)(CalcContext&, const RegistroLista&, std::span<const Elemento>);
+
+struct FilaApartado {
+    std::string_view codigo;
+    std::vector<Suma> sumas;
+    std::vector<Bandera> banderas;
+    bool obliga = false;
+    Extra extra = nullptr;
+};
+
+// An amount in cents times the share M_MUL, rounded to cents half away
+// from zero.  The shares are 1 and 0.50; any other goes the exact way.
+long long mulRound(const CalcContext& c, long long x) {
+    if (c.M_MUL == Num(1)) return x;
+    if (c.M_MUL == kMitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
+    return redondea(c.M_MUL * Num(x)).toLong();
+}
+
+Num euros(long long cents) { return Num::ratio(cents, 100); }
+
+long long sumaRun(const CalcContext& c, std::span<const Elemento> run, const Campos& mas, const Campos& menos = {},
+                  Condicion cuando = nullptr) {
+    long long s = 0;
+    for (const Elemento& e : run) {
+        if (cuando && !cuando(e)) continue;
+        s += mulRound(c, suma(e, mas) - suma(e, menos));
+    }
+    return s;
+}
+
+void anoMiembro(const RegistroLista& m, AnoNac& out) {
+    out.leido = true;
+    out.ano = m.year("DECLANAC");
+}
+
+// Work income: caps of V12 and V13 per run, the declarant's net work
+// income for the contribution limits, the pension and payer counts of the
+// obligation test.
+void extraTrabajo(CalcContext& c, const RegistroLista& m, std::span<const Elemento> run) {
+    const int p = c.M_POS;
+    long long v12 = std::min(sumaRun(c, run, {12}), 50000LL);
+    long long v13 = std::min(sumaRun(c, run, {13}), 30000LL);
+    c.A_TRA_REG[p] += euros(sumaRun(c, run, {17, 18, 4, 5, 6}, {9, 10, 11}) - v12 - v13);
+    long long v6 = sumaRun(c, run, {6});
+    c.A_PLAN1[p] += euros(v6);
+    c.A_PLAND[p] += euros(sumaRun(c, run, {18}));
+    anoMiembro(m, c.A_PLA_NAC.at(static_cast<size_t>(p - 1)));
+    if (v6 != 0) c.A_APARTADO[27] = 1;
+    long long pensiones = sumaRun(c, run, {4}, {}, [](const Elemento& e) {
+        char k = e.col(31);
+        return k == '2' || k == '3' || k == '4';
+    });
+    if (pensiones != 0) c.MPENSION = "+";
+    for (const Elemento& e : run) {
+        ++c.MTRABAJOS;
+        Num x = euros(mulRound(c, e.C(4) + e.C(5) + e.C(6) + e.C(18)));
+        if (x > c.MTRABAUNO) c.MTRABAUNO = x;
+    }
+}
+
+// Activities in direct estimation: key "3" (professional) counts for the
+// obligation test by its income; every other key obliges.
+void extraActividad(CalcContext& c, const RegistroLista&, std::span<const Elemento> run) {
+    for (const Elemento& e : run) {
+        if (e.col(60) == '3')
+            c.MPROFESI += euros(mulRound(c, e.C(1) + e.C(2) + e.C(3)));
+        else
+            c.MOBLDEC = "+";
+    }
+}
+
+void extraDA(CalcContext& c, const RegistroLista&, std::span<const Elemento> run) {
+    for (const Elemento& e : run)
+        if (e.col(23) == '+') c.A_LIQUI[126] = Num(1);
+}
+
+// Capital gains of section F3: the kind (TEXTO column 31) and the holding
+// key V19 send each element to the general or the savings part.
+void extraF3(CalcContext& c, const RegistroLista&, std::span<const Elemento> run) {
+    auto& L = c.A_LIQUI;
+    for (const Elemento& e : run) {
+        const char kind = e.col(31);
+        const bool general = e.C(19) < 200;
+        c.MGANANCIA += euros(mulRound(c, e.C(6)));
+        const Num v13 = euros(mulRound(c, e.C(13)));
+        const Num v5 = euros(mulRound(c, e.C(5)));
+        if (general) {
+            L[92] += v13;
+            L[94] += v5;
+        } else {
+            L[93] += v13;
+            L[95] += v5;
+        }
+        const bool ocho = kind == '8' && e.C(19) > 100;
+        if (ocho) L[184] += v5;
+        if (kind == '0' && !general) {
+            L[163] += euros(mulRound(c, e.C(8)));
+            L[164] += v5;
+        }
+        if (kind == '0')
+            c.A_APARTADO[general ? 22 : 25] = 1;
+        else if (ocho)
+            c.A_APARTADO[36] = 1;
+        else
+            c.A_APARTADO[general ? 20 : 21] = 1;
+    }
+}
+
+void extraJ1(CalcContext& c, const RegistroLista& m, std::span<const Elemento>) {
+    anoMiembro(m, c.A_PLA_NAC.at(static_cast<size_t>(c.M_POS - 1)));
+}
+
+// Double taxation and other data: every amount into A_DC; the cells that
+// read A_DC take the running totals.
+void extraDC(CalcContext& c, const RegistroLista&, std::span<const Elemento> run) {
+    std::array<long long, 31> dc{};
+    for (const Elemento& e : run)
+        for (int k = 1; k <= 30; ++k) dc[static_cast<size_t>(k)] += mulRound(c, e.C(k));
+    for (int k = 1; k <= 30; ++k)
+        if (dc[static_cast<size_t>(k)] != 0) c.A_DC[k] += euros(dc[static_cast<size_t>(k)]);
+    c.A_LIQUI[105] = c.A_DC[9];
+    c.A_LIQUI[151] = c.A_DC[30];
+    c.A_LIQUI[171] = c.A_DC[19];
+}
+
+bool c1SinV4(const Elemento& e) { return e.C(4) == 0; }
+bool f1ConEntidad(const Elemento& e) { return e.C(1) != 0 && e.C(2) + e.C(4) > 0; }
+
+const std::vector<FilaApartado>& tabla() {
+    static const std::vector<FilaApartado> t = {
+        {"A ",
+         {celda(1, {4}), celda(2, {5}), celda(3, {6}), celda(4, {9}), celda(5, {10, 11}),
+          celdaTope(6, {12}, 50000), celdaTope(7, {13}, 30000), celda(166, {17}), celda(167, {18}),
+          celda(79, {2, 3})},
+         {{1, Modo::Siempre}},
+         false,
+         extraTrabajo},
+        {"B ",
+         {celda(101, {1}), celda(102, {9}), celda(103, {19}), celda(81, {8})},
+         {{35, Modo::Siempre}, {2, Modo::ElementoPositivo, {5}}}},
+        {"C1",
+         {celda(9, {16}), celda(10, {8, 9, 10, 11, 12, 13, 14, 19}, {20}),
+          celda(11, {8, 9, 10, 11, 12, 13, 14, 19}, {20, 23, 15}), celda(80, {1, 2, 3, 4, 5, 6, 7, 18}),
+          celda(183, {20}), celda(123, {11}, {}, c1SinV4)},
+         {{3, Modo::Siempre}}},
+        {"C2",
+         {celda(12, {8, 9, 10, 11, 12}), celda(13, {8, 9, 10, 11, 12}, {23, 15}), celda(80, {1, 2, 3, 4, 5})},
+         {{13, Modo::Siempre}}},
+        {"D1",
+         {celda(15, {30}), celda(82, {27}), celda(83, {28}), arr(&CalcContext::A_EMP, {30, 26, 24, 29, 23})},
+         {{4, Modo::Siempre}},
+         false,
+         extraActividad},
+        {"D2",
+         {celda(15, {30}), celda(82, {27}), celda(83, {28}), arr(&CalcContext::A_EMP, {30, 26, 24, 29, 23})},
+         {{5, Modo::Siempre}},
+         false,
+         extraActividad},
+        {"D4",
+         {celda(20, {30}), celda(82, {29}), celda(83, {28}), arr(&CalcContext::A_EMP, {30, 26, 24})},
+         {{7, Modo::Siempre}},
+         true},
+        {"D5",
+         {celda(22, {30}), celda(21, rango(1, 13)), celda(82, {27}), celda(83, {28}),
+          arr(&CalcContext::A_EMP, {30, 26, 16})},
+         {{8, Modo::Siempre}},
+         true},
+        {"D6",
+         {celda(16, {4}), celda(17, {7}), celda(18, {10}), celda(92, {18}), celda(93, {13, 19}), celda(94, {12}),
+          celda(95, {14, 20}), celda(182, {11}), celda(161, {15, 16}, {17}), celda(183, {17}), celda(184, {20}),
+          celda(160, {27}), celda(83, {28}), arr(&CalcContext::A_EMP, {8})},
+         {{9, Modo::Siempre}},
+         true},
+        {"DA", {}, {{34, Modo::Siempre}}, false, extraDA},
+        {"E2", {celda(23, {1}), celda(85, {7})}, {{14, Modo::Siempre}}, true},
+        {"E3", {celda(120, {3})}, {{15, Modo::Siempre}}, true},
+        {"E4", {celda(111, {1}), celda(112, {2}), celda(113, {3})}, {{16, Modo::Siempre}}, true},
+        {"E5", {celda(114, {3})}, {{17, Modo::Siempre}}, true},
+        {"F1",
+         {celda(92, {2}), celda(93, {4}), celda(94, {3}), celda(95, {5}), celda(84, {1}),
+          var(&CalcContext::MGANANCIA, {2, 4}), celda(125, {2, 4}, {}, f1ConEntidad)},
+         {{12, Modo::SumaPositiva, {2, 3}}, {18, Modo::SumaPositiva, {4, 5}}}},
+        {"F2",
+         {celda(91, {24, 19, 23}), celda(182, {6, 7, 8, 17}), celda(94, {9}), celda(84, {11, 14}),
+          celda(123, {6, 17}), var(&CalcContext::MGANANCIA, {24, 19, 23, 6, 7, 8, 17})},
+         {{19, Modo::Siempre}}},
+        {"F3", {}, {}, false, extraF3},
+        {"F4",
+         {celda(92, {7, 5}), celda(93, {2}), celda(94, {6}), celda(95, {3, 4}), celda(184, {4}), celda(147, {11}),
+          celda(185, {12}), celda(174, {13}), celda(186, {14}), celda(145, {15}), celda(146, {16}),
+          celda(150, {17})},
+         {{23, Modo::ElementoPositivo, {2, 3, 4}},
+          {37, Modo::ElementoPositivo, {5, 6}},
+          {24, Modo::ElementoPositivo, {7}}},
+         true},
+        {"F5", {}, {{26, Modo::Siempre}}},
+        {"J1",
+         {celda(49, {11}), arr(&CalcContext::A_PLAN, {1}), arr(&CalcContext::A_PLAN2, {2}),
+          arr(&CalcContext::A_PLAN3, {3}), arr(&CalcContext::A_PLAN4, {4}), arr(&CalcContext::A_PLAN5, {5}),
+          arr(&CalcContext::A_PLAN6, {6}), arr(&CalcContext::A_PLAN7, {7}), arr(&CalcContext::A_PLAN8, {8}),
+          arr(&CalcContext::A_PLAN9, {9}), arr(&CalcContext::A_PLAN0, {10})},
+         {{27, Modo::SumaPositiva, rango(1, 10)}},
+         true,
+         extraJ1},
+        {"J2", {celda(32, {1, 2})}, {{28, Modo::Siempre}}},
+        {"J3", {celda(24, {1})}, {{29, Modo::Siempre}}},
+        {"M4", {}, {{30, Modo::SumaNoCero, {2}}, {30, Modo::SumaNoCero, rango(3, 43)}}},
+        {"M5", {}, {{31, Modo::Siempre}}},
+        {"OD", {}, {{32, Modo::SumaNoCero, rango(1, 12)}}},
+        {"DC", {}, {{33, Modo::Siempre}}, false, extraDC},
+    };
+    return t;
+}
+
+const FilaApartado* fila(std::string_view apartado) {
+    for (const auto& f : tabla())
+        if (f.codigo == apartado) return &f;
+    return nullptr;
+}
+
+bool bandera(const Bandera& b, std::span<const Elemento> run) {
+    switch (b.modo) {
+    case Modo::Siempre:
+        return !run.empty();
+    case Modo::SumaPositiva:
+    case Modo::SumaNoCero: {
+        long long s = 0;
+        for (const Elemento& e : run) s += suma(e, b.campos);
+        return b.modo == Modo::SumaPositiva ? s > 0 : s != 0;
+    }
+    case Modo::ElementoPositivo:
+        return std::any_of(run.begin(), run.end(), [&](const Elemento& e) { return suma(e, b.campos) > 0; });
+    }
+    return false;
+}
+
+}  // namespace
+
+bool apartadoConocido(std::string_view apartado) { return fila(apartado) != nullptr; }
+
+bool F_ACUMRENT(CalcContext& c, const RegistroLista& miembro, std::span<const Elemento> run) {
+    if (run.empty()) return true;
+    c.MAPARTADO = run.front().apartado;
+    c.MREGISCALC = run.front().recno;
+    c.MAMBITO = Num(c.MNUMERO).str(3) + std::to_string(run.front().declanum) + c.MAPARTADO;
+    const FilaApartado* f = fila(c.MAPARTADO);
+    if (!f) return true;
+    for (const Suma& s : f->sumas) {
+        long long cts = sumaRun(c, run, s.mas, s.menos, s.cuando);
+        if (s.tope >= 0) cts = std::min(cts, s.tope);
+        if (cts == 0) continue;
+        const Num v = euros(cts);
+        if (s.celda) c.A_LIQUI[s.celda] += v;
+        if (s.arr) (c.*s.arr)[c.M_POS] += v;
+        if (s.var) c.*s.var += v;
+    }
+    for (const Bandera& b : f->banderas)
+        if (bandera(b, run)) c.A_APARTADO[b.celda] = 1;
+    if (f->obliga) c.MOBLDEC = "+";
+    if (f->extra) f->extra(c, miembro, run);
+    return true;
+}
+
+}  // namespace qdx

@@ -1,0 +1,255 @@
+// F_CALCUDED, second half: income-dependent deductions, the quotas, the
+// community, donation and pending deductions, the split between the state
+// and the autonomous quota, double taxation and the differential quota.
+#include "calc/redondeo.h"
+#include "calc/escalas.h"
+#include "calc/minimos.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace qdx {
+
+namespace {
+
+// A decimal constant of the code, read once.
+const Num& dec(const char* s) {
+    static thread_local std::unordered_map<const char*, Num> leidos;
+    auto it = leidos.find(s);
+    if (it == leidos.end()) it = leidos.emplace(s, *Num::parse(s)).first;
+    return it->second;
+}
+
+// Cells of A_OD_BASE that make up each community's deductions.
+struct RangoDA {
+    int desde, hasta;
+};
+const std::map<int, std::vector<RangoDA>>& celdasComunidad() {
+    static const std::map<int, std::vector<RangoDA>> m = {
+        {16, {{14, 18}}},
+        {4, {{14, 20}}},
+        {13, {{14, 21}}},
+        {6, {{14, 22}}},
+        {10, {{14, 23}}},
+        {9, {{14, 24}}},
+        {11, {{14, 24}}},
+        {12, {{14, 24}}},
+        {3, {{14, 26}}},
+        {1, {{14, 26}, {28, 29}}},
+        {2, {{14, 26}, {28, 29}}},
+        {7, {{14, 26}, {28, 29}}},
+        {5, {{14, 26}, {28, 30}}},
+        {8, {{14, 26}, {28, 34}}},
+        {17, {{14, 26}, {28, 39}}},
+    };
+    return m;
+}
+
+// An income-dependent deduction on a base: nothing from `cero` of income
+// X on; between `desde` and `cero` a limit that falls with X; up to
+// `desde` the full limit.  The product inside the falling limit is not
+// rounded.
+Num deduccionDecreciente(const Num& X, const Num& base, const Num& tipo, const Num& limite, const Num& desde,
+                         const Num& cero, const Num& pendiente) {
+    Num r;
+    if (X >= cero) {
+        r = Num();
+    } else if (X > desde) {
+        Num lim = limite - (X - desde) * pendiente;
+        r = base > redondea(lim) ? redondea(lim * tipo) : redondea(base * tipo);
+    } else {
+        r = base > limite ? redondea(limite * tipo) : redondea(base * tipo);
+    }
+    return std::max(r, Num());
+}
+
+// Spends the rest R on a base at a rate: the whole base while it fits,
+// else what is left of R.
+Num gasta(const Num& base, const Num& tipo, Num& R) {
+    if (base < R) {
+        R -= base;
+        return redondea(base * tipo);
+    }
+    Num d = redondea(R * tipo);
+    R = Num();
+    return d;
+}
+
+void pendientes(CalcContext& c, const Num& L, Num D) {
+    auto& S = c.A_DED_SDO;
+    auto& A = c.A_DED_APL;
+    const bool alto = S[61] > redondea(L * dec("0.10"));
+    auto grupo = [&](int a, int b, const Num& limite) {
+        Num queda = limite;
+        for (int k = a; k <= b; ++k) {
+            if (S[k] <= queda) {
+                A[k] = S[k];
+            } else {
+                A[k] = queda;
+            }
+            queda -= A[k];
+        }
+    };
+    grupo(1, 41, redondea(L * (alto ? dec("0.50") : dec("0.25"))));
+    grupo(42, 46, redondea(L * dec("0.60")));
+    grupo(47, 52, redondea(L * (alto ? dec("0.90") : dec("0.60"))));
+    grupo(53, 53, redondea(L * dec("0.50")));
+
+    // What is applied fits in what the quota leaves, in this order.
+    std::vector<int> orden = {1, 46, 2, 47};
+    for (int k = 3; k <= 41; ++k) orden.push_back(k);
+    for (int k = 48; k <= 53; ++k) orden.push_back(k);
+    D = std::max(D, Num());
+    for (int k : orden) {
+        A[k] = std::min(A[k], D);
+        D -= A[k];
+    }
+}
+
+}  // namespace
+
+void deduccionesYCuota(CalcContext& c) {
+    auto& L = c.A_LIQUI;
+    auto& B = c.A_OD_BASE;
+    const Num X = L[28] + L[37];
+    const Num T = L[33] + L[39];
+    const bool noResidente = c.MCOMUNIDAD == 20;
+
+    // 1..3. Main home and works.
+    L[48] = deduccionDecreciente(X, B[6], dec("0.1005"), Num(9040), dec("17707.20"), dec("24107.20"), dec("1.4125"));
+    L[65] = deduccionDecreciente(X, B[7], dec("0.10"), Num(4000), dec("33007.20"), dec("53007.20"), dec("0.200"));
+    L[61] = deduccionDecreciente(X, B[8], dec("0.20"), Num(6750), dec("53007.20"), dec("71007.20"), dec("0.375"));
+
+    // 4. Quotas.
+    F_CUOTAGEN(c);
+    c.MPART = c.conjunta() ? Num(1) : Num::ratio(1, 2);
+
+    // 5. Community deductions.
+    L[90] = Num();
+    auto it = celdasComunidad().find(c.MCOMUNIDAD);
+    if (it != celdasComunidad().end())
+        for (const RangoDA& r : it->second)
+            for (int k = r.desde; k <= r.hasta; ++k) L[90] += redondea(B[k]);
+
+    // 6. Donations and heritage, against the taxable bases.
+    {
+        const Num p10 = std::max(redondea(T * dec("0.10")), Num());
+        L[62] = redondea(std::min(B[9], p10) * dec("0.15"));
+        const Num p15 = std::max(redondea(T * dec("0.15")), Num());
+        Num R;
+        if (B[11] > p15) {
+            L[68] = redondea(p15 * dec("0.30"));
+            R = redondea(T * dec("0.10")) - p15;
+        } else {
+            L[68] = redondea(B[11] * dec("0.30"));
+            R = redondea(T * dec("0.10")) - B[11];
+        }
+        R = std::max(R, Num());
+        L[115] = gasta(B[12], dec("0.25"), R);
+        L[67] = gasta(B[10], dec("0.10"), R);
+    }
+
+    // 7. Full quota.
+    L[50] = L[51] + L[53] - L[26] + L[179] - L[180] + L[52] + L[54] - L[36] + L[55] + L[181] + L[56];
+    if (T.sign() > 0) L[72] = redondea(c.A_DC[6] * L[50] / T / Num(2));
+
+    // 8. Other deductions with fixed limits.
+    L[135] = redondea(std::min(B[1], Num(12080)) * dec("0.20"));
+    {
+        Num R(9040);
+        L[122] = gasta(B[2], dec("0.15"), R);
+        L[124] = gasta(B[3], dec("0.15"), R);
+        L[59] = gasta(B[4], dec("0.15"), R);
+    }
+    L[60] = std::max(redondea(std::min(B[5], Num(50000)) * dec("0.20")), Num());
+
+    // 9. Pages.
+    if (L[72].sign() > 0) c.A_PAGINA[16] = 1;
+    if (!L[89].isZero() || !L[90].isZero()) c.A_PAGINA[20] = 1;
+
+    // 10.
+    if (c.MTIPMEDC.sign() > 0 && c.A_DC[13].sign() > 0 && c.A_DC[15].sign() > 0 && T.sign() > 0)
+        L[116] = std::min(redondea(c.A_DC[13] * c.MTIPMEDC / Num(100)),
+                          redondea(c.A_DC[15] * L[50] / T * dec("0.8")));
+    if (T.sign() > 0) L[117] = redondea(c.A_DC[14] * L[50] / T / Num(2));
+
+    // 11. Shared deductions and the limits of the pending ones.
+    L[73] = L[122] + L[124] + L[59] + L[135];
+    const Num lim = std::max(L[50] - L[73], Num());
+    L[73] += L[67] + L[68] + L[115] + L[62];
+    L[73] += L[72];
+    L[73] += L[116] + L[117];
+    const Num D = L[50] - L[73];
+
+    // 12. Pending deductions of earlier years.
+    pendientes(c, lim, D);
+    L[63] = c.A_DED_APL.sum(1, 41);
+    L[64] = c.A_DED_APL.sum(46, 53);
+    L[73] += L[63] + L[64] + L[158] + L[48];
+
+    // 13. Liquid quotas.  Shared deductions come off half and half; a
+    // resident abroad has no autonomous quota, so they come off the state
+    // quota whole.
+    const Num H = noResidente ? L[73] : redondea(L[73] * dec("0.50"));
+    L[134] = L[51] + L[53] - L[26] + L[179] - L[180] + L[55] + L[181] - H;
+    L[133] = L[52] + L[54] - L[36] + L[56] - (L[73] - H);
+    L[134] -= L[65] + L[61] + L[60];
+    L[134] = std::max(L[134], Num());
+    if (c.MCOMUNIDAD == 8 && L[90] > L[133] && L[133].sign() > 0) L[90] = L[133];
+    L[90] = std::max(L[90], Num());
+    L[133] -= L[89] + L[90];
+    L[133] = std::max(L[133], Num());
+    L[74] = L[134] + L[133];
+
+    // 14. Double taxation.
+    if (L[50].sign() > 0) {
+        const Num baseGen = L[33] - L[118];
+        if (baseGen.sign() > 0) {
+            Num r = std::max(
+                redondea((L[51] + L[53] - L[26] + L[179] - L[180] + L[52] + L[54] - L[36]) * L[74] / L[50]), Num());
+            r = redondea(r * Num(100) / baseGen);
+            L[75] = std::min(redondea(c.A_DC[3] * r / Num(100)), c.A_DC[4]);
+            L[140] = std::min(redondea(c.A_DC[24] * r / Num(100)), c.A_DC[25]);
+        }
+        const Num baseAho = L[39] - L[119];
+        if (baseAho.sign() > 0) {
+            Num r = std::max(redondea((L[55] + L[181] + L[56]) * L[74] / L[50]), Num());
+            r = redondea(r * Num(100) / baseAho);
+            L[75] += std::min(redondea(c.A_DC[1] * r / Num(100)), c.A_DC[2]);
+        }
+    }
+
+    // 15. The 400.00 deduction.
+    if (X >= Num(12000))
+        L[57] = Num();
+    else if (X > Num(8000))
+        L[57] = Num(400) - redondea((X - Num(8000)) * dec("0.10"));
+    else
+        L[57] = Num(400);
+    const Num W = c.M_LLAMAACA ? L[6] + L[175] : L[6] + L[15] + L[20] + L[22] + L[18];
+    if (W.sign() > 0) {
+        Num t;
+        if (L[34].sign() > 0)
+            t = std::max(redondea((L[51] + L[53] - L[26] + L[179] - L[180]) * Num(100) / L[34]) +
+                             redondea((L[52] + L[54] - L[36]) * Num(100) / L[34]),
+                         Num());
+        L[57] = std::max(std::min(L[57], redondea(W * t / Num(100))), Num());
+    } else {
+        L[57] = Num();
+    }
+
+    // 16. Resulting and differential quota.
+    L[76] = c.A_DC[7];
+    L[77] = c.A_DC[8];
+    for (int k = 0; k < 4; ++k) L[136 + k] = c.A_DC[20 + k];
+    L[172] = c.A_DC[11];
+    L[143] = c.A_DC[26];
+    L[78] = std::max(L[74] + L[136] + L[137] + L[76] + L[77] + L[138] + L[139] - L[75] - L[140] - L[112] - L[57] -
+                         L[172] - L[168],
+                     Num());
+    L[88] = L[78] - L[87];
+}
+
+}  // namespace qdx

@@ -1,0 +1,281 @@
+#include "calc/redondeo.h"
+#include "calc/escalas.h"
+
+#include <map>
+#include <unordered_map>
+#include <string_view>
+
+namespace qdx {
+
+namespace {
+
+Num dec(std::string_view s) { return *Num::parse(s); }
+
+// A decimal constant of the code, read once.
+const Num& cte(const char* s) {
+    static thread_local std::unordered_map<const char*, Num> leidos;
+    auto it = leidos.find(s);
+    if (it == leidos.end()) it = leidos.emplace(s, *Num::parse(s)).first;
+    return it->second;
+}
+
+// One bracket as written in the scale tables: its upper limit ("" for the
+// last bracket), the quota accumulated at its start, its rate in percent,
+// and, where the annuity and minimum passes start from another
+// accumulated quota, that quota.
+struct TramoTxt {
+    std::string_view hasta, acum, tipo, acumAnuMin = {};
+};
+
+struct EscalaTxt {
+    int comunidad;               // 0: the default scale
+    std::vector<TramoTxt> tramos;
+};
+
+// The first three brackets that most communities share.
+#define TRES_TRAMOS_COMUNES                                                  \
+    {"17707.20", "0", "12"}, {"33007.20", "2124.86", "14"},                 \
+        {"53407.20", "4266.86", "18.5"}
+
+const std::vector<TramoTxt> kEstatal = {
+    {"17707.20", "0", "12"},         {"33007.20", "2124.86", "14"},
+    {"53407.20", "4266.86", "18.5"}, {"120000.20", "8040.86", "21.5"},
+    {"175000.20", "22358.36", "22.5"}, {"", "34733.36", "23.5"},
+};
+
+const std::vector<TramoTxt> kGravamen = {
+    {"17707.20", "0", "0.75"},        {"33007.20", "132.80", "2"},
+    {"53407.20", "438.80", "3"},      {"120000.20", "1050.80", "4"},
+    {"175000.20", "3714.52", "5"},    {"300000.20", "6464.52", "6"},
+    {"", "13964.52", "7"},
+};
+
+// Autonomous scales.  Community 3's quota at 70000.00 and community 11's
+// first bracket are as the scales were published; community 10 starts the
+// annuity and minimum passes from 8040.01.
+const std::vector<EscalaTxt> kAutonomicas = {
+    {0, {TRES_TRAMOS_COMUNES, {"", "8040.86", "21.5"}}},
+    {1, {TRES_TRAMOS_COMUNES, {"60000.00", "8040.86", "21.5"},
+         {"120000.00", "9458.31", "23.5"}, {"", "23558.31", "25.5"}}},
+    {3, {TRES_TRAMOS_COMUNES, {"70000.00", "8040.86", "21.5"},
+         {"90000.00", "11608.32", "22.5"}, {"175000.00", "16108.32", "25"},
+         {"", "37358.32", "25.5"}}},
+    {5, {TRES_TRAMOS_COMUNES, {"", "8040.86", "22.58"}}},
+    {6, {{"17707.20", "0", "11"}, {"33007.20", "1947.79", "14"},
+         {"53407.20", "4089.79", "18.5"}, {"67707.20", "7863.79", "21.5"},
+         {"80007.20", "10938.29", "22"}, {"99407.20", "13644.29", "22.5"},
+         {"120007.20", "18009.29", "24"}, {"", "22953.29", "25"}}},
+    {7, {{"17707.20", "0", "11"}, {"33007.20", "1947.79", "14"},
+         {"53407.20", "4089.79", "18.5"}, {"", "7863.79", "21.5"}}},
+    {9, {TRES_TRAMOS_COMUNES, {"120000.20", "8040.86", "21.5"},
+         {"175000.20", "22358.36", "23.5"}, {"", "35283.36", "25.5"}}},
+    {10, {TRES_TRAMOS_COMUNES, {"60707.20", "8040.86", "21.5", "8040.01"},
+          {"80007.20", "9609.51", "22"}, {"99407.20", "13855.51", "22.5"},
+          {"120007.20", "18220.51", "23.5"}, {"", "23061.51", "24.5"}}},
+    {11, {{"17707.20", "0", "11.5"}, {"33007.20", "2124.86", "14"},
+          {"53407.20", "4266.86", "18.5"}, {"", "8040.86", "21.5"}}},
+    {12, {{"17707.20", "0", "11.2"}, {"33007.20", "1983.21", "13.3"},
+          {"53407.20", "4018.11", "17.9"}, {"", "7669.71", "21"}}},
+    {13, {TRES_TRAMOS_COMUNES, {"120000.20", "8040.86", "21.5"},
+          {"175000.20", "22358.36", "23.5"}, {"", "35283.36", "24.5"}}},
+    {16, {{"17707.20", "0", "11.6"}, {"33007.20", "2054.04", "13.7"},
+          {"53407.20", "4150.14", "18.3"}, {"", "7883.34", "21.4"}}},
+    {17, {{"17707.20", "0", "11.9"}, {"33007.20", "2107.16", "13.92"},
+          {"53407.20", "4236.92", "18.45"}, {"120000.20", "8000.72", "21.48"},
+          {"175000.20", "22304.90", "22.48"}, {"", "34668.90", "23.48"}}},
+    {20, {TRES_TRAMOS_COMUNES, {"", "8040.86", "21.5"}}},
+};
+
+#undef TRES_TRAMOS_COMUNES
+
+Escala construye(const std::vector<TramoTxt>& t) {
+    Escala e;
+    Num desde;
+    for (const auto& r : t) {
+        Tramo tr;
+        if (!r.hasta.empty()) tr.hasta = dec(r.hasta);
+        tr.desde = desde;
+        tr.acum = dec(r.acum);
+        tr.acumAnuMin = r.acumAnuMin.empty() ? tr.acum : dec(r.acumAnuMin);
+        tr.tipo = dec(r.tipo) / Num(100);
+        e.push_back(tr);
+        if (tr.hasta) desde = *tr.hasta;
+    }
+    return e;
+}
+
+const std::map<int, Escala>& autonomicas() {
+    static const std::map<int, Escala> m = [] {
+        std::map<int, Escala> r;
+        for (const auto& e : kAutonomicas) r[e.comunidad] = construye(e.tramos);
+        return r;
+    }();
+    return m;
+}
+
+}  // namespace
+
+Cuota aplicaEscala(const Escala& e, const Num& base, bool pasoAnuMin) {
+    for (const Tramo& t : e) {
+        if (!t.hasta || base <= *t.hasta) {
+            Cuota c;
+            c.desde = t.desde;
+            c.acum = pasoAnuMin ? t.acumAnuMin : t.acum;
+            c.tipo = t.tipo;
+            c.cuota = c.acum + redondea((base - t.desde) * t.tipo);
+            return c;
+        }
+    }
+    return {};
+}
+
+const Escala& escalaEstatal() {
+    static const Escala e = construye(kEstatal);
+    return e;
+}
+
+const Escala& escalaGravamen() {
+    static const Escala e = construye(kGravamen);
+    return e;
+}
+
+const Escala& escalaAutonomica(int comunidad) {
+    const auto& m = autonomicas();
+    auto it = m.find(comunidad);
+    return it == m.end() ? m.at(0) : it->second;
+}
+
+std::vector<int> comunidadesConEscala() {
+    std::vector<int> v;
+    for (const auto& [k, e] : autonomicas()) v.push_back(k);
+    return v;
+}
+
+Num cuotaAhorroEstatal(const Num& s, int comunidad) {
+    if (s.sign() <= 0) return Num();
+    bool noResidente = comunidad == 20;
+    Num tope(6000);
+    if (s <= tope)
+        return redondea(s * (noResidente ? cte("0.19") : cte("0.095")));
+    return redondea((noResidente ? Num(1140) : Num(570)) + (s - tope) * (noResidente ? cte("0.21") : cte("0.105")));
+}
+
+Num cuotaAhorroAutonomica(const Num& s, int comunidad) {
+    if (s.sign() <= 0 || comunidad == 20) return Num();
+    Num tope(6000);
+    if (s <= tope) return redondea(s * cte("0.095"));
+    return redondea(Num(570) + (s - tope) * cte("0.105"));
+}
+
+Num gravamenAhorro(const Num& s) {
+    if (s.sign() <= 0) return Num();
+    if (s <= Num(6000)) return redondea(s * cte("0.02"));
+    if (s < cte("24000.01")) return redondea(Num(120) + (s - Num(6000)) * cte("0.04"));
+    return redondea(Num(840) + (s - Num(24000)) * cte("0.06"));
+}
+
+bool F_CUOTAGEN(CalcContext& c) {
+    auto& L = c.A_LIQUI;
+    const Escala& est = escalaEstatal();
+    const Escala& aut = escalaAutonomica(c.MCOMUNIDAD);
+    const Escala& grav = escalaGravamen();
+    const bool noResidente = c.MCOMUNIDAD == 20;
+
+    // Annuities paid to children are taxed apart when they are part of a
+    // larger base.
+    const bool casoA = L[34].sign() > 0 && L[24].sign() > 0 && L[34] > L[24];
+
+    // 1. Annuity pass.
+    Num a = casoA ? L[24] : Num();
+    if (a.sign() <= 0) {
+        for (int k = 96; k <= 100; ++k) L[k] = Num();
+        L[106] = Num();
+        L[179] = Num();
+    } else {
+        Cuota e = aplicaEscala(est, a, true);
+        Cuota m = aplicaEscala(aut, a, true);
+        L[96] = e.desde; L[97] = e.acum; L[99] = e.tipo;
+        L[106] = m.desde; L[98] = m.acum; L[100] = m.tipo;
+        L[179] = aplicaEscala(grav, a).cuota;
+        L[51] = L[97] + redondea((a - L[96]) * L[99]);
+        L[52] = L[98] + redondea((a - L[106]) * L[100]);
+    }
+
+    // 2. Main pass.
+    Num b = casoA ? L[34] - L[24] : L[34];
+    if (L[105].sign() > 0) b += L[105];
+    if (b.sign() <= 0) {
+        L[96] = Num();
+        for (int k = 106; k <= 110; ++k) L[k] = Num();
+    } else {
+        Cuota e = aplicaEscala(est, b);
+        Cuota m = aplicaEscala(aut, b);
+        L[96] = e.desde; L[107] = e.acum; L[109] = e.tipo;
+        L[106] = m.desde; L[108] = m.acum; L[110] = m.tipo;
+        L[179] += aplicaEscala(grav, b).cuota;
+        L[53] = L[107] + redondea((b - L[96]) * L[109]);
+        L[54] = L[108] + redondea((b - L[106]) * L[110]);
+    }
+
+    // 3. State quota on the minimum.
+    Num m = L[118] + (casoA ? Num(1600) : Num());
+    if (m.sign() <= 0) {
+        L[26] = Num();
+        L[180] = Num();
+    } else {
+        L[26] = aplicaEscala(est, m, true).cuota;
+        L[180] = aplicaEscala(grav, m).cuota;
+    }
+    L[26] = std::min(L[26], L[51] + L[53]);
+    L[180] = std::min(L[180], L[179]);
+
+    // 4. Autonomous quota on the minimum.
+    Num m2 = L[177] + (casoA ? Num(1600) : Num());
+    L[36] = m2.sign() <= 0 ? Num() : aplicaEscala(aut, m2, true).cuota;
+    L[36] = std::min(L[36], L[52] + L[54]);
+
+    // Residents abroad pay both parts to the state.  The autonomous quotas
+    // are folded into the state cells only after the minimum's quotas have
+    // been capped by their own part, so the minimum's autonomous quota
+    // still comes off.
+    if (noResidente) {
+        L[51] += L[52]; L[52] = Num();
+        L[53] += L[54]; L[54] = Num();
+        L[26] += L[36]; L[36] = Num();
+    }
+
+    // 5. Exempt income that raises the rate.
+    if (L[105].sign() > 0) {
+        Num lim = L[34] + L[105];
+        if (lim.sign() <= 0) {
+            for (int k : {51, 52, 53, 54, 26, 36, 179, 180}) L[k] = Num();
+        } else {
+            L[53] = L[51] + L[53] - L[26] + L[179] - L[180];
+            L[54] = L[52] + L[54] - L[36];
+            for (int k : {51, 52, 26, 36, 179, 180}) L[k] = Num();
+            // The rate on the base with the exempt income, cut to four
+            // decimals of a fraction, applied to the taxable base alone.
+            L[53] = redondea(L[34] * trunc4(L[53] / lim));
+            L[54] = redondea(L[34] * trunc4(L[54] / lim));
+        }
+    }
+
+    // 6. Average rates, truncated.
+    if (L[34].sign() > 0) {
+        Num cien(100);
+        c.MTIPMEDA = trunc2((L[51] + L[53] - L[26] + L[179] - L[180]) * cien / L[34]);
+        c.MTIPMEDB = trunc2((L[52] + L[54] - L[36]) * cien / L[34]);
+        c.MTIPMEDC = trunc2((L[51] + L[53] + L[52] + L[54] + L[179] - L[26] - L[36] - L[180]) * cien / L[34]);
+    } else {
+        c.MTIPMEDA = c.MTIPMEDB = c.MTIPMEDC = Num();
+    }
+
+    // 7. Savings.
+    Num s = L[39] - L[119];
+    L[55] = cuotaAhorroEstatal(s, c.MCOMUNIDAD);
+    L[181] = gravamenAhorro(s);
+    L[56] = cuotaAhorroAutonomica(L[39] - L[178], c.MCOMUNIDAD);
+    return true;
+}
+
+}  // namespace qdx

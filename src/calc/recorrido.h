@@ -1,0 +1,44 @@
+// The walk over a return's elements shared by both steps of the
+// calculation: for each digit, LISTA14 on the digit's member record, the
+// couple's common items first (half each for digits 1 and 2 when the
+// family has a spouse), then the digit's own items in full.
+#pragma once
+
+#include "calc/liqui.h"
+#include "calc/source.h"
+
+#include <string_view>
+#include <vector>
+
+namespace qdx {
+
+inline Num kMedio() { return Num::ratio(1, 2); }
+
+// Calls f(position, memberRecno, group) for each group of the walk, with
+// c.M_MUL, c.M_POS, c.M_DEC and c.MAMBITO set for it.  The member record
+// is read through the tables' record view; each step places LISTA14
+// where its contract says once the walk is over.
+template <class F>
+void recorreElementos(CalcContext& c, CalcTables& t, std::string_view digits, F&& f) {
+    std::vector<Elemento> grupo;
+    c.M_MAX = static_cast<int>(digits.size());
+    const bool comunes = !c.MMENUDECLA.empty() && c.MMENUDECLA[0] == '0';
+    for (int p = 1; p <= c.M_MAX; ++p) {
+        const char d = digits[static_cast<size_t>(p - 1)];
+        if (d < '1' || d > '8') continue;
+        const int digit = d - '0';
+        c.M_POS = p;
+        c.M_DEC = std::string(1, d);
+        const long rec = t.buscaMiembro(c.MREGISLIS, c.MNUMERO, digit);
+        auto anda = [&](int g, const Num& mul) {
+            c.M_MUL = mul;
+            c.MAMBITO = Num(c.MNUMERO).str(3) + std::to_string(g);
+            t.grupo(c.MNUMERO, g, grupo);
+            f(p, rec, grupo);
+        };
+        if (comunes && (digit == 1 || digit == 2)) anda(0, kMedio());
+        anda(digit, Num(1));
+    }
+}
+
+}  // namespace qdx

@@ -1,0 +1,16 @@
+// Rounding to cents inside the calculation.  Most values the calculation
+// rounds already have two decimals or fewer; those are returned as they
+// are, without the exact division a real rounding needs.
+#pragma once
+
+#include "platform/num.h"
+
+namespace qdx {
+
+inline Num redondea(const Num& x) {
+    const mpz_class& d = x.q().get_den();
+    if (d.fits_ulong_p() && 100 % d.get_ui() == 0) return x;
+    return round2(x);
+}
+
+}  // namespace qdx

@@ -1,0 +1,129 @@
+// How the calculation reads the family table LISTA14 and the return-entry
+// table RENTA14.  The calculation sees them through this narrow interface
+// (a record's fields by name, one declarant's element group in index
+// order), so the same code runs on the .DBF work areas and on tables that
+// tests fill in memory.
+#pragma once
+
+#include "platform/num.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qdx {
+
+// One RENTA14 record as the calculation reads it.
+struct Elemento {
+    long recno = 0;
+    int rentanum = 0;
+    int declanum = 0;
+    std::string apartado;        // two characters; "  " for no income item
+    int elemento = 0;
+    std::string texto;           // TEXTO, 70 characters
+    // VALOR1..VALOR45 at 1..45, in cents: the fields hold two decimals, and
+    // whole numbers keep the sums of a large return fast and exact.
+    std::array<long long, 46> cents{};
+
+    long long C(int k) const { return cents.at(static_cast<size_t>(k)); }
+    Num V(int k) const { return Num::ratio(C(k), 100); }
+    // Sets amount k, rounded to cents.
+    void set(int k, const Num& v) { cents.at(static_cast<size_t>(k)) = round2(v * Num(100)).toLong(); }
+    // Character at 1-based column c of TEXTO; a blank past its end.
+    char col(int c) const {
+        return c >= 1 && static_cast<size_t>(c) <= texto.size() ? texto[static_cast<size_t>(c - 1)] : ' ';
+    }
+};
+
+// A LISTA14 record.  A missing record reads as the empty record: blank
+// texts, zero numbers, empty dates.
+class RegistroLista {
+public:
+    virtual ~RegistroLista() = default;
+    virtual std::string text(std::string_view field) const = 0;
+    virtual Num num(std::string_view field) const = 0;
+    // Year of a date field; nullopt for the empty date.
+    virtual std::optional<int> year(std::string_view field) const = 0;
+};
+
+class CalcTables {
+public:
+    virtual ~CalcTables() = default;
+
+    // Start of a calculation step: LISTA14 records read before may have
+    // changed (finishing writes the first pass's results between the two
+    // steps).  `acumulacion` is true at the start of F_QDXCALRE, when the
+    // elements are read anew; F_CALCUDED, called right after it, may use
+    // the same reading of the elements.
+    virtual void inicio(bool acumulacion) { (void)acumulacion; }
+
+    // LISTA14: from the record `regislis` forward, the record of `family`
+    // whose DECLANUM is `digit`; 0 when there is none.
+    virtual long buscaMiembro(long regislis, int family, int digit) = 0;
+    // The record `recno` (0 or unknown: the empty record).
+    virtual const RegistroLista& lista(long recno) = 0;
+    // Where the LISTA14 work area is left standing.
+    virtual void situaLista(long recno) = 0;
+
+    // RENTA14: the records of family and declarant digit in the order of
+    // the first index (APARTADO, then record number), deleted records left
+    // out.  The record pointer ends on the first record after the group.
+    virtual void grupo(int family, int digit, std::vector<Elemento>& out) = 0;
+};
+
+// Tables held in memory: the fixtures of the tests and benchmarks.
+class MemTables : public CalcTables {
+public:
+    class Registro : public RegistroLista {
+    public:
+        std::map<std::string, std::string, std::less<>> campos;
+        std::string text(std::string_view field) const override;
+        Num num(std::string_view field) const override;
+        std::optional<int> year(std::string_view field) const override;
+        // Dates are kept as "YYYYMMDD", blank for the empty date.
+        Registro& set(std::string_view field, std::string value);
+        Registro& setNum(std::string_view field, const Num& v);
+        Registro& setDate(std::string_view field, int y, int m, int d);
+    };
+
+    // Appends a LISTA14 record and returns its record number.
+    long addLista(int rentanum, int declanum);
+    Registro& listaRec(long recno) { return lista_.at(static_cast<size_t>(recno - 1)); }
+    void borraLista(long recno) { borradoLista_.at(static_cast<size_t>(recno - 1)) = true; }
+
+    // Appends a RENTA14 record and returns it for filling.
+    Elemento& addElemento(int rentanum, int declanum, std::string apartado, std::string texto = "X");
+    void borraElemento(long recno) { borradoRenta_.at(static_cast<size_t>(recno - 1)) = true; }
+
+    long buscaMiembro(long regislis, int family, int digit) override;
+    const RegistroLista& lista(long recno) override;
+    void situaLista(long recno) override { listaActual_ = recno; }
+    void grupo(int family, int digit, std::vector<Elemento>& out) override;
+
+    long listaActual() const { return listaActual_; }
+
+    // Every record in record order, with its deletion mark: what a copy
+    // into other tables needs.
+    size_t numLista() const { return lista_.size(); }
+    const Registro& registroLista(size_t i) const { return lista_.at(i); }
+    bool listaBorrado(size_t i) const { return borradoLista_.at(i); }
+    size_t numRenta() const { return renta_.size(); }
+    const Elemento& registroRenta(size_t i) const { return renta_.at(i); }
+    bool rentaBorrado(size_t i) const { return borradoRenta_.at(i); }
+
+private:
+    std::vector<Registro> lista_;
+    std::vector<bool> borradoLista_;
+    std::vector<Elemento> renta_;
+    std::vector<bool> borradoRenta_;
+    // Index of RENTA14 by family and digit, rebuilt after appends.
+    std::map<std::pair<int, int>, std::vector<size_t>> indice_;
+    bool indiceVale_ = false;
+    Registro vacio_;
+    long listaActual_ = 0;
+};
+
+}  // namespace qdx
