@@ -18,6 +18,7 @@
 #include "platform/lectura.h"
 #include "platform/num.h"
 #include "platform/screen.h"
+#include "calc/liqui.h"
 #include "shell/settings.h"
 
 namespace qdx {
@@ -111,8 +112,6 @@ struct Qdx {
     std::string MMENUDECLA = " ";
     Num MCOMUNIDAD = 0, MCONYUCOM = 0;
     std::string MDECLAEXT = " ";
-    Num MPART = 1;
-    bool M_LLAMAACA = false;
 
     // ---- Tax-year constants ---------------------------------------------------
     Date MRENPERINI;                         // 31-12-2013
@@ -121,12 +120,11 @@ struct Qdx {
     Num MPATDEDGEN = 700000;
 
     // ---- Calculation arrays and results, alive for the whole run --------------
-    // Cells that start at 0 hold a Num; cells that start empty an optional.
-    std::vector<Num> A_LIQUI, A_APARTADO, A_PAGINA, A_LIQUIPAT, A_CLAVE, A_PAGINAPA;
-    std::vector<std::optional<Num>> A_DED_SDO, A_DED_APL, A_OD_BASE, A_DC;
-    std::vector<std::optional<Num>> A_TRA_REG, A_EMP, A_PLAN, A_PLAND, A_DEDU;
-    std::vector<std::vector<std::optional<Num>>> A_PLANN;  // A_PLAN0 .. A_PLAN9
-    Num MTIPMEDA = 0, MTIPMEDB = 0, MTIPMEDC = 0;
+    // The income-tax liquidation arrays and the calculation's working values
+    // (MPART, M_LLAMAACA, the average rates ...).
+    CalcContext calc;
+    // Wealth-tax arrays.
+    std::vector<Num> A_LIQUIPAT, A_CLAVE, A_PAGINAPA;
     // Wealth-tax results by name (MTIPMED, MCUOING, ... MPATGENER), all 0 at start.
     std::map<std::string, Num> resultadosPatrimonio;
 

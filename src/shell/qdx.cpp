@@ -140,19 +140,7 @@ Actualizacion sustituyeODescarta(const DosPaths& paths) {
 
 // The run's arrays, scalars and tax-year constants.
 void creaGlobales(Qdx& q) {
-    q.A_LIQUI.assign(202, Num(0));
-    q.A_APARTADO.assign(37, Num(0));
-    q.A_PAGINA.assign(20, Num(0));
-    q.A_DED_SDO.assign(63, std::nullopt);
-    q.A_DED_APL.assign(63, std::nullopt);
-    q.A_OD_BASE.assign(39, std::nullopt);
-    q.A_DC.assign(30, std::nullopt);
-    q.A_TRA_REG.clear();
-    q.A_EMP.clear();
-    q.A_PLAN.clear();
-    q.A_PLAND.clear();
-    q.A_DEDU.clear();
-    q.A_PLANN.assign(10, {});
+    q.calc = CalcContext{};
     q.A_LIQUIPAT.assign(24, Num(0));
     q.A_CLAVE.assign(24, Num(0));
     q.A_PAGINAPA.assign(10, Num(0));
@@ -165,7 +153,6 @@ void creaGlobales(Qdx& q) {
         "MBIENEXTR", "MBIENVAL", "MBIENCAT", "MCUOMIN", "MPATDIVIR", "MPATGENER"};
     q.resultadosPatrimonio.clear();
     for (const char* n : kResultados) q.resultadosPatrimonio[n] = Num(0);
-    q.MTIPMEDA = q.MTIPMEDB = q.MTIPMEDC = 0;
 
     q.MMENSAJE.clear();
     q.MFECHA = Date::today();
@@ -178,8 +165,8 @@ void creaGlobales(Qdx& q) {
     q.MNUMERO = 0;
     q.MCOMUNIDAD = q.MCONYUCOM = 0;
     q.MDECLAEXT = " ";
-    q.MPART = 1;
-    q.M_LLAMAACA = false;
+    q.calc.MPART = 1;
+    q.calc.M_LLAMAACA = false;
 }
 
 int formaCursor(const Num& n) {
