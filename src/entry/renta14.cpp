@@ -86,6 +86,23 @@ int mayorElemento(WorkArea& r, std::string_view ambito) {
     return static_cast<int>(mayor);
 }
 
+std::vector<Num> leeImportes(const WorkArea& r, int n) {
+    std::vector<Num> v;
+    v.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int k = 1; k <= n; ++k) v.push_back(r.getN(campoValor(k)));
+    return v;
+}
+
+void escribeImportes(WorkArea& r, const std::vector<Num>& importes) {
+    for (size_t i = 0; i < importes.size(); ++i) {
+        const DbfField& f = r.field(campoValor(static_cast<int>(i) + 1));
+        if (importes[i].str(f.length, f.decimals).find('*') != std::string::npos)
+            throw DbfError(DbfErrc::BadValue, r.table().path(),
+                           f.name + ": " + importes[i].toString(f.decimals) + " no cabe en el campo");
+    }
+    for (size_t i = 0; i < importes.size(); ++i) r.replace(campoValor(static_cast<int>(i) + 1), importes[i]);
+}
+
 int siguienteElemento(int mayor) { return mayor < kMaxElemento ? std::max(mayor, 0) + 1 : 0; }
 
 }  // namespace qdx

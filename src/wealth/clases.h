@@ -62,7 +62,10 @@ int celdaPatrimonio(std::string_view clave);
 // "texto", "H", "K"), cut and joined by cortaTexto / uneTexto.  The key
 // sub-field (Disposicion::clave) is the one the wealth grid edits first and
 // whose blanking deletes the item.  H's third and K's fourth sub-fields
-// are amounts (importeEnTexto / textoEnImporte).
+// are amounts (importeEnTexto / textoEnImporte).  Layout A has five
+// sub-fields (1, 2, 3-22, 23-59, 61-70): position 60 is no sub-field and
+// always stored blank, so the wealth link's sixth text of class A is
+// sub-field 5 here.
 const std::vector<Disposicion>& disposicionesPatrimonio();
 const Disposicion* disposicionPatrimonio(std::string_view nombre);
 // The layout of a stored class; null for a value that is no class.

@@ -247,4 +247,23 @@ TEST_F(Renta14Test, AmountKIsFieldTenPlusK) {
     EXPECT_EQ(r().getN("VALOR1"), Num(1234));
 }
 
+TEST_F(Renta14Test, AmountsAreReadAndWrittenAllOrNothing) {
+    std::uint32_t rec = add(7, 1, "A ", 1);
+    r().go(rec);
+    ASSERT_TRUE(r().bloqueoRegistro());
+    std::vector<Num> v(18);
+    v[0] = Num::ratio(150050, 100);
+    v[17] = Num(-42);
+    escribeImportes(r(), v);
+    EXPECT_EQ(leeImportes(r(), 18), v);
+
+    std::vector<Num> grande = v;
+    grande[0] = Num(7);
+    grande[5] = Num(1000000000000LL);  // wider than the field
+    EXPECT_THROW(escribeImportes(r(), grande), DbfError);
+    r().refresh();
+    EXPECT_EQ(leeImportes(r(), 18), v) << "nothing written";
+    r().unlock();
+}
+
 }  // namespace
