@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "platform/text.h"
+#include "shell/qdx.h"
 #include "wealth/clases.h"
 
 namespace qdx {
 
-const std::vector<IndexSpec>& indicesRenta14() {
-    static const std::vector<IndexSpec> kIndices = {
-        {"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
-        {"IMPRE14.NDX", "str(RENTANUM,3)+APARTADO+str(DECLANUM,1)"},
-        {"PATRI14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+CLAVE"},
-    };
-    return kIndices;
-}
+const std::vector<IndexSpec>& indicesRenta14() { return indicesArea(kAreaRenta14); }
 
 std::string strNum(long long n, int w) { return Num(n).str(w, 0); }
 

@@ -16,16 +16,6 @@
 
 namespace qdx {
 
-namespace {
-
-// The four tables, their areas and index files.
-struct AreaTabla {
-    int area;
-    const char* tabla;
-    const char* alias;
-    std::vector<IndexSpec> indices;
-};
-
 const std::array<AreaTabla, 4>& areasTablas() {
     static const std::array<AreaTabla, 4> kAreas = {{
         {2, "RENTEXTO", "TEXTO", {{"RENTEXTO.NDX", "CLAVE"}}},
@@ -38,6 +28,16 @@ const std::array<AreaTabla, 4>& areasTablas() {
     }};
     return kAreas;
 }
+
+const std::vector<IndexSpec>& indicesArea(int area) {
+    static const std::vector<IndexSpec> kNinguno;
+    for (const auto& a : areasTablas())
+        if (a.area == area) return a.indices;
+    return kNinguno;
+}
+
+namespace {
+
 
 // Index files of the two family tables, erased whenever the tables are
 // replaced so that the opening builds them anew.
