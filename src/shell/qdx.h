@@ -37,6 +37,10 @@ void arranque(Qdx& q);
 // released and the tables closed.  Answers the exit status (0).
 int QDX(Qdx& q);
 
+// Seconds that leaving waits for the lock of the current family's record
+// before it goes on without freeing it.
+inline constexpr double kEsperaCierre = 3;
+
 // What leaving does, whichever way: the current family is released, locks
 // dropped, settings saved and every table closed.
 void cierraPrograma(Qdx& q);

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,14 +44,17 @@ protected:
 
     // Runs the program with these keys; the script running out ends it as
     // a closed terminal would.  Keeps the last screen shown.
-    int run(const std::string& keys) {
+    // `setup` may register routines or the family prompt before the run.
+    int run(const std::string& keys, const std::function<void(Qdx&)>& setup = {}) {
         HeadlessFrontend fe;
         fe.addText(keys);
         Console c(fe);
         Qdx q(c, initialSettings());
+        if (setup) setup(q);
         int status = QDX(q);
         screen_ = fe.lines();
         bells_ = fe.bells();
+        mem_ = q.mem;
         return status;
     }
     bool has(const char* name) { return fs::exists(dir_ / name); }
@@ -55,10 +62,12 @@ protected:
         fs::copy_file(fs::path(QDX_BINARY_DIR) / "deliveries" / name, dir_ / name,
                       fs::copy_options::overwrite_existing);
     }
-    // Adds a family with this number to the live family table.
+    // Adds a family with this number to the live family table, keeping its
+    // index file true when there is one.
     void addFamily(int n) {
         WorkAreas db;
         WorkArea& l = db.use(1, "LISTA14");
+        if (has("LISTA14.NDX")) l.setIndexes({{"LISTA14.NDX", "RENTANUM"}});
         ASSERT_TRUE(l.appendBlank());
         l.replace("RENTANUM", Num(n));
         db.closeAll();
@@ -73,7 +82,27 @@ protected:
     }
     std::string row(int r) { return cp850ToUtf8(screen_.at(static_cast<size_t>(r))); }
 
+    // A family prompt that chooses the first family and reserves it, as the
+    // real prompt does.
+    static bool reservaPrimera(Qdx& q) {
+        WorkArea& l = q.db.select(5);
+        l.goTop();
+        if (l.eof() || !l.bloqueoRegistro()) return false;
+        l.replace("CARACTER", "R ");
+        q.MNUMERO = l.getN("RENTANUM");
+        q.MREGISLIS = l.numeroRegistro();
+        return true;
+    }
+    std::string caracter(int n) {
+        WorkAreas db;
+        WorkArea& l = db.use(1, "LISTA14");
+        for (l.goTop(); !l.eof(); l.skip())
+            if (l.getN("RENTANUM") == Num(n)) return l.getC("CARACTER");
+        return "?";
+    }
+
     fs::path dir_, old_;
+    Settings mem_ = initialSettings();
     std::vector<std::string> screen_;
     unsigned bells_ = 0;
 };
@@ -230,6 +259,71 @@ TEST_F(QdxTest, MaintenanceOffersImportWhenALinkExportIsThere) {
     { std::ofstream(dir_ / "EMPDN14.TXT") << "x"; }
     ASSERT_EQ(run(" 5"), 0);
     EXPECT_NE(row(16).find("[5] Importar Ficheros"), std::string::npos) << row(16);
+}
+
+TEST_F(QdxTest, FamilyMenuMinusFreesTheFamily) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(4);
+    // "-" on the family menu: free at once; the prompt then finds nothing
+    // more to choose and the run goes back to the main menu.
+    int prompts = 0;
+    ASSERT_EQ(run(" 1-", [&](Qdx& q) { q.F_RENTA = [&](Qdx& k) { return ++prompts == 1 && reservaPrimera(k); }; }), 0);
+    EXPECT_EQ(caracter(4), "  ");
+    EXPECT_EQ(prompts, 2);
+}
+
+// The terminal goes (or SIGTERM comes) while a family is chosen: leaving
+// frees the family, saves the settings and closes the tables.
+TEST_F(QdxTest, TerminalGoneAtTheFamilyMenuLeavesAsTheExitWould) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(4);
+    fs::remove(dir_ / "RENMEMOR.MEM");
+    ASSERT_EQ(run(" 1", [](Qdx& q) { q.F_RENTA = reservaPrimera; }), 0);
+    EXPECT_EQ(caracter(4), "  ");
+    EXPECT_TRUE(has("RENMEMOR.MEM"));
+    EXPECT_NO_THROW(DbfTable::open((dir_ / "LISTA14.DBF").string(), OpenMode::Exclusive));
+}
+
+// Another station holds the family record when the terminal goes: leaving
+// gives up on freeing it after its limit and still saves and closes, rather
+// than waiting for ever on a terminal that is gone.
+TEST_F(QdxTest, TerminalGoneWhileAnotherStationHoldsTheFamilyStillEnds) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(4);
+    fs::remove(dir_ / "RENMEMOR.MEM");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t other = 0;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(" 1", [&](Qdx& q) {
+        q.F_RENTA = [&](Qdx& k) {
+            if (!reservaPrimera(k)) return false;
+            k.db.unlockAll();
+            other = ::fork();
+            if (other == 0) {
+                WorkAreas db;
+                WorkArea& l = db.use(1, "LISTA14");
+                l.goTop();
+                char c = l.bloqueoRegistro() ? 'y' : 'n';
+                (void)!::write(fds[1], &c, 1);
+                ::sleep(30);
+                ::_exit(0);
+            }
+            char c = 0;
+            EXPECT_EQ(::read(fds[0], &c, 1), 1);
+            EXPECT_EQ(c, 'y');
+            return true;
+        };
+    }), 0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GT(other, 0) << "the family prompt was not reached";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_LT(took, kEsperaCierre + 2);
+    EXPECT_EQ(caracter(4), "R ");  // could not be freed
+    EXPECT_TRUE(has("RENMEMOR.MEM"));
 }
 
 TEST(FamilyRefusals, FirstMatchingRuleInOrder) {
