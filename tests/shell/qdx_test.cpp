@@ -18,6 +18,7 @@
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/headless.h"
+#include "platform/memfile.h"
 #include "shell/menus.h"
 #include "shell/settings.h"
 
@@ -45,9 +46,12 @@ protected:
     // Runs the program with these keys; the script running out ends it as
     // a closed terminal would.  Keeps the last screen shown.
     // `setup` may register routines or the family prompt before the run.
-    int run(const std::string& keys, const std::function<void(Qdx&)>& setup = {}) {
+    // `onWait` looks at every wait for a key.
+    int run(const std::string& keys, const std::function<void(Qdx&)>& setup = {},
+            std::function<void(HeadlessFrontend&)> onWait = {}) {
         HeadlessFrontend fe;
         fe.addText(keys);
+        if (onWait) fe.onWait(std::move(onWait));
         Console c(fe);
         Qdx q(c, initialSettings());
         if (setup) setup(q);
@@ -225,34 +229,81 @@ TEST_F(QdxTest, DeletedIndexFileIsRebuiltAtTheNextStart) {
     EXPECT_TRUE(db.area(5).busquedaClave(Num(9)));
 }
 
-// Each key sequence after the key wait, and the title on row 3 it leaves.
+// Each key sequence after the key wait, the title on row 3 it leaves, and
+// the routine it ran with the answer it saw ("" when none ran).  A refused
+// key runs nothing and leaves the menu and its question waiting for the
+// next key, which replaces it.
 struct MenuCase {
     const char* keys;
     const char* title;
-    bool bell;
+    const char* ran;
+    bool refused;
 };
 
 TEST_F(QdxTest, MenusAcceptExactlyTheirKeys) {
     const MenuCase cases[] = {
-        {" 4", " 4.- LISTADOS INFORMATIVOS ", false},
-        {" 43", " 4.- LISTADOS INFORMATIVOS ", true},   // "[3] Sin uso" cannot be chosen
-        {" 4-", " MENU DE QUOLIDAX-14 ", false},
-        {" 5", " 5.- MANTENIMIENTO DE FICHEROS ", false},
-        {" 55", " 5.- MANTENIMIENTO DE FICHEROS ", true},  // no link export here
-        {" 6", " 6.- UTILIDADES DESPACHO ", false},
-        {" 68", " 6.- UTILIDADES DESPACHO ", true},
-        {" 7", " MENU DE QUOLIDAX-14 ", true},
-        {" 2", " MENU DE QUOLIDAX-14 ", false},  // not built yet: back at once
-        {" 1", " MENU DE QUOLIDAX-14 ", false},
+        {" 4", " 4.- LISTADOS INFORMATIVOS ", "", false},
+        {" 41", " 4.- LISTADOS INFORMATIVOS ", "ENTRALIS:1", false},
+        {" 46", " 4.- LISTADOS INFORMATIVOS ", "ENTRALIS:6", false},
+        {" 43", " 4.- LISTADOS INFORMATIVOS ", "", true},   // "[3] Sin uso" cannot be chosen
+        {" 47", " 4.- LISTADOS INFORMATIVOS ", "", true},   // "(Desactivado)"
+        {" 431", " 4.- LISTADOS INFORMATIVOS ", "ENTRALIS:1", false},  // the next key is asked for
+        {" 4-", " MENU DE QUOLIDAX-14 ", "", false},
+        {" 5", " 5.- MANTENIMIENTO DE FICHEROS ", "", false},
+        {" 54", " 5.- MANTENIMIENTO DE FICHEROS ", "ENTRAMAN:4", false},
+        {" 55", " 5.- MANTENIMIENTO DE FICHEROS ", "", true},  // no link export here
+        {" 67", " 6.- UTILIDADES DESPACHO ", "ENTRADES:7", false},
+        {" 68", " 6.- UTILIDADES DESPACHO ", "", true},
+        {" 7", " MENU DE QUOLIDAX-14 ", "", true},
+        {" 2", " MENU DE QUOLIDAX-14 ", "ENTRAIMP:2", false},
+        {" 3", " MENU DE QUOLIDAX-14 ", "ENTIMPPA:3", false},
+        {" 1", " MENU DE QUOLIDAX-14 ", "", false},  // no family prompt yet: back at once
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        ASSERT_EQ(run(c.keys), 0);
+        std::string ran;
+        ASSERT_EQ(run(c.keys,
+                      [&](Qdx& q) {
+                          for (const char* r : {"ENTRALIS", "ENTRAMAN", "ENTRADES", "ENTRAIMP", "ENTIMPPA"})
+                              q.rutinas[r] = [&ran, r](Qdx& k) { ran += std::string(r) + ":" + k.MOPCION; };
+                      }),
+                  0);
         EXPECT_NE(row(3).find(c.title), std::string::npos) << row(3);
-        if (c.bell) {
-            EXPECT_GT(bells_, 0u);
+        EXPECT_EQ(ran, c.ran);
+        // The question is asked again (or still).
+        EXPECT_NE(row(23).find("¿ OPCION ?    ["), std::string::npos) << row(23);
+        if (c.refused) {
+            EXPECT_EQ(ran, "");
         }
     }
+}
+
+TEST_F(QdxTest, InsAtTheKeyWaitEditsTheTitleLineAndSavesIt) {
+    // What the settings file holds once the main menu is shown.
+    std::string savedAtMenu;
+    auto atMenu = [&](HeadlessFrontend& fe) {
+        if (savedAtMenu.empty() && fe.lineUtf8(3).find(" MENU DE QUOLIDAX-14 ") != std::string::npos) {
+            auto vars = readMemFile(dir_ / "RENMEMOR.MEM");
+            for (const auto& v : vars ? *vars : std::vector<MemVar>{})
+                if (v.name == "MMEMDISTRI") savedAtMenu = v.text;
+        }
+    };
+    ASSERT_EQ(run("\x16" "DESPACHO SOL\r", {}, atMenu), 0);
+    EXPECT_EQ(savedAtMenu.substr(0, 12), "DESPACHO SOL");
+    EXPECT_EQ(mem_.MMEMDISTRI.substr(0, 12), "DESPACHO SOL");
+    EXPECT_NE(row(3).find(" MENU DE QUOLIDAX-14 "), std::string::npos) << row(3);
+}
+
+TEST_F(QdxTest, ImportFlagOfTheFileGivesWayToTheDirectory) {
+    // The file says a link export is there; the directory has none.
+    auto vars = readMemFile(dir_ / "RENMEMOR.MEM");
+    ASSERT_TRUE(vars);
+    std::erase_if(*vars, [](const MemVar& v) { return v.name == "MMEMIMPOR"; });
+    vars->push_back(MemVar::makeText("MMEMIMPOR", "+"));
+    ASSERT_TRUE(writeMemFile(dir_ / "RENMEMOR.MEM", *vars));
+    ASSERT_EQ(run(" 5"), 0);
+    EXPECT_EQ(mem_.MMEMIMPOR, "-");
+    EXPECT_EQ(row(16).find("[5] Importar Ficheros"), std::string::npos) << row(16);
 }
 
 TEST_F(QdxTest, MaintenanceOffersImportWhenALinkExportIsThere) {
