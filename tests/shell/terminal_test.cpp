@@ -7,7 +7,9 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -103,6 +105,15 @@ public:
     }
     void send(const std::string& keys) { run(base_ + " send-keys -t qdx " + keys + " 2>/dev/null"); }
     void killServer() { run(base_ + " kill-server >/dev/null 2>&1"); }
+    // The program's process id: the child of the pane's shell.
+    pid_t programPid() {
+        const std::string shell = run(base_ + " display -p -t qdx '#{pane_pid}' 2>/dev/null");
+        std::ifstream f("/proc/" + std::to_string(std::atoi(shell.c_str())) + "/task/" +
+                        std::to_string(std::atoi(shell.c_str())) + "/children");
+        pid_t pid = 0;
+        f >> pid;
+        return pid;
+    }
     // The program's exit status once it has ended, "" on time-out.
     std::string exitStatus(int ms = 10000) {
         std::string st;
@@ -153,34 +164,45 @@ TEST(RealProgram, ReachesTheMainMenuAndLeavesWithAFarewell) {
     expectTablesFree(p.work());
 }
 
-TEST(RealProgram, HangUpLeavesTheWayLeavingWould) {
+// The terminal hangs up (the tmux server goes: SIGHUP) or the program is
+// told to end (SIGTERM) at a menu: it leaves the way leaving would.
+TEST(RealProgram, HangUpOrTerminationLeavesTheWayLeavingWould) {
     if (!haveTmux()) GTEST_SKIP() << "tmux or the program not available";
-    ProgramInTmux p;
-    // A settings file that says a link export is there while none is: the
-    // run corrects it, and only a save writes the correction down.
-    const fs::path mem = p.work() / "RENMEMOR.MEM";
-    auto vars = qdx::readMemFile(mem);
-    ASSERT_TRUE(vars);
-    std::erase_if(*vars, [](const qdx::MemVar& v) { return v.name == "MMEMIMPOR"; });
-    vars->push_back(qdx::MemVar::makeText("MMEMIMPOR", "+"));
-    ASSERT_TRUE(qdx::writeMemFile(mem, *vars));
+    for (bool hangUp : {true, false}) {
+        SCOPED_TRACE(hangUp ? "SIGHUP" : "SIGTERM");
+        ProgramInTmux p;
+        // A settings file that says a link export is there while none is:
+        // the run corrects it, and only a save writes the correction down.
+        const fs::path mem = p.work() / "RENMEMOR.MEM";
+        auto vars = qdx::readMemFile(mem);
+        ASSERT_TRUE(vars);
+        std::erase_if(*vars, [](const qdx::MemVar& v) { return v.name == "MMEMIMPOR"; });
+        vars->push_back(qdx::MemVar::makeText("MMEMIMPOR", "+"));
+        ASSERT_TRUE(qdx::writeMemFile(mem, *vars));
 
-    ASSERT_TRUE(p.start());
-    ASSERT_TRUE(p.shows("Pulse cualquier tecla para continuar")) << p.capture();
-    p.send("Space");
-    ASSERT_TRUE(p.shows("MENU DE QUOLIDAX-14")) << p.capture();
-    p.send("5");
-    ASSERT_TRUE(p.shows("MANTENIMIENTO DE FICHEROS")) << p.capture();
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(p.shows("Pulse cualquier tecla para continuar")) << p.capture();
+        p.send("Space");
+        ASSERT_TRUE(p.shows("MENU DE QUOLIDAX-14")) << p.capture();
+        p.send("5");
+        ASSERT_TRUE(p.shows("MANTENIMIENTO DE FICHEROS")) << p.capture();
 
-    p.killServer();  // the terminal goes: SIGHUP
-    EXPECT_EQ(p.exitStatus(), "0");  // neither killed by the signal nor a core dump
+        if (hangUp) {
+            p.killServer();
+        } else {
+            const pid_t pid = p.programPid();
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        }
+        EXPECT_EQ(p.exitStatus(), "0");  // neither killed by the signal nor a core dump
 
-    auto saved = qdx::readMemFile(mem);
-    ASSERT_TRUE(saved);
-    ASSERT_NE(named(*saved, "MMEMIMPOR"), nullptr);
-    EXPECT_EQ(named(*saved, "MMEMIMPOR")->text, "-");
-    expectTablesFree(p.work());
-    EXPECT_FALSE(fs::exists(p.work() / "core"));
+        auto saved = qdx::readMemFile(mem);
+        ASSERT_TRUE(saved);
+        ASSERT_NE(named(*saved, "MMEMIMPOR"), nullptr);
+        EXPECT_EQ(named(*saved, "MMEMIMPOR")->text, "-");
+        expectTablesFree(p.work());
+        EXPECT_FALSE(fs::exists(p.work() / "core"));
+    }
 }
 
 }  // namespace
