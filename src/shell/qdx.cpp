@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -281,9 +282,14 @@ void cierraPrograma(Qdx& q) {
     } catch (const InputClosed&) {
         // The wait for the lock found no keyboard left: the same.
     }
-    if (q.guardarMemoria) q.guardarMemoria(q);
+    const bool guardado = !q.guardarMemoria || q.guardarMemoria(q);
     q.db.unlockAll();
     q.db.closeAll();
+    // A settings file that cannot be written ends the run as an error, not
+    // as a normal exit that would hide the loss of the settings.
+    if (!guardado)
+        throw std::runtime_error(cp("no se ha podido grabar el fichero de configuración ") +
+                                 std::string(kSettingsFileName));
 }
 
 int QDX(Qdx& q) {

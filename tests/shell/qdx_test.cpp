@@ -140,6 +140,23 @@ TEST_F(QdxTest, ExitAskedAndConfirmedSavesSettingsAndSaysGoodbye) {
     EXPECT_TRUE(has("RENMEMOR.MEM"));
 }
 
+TEST_F(QdxTest, SettingsThatCannotBeSavedEndTheRunAsAnError) {
+    // Once the run is at the main menu, a directory takes the settings
+    // file's place: no save can replace it.
+    bool swapped = false;
+    auto swap = [&](HeadlessFrontend& fe) {
+        if (!swapped && fe.lineUtf8(3).find(" MENU DE QUOLIDAX-14 ") != std::string::npos) {
+            fs::remove(dir_ / "RENMEMOR.MEM");
+            fs::create_directory(dir_ / "RENMEMOR.MEM");
+            swapped = true;
+        }
+    };
+    EXPECT_THROW(run(" -+", {}, swap), std::runtime_error);
+    EXPECT_TRUE(swapped);
+    // The tables were closed all the same.
+    EXPECT_NO_THROW(DbfTable::open((dir_ / "LISTA14.DBF").string(), OpenMode::Exclusive));
+}
+
 TEST_F(QdxTest, MissingSettingsFileIsToldAtTheKeyWait) {
     fs::remove(dir_ / "RENMEMOR.MEM");
     EXPECT_EQ(run(""), 0);
