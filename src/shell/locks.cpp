@@ -1,6 +1,8 @@
 #include "shell/locks.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace qdx {
 
@@ -15,7 +17,12 @@ bool retry(Keyboard& keyboard, double seconds, const std::function<bool()>& atte
     const bool forever = seconds == 0;
     double left = seconds;
     while (forever || left > 0) {
-        keyboard.inkey(kRetryMs);  // a key only shortens the wait
+        // A key only shortens the wait.  A keyboard that answers at once
+        // without one (the terminal has gone) must not turn the wait into a
+        // busy loop: the rest of the half second is slept.
+        const auto start = std::chrono::steady_clock::now();
+        if (keyboard.inkey(kRetryMs) == 0)
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(kRetryMs));
         left -= kRetryMs / 1000.0;
         if (attempt()) return true;
     }

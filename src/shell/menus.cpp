@@ -159,14 +159,17 @@ std::string rechazoFamilia(char opcion, std::string_view eledeclar, std::string_
     return {};
 }
 
-void liberaFamilia(Qdx& q) {
+bool liberaFamilia(Qdx& q, double segundos) {
     WorkArea& l = q.db.select(5);
+    bool libre = true;
     if (q.MREGISLIS != 0) {
         l.go(q.MREGISLIS);
-        if (RECLOCK(q.db, q.con.keyboard, 0)) l.replace("CARACTER", "  ");
+        libre = RECLOCK(q.db, q.con.keyboard, segundos);
+        if (libre) l.replace("CARACTER", "  ");
     }
     q.db.unlockAll();
     q.MREGISLIS = 0;
+    return libre;
 }
 
 void dibujaMarco(Qdx& q) {

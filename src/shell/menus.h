@@ -18,8 +18,10 @@ void bucleFamilia(Qdx& q);
 // ELEDECLAR and PATIMPRES, or empty when the answer may go on.
 std::string rechazoFamilia(char opcion, std::string_view eledeclar, std::string_view patimpres);
 
-// Frees the current family (CARACTER blank) and drops every lock.
-void liberaFamilia(Qdx& q);
+// Frees the current family (CARACTER blank) and drops every lock.  The
+// lock of the family record is waited for `segundos` (0: as long as it
+// takes); when it is not had in time the mark stays and false is answered.
+bool liberaFamilia(Qdx& q, double segundos = 0);
 
 // "¿ SEGURO ?" before leaving; true on "+".
 bool confirmaSalida(Qdx& q);

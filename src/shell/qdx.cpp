@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "platform/dbf.h"
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
+#include "shell/locks.h"
 #include "shell/menus.h"
 #include "shell/settings.h"
 #include "shell/title.h"
@@ -258,13 +260,23 @@ void arranque(Qdx& q) {
 
 void cierraPrograma(Qdx& q) {
     try {
-        if (q.MREGISLIS != 0 && q.db.area(5).used()) liberaFamilia(q);
+        // Leaving must end: when another station holds the family record
+        // past the limit, the reservation mark stays rather than the
+        // program hanging on a terminal that has gone.
+        if (q.MREGISLIS != 0 && q.db.area(5).used()) liberaFamilia(q, kEsperaCierre);
     } catch (const std::exception&) {
         // Leaving goes on: the settings and the tables matter more.
+    } catch (const InputClosed&) {
+        // The wait for the lock found no keyboard left: the same.
     }
-    if (q.guardarMemoria) q.guardarMemoria(q);
+    const bool guardado = !q.guardarMemoria || q.guardarMemoria(q);
     q.db.unlockAll();
     q.db.closeAll();
+    // A settings file that cannot be written ends the run as an error, not
+    // as a normal exit that would hide the loss of the settings.
+    if (!guardado)
+        throw std::runtime_error(cp("no se ha podido grabar el fichero de configuración ") +
+                                 std::string(kSettingsFileName));
 }
 
 int QDX(Qdx& q) {

@@ -49,11 +49,17 @@ void arranque(Qdx& q);
 
 // The whole run: start-up, then the main menu until the user leaves or the
 // terminal goes.  Both ways end with the settings saved, the family
-// released and the tables closed.  Answers the exit status (0).
+// released and the tables closed.  Answers the exit status (0); throws when
+// the settings could not be saved.
 int QDX(Qdx& q);
 
+// Seconds that leaving waits for the lock of the current family's record
+// before it goes on without freeing it.
+inline constexpr double kEsperaCierre = 3;
+
 // What leaving does, whichever way: the current family is released, locks
-// dropped, settings saved and every table closed.
+// dropped, settings saved and every table closed.  Throws std::runtime_error
+// (after closing the tables) when the settings file could not be written.
 void cierraPrograma(Qdx& q);
 
 }  // namespace qdx

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -84,6 +86,33 @@ TEST_F(LockHelpers, GivesUpAfterItsLimitAndWaitsForEverWithZero) {
     int status = 0;
     ::waitpid(other, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A terminal that has gone: every timed wait answers at once with no key.
+class GoneTerminal : public qdx::Frontend {
+public:
+    void present(const qdx::Screen&) override {}
+    int readKey(int) override {
+        ++reads;
+        return 0;
+    }
+    bool closed() const override { return true; }
+    int reads = 0;
+};
+
+TEST_F(LockHelpers, WaitsItsHalfSecondsEvenWhenTheTerminalHasGone) {
+    pid_t other = holdRecordLock(3000);
+    GoneTerminal fe;
+    qdx::Console con(fe);
+    qdx::WorkAreas db;
+    db.use(2, table_);
+    db.selected().goTop();
+    auto t0 = Clock::now();
+    EXPECT_FALSE(qdx::RECLOCK(db, con.keyboard, 1));
+    EXPECT_GE(secondsSince(t0), 0.9);  // not a busy loop of attempts
+    EXPECT_LE(fe.reads, 2);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
 }
 
 TEST_F(LockHelpers, AddrecLeavesTheNewRecordCurrentAndLocked) {

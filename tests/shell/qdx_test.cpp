@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/headless.h"
+#include "platform/memfile.h"
 #include "shell/menus.h"
 #include "shell/settings.h"
 
@@ -40,14 +45,20 @@ protected:
 
     // Runs the program with these keys; the script running out ends it as
     // a closed terminal would.  Keeps the last screen shown.
-    int run(const std::string& keys) {
+    // `setup` may register routines or the family prompt before the run.
+    // `onWait` looks at every wait for a key.
+    int run(const std::string& keys, const std::function<void(Qdx&)>& setup = {},
+            std::function<void(HeadlessFrontend&)> onWait = {}) {
         HeadlessFrontend fe;
         fe.addText(keys);
+        if (onWait) fe.onWait(std::move(onWait));
         Console c(fe);
         Qdx q(c, initialSettings());
+        if (setup) setup(q);
         int status = QDX(q);
         screen_ = fe.lines();
         bells_ = fe.bells();
+        mem_ = q.mem;
         return status;
     }
     bool has(const char* name) { return fs::exists(dir_ / name); }
@@ -55,10 +66,12 @@ protected:
         fs::copy_file(fs::path(QDX_BINARY_DIR) / "deliveries" / name, dir_ / name,
                       fs::copy_options::overwrite_existing);
     }
-    // Adds a family with this number to the live family table.
+    // Adds a family with this number to the live family table, keeping its
+    // index file true when there is one.
     void addFamily(int n) {
         WorkAreas db;
         WorkArea& l = db.use(1, "LISTA14");
+        if (has("LISTA14.NDX")) l.setIndexes({{"LISTA14.NDX", "RENTANUM"}});
         ASSERT_TRUE(l.appendBlank());
         l.replace("RENTANUM", Num(n));
         db.closeAll();
@@ -73,7 +86,27 @@ protected:
     }
     std::string row(int r) { return cp850ToUtf8(screen_.at(static_cast<size_t>(r))); }
 
+    // A family prompt that chooses the first family and reserves it, as the
+    // real prompt does.
+    static bool reservaPrimera(Qdx& q) {
+        WorkArea& l = q.db.select(5);
+        l.goTop();
+        if (l.eof() || !l.bloqueoRegistro()) return false;
+        l.replace("CARACTER", "R ");
+        q.MNUMERO = l.getN("RENTANUM");
+        q.MREGISLIS = l.numeroRegistro();
+        return true;
+    }
+    std::string caracter(int n) {
+        WorkAreas db;
+        WorkArea& l = db.use(1, "LISTA14");
+        for (l.goTop(); !l.eof(); l.skip())
+            if (l.getN("RENTANUM") == Num(n)) return l.getC("CARACTER");
+        return "?";
+    }
+
     fs::path dir_, old_;
+    Settings mem_ = initialSettings();
     std::vector<std::string> screen_;
     unsigned bells_ = 0;
 };
@@ -105,6 +138,23 @@ TEST_F(QdxTest, ExitAskedAndConfirmedSavesSettingsAndSaysGoodbye) {
     EXPECT_EQ(run(" -+"), 0);
     EXPECT_NE(row(23).find("Salida de QUOLIDAX-14. Gracias por su utilización"), std::string::npos) << row(23);
     EXPECT_TRUE(has("RENMEMOR.MEM"));
+}
+
+TEST_F(QdxTest, SettingsThatCannotBeSavedEndTheRunAsAnError) {
+    // Once the run is at the main menu, a directory takes the settings
+    // file's place: no save can replace it.
+    bool swapped = false;
+    auto swap = [&](HeadlessFrontend& fe) {
+        if (!swapped && fe.lineUtf8(3).find(" MENU DE QUOLIDAX-14 ") != std::string::npos) {
+            fs::remove(dir_ / "RENMEMOR.MEM");
+            fs::create_directory(dir_ / "RENMEMOR.MEM");
+            swapped = true;
+        }
+    };
+    EXPECT_THROW(run(" -+", {}, swap), std::runtime_error);
+    EXPECT_TRUE(swapped);
+    // The tables were closed all the same.
+    EXPECT_NO_THROW(DbfTable::open((dir_ / "LISTA14.DBF").string(), OpenMode::Exclusive));
 }
 
 TEST_F(QdxTest, MissingSettingsFileIsToldAtTheKeyWait) {
@@ -196,40 +246,152 @@ TEST_F(QdxTest, DeletedIndexFileIsRebuiltAtTheNextStart) {
     EXPECT_TRUE(db.area(5).busquedaClave(Num(9)));
 }
 
-// Each key sequence after the key wait, and the title on row 3 it leaves.
+// Each key sequence after the key wait, the title on row 3 it leaves, and
+// the routine it ran with the answer it saw ("" when none ran).  A refused
+// key runs nothing and leaves the menu and its question waiting for the
+// next key, which replaces it.
 struct MenuCase {
     const char* keys;
     const char* title;
-    bool bell;
+    const char* ran;
+    bool refused;
 };
 
 TEST_F(QdxTest, MenusAcceptExactlyTheirKeys) {
     const MenuCase cases[] = {
-        {" 4", " 4.- LISTADOS INFORMATIVOS ", false},
-        {" 43", " 4.- LISTADOS INFORMATIVOS ", true},   // "[3] Sin uso" cannot be chosen
-        {" 4-", " MENU DE QUOLIDAX-14 ", false},
-        {" 5", " 5.- MANTENIMIENTO DE FICHEROS ", false},
-        {" 55", " 5.- MANTENIMIENTO DE FICHEROS ", true},  // no link export here
-        {" 6", " 6.- UTILIDADES DESPACHO ", false},
-        {" 68", " 6.- UTILIDADES DESPACHO ", true},
-        {" 7", " MENU DE QUOLIDAX-14 ", true},
-        {" 2", " MENU DE QUOLIDAX-14 ", false},  // not built yet: back at once
-        {" 1", " MENU DE QUOLIDAX-14 ", false},
+        {" 4", " 4.- LISTADOS INFORMATIVOS ", "", false},
+        {" 41", " 4.- LISTADOS INFORMATIVOS ", "ENTRALIS:1", false},
+        {" 46", " 4.- LISTADOS INFORMATIVOS ", "ENTRALIS:6", false},
+        {" 43", " 4.- LISTADOS INFORMATIVOS ", "", true},   // "[3] Sin uso" cannot be chosen
+        {" 47", " 4.- LISTADOS INFORMATIVOS ", "", true},   // "(Desactivado)"
+        {" 431", " 4.- LISTADOS INFORMATIVOS ", "ENTRALIS:1", false},  // the next key is asked for
+        {" 4-", " MENU DE QUOLIDAX-14 ", "", false},
+        {" 5", " 5.- MANTENIMIENTO DE FICHEROS ", "", false},
+        {" 54", " 5.- MANTENIMIENTO DE FICHEROS ", "ENTRAMAN:4", false},
+        {" 55", " 5.- MANTENIMIENTO DE FICHEROS ", "", true},  // no link export here
+        {" 67", " 6.- UTILIDADES DESPACHO ", "ENTRADES:7", false},
+        {" 68", " 6.- UTILIDADES DESPACHO ", "", true},
+        {" 7", " MENU DE QUOLIDAX-14 ", "", true},
+        {" 2", " MENU DE QUOLIDAX-14 ", "ENTRAIMP:2", false},
+        {" 3", " MENU DE QUOLIDAX-14 ", "ENTIMPPA:3", false},
+        {" 1", " MENU DE QUOLIDAX-14 ", "", false},  // no family prompt yet: back at once
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        ASSERT_EQ(run(c.keys), 0);
+        std::string ran;
+        ASSERT_EQ(run(c.keys,
+                      [&](Qdx& q) {
+                          for (const char* r : {"ENTRALIS", "ENTRAMAN", "ENTRADES", "ENTRAIMP", "ENTIMPPA"})
+                              q.rutinas[r] = [&ran, r](Qdx& k) { ran += std::string(r) + ":" + k.MOPCION; };
+                      }),
+                  0);
         EXPECT_NE(row(3).find(c.title), std::string::npos) << row(3);
-        if (c.bell) {
-            EXPECT_GT(bells_, 0u);
+        EXPECT_EQ(ran, c.ran);
+        // The question is asked again (or still).
+        EXPECT_NE(row(23).find("¿ OPCION ?    ["), std::string::npos) << row(23);
+        if (c.refused) {
+            EXPECT_EQ(ran, "");
         }
     }
+}
+
+TEST_F(QdxTest, InsAtTheKeyWaitEditsTheTitleLineAndSavesIt) {
+    // What the settings file holds once the main menu is shown.
+    std::string savedAtMenu;
+    auto atMenu = [&](HeadlessFrontend& fe) {
+        if (savedAtMenu.empty() && fe.lineUtf8(3).find(" MENU DE QUOLIDAX-14 ") != std::string::npos) {
+            auto vars = readMemFile(dir_ / "RENMEMOR.MEM");
+            for (const auto& v : vars ? *vars : std::vector<MemVar>{})
+                if (v.name == "MMEMDISTRI") savedAtMenu = v.text;
+        }
+    };
+    ASSERT_EQ(run("\x16" "DESPACHO SOL\r", {}, atMenu), 0);
+    EXPECT_EQ(savedAtMenu.substr(0, 12), "DESPACHO SOL");
+    EXPECT_EQ(mem_.MMEMDISTRI.substr(0, 12), "DESPACHO SOL");
+    EXPECT_NE(row(3).find(" MENU DE QUOLIDAX-14 "), std::string::npos) << row(3);
+}
+
+TEST_F(QdxTest, ImportFlagOfTheFileGivesWayToTheDirectory) {
+    // The file says a link export is there; the directory has none.
+    auto vars = readMemFile(dir_ / "RENMEMOR.MEM");
+    ASSERT_TRUE(vars);
+    std::erase_if(*vars, [](const MemVar& v) { return v.name == "MMEMIMPOR"; });
+    vars->push_back(MemVar::makeText("MMEMIMPOR", "+"));
+    ASSERT_TRUE(writeMemFile(dir_ / "RENMEMOR.MEM", *vars));
+    ASSERT_EQ(run(" 5"), 0);
+    EXPECT_EQ(mem_.MMEMIMPOR, "-");
+    EXPECT_EQ(row(16).find("[5] Importar Ficheros"), std::string::npos) << row(16);
 }
 
 TEST_F(QdxTest, MaintenanceOffersImportWhenALinkExportIsThere) {
     { std::ofstream(dir_ / "EMPDN14.TXT") << "x"; }
     ASSERT_EQ(run(" 5"), 0);
     EXPECT_NE(row(16).find("[5] Importar Ficheros"), std::string::npos) << row(16);
+}
+
+TEST_F(QdxTest, FamilyMenuMinusFreesTheFamily) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(4);
+    // "-" on the family menu: free at once; the prompt then finds nothing
+    // more to choose and the run goes back to the main menu.
+    int prompts = 0;
+    ASSERT_EQ(run(" 1-", [&](Qdx& q) { q.F_RENTA = [&](Qdx& k) { return ++prompts == 1 && reservaPrimera(k); }; }), 0);
+    EXPECT_EQ(caracter(4), "  ");
+    EXPECT_EQ(prompts, 2);
+}
+
+// The terminal goes (or SIGTERM comes) while a family is chosen: leaving
+// frees the family, saves the settings and closes the tables.
+TEST_F(QdxTest, TerminalGoneAtTheFamilyMenuLeavesAsTheExitWould) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(4);
+    fs::remove(dir_ / "RENMEMOR.MEM");
+    ASSERT_EQ(run(" 1", [](Qdx& q) { q.F_RENTA = reservaPrimera; }), 0);
+    EXPECT_EQ(caracter(4), "  ");
+    EXPECT_TRUE(has("RENMEMOR.MEM"));
+    EXPECT_NO_THROW(DbfTable::open((dir_ / "LISTA14.DBF").string(), OpenMode::Exclusive));
+}
+
+// Another station holds the family record when the terminal goes: leaving
+// gives up on freeing it after its limit and still saves and closes, rather
+// than waiting for ever on a terminal that is gone.
+TEST_F(QdxTest, TerminalGoneWhileAnotherStationHoldsTheFamilyStillEnds) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(4);
+    fs::remove(dir_ / "RENMEMOR.MEM");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t other = 0;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(" 1", [&](Qdx& q) {
+        q.F_RENTA = [&](Qdx& k) {
+            if (!reservaPrimera(k)) return false;
+            k.db.unlockAll();
+            other = ::fork();
+            if (other == 0) {
+                WorkAreas db;
+                WorkArea& l = db.use(1, "LISTA14");
+                l.goTop();
+                char c = l.bloqueoRegistro() ? 'y' : 'n';
+                (void)!::write(fds[1], &c, 1);
+                ::sleep(30);
+                ::_exit(0);
+            }
+            char c = 0;
+            EXPECT_EQ(::read(fds[0], &c, 1), 1);
+            EXPECT_EQ(c, 'y');
+            return true;
+        };
+    }), 0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GT(other, 0) << "the family prompt was not reached";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_LT(took, kEsperaCierre + 2);
+    EXPECT_EQ(caracter(4), "R ");  // could not be freed
+    EXPECT_TRUE(has("RENMEMOR.MEM"));
 }
 
 TEST(FamilyRefusals, FirstMatchingRuleInOrder) {

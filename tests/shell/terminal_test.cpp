@@ -1,0 +1,208 @@
+// The real program on a real terminal: the built binary started inside a
+// private tmux server, in a fresh working directory laid out the way
+// ./run.sh lays it (the delivered files and nothing else).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/dbf.h"
+#include "platform/memfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Standard output of a command and its exit status.
+std::string run(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    if (std::FILE* p = popen(cmd.c_str(), "r")) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+        int st = pclose(p);
+        if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    } else if (status) {
+        *status = -1;
+    }
+    return out;
+}
+
+bool waitFor(const std::function<bool()>& ok, int ms = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ok()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return ok();
+}
+
+bool haveTmux() {
+    int st = 0;
+    run("tmux -V >/dev/null 2>&1", &st);
+    return st == 0 && fs::exists(QDX_PROGRAM);
+}
+
+// The program in an 80x25 pane of a tmux server of our own (private socket,
+// no user configuration).  The pane's shell writes the program's exit status
+// to a file once it has ended, also when the terminal hangs up.
+class ProgramInTmux {
+public:
+    ProgramInTmux() {
+        dir_ = fs::temp_directory_path() / ("qdx-prog-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(counter_++));
+        fs::remove_all(dir_);
+        work_ = dir_ / "work";
+        fs::create_directories(work_);
+        for (const auto& e : fs::directory_iterator(fs::path(QDX_BINARY_DIR) / "deliveries"))
+            fs::copy_file(e.path(), work_ / e.path().filename());
+        std::ofstream(dir_ / "tmux.conf") << "set -g default-terminal xterm-256color\n"
+                                             "set -g status off\n"
+                                             "set -g remain-on-exit on\n"
+                                             "set -g alternate-screen off\n";
+        socket_ = dir_.filename().string();
+        base_ = "env -u LINES -u COLUMNS -u QUOLIDAX_DRIVE -u QUOLIDAX_LPT TERM=xterm-256color LC_ALL=C.UTF-8 "
+                "tmux -L " + socket_ + " -f " + shellQuote((dir_ / "tmux.conf").string());
+    }
+    ~ProgramInTmux() {
+        run(base_ + " kill-server >/dev/null 2>&1");
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The working directory, to be prepared before start().
+    const fs::path& work() const { return work_; }
+
+    bool start() {
+        // The shell survives the hang-up long enough to record the status:
+        // a trap with a command is not inherited by the program.
+        const std::string inPane = "trap : HUP; cd " + shellQuote(work_.string()) + " && " +
+                                   shellQuote(QDX_PROGRAM) + "; s=$?; echo $s >" +
+                                   shellQuote((dir_ / "exit").string());
+        int st = 0;
+        run(base_ + " new-session -d -s qdx -x 80 -y 25 " + shellQuote(inPane) + " </dev/null 2>&1", &st);
+        return st == 0;
+    }
+    std::string capture() { return run(base_ + " capture-pane -p -t qdx 2>/dev/null"); }
+    bool shows(const std::string& text, int ms = 10000) {
+        return waitFor([&] { return capture().find(text) != std::string::npos; }, ms);
+    }
+    void send(const std::string& keys) { run(base_ + " send-keys -t qdx " + keys + " 2>/dev/null"); }
+    void killServer() { run(base_ + " kill-server >/dev/null 2>&1"); }
+    // The program's process id: the child of the pane's shell.
+    pid_t programPid() {
+        const std::string shell = run(base_ + " display -p -t qdx '#{pane_pid}' 2>/dev/null");
+        std::ifstream f("/proc/" + std::to_string(std::atoi(shell.c_str())) + "/task/" +
+                        std::to_string(std::atoi(shell.c_str())) + "/children");
+        pid_t pid = 0;
+        f >> pid;
+        return pid;
+    }
+    // The program's exit status once it has ended, "" on time-out.
+    std::string exitStatus(int ms = 10000) {
+        std::string st;
+        waitFor([&] {
+            std::ifstream f(dir_ / "exit");
+            std::getline(f, st);
+            return !st.empty();
+        }, ms);
+        return st;
+    }
+
+private:
+    static inline int counter_ = 0;
+    fs::path dir_, work_;
+    std::string socket_, base_;
+};
+
+const qdx::MemVar* named(const std::vector<qdx::MemVar>& vars, std::string_view name) {
+    for (const auto& v : vars)
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+// No station holds any of the tables: each opens exclusively.
+void expectTablesFree(const fs::path& work) {
+    for (const char* t : {"LISTA14.DBF", "RENTA14.DBF", "RENTEXTO.DBF", "RENTABLA.DBF"}) {
+        EXPECT_NO_THROW(qdx::DbfTable::open((work / t).string(), qdx::OpenMode::Exclusive)) << t;
+    }
+}
+
+TEST(RealProgram, ReachesTheMainMenuAndLeavesWithAFarewell) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux or the program not available";
+    ProgramInTmux p;
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.shows("Pulse cualquier tecla para continuar")) << p.capture();
+    p.send("Space");
+    ASSERT_TRUE(p.shows("MENU DE QUOLIDAX-14")) << p.capture();
+    EXPECT_NE(p.capture().find("[6] Utilidades Despacho"), std::string::npos) << p.capture();
+    p.send("-");
+    ASSERT_TRUE(p.shows("¿ SEGURO ?")) << p.capture();
+    p.send("+");
+    EXPECT_EQ(p.exitStatus(), "0") << p.capture();
+    EXPECT_NE(p.capture().find("Salida de QUOLIDAX-14. Gracias por su utilización"), std::string::npos)
+        << p.capture();
+    // The first start made the tables live and built their indexes.
+    EXPECT_TRUE(fs::exists(p.work() / "LISTA14.DBF"));
+    EXPECT_TRUE(fs::exists(p.work() / "LISTA14.NDX"));
+    expectTablesFree(p.work());
+}
+
+// The terminal hangs up (the tmux server goes: SIGHUP) or the program is
+// told to end (SIGTERM) at a menu: it leaves the way leaving would.
+TEST(RealProgram, HangUpOrTerminationLeavesTheWayLeavingWould) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux or the program not available";
+    for (bool hangUp : {true, false}) {
+        SCOPED_TRACE(hangUp ? "SIGHUP" : "SIGTERM");
+        ProgramInTmux p;
+        // A settings file that says a link export is there while none is:
+        // the run corrects it, and only a save writes the correction down.
+        const fs::path mem = p.work() / "RENMEMOR.MEM";
+        auto vars = qdx::readMemFile(mem);
+        ASSERT_TRUE(vars);
+        std::erase_if(*vars, [](const qdx::MemVar& v) { return v.name == "MMEMIMPOR"; });
+        vars->push_back(qdx::MemVar::makeText("MMEMIMPOR", "+"));
+        ASSERT_TRUE(qdx::writeMemFile(mem, *vars));
+
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(p.shows("Pulse cualquier tecla para continuar")) << p.capture();
+        p.send("Space");
+        ASSERT_TRUE(p.shows("MENU DE QUOLIDAX-14")) << p.capture();
+        p.send("5");
+        ASSERT_TRUE(p.shows("MANTENIMIENTO DE FICHEROS")) << p.capture();
+
+        if (hangUp) {
+            p.killServer();
+        } else {
+            const pid_t pid = p.programPid();
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        }
+        EXPECT_EQ(p.exitStatus(), "0");  // neither killed by the signal nor a core dump
+
+        auto saved = qdx::readMemFile(mem);
+        ASSERT_TRUE(saved);
+        ASSERT_NE(named(*saved, "MMEMIMPOR"), nullptr);
+        EXPECT_EQ(named(*saved, "MMEMIMPOR")->text, "-");
+        expectTablesFree(p.work());
+        EXPECT_FALSE(fs::exists(p.work() / "core"));
+    }
+}
+
+}  // namespace
