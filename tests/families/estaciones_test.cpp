@@ -187,14 +187,20 @@ TEST_F(Estaciones, TheMarkKeepsTheFamilyUntilTheFamilyMenuIsLeft) {
 
 TEST_F(Estaciones, FamilyLoopOfTheProgramReservesAndFrees) {
     HeadlessFrontend fe;
-    // Key wait, main menu 1, family 1, leave the family menu, leave the
-    // prompt, then the script ends the program.
-    fe.addText(" 11\r--");
-    std::string durante, filaMenu;
+    // Key wait, main menu 1, family 1, leave the family menu; the prompt
+    // offers the same number again and Enter takes it; leave the menu and
+    // the prompt, then the script ends the program.
+    fe.addText(" 11\r-\r--");
+    std::string durante, otraVez, libre, filaMenu;
     fe.onWait([&](HeadlessFrontend& f) {
-        if (f.position() == 4) {  // the family menu is asking
-            durante = caracterEnDisco(1);
-            filaMenu = f.line(1);
+        switch (f.position()) {
+            case 4:  // the family menu is asking
+                durante = caracterEnDisco(1);
+                filaMenu = f.line(1);
+                break;
+            case 5: libre = caracterEnDisco(1); break;  // back at the prompt
+            case 6: otraVez = caracterEnDisco(1); break;
+            default: break;
         }
     });
     Console con(fe);
@@ -202,6 +208,8 @@ TEST_F(Estaciones, FamilyLoopOfTheProgramReservesAndFrees) {
     registraFamilias(q);
     EXPECT_EQ(QDX(q), 0);
     EXPECT_EQ(durante, "R ");
+    EXPECT_EQ(libre, "  ");
+    EXPECT_EQ(otraVez, "R ");
     EXPECT_EQ(cp850ToUtf8(filaMenu).substr(0, 38), "    Familia    :   1 GARCIA LOPEZ JUAN");
     EXPECT_EQ(caracterEnDisco(1), "  ");
     // Main menu again after "-" on the prompt.
