@@ -156,14 +156,12 @@ const std::map<std::string, ScenarioProgram>& forms() {
     return f;
 }
 
-// The scenario files of these prompts; the folder holds other screens' too.
 std::vector<std::filesystem::path> escenarios() {
     std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QDX_TEST_DIR) / "scenarios")) {
-        const std::string nombre = e.path().filename().string();
-        if (e.path().extension() == ".scn" && (nombre.starts_with("familia-") || nombre.starts_with("declarante-")))
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QDX_TEST_DIR) / "scenarios"))
+        // The cover screens' files run under the cover tests with their own forms.
+        if (e.path().extension() == ".scn" && !e.path().filename().string().starts_with("cover1-"))
             files.push_back(e.path());
-    }
     std::sort(files.begin(), files.end());
     return files;
 }
