@@ -706,8 +706,14 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
 }
 
 void ENTRACAR(Qdx& q, const PantallaCaratula& datos11) {
-    const bool ocultaba = q.db.hideDeleted;
-    q.db.hideDeleted = false;
+    // Removed members' records must be found to be recalled: deletion-marked
+    // records stay visible for the whole cover entry, whichever way it ends.
+    struct Visibles {
+        WorkAreas& db;
+        bool antes;
+        explicit Visibles(WorkAreas& d) : db(d), antes(d.hideDeleted) { db.hideDeleted = false; }
+        ~Visibles() { db.hideDeleted = antes; }
+    } visibles(q.db);
     Caratula c;
     c.MELEDECLAR = " ";
     WorkArea& l = q.db.select(kAreaFamilias);
@@ -726,7 +732,6 @@ void ENTRACAR(Qdx& q, const PantallaCaratula& datos11) {
         q.MMENSAJE.clear();
         DATOS1(q, c, datos11);
     }
-    q.db.hideDeleted = ocultaba;
     q.db.select(kAreaFamilias);
 }
 
