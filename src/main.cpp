@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/curses_frontend.h"
+#include "registro.h"
 #include "shell/qdx.h"
 #include "shell/settings.h"
 
@@ -14,6 +15,7 @@ int main() {
         qdx::Console consola(*fe);
         qdx::Qdx q(consola, qdx::initialSettings());
         q.pantallaColor = fe->colours() > 0;
+        qdx::registraSubsistemas(q);
         try {
             status = qdx::QDX(q);
         } catch (const std::exception& e) {

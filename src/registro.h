@@ -1,0 +1,17 @@
+// Every subsystem hooks its routines into the run's context here: the
+// family prompt and the routines that the menus call by name.  The program
+// and the tests that run it whole call this once, before QDX.
+#pragma once
+
+#include "families/cover1_registro.h"
+#include "families/registro.h"
+#include "shell/context.h"
+
+namespace qdx {
+
+inline void registraSubsistemas(Qdx& q) {
+    registraFamilias(q);
+    registraCaratula(q);
+}
+
+}  // namespace qdx
