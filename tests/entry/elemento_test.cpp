@@ -247,3 +247,32 @@ TEST_F(ElementoTest, ScreenBlocksHoldTheLinesTheScreensRead) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qdx;
+using namespace qdx::test;
+
+// A screen whose recalculation fills a computed cell even on an emptied
+// element: the totals must follow what was written, not the working cells.
+TEST_F(ElementoTest, TotalsFollowTheSaveNotTheWorkingCells) {
+    PantallaSeccion conCalculo = pantallaPrueba("A ", 18);
+    conCalculo.recalcula = [](Qdx&, ContextoElemento& e) { e.A_ELEMENTO[1] = 5; };
+    const std::uint32_t rec = elemento(1, "CON CALCULO", {{1, Num(100)}, {2, Num(30)}});
+    resumen(conCalculo);
+    ASSERT_EQ(e.A_SUM[1], Num(30));
+
+    // A new element emptied and dropped adds nothing.
+    pasa(conCalculo, 0, teclas({key::Enter, key::Enter}));
+    EXPECT_EQ(registrosVivos(), 1);
+    EXPECT_EQ(e.A_SUM[0], Num(100));
+    EXPECT_EQ(e.A_SUM[1], Num(30));
+
+    // A deletion takes out exactly what the element held.
+    pasa(conCalculo, rec, vaciaPrimero() + teclas({key::Enter}));
+    EXPECT_TRUE(borrado(rec));
+    EXPECT_EQ(e.A_SUM[0], Num(0));
+    EXPECT_EQ(e.A_SUM[1], Num(0));
+}
+
+}  // namespace
