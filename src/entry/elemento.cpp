@@ -206,7 +206,7 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
 
     WorkArea& r = q.db.select(kAreaRenta14);
     if (nuevo) {
-        if (textoAnulado(e.MTEXTO) || (e.conClase && elementoAnulado(e))) {
+        if (elementoAnulado(e)) {
             e.guardado = Guardado::Descartado;
             return true;
         }
