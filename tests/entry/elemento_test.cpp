@@ -276,3 +276,33 @@ TEST_F(ElementoTest, TotalsFollowTheSaveNotTheWorkingCells) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qdx;
+using namespace qdx::test;
+
+TEST_F(ElementoTest, NewLinkedWealthItemWithBlankFirstPositionIsWritten) {
+    const ClasePatrimonio* clase = claseDeDisposicion("C1");
+    ASSERT_NE(clase, nullptr);
+    const Disposicion& d = *disposicionClase(clase->clave);
+    const std::string t = uneTexto(d, {" ", "XYZ789", "BANCO", " "});
+    e.MAPARTADO = "C1";
+    e.MAMBITO = claveGrupo(kFamilia, 1, "C1");
+    PantallaSeccion c1 = pantallaPrueba("C1", 25);
+    // The element arrives linked to a wealth item, as the wealth link does.
+    c1.nuevo = [&](Qdx&, ContextoElemento& el) {
+        el.MCLAVE = F_DEVUPA(clase->clave);
+        el.MTEXTO = t;
+    };
+    resumen(c1);
+    pasa(c1, 0, teclas({key::Enter, "15", key::Enter, key::Enter}));
+    ASSERT_NE(e.MREGIS, 0u);
+    EXPECT_EQ(texto(e.MREGIS), t);
+    renta().go(e.MREGIS);
+    EXPECT_EQ(renta().getC("CLAVE"), std::string(clase->clave));
+    EXPECT_EQ(e.A_SUM[0], Num(15));
+    EXPECT_EQ(estadoFamilia("PATIMPRES"), "  ");
+}
+
+}  // namespace
