@@ -306,3 +306,22 @@ TEST_F(ElementoTest, NewLinkedWealthItemWithBlankFirstPositionIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qdx;
+using namespace qdx::test;
+
+// Numbers end at 998 (999 is the code of '+' at the element prompt): a
+// full group says so and writes nothing.
+TEST_F(ElementoTest, GroupAtTheLastNumberTakesNoNewElement) {
+    elemento(998, "ULTIMO", {{1, Num(1)}});
+    resumen(p);
+    pasa(p, 0, teclas({"OTRO", key::Enter, "5", key::Enter, key::Enter, key::Enter}));
+    EXPECT_EQ(registrosVivos(), 1);
+    EXPECT_EQ(e.A_SUM[0], Num(1));
+    EXPECT_EQ(e.MGUARDA, "-");
+    EXPECT_EQ(e.MELEMENTO, Num(0));
+}
+
+}  // namespace
