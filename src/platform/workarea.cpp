@@ -327,6 +327,41 @@ bool WorkArea::seekKey(std::string_view key) {
     return false;
 }
 
+std::size_t WorkArea::grupoClave(std::string_view key, GrupoRegistros& out) {
+    need();
+    out.recnos.clear();
+    out.bytes.clear();
+    out.recLen = size_t(table_->recordLength());
+    NdxFile* ix = controlling();
+    if (!ix)
+        throw DbfError(DbfErrc::NoField, table_->path(),
+                       "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    std::string numeric;
+    if (ix->keyType() == KeyType::Numeric) {
+        numeric = ix->expr().numericKey(Num::val(key));
+        key = numeric;
+    }
+    std::vector<std::uint32_t> recnos;
+    onIndex(size_t(order_ - 1), [&] { return ix->collect(key, recnos); });
+    std::string all;
+    table_->readRecordList(recnos, all, held_);
+    // Keep the records that are there, visible, and still under the key
+    // (the record is read after the index: another station may have moved
+    // it to another key in between).
+    const size_t len = out.recLen;
+    out.bytes.reserve(all.size());
+    out.recnos.reserve(recnos.size());
+    for (size_t i = 0; i < recnos.size(); ++i) {
+        if (!held_[i]) continue;
+        std::string_view rec(all.data() + i * len, len);
+        if (hiding() && rec[0] == '*') continue;
+        if (ix->keyOf(rec).compare(0, key.size(), key) != 0) continue;
+        out.recnos.push_back(recnos[i]);
+        out.bytes.append(rec);
+    }
+    return out.recnos.size();
+}
+
 void WorkArea::recorrido(const std::function<bool(WorkArea&)>& forCond,
                          const std::function<bool(WorkArea&)>& whileCond,
                          const std::function<void(WorkArea&)>& body) {
