@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace qdx {
@@ -341,24 +342,24 @@ std::size_t WorkArea::grupoClave(std::string_view key, GrupoRegistros& out) {
         numeric = ix->expr().numericKey(Num::val(key));
         key = numeric;
     }
-    std::vector<std::uint32_t> recnos;
+    std::vector<std::uint32_t>& recnos = out.recnos;
     onIndex(size_t(order_ - 1), [&] { return ix->collect(key, recnos); });
-    std::string all;
-    table_->readRecordList(recnos, all, held_);
+    table_->readRecordList(recnos, out.bytes, held_);
     // Keep the records that are there, visible, and still under the key
     // (the record is read after the index: another station may have moved
-    // it to another key in between).
+    // it to another key in between); the others are squeezed out in place.
     const size_t len = out.recLen;
-    out.bytes.reserve(all.size());
-    out.recnos.reserve(recnos.size());
+    size_t kept = 0;
     for (size_t i = 0; i < recnos.size(); ++i) {
         if (!held_[i]) continue;
-        std::string_view rec(all.data() + i * len, len);
+        std::string_view rec(out.bytes.data() + i * len, len);
         if (hiding() && rec[0] == '*') continue;
         if (ix->keyOf(rec).compare(0, key.size(), key) != 0) continue;
-        out.recnos.push_back(recnos[i]);
-        out.bytes.append(rec);
+        if (kept != i) std::memmove(out.bytes.data() + kept * len, rec.data(), len);
+        recnos[kept++] = recnos[i];
     }
+    recnos.resize(kept);
+    out.bytes.resize(kept * len);
     return out.recnos.size();
 }
 

@@ -313,6 +313,35 @@ TEST_F(Areas, GroupReadEqualsSeekAndSkips) {
     EXPECT_THROW(w.grupoClave("  31A  ", g), DbfError);  // longer than the key
 }
 
+// Reading a list of records at once gives each record as reading it alone
+// would, in the order asked, whatever the order, gaps or repeats; numbers
+// the file does not hold read as blanks and are marked so.
+TEST_F(Areas, RecordListReadsEachRecordAsReadingItAlone) {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 120; ++i) texts.push_back("r" + std::to_string(i));
+    std::vector<Row> rows;
+    for (const auto& t : texts) rows.push_back({1, 1, "A ", t.c_str(), false});
+    makeTable(rows);
+    auto t = DbfTable::open("RENTA14.DBF");
+    const std::vector<std::vector<std::uint32_t>> cases = {
+        {},         {7},         {3, 4, 5, 6},     {6, 5, 4, 3},    {1, 9, 2, 30, 31, 120},
+        {5, 5, 5},  {119, 120, 121, 122}, {0, 1},  {121},          {100, 2, 60, 1, 119, 3}};
+    std::string buf, one;
+    std::vector<std::uint8_t> held;
+    for (const auto& recnos : cases) {
+        t->readRecordList(recnos, buf, held);
+        ASSERT_EQ(buf.size(), recnos.size() * size_t(t->recordLength()));
+        ASSERT_EQ(held.size(), recnos.size());
+        for (size_t i = 0; i < recnos.size(); ++i) {
+            SCOPED_TRACE("record " + std::to_string(recnos[i]));
+            const bool there = t->readRecord(recnos[i], one);
+            EXPECT_EQ(held[i] != 0, there);
+            std::string_view got(buf.data() + i * size_t(t->recordLength()), size_t(t->recordLength()));
+            EXPECT_EQ(got, there ? one : t->blankRecord());
+        }
+    }
+}
+
 // Another station's append, key change and deletion are in the next group
 // read.
 TEST_F(Areas, OtherStationsChangesSeenByNextGroupRead) {
