@@ -1,5 +1,6 @@
 // Tables on a RENTA14-shaped table of 100,000 records with its three
-// indexes: seek plus read, append with three index updates, rebuilding the
+// indexes: seek plus read, a declarant's group by seek and skips and as one
+// group read, append with three index updates, rebuilding the
 // indexes, a full scan against reading the file's bytes once, and the
 // resident memory after a scan.
 #include <benchmark/benchmark.h>
@@ -87,6 +88,50 @@ void BM_SeekAndRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SeekAndRead)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A declarant's group (family and declarant, about 25 records scattered
+// over the file) read record by record with a seek and skips, and read as
+// one group.
+void BM_GroupBySkips(benchmark::State& state) {
+    fixture();
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    std::mt19937 rng(5);
+    long records = 0;
+    for (auto _ : state) {
+        std::string key = Num(1 + int(rng() % 998)).str(3) + std::to_string(rng() % 4);
+        Num sum;
+        for (bool on = w.busquedaClave(key); on && !w.eof() && w.currentKey().starts_with(key); w.skip()) {
+            sum += w.getN("VALOR");
+            ++records;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["records"] = benchmark::Counter(double(records), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_GroupBySkips)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_GroupRead(benchmark::State& state) {
+    fixture();
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    std::mt19937 rng(5);
+    GrupoRegistros g;
+    const DbfField& valor = w.field("VALOR");
+    long records = 0;
+    for (auto _ : state) {
+        std::string key = Num(1 + int(rng() % 998)).str(3) + std::to_string(rng() % 4);
+        Num sum;
+        w.grupoClave(key, g);
+        for (std::size_t i = 0; i < g.size(); ++i) sum += readNumeric(valor, g.record(i));
+        records += long(g.size());
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["records"] = benchmark::Counter(double(records), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_GroupRead)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_AppendThreeIndexes(benchmark::State& state) {
     fixture();

@@ -126,16 +126,16 @@ void DbfCalcTables::grupo(int family, int digit, std::vector<Elemento>& out) {
 void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) {
     out.clear();
     const std::string key = Num(family).str(3) + std::to_string(digit);
-    if (!renta_.busquedaClave(key)) return;
+    if (renta_.grupoClave(key, leidos_) == 0) return;
     const DbfTable& t = renta_.table();
     const DbfField& fAp = t.field("APARTADO");
     const DbfField& fTx = t.field("TEXTO");
     const DbfField& fEl = t.field("ELEMENTO");
-    for (; !renta_.eof(); renta_.skip()) {
-        const std::string& rec = renta_.record();
-        if (renta_.currentKey().compare(0, key.size(), key) != 0) break;
+    out.reserve(leidos_.size());
+    for (size_t i = 0; i < leidos_.size(); ++i) {
+        const std::string_view rec = leidos_.record(i);
         Elemento e;
-        e.recno = static_cast<long>(renta_.numeroRegistro());
+        e.recno = static_cast<long>(leidos_.recnos[i]);
         e.rentanum = family;
         e.declanum = digit;
         e.apartado = readChar(fAp, rec);

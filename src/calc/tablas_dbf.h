@@ -1,5 +1,7 @@
 // The calculation's view of the open tables: LISTA14 and RENTA14 in their
 // work areas, RENTA14 under its first order (family, declarant, section).
+// A declarant's elements are read as one group (WorkArea::grupoClave); the
+// RENTA14 area's position is left where it was.
 #pragma once
 
 #include "calc/source.h"
@@ -52,6 +54,7 @@ private:
     // Element groups read by F_QDXCALRE, by family and digit, for the
     // F_CALCUDED of the same calculation.
     std::map<std::pair<int, int>, std::vector<Elemento>> grupos_;
+    GrupoRegistros leidos_;  // the RENTA14 records of the group being read
 };
 
 }  // namespace qdx

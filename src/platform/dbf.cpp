@@ -386,6 +386,67 @@ std::uint32_t DbfTable::readRecords(std::uint32_t recno, std::uint32_t count, st
     return count;
 }
 
+void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::string& buf,
+                              std::vector<std::uint8_t>& held) const {
+    const size_t len = size_t(recLen_), n = recnos.size();
+    buf.assign(n * len, ' ');
+    held.assign(n, 0);
+    if (n == 0) return;
+    auto readRun = [&](char* to, size_t bytes, std::uint32_t first) {
+        // Reads what the file holds of the run; a short read is its end.
+        size_t got = 0;
+        const off_t off = off_t(hdrLen_) + off_t(first - 1) * recLen_;
+        while (got < bytes) {
+            ssize_t r = ::pread(fd_, to + got, bytes - got, off + off_t(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) ioError("leer");
+            if (r == 0) break;
+            got += size_t(r);
+        }
+        return got;
+    };
+    // The usual group: records appended one after another, read straight
+    // into place.
+    bool consecutive = recnos[0] >= 1;
+    for (size_t i = 1; consecutive && i < n; ++i) consecutive = recnos[i] == recnos[0] + i;
+    if (consecutive) {
+        const size_t got = readRun(buf.data(), buf.size(), recnos[0]);
+        for (size_t i = 0; i < n && (i + 1) * len <= got; ++i) held[i] = 1;
+        std::memset(buf.data() + got / len * len, ' ', buf.size() - got / len * len);
+        return;
+    }
+    // Records in file order; a run goes on while the gap to the next record
+    // is small (reading a few unwanted records costs less than another
+    // read) and the run stays within a bounded buffer.
+    constexpr std::uint32_t kMaxGap = 8;
+    constexpr size_t kMaxRun = 256 * 1024;
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return recnos[a] < recnos[b]; });
+    std::string run;
+    size_t i = 0;
+    while (i < n && recnos[order[i]] == 0) ++i;  // record 0 does not exist
+    while (i < n) {
+        const std::uint32_t first = recnos[order[i]];
+        size_t j = i + 1;
+        while (j < n && recnos[order[j]] - recnos[order[j - 1]] <= kMaxGap &&
+               size_t(recnos[order[j]] - first + 1) * len <= kMaxRun)
+            ++j;
+        const std::uint32_t lastRec = recnos[order[j - 1]];
+        run.resize(size_t(lastRec - first + 1) * len);
+        const size_t got = readRun(run.data(), run.size(), first);
+        for (size_t k = i; k < j; ++k) {
+            const std::uint32_t at = order[k];
+            const size_t from = size_t(recnos[at] - first) * len;
+            if (from + len > got) break;
+            std::memcpy(buf.data() + size_t(at) * len, run.data() + from, len);
+            held[at] = 1;
+        }
+        i = j;
+    }
+}
+
 void DbfTable::writeRecord(std::uint32_t recno, std::string_view rec) {
     writeBytes(recno, 0, rec.substr(0, size_t(recLen_)));
 }

@@ -150,6 +150,14 @@ public:
     // Reads `count` consecutive records from `recno` into buf (as many as
     // exist); returns how many were read.  For sequential passes.
     std::uint32_t readRecords(std::uint32_t recno, std::uint32_t count, std::string& buf) const;
+    // Reads the records named in `recnos` (any order, 1-based) into buf, one
+    // after another in that order, recordLength() bytes each; held[i] is 1
+    // when the file holds record recnos[i] (a record it does not hold reads
+    // as blanks).  Records close to each other in the file are read
+    // together, in one read per run.  As with readRecord, the caller
+    // decides what the count says about them.
+    void readRecordList(const std::vector<std::uint32_t>& recnos, std::string& buf,
+                        std::vector<std::uint8_t>& held) const;
     // Writes a whole record, or some of its bytes.
     void writeRecord(std::uint32_t recno, std::string_view rec);
     void writeBytes(std::uint32_t recno, int offset, std::string_view bytes);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,6 +240,33 @@ private:
 
 using Buf = std::vector<std::uint8_t>;
 
+// File systems whose page cache is the one every station reads and writes
+// through (local disks and memory), so that a read without a lock sees every
+// write that has completed.  A network file system answers an unlocked read
+// from a client cache that only a lock makes it revalidate: there, and on
+// any file system not listed, every read takes the lock.
+constexpr unsigned long kLocalFileSystems[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // xfs
+    0x9123683E,  // btrfs
+    0x01021994,  // tmpfs
+    0x794C7630,  // overlayfs
+    0xF2F52010,  // f2fs
+    0x2FC12FC1,  // zfs
+};
+
+bool sharedPageCache(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    for (unsigned long t : kLocalFileSystems)
+        if ((static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul) == t) return true;
+    return false;
+}
+
+// Thrown inside a read without the lock when it needs a page that is not in
+// memory: the read is run again under the lock.
+struct NeedsLock {};
+
 }  // namespace
 
 // ---- The open index ------------------------------------------------------------
@@ -256,6 +284,8 @@ struct NdxFile::Impl {
     Header hdr;
     bool cacheValid = false;  // pages cached belong to hdr.counter
     PageCache cache;
+    bool lockFreeReads = false;  // the file system allows reads without the lock
+    bool lockFree = false;       // a read without the lock is under way
 
     Impl(std::size_t cachePages) : cache(cachePages) {}
     ~Impl() {
@@ -356,6 +386,70 @@ struct NdxFile::Impl {
         hdr = h;
     }
 
+    // ---- Reads.
+    //
+    // Every read first makes sure that what it uses is the index as it
+    // stands on disk now.  The usual way: take the shared lock, read the
+    // header (refresh()), work, unlock.  The short way, with no lock: one
+    // read of the header; when its change counter is the one our cached
+    // pages belong to and no write is marked in progress, the read runs on
+    // the cached pages alone.  Why that answer is as fresh as a locked one:
+    //  - A writer holds the exclusive lock, marks the header "write in
+    //    progress" before it changes any page, and clears the mark in the
+    //    same header write that raises the counter, after its last page.
+    //    Counters never come back (a rebuilt file continues its old
+    //    counter), so one counter value names one tree.
+    //  - Our cached pages were read under the shared lock while the counter
+    //    was hdr.counter (no writer at work then), or written by ourselves
+    //    under the exclusive lock that ended with that counter: they are
+    //    exactly the tree of that counter.
+    //  - The header is read in one pread through the page cache that every
+    //    station writes through (lockFreeReads: local file systems only),
+    //    so it shows every header write completed before it.  Seeing the
+    //    same counter and no mark means no writer had begun on this tree
+    //    when we looked: the tree on disk at that instant is the one we
+    //    hold, and the read answers as if it had run entirely at that
+    //    instant.  A writer that starts afterwards changes the file, not
+    //    our copies, and the next read sees its mark or its new counter.
+    //  - A header caught half-written fails its checksum or magic, and a
+    //    page not in memory is never read without the lock (NeedsLock):
+    //    both fall back to the usual way.
+    bool unchangedSinceCache() {
+        if (!lockFreeReads || !cacheValid) return false;
+        std::uint8_t buf[kHeaderBytes];
+        ssize_t r;
+        do r = ::pread(fd, buf, kHeaderBytes, 0);
+        while (r < 0 && errno == EINTR);
+        return r == ssize_t(kHeaderBytes) && get64(buf + 40) == hdr.counter && buf[21] == 0 &&
+               std::memcmp(buf + 4, kMagic, 8) == 0 && get32(buf) == checksum(buf + 4, kHeaderBytes - 4);
+    }
+
+    // Runs a read: the short way when unchangedSinceCache(), else (or when
+    // a page is missing from memory) under the shared lock.  `c` is the
+    // cursor the read moves; it is put back before the read is run again.
+    template <class F>
+    auto reading(NdxCursor* c, F&& f) -> decltype(f()) {
+        if (unchangedSinceCache()) {
+            NdxCursor saved;
+            if (c) saved = *c;
+            lockFree = true;
+            try {
+                auto r = f();
+                lockFree = false;
+                return r;
+            } catch (const NeedsLock&) {
+                lockFree = false;
+                if (c) *c = std::move(saved);
+            } catch (...) {
+                lockFree = false;
+                throw;
+            }
+        }
+        Lock lock(*this, false);
+        refresh();
+        return f();
+    }
+
     void writeHeader() {
         std::uint8_t buf[kHeaderBytes];
         encodeHeader(hdr, buf);
@@ -380,6 +474,7 @@ struct NdxFile::Impl {
         if (no == 0 || no >= hdr.pageCount) rebuild("enlace a una pagina inexistente");
         const std::uint8_t* p = cache.find(no);
         if (!p) {
+            if (lockFree) throw NeedsLock{};
             std::uint8_t* s = cache.slot(no);
             try {
                 preadAll(s, kPage, off_t(no) * off_t(kPage));
@@ -872,6 +967,7 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
         throw NdxError(NdxErrc::BadExpr, "Indice " + path + ": expresion de clave demasiado larga");
     im->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (im->fd < 0) im->ioError("apertura");
+    im->lockFreeReads = sharedPageCache(im->fd);
     Impl::Lock lock(*im, true);
 
     // The new counter continues the old one, so that stations holding the
@@ -1015,6 +1111,7 @@ NdxFile NdxFile::open(const std::string& path, const KeyExpr& expr, const TableS
         if (errno == ENOENT) throw NdxError(NdxErrc::Missing, "Indice " + path + ": no existe");
         im->ioError("apertura");
     }
+    im->lockFreeReads = sharedPageCache(im->fd);
     Impl::Lock lock(*im, false);
     struct stat st {};
     if (::fstat(im->fd, &st) != 0) im->ioError("lectura");
@@ -1065,95 +1162,128 @@ void NdxFile::updateRecord(std::string_view oldRecord, std::string_view newRecor
 
 SeekResult NdxFile::seek(NdxCursor& c, std::string_view key, bool soft) {
     impl_->padKey(key);  // refuses a key longer than the width
-    Impl::Lock lock(*impl_, false);
-    impl_->refresh();
-    const auto* t = reinterpret_cast<const std::uint8_t*>(key.data());
-    if (!impl_->lowerBound(c, t, key.size())) return SeekResult::NotFound;
-    if (std::memcmp(c.entry_.data(), key.data(), key.size()) == 0) return SeekResult::Found;
-    if (!soft) impl_->setEnd(c, NdxCursor::State::Eof);
-    return SeekResult::NotFound;
+    Impl& im = *impl_;
+    return im.reading(&c, [&] {
+        const auto* t = reinterpret_cast<const std::uint8_t*>(key.data());
+        if (!im.lowerBound(c, t, key.size())) return SeekResult::NotFound;
+        if (std::memcmp(c.entry_.data(), key.data(), key.size()) == 0) return SeekResult::Found;
+        if (!soft) im.setEnd(c, NdxCursor::State::Eof);
+        return SeekResult::NotFound;
+    });
 }
 
 bool NdxFile::first(NdxCursor& c) {
-    Impl::Lock lock(*impl_, false);
-    impl_->refresh();
-    std::uint8_t none = 0;
-    return impl_->lowerBound(c, &none, 0);
+    Impl& im = *impl_;
+    return im.reading(&c, [&] {
+        std::uint8_t none = 0;
+        return im.lowerBound(c, &none, 0);
+    });
 }
 
 bool NdxFile::last(NdxCursor& c) {
-    Impl::Lock lock(*impl_, false);
-    impl_->refresh();
     Impl& im = *impl_;
-    std::uint32_t no = im.hdr.root;
-    for (int level = int(im.hdr.height); level > 0; --level) {
-        const std::uint8_t* p = im.page(no, level);
-        no = im.innerChild(p, get16(p + 10));
-    }
-    const std::uint8_t* p = im.page(no, 0);
-    return im.settleBackward(c, no, get16(p + 10), p);
+    return im.reading(&c, [&] {
+        std::uint32_t no = im.hdr.root;
+        for (int level = int(im.hdr.height); level > 0; --level) {
+            const std::uint8_t* p = im.page(no, level);
+            no = im.innerChild(p, get16(p + 10));
+        }
+        const std::uint8_t* p = im.page(no, 0);
+        return im.settleBackward(c, no, get16(p + 10), p);
+    });
 }
 
 bool NdxFile::next(NdxCursor& c) {
     if (c.state_ == NdxCursor::State::Bof || c.state_ == NdxCursor::State::Unset) return first(c);
     if (c.state_ == NdxCursor::State::Eof) return false;
-    Impl::Lock lock(*impl_, false);
     Impl& im = *impl_;
-    im.refresh();
-    if (im.cursorFresh(c)) {
-        const std::uint8_t* p = im.page(c.leaf_, 0);
-        return im.settleForward(c, c.leaf_, c.slot_ + 1, p);
-    }
-    // The index changed since: find the first entry after the one the
-    // cursor stood on, whether or not that entry is still there.
-    std::string e = c.entry_;
-    const auto* t = reinterpret_cast<const std::uint8_t*>(e.data());
-    if (!im.lowerBound(c, t, e.size())) return false;
-    if (c.entry_ == e) {
-        const std::uint8_t* p = im.page(c.leaf_, 0);
-        return im.settleForward(c, c.leaf_, c.slot_ + 1, p);
-    }
-    return true;
+    return im.reading(&c, [&] {
+        if (im.cursorFresh(c)) {
+            const std::uint8_t* p = im.page(c.leaf_, 0);
+            return im.settleForward(c, c.leaf_, c.slot_ + 1, p);
+        }
+        // The index changed since: find the first entry after the one the
+        // cursor stood on, whether or not that entry is still there.
+        std::string e = c.entry_;
+        const auto* t = reinterpret_cast<const std::uint8_t*>(e.data());
+        if (!im.lowerBound(c, t, e.size())) return false;
+        if (c.entry_ == e) {
+            const std::uint8_t* p = im.page(c.leaf_, 0);
+            return im.settleForward(c, c.leaf_, c.slot_ + 1, p);
+        }
+        return true;
+    });
 }
 
 bool NdxFile::prev(NdxCursor& c) {
     if (c.state_ == NdxCursor::State::Eof || c.state_ == NdxCursor::State::Unset) return last(c);
     if (c.state_ == NdxCursor::State::Bof) return false;
-    Impl::Lock lock(*impl_, false);
     Impl& im = *impl_;
-    im.refresh();
-    if (im.cursorFresh(c)) {
-        const std::uint8_t* p = im.page(c.leaf_, 0);
-        return im.settleBackward(c, c.leaf_, c.slot_, p);
-    }
-    std::string e = c.entry_;
-    const auto* t = reinterpret_cast<const std::uint8_t*>(e.data());
-    std::uint32_t leaf = im.descend(t, e.size(), nullptr);
-    const std::uint8_t* p = im.page(leaf, 0);
-    std::size_t s = im.lowerSlot(p, t, e.size());
-    return im.settleBackward(c, leaf, s, p);
+    return im.reading(&c, [&] {
+        if (im.cursorFresh(c)) {
+            const std::uint8_t* p = im.page(c.leaf_, 0);
+            return im.settleBackward(c, c.leaf_, c.slot_, p);
+        }
+        std::string e = c.entry_;
+        const auto* t = reinterpret_cast<const std::uint8_t*>(e.data());
+        std::uint32_t leaf = im.descend(t, e.size(), nullptr);
+        const std::uint8_t* p = im.page(leaf, 0);
+        std::size_t s = im.lowerSlot(p, t, e.size());
+        return im.settleBackward(c, leaf, s, p);
+    });
 }
 
 bool NdxFile::find(NdxCursor& c, std::string_view key, std::uint32_t recno) {
     std::string e = impl_->entryOf(key, recno);
-    Impl::Lock lock(*impl_, false);
-    impl_->refresh();
-    const auto* t = reinterpret_cast<const std::uint8_t*>(e.data());
-    if (impl_->lowerBound(c, t, e.size()) && c.entry_ == e) return true;
-    impl_->setEnd(c, NdxCursor::State::Eof);
-    return false;
+    Impl& im = *impl_;
+    return im.reading(&c, [&] {
+        const auto* t = reinterpret_cast<const std::uint8_t*>(e.data());
+        if (im.lowerBound(c, t, e.size()) && c.entry_ == e) return true;
+        im.setEnd(c, NdxCursor::State::Eof);
+        return false;
+    });
+}
+
+std::size_t NdxFile::collect(std::string_view prefix, std::vector<std::uint32_t>& recnos,
+                             std::string* keys) {
+    impl_->padKey(prefix);  // refuses a prefix longer than the width
+    Impl& im = *impl_;
+    const std::size_t w = im.width, es = im.esize;
+    const auto* t = reinterpret_cast<const std::uint8_t*>(prefix.data());
+    return im.reading(nullptr, [&] {
+        recnos.clear();
+        if (keys) keys->clear();
+        std::uint32_t leaf = im.descend(t, prefix.size(), nullptr);
+        const std::uint8_t* p = im.page(leaf, 0);
+        std::size_t s = im.lowerSlot(p, t, prefix.size());
+        std::uint32_t guard = im.hdr.pageCount;
+        for (;;) {
+            const std::size_t n = get16(p + 10);
+            for (; s < n; ++s) {
+                const std::uint8_t* e = Impl::leafEntry(p, s, es);
+                if (std::memcmp(e, t, prefix.size()) != 0) return recnos.size();
+                recnos.push_back(std::uint32_t(e[w]) << 24 | std::uint32_t(e[w + 1]) << 16 |
+                                 std::uint32_t(e[w + 2]) << 8 | e[w + 3]);
+                if (keys) keys->append(reinterpret_cast<const char*>(e), w);
+            }
+            std::uint32_t next = get32(p + 16);
+            if (next == 0) return recnos.size();
+            if (guard-- == 0) im.rebuild("cadena de hojas en bucle");
+            leaf = next;
+            p = im.page(leaf, 0);
+            s = 0;
+        }
+    });
 }
 
 std::uint64_t NdxFile::count() {
-    Impl::Lock lock(*impl_, false);
-    impl_->refresh();
-    return impl_->hdr.entries;
+    Impl& im = *impl_;
+    return im.reading(nullptr, [&] { return im.hdr.entries; });
 }
 
 std::uint64_t NdxFile::changeCounter() {
-    Impl::Lock lock(*impl_, false);
-    impl_->refresh();
-    return impl_->hdr.counter;
+    Impl& im = *impl_;
+    return im.reading(nullptr, [&] { return im.hdr.counter; });
 }
 
 void NdxFile::verify() {

@@ -15,7 +15,9 @@
 // two stations as well).  Pages are cached, a bounded number of them, and
 // only while the header's change counter has not moved: each operation
 // reads the counter first, so every station sees every other station's
-// writes at its next operation.
+// writes at its next operation.  On a local file system a read whose pages
+// are all cached and whose counter has not moved takes no lock: one read of
+// the header is enough (the reasoning is at Impl::reading in ndx.cpp).
 //
 // Damage: open() checks the header against the expected expression and
 // table; pages carry a checksum and are checked as they are read.  Any
@@ -33,6 +35,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/keyexpr.h"
 
@@ -163,6 +166,13 @@ public:
     bool prev(NdxCursor& c);
     // Places the cursor on the entry (key, recno) when it exists.
     bool find(NdxCursor& c, std::string_view key, std::uint32_t recno);
+
+    // Every entry whose key begins with `prefix`, in index order, read in
+    // one pass: their record numbers into `recnos` and, when `keys` is
+    // given, their keys one after another (keyWidth() bytes each).  Returns
+    // how many.  A prefix longer than the width throws KeyTooLong.
+    std::size_t collect(std::string_view prefix, std::vector<std::uint32_t>& recnos,
+                        std::string* keys = nullptr);
 
     std::uint64_t count();
     // The header's change counter as it stands on disk now.

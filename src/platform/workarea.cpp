@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace qdx {
@@ -325,6 +326,41 @@ bool WorkArea::seekKey(std::string_view key) {
     atEof();
     cursor_ = NdxCursor();
     return false;
+}
+
+std::size_t WorkArea::grupoClave(std::string_view key, GrupoRegistros& out) {
+    need();
+    out.recnos.clear();
+    out.bytes.clear();
+    out.recLen = size_t(table_->recordLength());
+    NdxFile* ix = controlling();
+    if (!ix)
+        throw DbfError(DbfErrc::NoField, table_->path(),
+                       "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    std::string numeric;
+    if (ix->keyType() == KeyType::Numeric) {
+        numeric = ix->expr().numericKey(Num::val(key));
+        key = numeric;
+    }
+    std::vector<std::uint32_t>& recnos = out.recnos;
+    onIndex(size_t(order_ - 1), [&] { return ix->collect(key, recnos); });
+    table_->readRecordList(recnos, out.bytes, held_);
+    // Keep the records that are there, visible, and still under the key
+    // (the record is read after the index: another station may have moved
+    // it to another key in between); the others are squeezed out in place.
+    const size_t len = out.recLen;
+    size_t kept = 0;
+    for (size_t i = 0; i < recnos.size(); ++i) {
+        if (!held_[i]) continue;
+        std::string_view rec(out.bytes.data() + i * len, len);
+        if (hiding() && rec[0] == '*') continue;
+        if (ix->keyOf(rec).compare(0, key.size(), key) != 0) continue;
+        if (kept != i) std::memmove(out.bytes.data() + kept * len, rec.data(), len);
+        recnos[kept++] = recnos[i];
+    }
+    recnos.resize(kept);
+    out.bytes.resize(kept * len);
+    return out.recnos.size();
 }
 
 void WorkArea::recorrido(const std::function<bool(WorkArea&)>& forCond,

@@ -45,6 +45,19 @@ struct IndexSpec {
     std::string keyExpr;
 };
 
+// Records read together by WorkArea::grupoClave: their numbers and bytes.
+struct GrupoRegistros {
+    std::vector<std::uint32_t> recnos;
+    std::string bytes;  // the records one after another, recLen bytes each
+    std::size_t recLen = 0;
+    std::size_t size() const { return recnos.size(); }
+    bool empty() const { return recnos.empty(); }
+    // The raw bytes of the i-th record (deletion mark first).
+    std::string_view record(std::size_t i) const {
+        return std::string_view(bytes).substr(i * recLen, recLen);
+    }
+};
+
 // One field and its new value, for replacing several fields at once.
 struct FieldAssign {
     enum class Kind { Text, Number, Logical, Day };
@@ -108,6 +121,17 @@ public:
     // index's keys throws BadValue.
     bool busquedaClave(std::string_view key);
     bool busquedaClave(const Num& key);
+
+    // Every visible record whose key in the controlling order begins with
+    // `key`, in that order, read at once: one pass over the index and one
+    // read per run of neighbouring records, instead of a seek and a skip
+    // per record.  What it returns is the table as it stands now, as a
+    // seek followed by skips would find it; a record whose key another
+    // station changed meanwhile is left out.  The area's position does not
+    // move.  Needs a controlling order; on a numeric index the text is read
+    // as a number; a key longer than the index's keys throws BadValue.
+    // Returns how many records.
+    std::size_t grupoClave(std::string_view key, GrupoRegistros& out);
 
     // RECORRIDO: from the current record, while `whileCond` holds, calls
     // `body` for every record for which `forCond` holds; stops at the end.
@@ -240,6 +264,7 @@ private:
     std::vector<IndexSpec> specs_;
     std::vector<NdxFile> indexes_;
     NdxCursor cursor_;
+    std::vector<std::uint8_t> held_;  // scratch of grupoClave
     int order_ = 0;
 };
 

@@ -477,6 +477,140 @@ TEST_F(NdxTest, AnotherProcessSeesAnInsertAtItsNextSeek) {
     for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
 }
 
+// A group read gives exactly what a seek and steps while the key holds
+// give: groups inside one leaf and across several, the first and last
+// groups, the whole index, and prefixes nothing has.
+TEST_F(NdxTest, CollectGivesWhatASeekAndItsStepsFind) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", kItems);
+    TableSignature sig = TableSignature::of("RENTA14", kItems);
+    std::vector<std::string> recs;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 6000; ++i) recs.push_back(item(int(rng() % 12), int(rng() % 4), i % 7 ? "A " : "C1", ""));
+    recs.push_back(item(999, 9, "ZZ", ""));
+    NdxFile f = build(path("R.NDX"), e, sig, recs);
+    // Group 7's 500 entries span more than one leaf (about 400 to a leaf).
+    auto bySteps = [&](const std::string& prefix) {
+        std::vector<std::uint32_t> out;
+        NdxCursor c;
+        if (f.seek(c, prefix) != SeekResult::Found) return out;
+        do out.push_back(c.recno());
+        while (f.next(c) && c.key().starts_with(prefix));
+        return out;
+    };
+    const std::string cases[] = {"  7",  "  71", "  71C1", " 11",  "  0", "  00A ",
+                                 "9999", "  7 ", " 12",    "9",    "",    " 113"};
+    for (const std::string& prefix : cases) {
+        SCOPED_TRACE("prefix \"" + prefix + "\"");
+        std::vector<std::uint32_t> got;
+        std::string keys;
+        std::size_t n = f.collect(prefix, got, &keys);
+        EXPECT_EQ(n, got.size());
+        EXPECT_EQ(got, bySteps(prefix));
+        if (prefix.empty()) {
+            EXPECT_EQ(n, recs.size());
+        }
+        ASSERT_EQ(keys.size(), n * f.keyWidth());
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(keys.substr(i * f.keyWidth(), f.keyWidth()), f.keyOf(recs[got[i] - 1]));
+            const std::size_t w = f.keyWidth();
+            if (i > 0 && keys.compare(i * w, w, keys, (i - 1) * w, w) == 0) {
+                EXPECT_LT(got[i - 1], got[i]);  // equal keys in record order
+            }
+        }
+    }
+    std::vector<std::uint32_t> none;
+    EXPECT_GT(f.collect("  7", none), 450u);
+    EXPECT_THROW(f.collect("  71A  ", none), NdxError);
+}
+
+// A handle that has the pages of a group in memory must not trust them
+// once another handle (another station) has changed the index, even when
+// the change leaves the tree's shape as it was: removing, putting back
+// under another key, and a rebuild with other contents.
+TEST_F(NdxTest, CachedPagesAreDroppedWhenAnotherHandleWrites) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", kItems);
+    TableSignature sig = TableSignature::of("RENTA14", kItems);
+    std::vector<std::string> recs;
+    for (int i = 0; i < 3000; ++i) recs.push_back(item(i % 300, 1, "A ", ""));
+    NdxFile a = build(path("R.NDX"), e, sig, recs);
+    NdxFile b = NdxFile::open(path("R.NDX"), e, sig);
+    std::vector<std::uint32_t> got;
+    NdxCursor c;
+    // Read twice, so that the second read runs on cached pages.
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(a.collect(" 711", got), 10u);
+        ASSERT_EQ(a.seek(c, " 711A"), SeekResult::Found);
+        ASSERT_EQ(c.recno(), 72u);
+    }
+    ASSERT_TRUE(b.remove(a.keyOf(recs[71]), 72));
+    EXPECT_EQ(a.collect(" 711", got), 9u);
+    ASSERT_EQ(a.seek(c, " 711A"), SeekResult::Found);
+    EXPECT_EQ(c.recno(), 372u);
+    b.insert(" 711B ", 72);
+    ASSERT_EQ(a.collect(" 711", got), 10u);
+    EXPECT_EQ(got.back(), 72u);
+    EXPECT_EQ(a.seek(c, " 711B"), SeekResult::Found);
+    EXPECT_EQ(a.count(), 3000u);
+
+    // A rebuild with other contents, pages at the same places.
+    std::vector<std::string> other = recs;
+    for (auto& r : other) r = item(0, 2, "B ", "");
+    build(path("R.NDX"), e, sig, other);
+    EXPECT_EQ(a.collect(" 711", got), 0u);
+    EXPECT_EQ(a.seek(c, " 711"), SeekResult::NotFound);
+    EXPECT_EQ(a.collect("  02B", got), 3000u);
+    a.verify();
+}
+
+// One station inserts entries of one key in record order while another
+// reads the group over and over: every read must be the tree as it stood
+// at some moment (the records 1..k, nothing missing, nothing twice), even
+// while leaves split under it.
+TEST_F(NdxTest, GroupReadsDuringAnotherProcessesInsertsAreWholeSnapshots) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", kItems);
+    TableSignature sig = TableSignature::of("RENTA14", kItems);
+    std::string p = path("R.NDX");
+    std::vector<std::string> recs;
+    for (int i = 0; i < 2000; ++i) recs.push_back(item(i % 500 + 100, 1, "A ", ""));
+    build(p, e, sig, recs);
+    constexpr std::uint32_t kInserts = 1500;
+    int toParent[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        NdxFile f = NdxFile::open(p, e, sig);
+        if (::write(toParent[1], "r", 1) != 1) ::_exit(3);
+        for (std::uint32_t r = 1; r <= kInserts; ++r) {
+            f.insert("  51A ", 10000 + r);
+            if (r % 3 == 0) f.insert(" 3" + std::to_string(r % 10) + "1A ", 20000 + r);  // other leaves too
+        }
+        ::_exit(0);
+    }
+    char ready;
+    ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
+    NdxFile f = NdxFile::open(p, e, sig);
+    std::vector<std::uint32_t> got;
+    std::size_t reads = 0, faults = 0, last = 0;
+    int status = 0;
+    for (bool done = false; !done;) {
+        done = ::waitpid(pid, &status, WNOHANG) == pid;
+        f.collect("  51", got);
+        ++reads;
+        bool whole = got.size() >= last;
+        for (std::size_t i = 0; i < got.size(); ++i) whole = whole && got[i] == 10001 + i;
+        if (!whole) ++faults;
+        last = got.size();
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(faults, 0u) << "in " << reads << " reads";
+    EXPECT_EQ(f.collect("  51", got), kInserts);
+    f.verify();
+    ::close(toParent[0]);
+    ::close(toParent[1]);
+}
+
 // Several stations insert and walk at once: the write lock keeps every
 // entry and the tree stays sound.
 TEST_F(NdxTest, ConcurrentWritersLoseNothing) {

@@ -261,6 +261,126 @@ TEST_F(Areas, OtherStationsIndexChangesSeenByNextSeek) {
     EXPECT_EQ(other.wait(), 0);
 }
 
+// A group read gives the records a seek and skips while the key holds give,
+// in the same order, deleted ones hidden or shown with the switch, on a
+// character and on a numeric index; the area stays where it was.
+TEST_F(Areas, GroupReadEqualsSeekAndSkips) {
+    const char* secs[] = {"A ", "C1", "B ", "A "};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) texts.push_back("t" + std::to_string(i));
+    std::vector<Row> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({1 + i % 7, i % 3, secs[i % 4], texts[size_t(i)].c_str(), i % 11 == 0});
+    makeTable(rows);
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes({kIndexes[0], kIndexes[1], {"NUM.NDX", "RENTANUM"}});
+    auto bySkips = [&](std::string_view key) {
+        std::vector<std::uint32_t> out;
+        for (bool on = w.busquedaClave(key); on && !w.eof() && w.currentKey().starts_with(key); w.skip())
+            out.push_back(w.numeroRegistro());
+        return out;
+    };
+    struct Case { int order; const char* key; };
+    const Case cases[] = {{1, "  3"}, {1, "  31"}, {1, "  31C1"}, {1, "  8"}, {1, "  70"},
+                          {2, "  5A "}, {2, "  5B"}, {2, "  6C12"}, {3, "4"}, {3, "9"}};
+    GrupoRegistros g;
+    for (bool hide : {true, false}) {
+        db.hideDeleted = hide;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("orden ") + std::to_string(c.order) + " clave \"" + c.key + "\"");
+            w.orden(c.order);
+            w.go(17);
+            std::size_t n = w.grupoClave(c.key, g);
+            EXPECT_EQ(w.numeroRegistro(), 17u);  // the area did not move
+            ASSERT_EQ(n, g.size());
+            std::vector<std::uint32_t> expected = c.order == 3 ? std::vector<std::uint32_t>{} : bySkips(c.key);
+            if (c.order == 3) {  // numeric: the records of that family, in record order
+                for (std::uint32_t r = 1; r <= 300; ++r)
+                    if (1 + int(r - 1) % 7 == std::atoi(c.key) && (!hide || (r - 1) % 11 != 0))
+                        expected.push_back(r);
+            }
+            EXPECT_EQ(g.recnos, expected);
+            for (std::size_t i = 0; i < g.size(); ++i) {
+                w.go(g.recnos[i]);
+                EXPECT_EQ(g.record(i), w.record());
+            }
+        }
+    }
+    w.orden(0);
+    EXPECT_THROW(w.grupoClave("  3", g), DbfError);  // no controlling order
+    w.orden(1);
+    EXPECT_THROW(w.grupoClave("  31A  ", g), DbfError);  // longer than the key
+}
+
+// Reading a list of records at once gives each record as reading it alone
+// would, in the order asked, whatever the order, gaps or repeats; numbers
+// the file does not hold read as blanks and are marked so.
+TEST_F(Areas, RecordListReadsEachRecordAsReadingItAlone) {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 120; ++i) texts.push_back("r" + std::to_string(i));
+    std::vector<Row> rows;
+    for (const auto& t : texts) rows.push_back({1, 1, "A ", t.c_str(), false});
+    makeTable(rows);
+    auto t = DbfTable::open("RENTA14.DBF");
+    const std::vector<std::vector<std::uint32_t>> cases = {
+        {},         {7},         {3, 4, 5, 6},     {6, 5, 4, 3},    {1, 9, 2, 30, 31, 120},
+        {5, 5, 5},  {119, 120, 121, 122}, {0, 1},  {121},          {100, 2, 60, 1, 119, 3}};
+    std::string buf, one;
+    std::vector<std::uint8_t> held;
+    for (const auto& recnos : cases) {
+        t->readRecordList(recnos, buf, held);
+        ASSERT_EQ(buf.size(), recnos.size() * size_t(t->recordLength()));
+        ASSERT_EQ(held.size(), recnos.size());
+        for (size_t i = 0; i < recnos.size(); ++i) {
+            SCOPED_TRACE("record " + std::to_string(recnos[i]));
+            const bool there = t->readRecord(recnos[i], one);
+            EXPECT_EQ(held[i] != 0, there);
+            std::string_view got(buf.data() + i * size_t(t->recordLength()), size_t(t->recordLength()));
+            EXPECT_EQ(got, there ? one : t->blankRecord());
+        }
+    }
+}
+
+// Another station's append, key change and deletion are in the next group
+// read.
+TEST_F(Areas, OtherStationsChangesSeenByNextGroupRead) {
+    makeTable({{5, 1, "A ", "uno", false}, {5, 1, "B ", "dos", false}, {6, 1, "A ", "tres", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    GrupoRegistros g;
+    ASSERT_EQ(w.grupoClave("  51", g), 2u);
+    ASSERT_EQ(w.grupoClave("  51", g), 2u);  // now from pages in memory
+    Station other([this](int in, int out) {
+        WorkAreas o;
+        WorkArea& a = o.use(1, "RENTA14");
+        a.setIndexes(kIndexes);
+        Station::next(in);
+        a.appendBlank();
+        a.replace({{"RENTANUM", 5}, {"DECLANUM", 1}, {"APARTADO", "A "}, {"TEXTO", "cuatro"}});
+        Station::answer(out, '1');
+        Station::next(in);
+        a.go(1);
+        a.bloqueoRegistro();
+        a.replace("RENTANUM", Num(6));
+        a.go(2);
+        a.bloqueoRegistro();
+        a.del();
+        Station::answer(out, '1');
+    });
+    ASSERT_EQ(other.ask("g"), '1');
+    ASSERT_EQ(w.grupoClave("  51", g), 3u);
+    EXPECT_EQ(g.recnos, (std::vector<std::uint32_t>{1, 4, 2}));
+    EXPECT_EQ(g.record(1).substr(7, 6), "cuatro");
+    ASSERT_EQ(other.ask("g"), '1');
+    ASSERT_EQ(w.grupoClave("  51", g), 1u);
+    EXPECT_EQ(g.recnos, (std::vector<std::uint32_t>{4}));
+    ASSERT_EQ(w.grupoClave("  61", g), 2u);
+    EXPECT_EQ(g.recnos, (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(other.wait(), 0);
+}
+
 // Appending from a table of another layout: fields matched by name, the
 // others dropped or left blank, deleted source records left out.
 TEST_F(Areas, AppendFromAnotherLayout) {
