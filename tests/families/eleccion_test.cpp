@@ -159,7 +159,9 @@ const std::map<std::string, ScenarioProgram>& forms() {
 std::vector<std::filesystem::path> escenarios() {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QDX_TEST_DIR) / "scenarios"))
-        if (e.path().extension() == ".scn") files.push_back(e.path());
+        // Files of the cover screens ("cover...") are run by their own drivers.
+        if (e.path().extension() == ".scn" && !e.path().filename().string().starts_with("cover"))
+            files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
 }
