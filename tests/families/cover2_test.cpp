@@ -269,6 +269,46 @@ INSTANTIATE_TEST_SUITE_P(
                       Estado{"SinActivar", "0", "- ", "- ", false, "0"}),
     [](const auto& i) { return std::string(i.param.nombre); });
 
+// What the rows refuse: the bell, and the cursor stays in the field.
+struct Rechazo {
+    const char* nombre;
+    bool conConyuge;
+    const char* teclas;  // after '+' at screen 2's question
+    int fila, columna;
+    friend void PrintTo(const Rechazo& r, std::ostream* os) { *os << r.nombre; }
+};
+class RechazosCaratula2 : public Caratula2Prueba, public ::testing::WithParamInterface<Rechazo> {};
+
+// Child 1 typed up to its living-with code.
+#define HIJO1 "+<Enter>23<Enter><Enter>NOMBRE<Enter>0<Enter><Enter>"
+
+TEST_P(RechazosCaratula2, ElCursorSeQuedaEnElCampo) {
+    const Rechazo& c = GetParam();
+    const std::uint32_t f = familia(2, {}, c.conConyuge);
+    const std::string antes = bytes("LISTA14.DBF");
+    Resultado r = corre2(2, f, kAScreen2Edicion + c.teclas);
+    EXPECT_FALSE(r.volvio);
+    EXPECT_GT(r.bells, 0u);
+    EXPECT_EQ(r.filaCursor, c.fila) << r.fila(23);
+    EXPECT_EQ(r.columnaCursor, c.columna) << r.fila(23);
+    EXPECT_EQ(bytes("LISTA14.DBF"), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caratula2, RechazosCaratula2,
+    ::testing::Values(Rechazo{"AvPagEnFilaVacia", false, "<PgDn>", 7, 3},
+                      Rechazo{"RePagEnFamiliarVacio", false, ".<PgUp>", 15, 5},
+                      Rechazo{"CodigoDeHijo", false, "1<Enter>", 7, 3},
+                      Rechazo{"AscendienteNoEsHijo", false, "+<Enter>23<Enter><Enter>NOMBRE<Enter>5<Enter>", 7, 52},
+                      Rechazo{"ConvivenciaMatrimonioSinConyuge", false, HIJO1 "0<Enter>", 7, 63},
+                      Rechazo{"ConvivenciaEnBlanco", true, HIJO1 "<Enter>", 7, 63},
+                      Rechazo{"NacidoEn1883", false, HIJO1 "1<Enter><Enter>1<Enter>31121883<Enter>", 13, 67},
+                      Rechazo{"FallecidoEl31DeDiciembre", false,
+                              HIJO1 "1<Enter><Enter>1<Enter>01012005<Enter><Enter>31122014<Enter>", 15, 67}),
+    [](const auto& i) { return std::string(i.param.nombre); });
+
+#undef HIJO1
+
 TEST_F(Caratula2Prueba, FilaDeFamiliarSinNifNoSePuedeRellenar) {
     const std::uint32_t f = familia(1, {{"OTRO1NOM", "RESTO"}, {"OTRO1FAM", "5"}});
     // Enter on the blank identity number of relative 1 goes straight to
