@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "families/lista14.h"
 #include "families/nif.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
@@ -14,20 +15,22 @@ namespace qdx {
 namespace {
 
 constexpr int kAreaTextos = 2;
-constexpr int kAreaFamilias = 5;
+constexpr int kAreaFamilias = lista::kArea;
 constexpr std::uint32_t kRegistroCorrelativo = 1;
 
-// ---- Field positions of the family table's numbered blocks -------------
+// ---- Person blocks of the family table -----------------------------------
 
-// First field of the person block of person 1-8.
-int bloquePersona(int persona) { return persona <= 2 ? 109 + 8 * (persona - 1) : 115 + 10 * (persona - 2); }
-// Country of residence of person 1-8.
-int campoPais(int persona) { return 240 + persona; }
-// First field of the personal data of relative 1-4.
-int bloquePariente(int n) { return 181 + 4 * n; }
+using lista::Persona;
 
-// Offsets inside a person block.
-enum Desplazamiento { kSexo = 0, kNacimiento = 1, kCambio = 3, kPrimero = 4, kAdopcion = 8, kFallecimiento = 9 };
+// Field of person 1-8's block on the FAMILIA record: persons 1 and 2 in
+// the couple's blocks, children 1-6 in theirs.
+int campoPersona(int persona, Persona c) {
+    if (persona == 1) return lista::posPersona1(c);
+    if (persona == 2) return lista::posPersona2(c);
+    return lista::posPersonaHijo(persona - 2, c);
+}
+// Country of residence of person 1-8 (fields 241-248).
+int campoPais(int persona) { return lista::kPaisPersona1 + persona - 1; }
 
 // Help texts of screen 1.
 constexpr const char* kAyudaDeclaCla = " /[.] Salto /[+] Perceptor Rentas";
@@ -83,22 +86,9 @@ std::string codigo(const std::string& v, std::string_view codigos) {
     return codigos.find(c) == std::string_view::npos ? std::string(" ") : std::string(1, c);
 }
 
-// The fourth carried person field loads " " as "0" and "+" as "1".
-std::string cuartoCampo(const std::string& v) {
-    if (v == " ") return "0";
-    if (v == "+") return "1";
-    return v;
-}
-
-// Forward from the FAMILIA record, the member record of this role while
-// the family number holds (deletion-marked records seen too, since the
-// cover entry switches their hiding off).  0 when there is none.
-std::uint32_t buscaMiembro(WorkArea& l, std::uint32_t familia, int declanum) {
-    l.go(familia);
-    const Num numero = l.getN("RENTANUM");
-    for (l.skip(); !l.eof() && l.getN("RENTANUM") == numero; l.skip())
-        if (l.getN("DECLANUM") == Num(declanum)) return l.numeroRegistro();
-    return 0;
+// The member record of this role, deletion-marked or not; 0 when none.
+std::uint32_t buscaMiembro(Qdx& q, WorkArea& l, int declanum) {
+    return lista::buscaMiembroBorrado(q.db, l, q.MREGISLIS, declanum);
 }
 
 void bloquea(Qdx& q, WorkArea& l, std::uint32_t registro) {
@@ -107,18 +97,18 @@ void bloquea(Qdx& q, WorkArea& l, std::uint32_t registro) {
     RECLOCK(q.db, q.con.keyboard, 0);
 }
 
-// Writes person `persona`'s block from field `bloque` and its country into
-// field `pais`.
-void escribePersona(WorkArea& l, const Caratula& c, int bloque, int pais, int persona) {
+// Writes person `persona`'s data into the block and country of person
+// `destino` (1 or 2) of the current record.
+void escribePersona(WorkArea& l, const Caratula& c, int destino, int persona) {
     const auto p = static_cast<size_t>(persona);
-    l.replace(bloque + kSexo, c.A_SEXO[p]);
-    l.replace(bloque + kNacimiento, c.A_NACI[p]);
-    l.replace(bloque + kCambio, c.A_CAMB[p]);
-    l.replace(bloque + kPrimero, c.A_PRIM[p]);
-    l.replace(bloque + kPrimero + 1, c.A_RECT[p]);
-    l.replace(bloque + kPrimero + 2, c.A_CERT[p]);
-    l.replace(bloque + kPrimero + 3, c.A_BORR[p]);
-    l.replace(pais, c.A_PAIS[p]);
+    l.replace(campoPersona(destino, Persona::SEX), c.A_SEXO[p]);
+    l.replace(campoPersona(destino, Persona::NAC), c.A_NACI[p]);
+    l.replace(campoPersona(destino, Persona::CAM), c.A_CAMB[p]);
+    l.replace(campoPersona(destino, Persona::PRI), c.A_PRIM[p]);
+    l.replace(campoPersona(destino, Persona::REC), c.A_RECT[p]);
+    l.replace(campoPersona(destino, Persona::CER), c.A_CERT[p]);
+    l.replace(campoPersona(destino, Persona::BOR), c.A_BORR[p]);
+    l.replace(campoPais(destino), c.A_PAIS[p]);
 }
 
 void blanqueaPersona(Caratula& c, int persona) {
@@ -145,27 +135,17 @@ void escribeConyuge(WorkArea& l, const std::string& cla, const std::string& dni,
 // The member record of this role: found (unmarked when it was deleted) or
 // appended; left current and locked.  True when it was appended.
 bool miembro(Qdx& q, WorkArea& l, int declanum) {
-    const std::uint32_t r = buscaMiembro(l, q.MREGISLIS, declanum);
     q.db.select(l.number());
-    if (r == 0) {
-        ADDREC(q.db, q.con.keyboard, 0);
-        l.replace({{"RENTANUM", q.MNUMERO}, {"DECLANUM", declanum}});
-        return true;
-    }
-    l.go(r);
-    RECLOCK(q.db, q.con.keyboard, 0);
-    if (l.marcaBorrado()) l.recall();
-    return false;
+    if (lista::recuperaMiembro(q.db, q.con.keyboard, q.MREGISLIS, declanum) != 0) return false;
+    ADDREC(q.db, q.con.keyboard, 0);
+    l.replace({{"RENTANUM", q.MNUMERO}, {"DECLANUM", declanum}});
+    return true;
 }
 
-// The declarant digits from the FAMILIA record as stored: "1" or "012",
-// then n + 2 for each child with a return of its own.
+// The declarant digits from the FAMILIA record as stored.
 std::string digitosFamilia(WorkArea& l, std::uint32_t familia) {
     l.go(familia);
-    std::string d = l.getC("CONYUCLA") == "+" ? "012" : "1";
-    for (int n = 1; n <= 6; ++n)
-        if (l.getC(25 + 8 * n) == "+") d += static_cast<char>('0' + n + 2);
-    return d;
+    return lista::digitosDeclarantes(l);
 }
 
 // ---- Field groups of screen 1 -------------------------------------------
@@ -356,31 +336,30 @@ void cargaCaratula(Qdx& q, Caratula& c) {
 
     for (int p = 1; p <= 8; ++p) {
         const auto i = static_cast<size_t>(p);
-        const int b = bloquePersona(p);
-        c.A_SEXO[i] = l.getC(b + kSexo);
-        c.A_NACI[i] = l.getD(b + kNacimiento);
-        c.A_CAMB[i] = l.getC(b + kCambio);
-        c.A_PRIM[i] = l.getC(b + kPrimero);
-        c.A_RECT[i] = l.getC(b + kPrimero + 1);
-        c.A_CERT[i] = l.getC(b + kPrimero + 2);
-        c.A_BORR[i] = cuartoCampo(l.getC(b + kPrimero + 3));
+        c.A_SEXO[i] = l.getC(campoPersona(p, Persona::SEX));
+        c.A_NACI[i] = l.getD(campoPersona(p, Persona::NAC));
+        c.A_CAMB[i] = l.getC(campoPersona(p, Persona::CAM));
+        c.A_PRIM[i] = l.getC(campoPersona(p, Persona::PRI));
+        c.A_RECT[i] = l.getC(campoPersona(p, Persona::REC));
+        c.A_CERT[i] = l.getC(campoPersona(p, Persona::CER));
+        c.A_BORR[i] = lista::cargaMarcaBor(l.getC(campoPersona(p, Persona::BOR)));
         c.A_PAIS[i] = l.getC(campoPais(p));
         if (p >= 3) {
-            c.A_ADOP[i - 2] = l.getD(b + kAdopcion);
-            c.A_FALL[i - 2] = l.getD(b + kFallecimiento);
+            c.A_ADOP[i - 2] = l.getD(campoPersona(p, Persona::ADO));
+            c.A_FALL[i - 2] = l.getD(campoPersona(p, Persona::FAL));
         }
     }
-    for (int n = 1; n <= 4; ++n) {
-        const int b = bloquePariente(n);
-        c.A_NACI[static_cast<size_t>(8 + n)] = l.getD(b);
-        c.A_ADOP[static_cast<size_t>(6 + n)] = l.getD(b + 1);
-        c.A_FALL[static_cast<size_t>(6 + n)] = l.getD(b + 2);
-        c.A_NIVE[static_cast<size_t>(n)] = l.getC(b + 3);
+    using lista::DatosOtro;
+    for (int n = 1; n <= lista::kOtros; ++n) {
+        c.A_NACI[static_cast<size_t>(8 + n)] = l.getD(lista::posDatosOtro(n, DatosOtro::NAC));
+        c.A_ADOP[static_cast<size_t>(6 + n)] = l.getD(lista::posDatosOtro(n, DatosOtro::ADO));
+        c.A_FALL[static_cast<size_t>(6 + n)] = l.getD(lista::posDatosOtro(n, DatosOtro::FAL));
+        c.A_NIVE[static_cast<size_t>(n)] = l.getC(lista::posDatosOtro(n, DatosOtro::NIV));
     }
 
     c.MCOMUNCON = 0;
     if (c.MCONYUCLA == "+") {
-        if (std::uint32_t r = buscaMiembro(l, q.MREGISLIS, 2); r != 0) {
+        if (std::uint32_t r = buscaMiembro(q, l, lista::kConyuge); r != 0) {
             l.go(r);
             c.MCOMUNCON = l.getN("COMUNIDAD");
         }
@@ -643,8 +622,8 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
     l.replace("DECLAEXT", c.MDECLAEXT);
     l.replace("DECLAASI", c.MDECLAASI);
     l.replace("DECLACEU", c.MDECLACEU);
-    escribePersona(l, c, bloquePersona(1), campoPais(1), 1);
-    escribePersona(l, c, bloquePersona(2), campoPais(2), 2);
+    escribePersona(l, c, 1, 1);
+    escribePersona(l, c, 2, 2);
     escribeConyuge(l, c.MCONYUCLA, c.MCONYUDNI, c.MCONYUNOM, c.MCONYUANO, c.MCONYUDIS, c.MCONYUCEU);
 
     // A finished joint return not yet filed is unfinished again.
@@ -655,7 +634,7 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
 
     // The declarant's record.
     q.MMENUDECLA = "1";
-    if (miembro(q, l, 1)) {
+    if (miembro(q, l, lista::kDeclarante)) {
         c.MELEDECLAR = " ";
         c.MPATIMPRES = " ";
     }
@@ -666,8 +645,8 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
     l.replace("COMUNIDAD", c.MCOMUNFAM);
     l.replace("DECLACEU", c.MDECLACEU);
     escribeConyuge(l, c.MCONYUCLA, c.MCONYUDNI, c.MCONYUNOM, c.MCONYUANO, c.MCONYUDIS, c.MCONYUCEU);
-    escribePersona(l, c, bloquePersona(1), campoPais(1), 1);
-    escribePersona(l, c, bloquePersona(2), campoPais(2), 2);
+    escribePersona(l, c, 1, 1);
+    escribePersona(l, c, 2, 2);
     if ((c.MELEDECLAR == "I" || c.MELEDECLAR == "S") && l.getC("RENIMPRES").starts_with("-")) c.MELEDECLAR = " ";
     if (l.getC("PATIMPRES").starts_with("-")) c.MPATIMPRES = " ";
 
@@ -675,7 +654,7 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
     // otherwise marked deleted (its data kept for a later return).
     if (conConyuge) {
         q.MMENUDECLA = "012";
-        if (miembro(q, l, 2)) {
+        if (miembro(q, l, lista::kConyuge)) {
             c.MELEDECLAR = " ";
             c.MPATIMPRES = " ";
         }
@@ -686,11 +665,11 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
         l.replace("DECLACEU", c.MCONYUCEU);
         escribeConyuge(l, "+", c.MDECLADNI, c.MDECLANOM, c.MDECLAANO, c.MDECLADIS, c.MDECLACEU);
         l.replace("COMUNIDAD", c.MCOMUNCON);
-        escribePersona(l, c, bloquePersona(1), campoPais(1), 2);
-        escribePersona(l, c, bloquePersona(2), campoPais(2), 1);
+        escribePersona(l, c, 1, 2);
+        escribePersona(l, c, 2, 1);
         if (c.MELEDECLAR == "S" && l.getC("RENIMPRES").starts_with("-")) c.MELEDECLAR = " ";
         if (l.getC("PATIMPRES").starts_with("-")) c.MPATIMPRES = " ";
-    } else if (std::uint32_t r = buscaMiembro(l, q.MREGISLIS, 2); r != 0) {
+    } else if (std::uint32_t r = buscaMiembro(q, l, lista::kConyuge); r != 0) {
         bloquea(q, l, r);
         l.del();
     }
@@ -706,8 +685,14 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
 }
 
 void ENTRACAR(Qdx& q, const PantallaCaratula& datos11) {
-    const bool ocultaba = q.db.hideDeleted;
-    q.db.hideDeleted = false;
+    // Removed members' records must be found to be recalled: deletion-marked
+    // records stay visible for the whole cover entry, whichever way it ends.
+    struct Visibles {
+        WorkAreas& db;
+        bool antes;
+        explicit Visibles(WorkAreas& d) : db(d), antes(d.hideDeleted) { db.hideDeleted = false; }
+        ~Visibles() { db.hideDeleted = antes; }
+    } visibles(q.db);
     Caratula c;
     c.MELEDECLAR = " ";
     WorkArea& l = q.db.select(kAreaFamilias);
@@ -726,7 +711,6 @@ void ENTRACAR(Qdx& q, const PantallaCaratula& datos11) {
         q.MMENSAJE.clear();
         DATOS1(q, c, datos11);
     }
-    q.db.hideDeleted = ocultaba;
     q.db.select(kAreaFamilias);
 }
 

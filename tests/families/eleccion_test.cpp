@@ -159,8 +159,8 @@ const std::map<std::string, ScenarioProgram>& forms() {
 std::vector<std::filesystem::path> escenarios() {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QDX_TEST_DIR) / "scenarios"))
-        // Files of the cover screens ("cover...") are run by their own drivers.
-        if (e.path().extension() == ".scn" && !e.path().filename().string().starts_with("cover"))
+        // The cover screens' files run under the cover tests with their own forms.
+        if (e.path().extension() == ".scn" && !e.path().filename().string().starts_with("cover1-"))
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
