@@ -1,0 +1,464 @@
+#include "families/cover2.h"
+
+#include "families/lista14.h"
+#include "families/nif.h"
+#include "platform/cp850.h"
+#include "platform/text.h"
+#include "shell/fields.h"
+#include "shell/locks.h"
+#include "shell/windows.h"
+
+namespace qdx {
+
+namespace {
+
+using lista::DatosOtro;
+using lista::Hijo;
+using lista::Otro;
+using lista::Persona;
+
+constexpr int kAreaFamilias = lista::kArea;
+constexpr int kHijos = lista::kHijos;
+constexpr int kOtros = lista::kOtros;
+
+// Rows of the screen.
+constexpr int filaHijo(int n) { return 6 + n; }
+constexpr int filaOtro(int n) { return 14 + n; }
+constexpr int kFilaCustodio = 20;
+constexpr int kFilaRepresentante = 21;
+
+// Person numbers of the cover's person arrays.
+constexpr int personaHijo(int n) { return n + 2; }
+constexpr int personaOtro(int n) { return n + 8; }
+// Cells of the adoption and death dates.
+constexpr size_t celdaFechasHijo(int n) { return static_cast<size_t>(n); }
+constexpr size_t celdaFechasOtro(int n) { return static_cast<size_t>(6 + n); }
+
+// Help texts.
+constexpr const char* kAyudaHijoCla = " /[+] Perceptor /[-] No Declarante";
+constexpr const char* kAyudaHijoNif = "Cálculo Automático del N.I.F., si tiene";
+constexpr const char* kAyudaNif = ". Cálculo Automático del N.I.F.";
+constexpr const char* kAyudaHijoFam = ". Relación Familiar. Vale (0)/(2)/(3)/(4)/(6)/(7)";
+constexpr const char* kAyudaOtroFam = ". Relación Familiar. Vale (0)/(1)/(2)/(3)/(4)/(5)/(6)/(7)";
+constexpr const char* kAyudaDis = "Disminuido: [1] >=33% y <65% /[2] Como 1 desplaz.asistido /[3] >=65%+Judic.";
+constexpr const char* kAyudaCeu = "Residente en Ceuta/Melilla : [1] <5 años /[2] >=5 años";
+constexpr const char* kAyudaConConyuge = "Convivencia : [0] Matrimonio /[1] Declar. /[2] Cónyuge /[-] No deduce";
+constexpr const char* kAyudaSinConyuge = "Convivencia : [1] Declarante /[-] No deduce";
+constexpr const char* kAyudaRed = "Nº de otros contribuyentes con los que ha convivido";
+constexpr const char* kAyudaCustodio = ". N.I.F./NO TIENE. Otro progenitor hijos";
+constexpr const char* kAyudaCustodioNom = ". Otro progenitor hijos";
+
+// Relation codes accepted for children and for other relatives.
+constexpr const char* kRelacionesHijo = "023467";
+constexpr const char* kRelacionesOtro = "01234567";
+
+std::string blancos(int n) { return std::string(static_cast<size_t>(n), ' '); }
+std::string mascara(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+// One character kept only when it is one of the codes, else a blank.
+std::string codigo(const std::string& v, std::string_view codigos) {
+    const char ch = v.empty() ? ' ' : v[0];
+    return codigos.find(ch) == std::string_view::npos ? std::string(" ") : std::string(1, ch);
+}
+
+Condicion ayuda(int tipo, std::string texto) {
+    return [tipo, t = cp(texto)](Qdx& q) { return F_WHEN(q, tipo, t); };
+}
+Condicion enLista(std::string& v, std::string opciones) {
+    return [&v, opciones](Qdx& q) { return F_MENU(q, v, opciones); };
+}
+Condicion noVacio(std::string& v) {
+    return [&v](Qdx&) { return !isBlank(v); };
+}
+// The relation field: its help opens the relation window, its validation
+// closes it once the code is one of the accepted ones.
+Condicion ayudaRelacion(int tipo, const char* texto) {
+    return [tipo, t = cp(texto)](Qdx& q) {
+        F_WHEN(q, 3, t);
+        return F_FAMILIAR(q, tipo);
+    };
+}
+Condicion validaRelacion(std::string& v, std::string opciones) {
+    return [&v, opciones](Qdx& q) {
+        if (!F_MENU(q, v, opciones)) return false;
+        F_CIERCUAD(q);
+        return true;
+    };
+}
+// An identity number that leads its row: checked, then a blank one empties
+// the rest of the row and ends the row's reading.
+Condicion validaNifFila(std::string& v, int fila, int desde) {
+    return [&v, fila, desde](Qdx& q) {
+        if (!F_NIF(q, v)) return false;
+        F_NULO(q, v, fila, desde, fila, 78);
+        return true;
+    };
+}
+
+// ---- Loading and blanking ------------------------------------------------
+
+void blanqueaHijo(Caratula& c, Caratula2& d, int n) {
+    const auto i = static_cast<size_t>(n);
+    d.A_HIJODNI[i] = blancos(10);
+    d.A_HIJONOM[i] = blancos(35);
+    d.A_HIJOPAR[i] = blancos(5);
+    d.A_HIJOFAM[i] = d.A_HIJODIS[i] = d.A_HIJOCON[i] = d.A_HIJOCEU[i] = " ";
+    const auto p = static_cast<size_t>(personaHijo(n));
+    c.A_SEXO[p] = c.A_CAMB[p] = " ";
+    c.A_PRIM[p] = c.A_RECT[p] = c.A_CERT[p] = " ";
+    c.A_BORR[p] = "0";
+    c.A_PAIS[p] = "   ";
+    c.A_NACI[p] = Date();
+    c.A_ADOP[celdaFechasHijo(n)] = Date();
+    c.A_FALL[celdaFechasHijo(n)] = Date();
+}
+
+void blanqueaOtro(Caratula& c, Caratula2& d, int n) {
+    const auto i = static_cast<size_t>(n);
+    d.A_OTRONOM[i] = blancos(35);
+    d.A_OTROPAR[i] = blancos(5);
+    d.A_OTROFAM[i] = d.A_OTRODIS[i] = d.A_OTROCON[i] = " ";
+    d.A_OTRORED[i] = 0;
+    c.A_NACI[static_cast<size_t>(personaOtro(n))] = Date();
+    c.A_ADOP[celdaFechasOtro(n)] = Date();
+    c.A_FALL[celdaFechasOtro(n)] = Date();
+    c.A_NIVE[i] = " ";
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+// Shows the queued row, or reads it in edit mode.  While the row's key field
+// is blank as the reading starts, PgDn and PgUp only ring the bell.  An Esc
+// turns the rest of the pass into view mode.
+void leeFila(Qdx& q, Caratula& c, const std::string& llave) {
+    if (c.modo == Modo::Consulta) {
+        leerGrupo(q, Modo::Consulta);
+        return;
+    }
+    const bool cerrada = isBlank(llave);
+    if (cerrada) {
+        bindKey(q, key::PgDn, F_SETMENU);
+        bindKey(q, key::PgUp, F_SETMENU);
+    }
+    q.MPASA = "-";
+    leerGrupo(q, Modo::Edicion);
+    unbindKey(q, key::PgDn);
+    unbindKey(q, key::PgUp);
+    unbindKey(q, '+');
+    F_NADA(q, "[.]");
+    if (q.MPASA == "+") {
+        c.escapado = true;
+        c.modo = Modo::Consulta;
+    }
+}
+
+// The person window in edit mode; an Esc in it ends the pass as in a row.
+void ventanaPersona(Qdx& q, Caratula& c, int persona, const std::string& nombre, const std::string& relacion) {
+    if (c.modo != Modo::Edicion) return;
+    q.MPASA = "-";
+    F_ADICIO(q, c, persona, nombre, relacion);
+    if (q.MPASA == "+") {
+        c.escapado = true;
+        c.modo = Modo::Consulta;
+    }
+}
+
+void colaHijo(Qdx& q, Caratula2& d, int n, const std::string& convivencia, const char* ayudaCon) {
+    const auto i = static_cast<size_t>(n);
+    const int f = filaHijo(n);
+    std::string& cla = d.A_HIJOCLA[i];
+    F_GET(q, f, 3, cla, "#", ayuda(2, kAyudaHijoCla), [&cla, f](Qdx& k) {
+        F_NULO(k, cla, f, 5, f, 78);
+        return F_MENU(k, cla, " +-");
+    });
+    std::string& dni = d.A_HIJODNI[i];
+    F_GET(q, f, 5, dni, mascara('!', 10), ayuda(1, kAyudaHijoNif), [&dni](Qdx& k) { return F_NIF(k, dni); });
+    F_GET(q, f, 16, d.A_HIJONOM[i], mascara('!', 35), ayuda(3, ""), noVacio(d.A_HIJONOM[i]));
+    F_GET(q, f, 52, d.A_HIJOFAM[i], "#", ayudaRelacion(1, kAyudaHijoFam),
+          validaRelacion(d.A_HIJOFAM[i], kRelacionesHijo));
+    F_GET(q, f, 59, d.A_HIJODIS[i], "#", ayuda(1, kAyudaDis), enLista(d.A_HIJODIS[i], " 123"));
+    F_GET(q, f, 63, d.A_HIJOCON[i], "#", ayuda(1, ayudaCon), enLista(d.A_HIJOCON[i], convivencia));
+    F_GET(q, f, 68, d.A_HIJOCEU[i], "#", ayuda(1, kAyudaCeu), enLista(d.A_HIJOCEU[i], " 12"));
+}
+
+void colaOtro(Qdx& q, Caratula2& d, int n, const std::string& convivencia, const char* ayudaCon) {
+    const auto i = static_cast<size_t>(n);
+    const int f = filaOtro(n);
+    F_GET(q, f, 5, d.A_OTRODNI[i], mascara('!', 10), ayuda(2, kAyudaNif), validaNifFila(d.A_OTRODNI[i], f, 16));
+    F_GET(q, f, 16, d.A_OTRONOM[i], mascara('!', 35), ayuda(3, ""), noVacio(d.A_OTRONOM[i]));
+    F_GET(q, f, 52, d.A_OTROFAM[i], "#", ayudaRelacion(2, kAyudaOtroFam),
+          validaRelacion(d.A_OTROFAM[i], kRelacionesOtro));
+    F_GET(q, f, 59, d.A_OTRODIS[i], "#", ayuda(1, kAyudaDis), enLista(d.A_OTRODIS[i], " 123"));
+    F_GET(q, f, 63, d.A_OTROCON[i], "#", ayuda(1, ayudaCon), enLista(d.A_OTROCON[i], convivencia));
+    Num& red = d.A_OTRORED[i];
+    F_GET(q, f, 68, red, "9", ayuda(1, kAyudaRed), [&red](Qdx&) { return red >= Num(0) && red <= Num(9); });
+}
+
+// The other parent or the representative: identity number and name.
+void colaPersona(Qdx& q, int fila, std::string& dni, std::string& nom, const char* ayudaDni,
+                 const char* ayudaNom) {
+    F_GET(q, fila, 18, dni, mascara('!', 10), ayuda(2, ayudaDni), validaNifFila(dni, fila, 29));
+    F_GET(q, fila, 29, nom, mascara('!', 35), ayuda(3, ayudaNom), noVacio(nom));
+}
+
+// MMENUDECLA from the FAMILIA record as stored.
+void rehaceMenuDecla(Qdx& q) {
+    WorkArea& l = q.db.area(kAreaFamilias);
+    l.go(q.MREGISLIS);
+    q.MMENUDECLA = lista::digitosDeclarantes(l);
+}
+
+// Locks record `registro` of the family table (waiting as long as another
+// station holds it); it is re-read once locked.
+void bloquea(Qdx& q, std::uint32_t registro) {
+    WorkArea& l = q.db.select(kAreaFamilias);
+    l.go(registro);
+    RECLOCK(q.db, q.con.keyboard, 0);
+}
+
+bool pendiente(const WorkArea& l) { return l.getC("RENIMPRES").starts_with("-"); }
+
+// The pass itself (steps 2 to 7); true when the rows are to be saved.
+bool pasada(Qdx& q, Caratula& c, Caratula2& d) {
+    const bool conConyuge = c.MCONYUCLA == "+";
+    const std::string convivencia = codigosConvivencia(c.MCONYUCLA);
+    const char* ayudaCon = conConyuge ? kAyudaConConyuge : kAyudaSinConyuge;
+    for (;;) {
+        c.escapado = false;
+        bindKey(q, key::Esc, F_ESCAREN);
+
+        q.M_SALTO = "-";
+        for (int n = 1; n <= kHijos; ++n) {
+            const auto i = static_cast<size_t>(n);
+            const bool leida = c.modo == Modo::Edicion;
+            colaHijo(q, d, n, convivencia, ayudaCon);
+            leeFila(q, c, d.A_HIJOCLA[i]);
+            if (leida && q.M_SALTO == "+") {
+                // The remaining rows keep their values and are only shown.
+                for (int m = n + 1; m <= kHijos; ++m) {
+                    colaHijo(q, d, m, convivencia, ayudaCon);
+                    leerGrupo(q, Modo::Consulta);
+                }
+                break;
+            }
+            if (isBlank(d.A_HIJOCLA[i])) blanqueaHijo(c, d, n);
+            else ventanaPersona(q, c, personaHijo(n), d.A_HIJONOM[i], d.A_HIJOFAM[i]);
+        }
+
+        q.M_SALTO = "-";
+        for (int n = 1; n <= kOtros; ++n) {
+            const auto i = static_cast<size_t>(n);
+            const bool leida = c.modo == Modo::Edicion;
+            colaOtro(q, d, n, convivencia, ayudaCon);
+            leeFila(q, c, d.A_OTRODNI[i]);
+            if (leida && q.M_SALTO == "+") {
+                for (int m = n + 1; m <= kOtros; ++m) {
+                    colaOtro(q, d, m, convivencia, ayudaCon);
+                    leerGrupo(q, Modo::Consulta);
+                }
+                break;
+            }
+            if (isBlank(d.A_OTRODNI[i])) blanqueaOtro(c, d, n);
+            else ventanaPersona(q, c, personaOtro(n), d.A_OTRONOM[i], d.A_OTROFAM[i]);
+        }
+
+        colaPersona(q, kFilaCustodio, d.MCUSTODNIF, d.MCUSTODNOM, kAyudaCustodio, kAyudaCustodioNom);
+        leeFila(q, c, d.MCUSTODNIF);
+        if (isBlank(d.MCUSTODNIF)) d.MCUSTODNOM = blancos(35);
+        colaPersona(q, kFilaRepresentante, d.MREPRESDNI, d.MREPRESNOM, kAyudaNif, "");
+        leeFila(q, c, d.MREPRESDNI);
+        if (isBlank(d.MREPRESDNI)) d.MREPRESNOM = blancos(35);
+
+        unbindKey(q, key::Esc);
+        if (c.escapado) return false;
+
+        if (!F_CORRECTO(q, " +-")) return false;
+        if (q.MOPCION == "+") {
+            c.modo = Modo::Edicion;
+            continue;
+        }
+        return c.modo == Modo::Edicion;
+    }
+}
+
+}  // namespace
+
+// ---- Working rows ----------------------------------------------------------
+
+Caratula2::Caratula2()
+    : A_HIJOCLA(kHijos + 1, " "), A_HIJODNI(kHijos + 1, blancos(10)), A_HIJONOM(kHijos + 1, blancos(35)),
+      A_HIJOPAR(kHijos + 1, blancos(5)), A_HIJOFAM(kHijos + 1, " "), A_HIJODIS(kHijos + 1, " "),
+      A_HIJOCON(kHijos + 1, " "), A_HIJOCEU(kHijos + 1, " "), A_OTRODNI(kOtros + 1, blancos(10)),
+      A_OTRONOM(kOtros + 1, blancos(35)), A_OTROPAR(kOtros + 1, blancos(5)), A_OTROFAM(kOtros + 1, " "),
+      A_OTRODIS(kOtros + 1, " "), A_OTROCON(kOtros + 1, " "), A_OTRORED(kOtros + 1, Num(0)),
+      MCUSTODNIF(blancos(10)), MCUSTODNOM(blancos(35)), MREPRESDNI(blancos(10)), MREPRESNOM(blancos(35)) {}
+
+std::string codigosConvivencia(const std::string& conyucla) { return conyucla == "+" ? "012-" : "1-"; }
+
+void cargaCaratula2(Qdx& q, Caratula2& d) {
+    d = Caratula2();
+    bloquea(q, q.MREGISLIS);
+    const WorkArea& l = q.db.area(kAreaFamilias);
+    for (int n = 1; n <= kHijos; ++n) {
+        const auto i = static_cast<size_t>(n);
+        d.A_HIJOCLA[i] = l.getC(lista::posHijo(n, Hijo::CLA));
+        d.A_HIJODNI[i] = l.getC(lista::posHijo(n, Hijo::DNI));
+        d.A_HIJONOM[i] = l.getC(lista::posHijo(n, Hijo::NOM));
+        d.A_HIJOPAR[i] = l.getC(lista::posHijo(n, Hijo::PAR));
+        d.A_HIJOFAM[i] = l.getC(lista::posHijo(n, Hijo::FAM));
+        d.A_HIJODIS[i] = codigo(l.getC(lista::posHijo(n, Hijo::DIS)), " 123");
+        d.A_HIJOCON[i] = l.getC(lista::posHijo(n, Hijo::CON));
+        d.A_HIJOCEU[i] = codigo(l.getC(lista::posHijo(n, Hijo::CEU)), " 12");
+    }
+    for (int n = 1; n <= kOtros; ++n) {
+        const auto i = static_cast<size_t>(n);
+        d.A_OTRODNI[i] = l.getC(lista::posOtro(n, Otro::DNI));
+        d.A_OTRONOM[i] = l.getC(lista::posOtro(n, Otro::NOM));
+        d.A_OTROPAR[i] = l.getC(lista::posOtro(n, Otro::PAR));
+        d.A_OTROFAM[i] = l.getC(lista::posOtro(n, Otro::FAM));
+        d.A_OTRODIS[i] = codigo(l.getC(lista::posOtro(n, Otro::DIS)), " 123");
+        d.A_OTROCON[i] = l.getC(lista::posOtro(n, Otro::CON));
+        const Num red = l.getN(lista::posOtro(n, Otro::RED));
+        d.A_OTRORED[i] = red >= Num(0) && red <= Num(9) ? red : Num(0);
+    }
+    d.MCUSTODNIF = l.getC("CUSTODNIF");
+    d.MCUSTODNOM = l.getC("CUSTODNOM");
+    d.MREPRESDNI = l.getC("REPRESDNI");
+    d.MREPRESNOM = l.getC("REPRESNOM");
+    q.db.area(kAreaFamilias).unlock();
+}
+
+void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
+    WorkArea& l = q.db.area(kAreaFamilias);
+    const bool ocultaba = q.db.hideDeleted;
+    q.db.hideDeleted = false;
+
+    // 1. The FAMILIA record's blocks.
+    bloquea(q, q.MREGISLIS);
+    for (int n = 1; n <= kHijos; ++n) {
+        const auto i = static_cast<size_t>(n);
+        l.replace(lista::posHijo(n, Hijo::CLA), d.A_HIJOCLA[i]);
+        l.replace(lista::posHijo(n, Hijo::DNI), d.A_HIJODNI[i]);
+        l.replace(lista::posHijo(n, Hijo::NOM), d.A_HIJONOM[i]);
+        l.replace(lista::posHijo(n, Hijo::PAR), d.A_HIJOPAR[i]);
+        l.replace(lista::posHijo(n, Hijo::FAM), d.A_HIJOFAM[i]);
+        l.replace(lista::posHijo(n, Hijo::DIS), d.A_HIJODIS[i]);
+        l.replace(lista::posHijo(n, Hijo::CON), d.A_HIJOCON[i]);
+        l.replace(lista::posHijo(n, Hijo::CEU), d.A_HIJOCEU[i]);
+        const auto p = static_cast<size_t>(personaHijo(n));
+        l.replace(lista::posPersonaHijo(n, Persona::SEX), c.A_SEXO[p]);
+        l.replace(lista::posPersonaHijo(n, Persona::NAC), c.A_NACI[p]);
+        l.replace(lista::posPersonaHijo(n, Persona::CAM), c.A_CAMB[p]);
+        l.replace(lista::posPersonaHijo(n, Persona::PRI), c.A_PRIM[p]);
+        l.replace(lista::posPersonaHijo(n, Persona::REC), c.A_RECT[p]);
+        l.replace(lista::posPersonaHijo(n, Persona::CER), c.A_CERT[p]);
+        l.replace(lista::posPersonaHijo(n, Persona::BOR), c.A_BORR[p]);
+        l.replace(lista::posPersonaHijo(n, Persona::ADO), c.A_ADOP[celdaFechasHijo(n)]);
+        l.replace(lista::posPersonaHijo(n, Persona::FAL), c.A_FALL[celdaFechasHijo(n)]);
+        l.replace(lista::posPaisHijo(n), c.A_PAIS[p]);
+    }
+    for (int n = 1; n <= kOtros; ++n) {
+        const auto i = static_cast<size_t>(n);
+        l.replace(lista::posOtro(n, Otro::DNI), d.A_OTRODNI[i]);
+        l.replace(lista::posOtro(n, Otro::NOM), d.A_OTRONOM[i]);
+        l.replace(lista::posOtro(n, Otro::PAR), d.A_OTROPAR[i]);
+        l.replace(lista::posOtro(n, Otro::FAM), d.A_OTROFAM[i]);
+        l.replace(lista::posOtro(n, Otro::DIS), d.A_OTRODIS[i]);
+        l.replace(lista::posOtro(n, Otro::CON), d.A_OTROCON[i]);
+        l.replace(lista::posOtro(n, Otro::RED), d.A_OTRORED[i]);
+        l.replace(lista::posDatosOtro(n, DatosOtro::NAC), c.A_NACI[static_cast<size_t>(personaOtro(n))]);
+        l.replace(lista::posDatosOtro(n, DatosOtro::ADO), c.A_ADOP[celdaFechasOtro(n)]);
+        l.replace(lista::posDatosOtro(n, DatosOtro::FAL), c.A_FALL[celdaFechasOtro(n)]);
+        l.replace(lista::posDatosOtro(n, DatosOtro::NIV), c.A_NIVE[i]);
+    }
+    l.replace("REPRESDNI", d.MREPRESDNI);
+    l.replace("REPRESNOM", d.MREPRESNOM);
+    l.replace("CUSTODNIF", d.MCUSTODNIF);
+    l.replace("CUSTODNOM", d.MCUSTODNOM);
+    const bool conjuntaPendiente = pendiente(l);
+
+    // Children, relatives and disabilities change the minimums of every
+    // return of the family: a finished return that is not filed yet is
+    // unfinished again.  The joint return is the FAMILIA record's; separate
+    // and individual returns are the member records'.
+    bool miembroPendiente = false;
+    for (int declanum : {lista::kDeclarante, lista::kConyuge}) {
+        if (declanum == lista::kConyuge && c.MCONYUCLA != "+") continue;
+        if (lista::buscaMiembro(l, q.MREGISLIS, declanum) && !l.marcaBorrado() && pendiente(l))
+            miembroPendiente = true;
+    }
+
+    // 2. Each child's own record: created or recalled while the child files
+    // a return of its own, otherwise marked deleted with its data kept.
+    for (int n = 1; n <= kHijos; ++n) {
+        const auto i = static_cast<size_t>(n);
+        const int declanum = lista::declaHijo(n);
+        if (d.A_HIJOCLA[i] == "+") {
+            std::uint32_t r = lista::recuperaMiembro(q.db, q.con.keyboard, q.MREGISLIS, declanum);
+            if (r == 0) {
+                q.db.select(kAreaFamilias);
+                ADDREC(q.db, q.con.keyboard, 0);
+                l.replace({{"RENTANUM", q.MNUMERO}, {"DECLANUM", declanum}});
+                c.MELEDECLAR = " ";
+                c.MPATIMPRES = " ";
+            }
+            const auto p = static_cast<size_t>(personaHijo(n));
+            l.replace("DECLADNI", d.A_HIJODNI[i]);
+            l.replace("DECLANOM", d.A_HIJONOM[i]);
+            l.replace("DECLADIS", d.A_HIJODIS[i]);
+            l.replace("DECLACEU", d.A_HIJOCEU[i]);
+            l.replace(lista::posPersona1(Persona::SEX), c.A_SEXO[p]);
+            l.replace(lista::posPersona1(Persona::NAC), c.A_NACI[p]);
+            l.replace(lista::posPersona1(Persona::CAM), c.A_CAMB[p]);
+            l.replace(lista::posPersona1(Persona::PRI), c.A_PRIM[p]);
+            l.replace(lista::posPersona1(Persona::REC), c.A_RECT[p]);
+            l.replace(lista::posPersona1(Persona::CER), c.A_CERT[p]);
+            l.replace(lista::posPersona1(Persona::BOR), c.A_BORR[p]);
+            l.replace(lista::kPaisPersona1, c.A_PAIS[p]);
+            if (pendiente(l)) miembroPendiente = true;
+            if (l.getC("PATIMPRES").starts_with("-")) c.MPATIMPRES = " ";
+            l.unlock();
+        } else if (std::uint32_t r = lista::buscaMiembroBorrado(q.db, l, q.MREGISLIS, declanum);
+                   r != 0 && !l.marcaBorrado()) {
+            bloquea(q, r);
+            l.del();
+            l.unlock();
+        }
+    }
+
+    if (c.MELEDECLAR == lista::ele::kConjunta && conjuntaPendiente) c.MELEDECLAR = " ";
+    if ((c.MELEDECLAR == lista::ele::kIndividual || c.MELEDECLAR == lista::ele::kSeparada) && miembroPendiente)
+        c.MELEDECLAR = " ";
+
+    // 3. The family's statuses.  An old disk number in RENIMPRES leaves
+    // ELEDECLAR alone.
+    bloquea(q, q.MREGISLIS);
+    if (Num::val(l.getC("RENIMPRES")) < Num(1)) l.replace("ELEDECLAR", c.MELEDECLAR);
+    if (l.getC("PATIMPRES").starts_with("-")) l.replace("PATIMPRES", c.MPATIMPRES.substr(0, 1) + " ");
+    l.unlock();
+    q.db.hideDeleted = ocultaba;
+
+    // 4. Written data forced to disk when the setting asks for it.
+    if (q.mem.MMEMDOS == "-") q.db.volcadoAll();
+}
+
+void DATOS11(Qdx& q, Caratula& c) {
+    Screen& s = q.con.screen;
+    c.modo = Modo::Consulta;
+    s.write(1, 1, blancos(78));
+    s.write(1, 1, "Familia    : " + q.MNUMERO.str(3) + " " + q.MNOMBRE);
+    pintaTexto(q, "1 ", 18);
+    limpiaMensaje(q);
+    Caratula2 d;
+    cargaCaratula2(q, d);
+
+    try {
+        if (pasada(q, c, d)) grabaCaratula2(q, c, d);
+    } catch (...) {
+        rehaceMenuDecla(q);
+        throw;
+    }
+    rehaceMenuDecla(q);
+}
+
+}  // namespace qdx
