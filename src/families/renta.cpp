@@ -1,0 +1,187 @@
+#include "families/renta.h"
+
+#include "families/lista14.h"
+#include "platform/cp850.h"
+#include "platform/text.h"
+#include "shell/fields.h"
+#include "shell/windows.h"
+
+namespace qdx {
+
+namespace {
+
+// Why the prompt refuses a family, and what it says: the short form after
+// the "(+) Alta " hint of the family loop, the long one otherwise.
+enum class Rechazo { NoExiste, Guardada, Reservada };
+struct TextoRechazo {
+    Rechazo motivo;
+    const char* conAlta;
+    const char* sinAlta;
+};
+constexpr TextoRechazo kRechazos[] = {
+    {Rechazo::NoExiste, "(+) Alta  ¡ NO EXISTE !", " ¡ NO EXISTE !"},
+    {Rechazo::Guardada, "(+) Alta  ¡ GUARDADA !", " ¡ DECLARACION GUARDADA !"},
+    {Rechazo::Reservada, "(+) Alta  ¡ RESERVADA !", " ¡ DECLARACION RESERVADA !"},
+};
+
+bool conAlta(const Qdx& q) { return q.MMENSAJE.starts_with("(+)"); }
+
+void rechaza(Qdx& q, Rechazo motivo) {
+    for (const auto& r : kRechazos)
+        if (r.motivo == motivo) q.MMENSAJE = cp(conAlta(q) ? r.conAlta : r.sinAlta);
+}
+
+constexpr int kTeclasAccion[] = {'+', '-', '.'};
+
+// Row 1: the chosen family.
+void lineaFamilia(Qdx& q) {
+    Screen& s = q.con.screen;
+    s.write(1, 4, "Familia    : ");
+    s.write(1, 17, formatMask(q.MNUMERO, "999"));
+    s.write(1, 21, q.MNOMBRE);
+}
+
+// Loads the family context from the FAMILIA record under the cursor.
+void cargaFamilia(Qdx& q, WorkArea& l) {
+    q.MREGISLIS = l.numeroRegistro();
+    q.MNOMBRE = padRight(l.getC("DECLANOM"), 35);
+    q.MCOMUNIDAD = l.getN("COMUNIDAD");
+    q.MCONYUCOM = q.MCOMUNIDAD;
+    q.MMENUDECLA = lista::digitosDeclarantes(l);
+    if (l.getC("CONYUCLA") == lista::cla::kConRenta) {
+        // The spouse's own community; 0 (or no record) means the family's.
+        if (lista::buscaMiembro(l, q.MREGISLIS, lista::kConyuge)) {
+            const Num c = l.getN("COMUNIDAD");
+            if (!c.isZero()) q.MCONYUCOM = c;
+        }
+        l.go(q.MREGISLIS);
+    }
+}
+
+}  // namespace
+
+std::string F_RENTA(Qdx& q) {
+    Console& c = q.con;
+    Screen& s = c.screen;
+    q.MNOMBRE.assign(35, ' ');
+    // Windows the caller has open stay; only the search window is closed.
+    const std::size_t ventanas = q.A_VENTANA.size();
+    for (;;) {
+        WorkArea& l = q.db.select(lista::kArea);
+
+        c.entry.confirm = false;
+        for (int k : kTeclasAccion) bindKey(q, k, F_SETMENU);
+        aviso(q);
+        s.write(23, 4, cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + q.MMENSAJE);
+        F_GET(q, 23, 17, q.MNUMERO, "999", {}, [](Qdx& k) {
+            if (k.MNUMERO > Num(0) && k.MNUMERO < Num(lista::kNumeroNuevo)) return true;
+            aviso(k);
+            return false;
+        });
+        c.entry.read();
+
+        for (int k : kTeclasAccion) unbindKey(q, k);
+        c.entry.confirm = q.mem.MMEMCONFIR == "+";
+        cierraHasta(q, ventanas);
+        limpiaMensaje(q);
+
+        if (q.MNUMERO == Num(-1)) {
+            s.clear(1, 1, 1, 78);
+            q.MNUMERO = 0;
+            q.MMENSAJE.clear();
+            return "-";
+        }
+        if (q.MNUMERO.isZero()) {
+            F_LOCA(q);
+            q.MMENSAJE = conAlta(q) ? "(+) Alta " : "ELIJA DECLARACION";
+            continue;
+        }
+        if (q.MNUMERO == Num(lista::kNumeroNuevo)) return "+";
+
+        if (!l.busquedaClave(q.MNUMERO)) {
+            rechaza(q, Rechazo::NoExiste);
+            continue;
+        }
+        if (lista::declaracionGuardada(l.getC("RENIMPRES"))) {
+            rechaza(q, Rechazo::Guardada);
+            continue;
+        }
+        // One attempt: a family another station is taking at this moment
+        // counts as reserved.  The lock re-reads the record, so the mark
+        // tested is the one on disk now.
+        if (!l.bloqueoRegistro() || !lista::familiaLibre(l.getC("CARACTER"))) {
+            l.unlock();
+            rechaza(q, Rechazo::Reservada);
+            continue;
+        }
+        // The mark, not the lock, keeps the family reserved; the lock goes
+        // with this station's next lock or release.
+        l.replace("CARACTER", lista::caracter::kReservada);
+        if (q.mem.MMEMDOS == "-") l.volcado();
+        cargaFamilia(q, l);
+
+        lineaFamilia(q);
+        q.MMENSAJE.clear();
+        return q.MOPCION;
+    }
+}
+
+bool F_LOCA(Qdx& q) {
+    Console& c = q.con;
+    Screen& s = c.screen;
+    q.MNOMBRE.assign(35, ' ');
+    F_ABRECUAD(q, 8, 35, 22, 79, " LOCALIZACION DE DECLARANTES ");
+    aviso(q);
+    s.write(11, 43, "PRIMEROS DIGITOS A BUSCAR");
+    s.write(12, 36, "Declar.Nombre ");
+    F_GET(q, 13, 43, q.MNOMBRE, std::string(35, '!'));
+    c.entry.read();
+
+    const std::string buscado = trimRight(q.MNOMBRE);
+    WorkArea& l = q.db.select(lista::kArea);
+    // Moves to the next member (never a FAMILIA record) whose name begins
+    // with the typed letters; false at the end of the table.
+    auto siguiente = [&](bool primero) {
+        if (primero) l.goTop();
+        else l.skip();
+        for (; !l.eof(); l.skip())
+            if (l.getN("DECLANUM") != Num(lista::kFamilia) && prefixEquals(l.getC("DECLANOM"), buscado))
+                return true;
+        return false;
+    };
+
+    int fila = 14;        // row of the last hit written
+    int enPagina = 0;     // hits on this page
+    bool hay = siguiente(true);
+    for (;;) {
+        if (!hay) {
+            if (enPagina == 0) {
+                s.write(15, 43, cp("¡ NO HAY DECLARANTES !"));
+                s.clear(16, 36, 19, 78);
+            } else if (fila < 19) {
+                s.clear(fila + 1, 36, 19, 78);
+            }
+            break;
+        }
+        fila = enPagina == 0 ? 15 : fila + 1;
+        s.write(fila, 37, formatMask(l.getN("RENTANUM"), "###"));
+        s.write(fila, 40, "/");
+        s.write(fila, 41, formatMask(l.getN("DECLANUM"), "#"));
+        s.write(fila, 43, l.getC("DECLANOM"));
+        ++enPagina;
+        hay = siguiente(false);
+        if (enPagina == 5) {
+            aviso(q);
+            s.write(21, 40, cp("¿ CONTINUAR ? [ ]  [-] Salir"));
+            std::string respuesta = " ";
+            F_GET(q, 21, 55, respuesta, "#", {}, [&respuesta](Qdx& k) { return F_MENU(k, respuesta, " -"); });
+            c.entry.read();
+            if (respuesta != " " || !hay) break;
+            enPagina = 0;
+        }
+    }
+    s.clear(21, 36, 21, 78);
+    return true;
+}
+
+}  // namespace qdx
