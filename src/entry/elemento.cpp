@@ -1,0 +1,363 @@
+#include "entry/elemento.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "entry/renta14.h"
+#include "platform/cp850.h"
+#include "platform/frontend.h"
+#include "platform/text.h"
+#include "shell/fields.h"
+#include "shell/locks.h"
+#include "shell/windows.h"
+#include "wealth/clases.h"
+
+namespace qdx {
+
+namespace {
+
+// Record locks of the framework wait as long as it takes: the family is
+// reserved by this station, so another holder lets go soon.
+constexpr double kEsperaSinLimite = 0;
+
+// Esc bound to F_ESCAREN for as long as one reading lasts; the pass
+// remembers that the element was abandoned.
+class EscLigado {
+public:
+    EscLigado(Qdx& q, ContextoElemento& e) : q_(q) {
+        q_.con.keyboard.setKey(key::Esc, [&q, &e](Console&) {
+            e.esc = true;
+            F_ESCAREN(q);
+        });
+    }
+    ~EscLigado() { q_.con.keyboard.setKey(key::Esc, {}); }
+    EscLigado(const EscLigado&) = delete;
+    EscLigado& operator=(const EscLigado&) = delete;
+
+private:
+    Qdx& q_;
+};
+
+// The fields queued so far shown only (display mode, emptied element on
+// show) or read with Esc bound.
+void leeOMuestra(Qdx& q, ContextoElemento& e) {
+    if (modoConsulta(q) || e.MELIMINA != "-") {
+        q.con.entry.show();
+        return;
+    }
+    EscLigado esc(q, e);
+    leerGrupo(q, Modo::Edicion);
+}
+
+const Disposicion& disposicionDe(const ContextoElemento& e) {
+    if (!e.disposicion) throw std::logic_error("elemento sin disposicion de TEXTO: " + e.MAPARTADO);
+    return *e.disposicion;
+}
+
+// The key sub-field of the element's layout: the section's first text
+// field, or the wealth class's key sub-field for a linked item.
+std::size_t indiceClave(const Disposicion& d) { return static_cast<std::size_t>(std::max(d.clave, 1) - 1); }
+
+// MTEXTO rebuilt from A_TEXTOELE.  A section's own text follows the
+// section rules (first field left-aligned, "B " ownership letters blanked
+// with the cadastral reference); a linked wealth item's text is joined in
+// its class layout untouched, since those rules would corrupt it.
+void uneElemento(ContextoElemento& e) {
+    const Disposicion& d = disposicionDe(e);
+    e.MTEXTO = e.conClase ? uneTexto(d, e.A_TEXTOELE) : uneTextoSeccion(d, e.A_TEXTOELE);
+}
+
+// The saved text marks the element deleted: a blank first position for a
+// section's text, a blank key sub-field for a wealth item's.
+bool elementoAnulado(const ContextoElemento& e) {
+    if (!e.conClase) return textoAnulado(e.MTEXTO);
+    const Disposicion& d = disposicionDe(e);
+    std::vector<std::string> partes = cortaTexto(d, e.MTEXTO);
+    std::size_t k = indiceClave(d);
+    return k >= partes.size() || isBlank(partes[k]);
+}
+
+// The family's wealth return left unfinished after a save, then LISTA14
+// back on the declarant's record.
+void marcaPatrimonio(Qdx& q, const ContextoElemento& e) {
+    WorkArea& l = q.db.select(kAreaLista);
+    l.go(q.MREGISLIS);
+    if (!l.eof() && RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) {
+        const std::string estado = l.getC("PATIMPRES");
+        const bool activado = estado.empty() || estado[0] != '0';
+        if (activado || !isBlank(e.MCLAVE)) l.replace("PATIMPRES", "  ");
+    }
+    l.unlock();
+    l.go(q.MREGISLIS);
+    const long familia = q.MNUMERO.toLong();
+    const long digito = std::atol(e.MDECLAR.c_str());
+    while (!l.eof() && l.getN("RENTANUM").toLong() == familia && l.getN("DECLANUM").toLong() != digito) l.skip();
+}
+
+void escribeNumero(Qdx& q, const ContextoElemento& e, const PantallaSeccion& p) {
+    q.con.screen.write(p.filaNumero, p.colNumero, formatMask(e.MELEMENTO, "999"));
+}
+
+void dibujaResumen(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
+    std::string texto = e.MREGIS == 0 ? " NINGUNO" : " RESUMEN DE TODOS";
+    if (p.resumenSinBlanco) texto.erase(0, 1);
+    q.con.screen.write(p.filaNumero, p.colNumero, texto);
+    if (p.totales) p.totales(q, e);
+}
+
+// The running totals after an element pass: by the difference to the
+// loaded amounts for a written element, less the loaded amounts for a
+// deleted one, unchanged when nothing was written.
+void actualizaSumas(ContextoElemento& e, int n) {
+    const std::size_t m = static_cast<std::size_t>(n);
+    if (e.A_SUM.size() < m) e.A_SUM.resize(m, Num(0));
+    for (std::size_t i = 0; i < m && i < e.A_ELEANTE.size(); ++i) {
+        switch (e.guardado) {
+            case Guardado::Escrito: e.A_SUM[i] += e.A_ELEMENTO[i] - e.A_ELEANTE[i]; break;
+            case Guardado::Borrado: e.A_SUM[i] -= e.A_ELEANTE[i]; break;
+            case Guardado::Nada:
+            case Guardado::Descartado: break;
+        }
+    }
+}
+
+}  // namespace
+
+bool modoConsulta(const Qdx& q) { return q.MPASA == "+"; }
+
+bool F_INICIELE(Qdx& q, ContextoElemento& e, int first, int n) {
+    if (e.MELEMENTO == Num(9999) && e.importa && e.importa(q, e)) return true;
+    const std::size_t m = static_cast<std::size_t>(std::max(n, 0));
+    if (e.MREGISELE == 0) {
+        e.MELEMENTO = e.MNUEVOELE + 1;
+        e.MCLAVE = "  ";
+        e.MTEXTO = std::string(kLargoTexto, ' ');
+        e.MVALOR = 0;
+        e.MVALORANT = 0;
+        e.A_ELEMENTO.assign(m, Num(0));
+    } else {
+        WorkArea& r = q.db.area(kAreaRenta14);
+        r.go(e.MREGISELE);
+        e.MCLAVE = F_DEVUPA(r.getC("CLAVE"));
+        e.MTEXTO = padRight(r.getC("TEXTO"), kLargoTexto);
+        e.MVALOR = r.getN("VALOR");
+        e.MVALORANT = r.getN("VALORANT");
+        e.A_ELEMENTO.clear();
+        for (int k = 1; k <= n; ++k) e.A_ELEMENTO.push_back(r.getN(first + k));
+    }
+    e.A_ELEANTE = e.A_ELEMENTO;
+    return true;
+}
+
+bool F_GRUPO(Qdx& q, ContextoElemento& e) {
+    leeOMuestra(q, e);
+    return true;
+}
+
+bool F_SUMAS(Qdx& q, ContextoElemento& e, int n) {
+    e.A_SUM.assign(static_cast<std::size_t>(std::max(n, 0)), Num(0));
+    recorreGrupo(q.db.area(kAreaRenta14), e.MAMBITO, [&](WorkArea& r) {
+        for (int i = 1; i <= n; ++i) e.A_SUM[static_cast<std::size_t>(i - 1)] += r.getN(campoValor(i));
+        e.MNUEVOELE = std::max(e.MNUEVOELE, static_cast<int>(r.getN("ELEMENTO").toLong()));
+        return true;
+    });
+    return true;
+}
+
+bool F_ELIMINA(Qdx& q, ContextoElemento& e) {
+    unbindKey(q, '+');
+    const Disposicion& d = disposicionDe(e);
+    const std::size_t k = indiceClave(d);
+    const bool primeroVacio = k >= e.A_TEXTOELE.size() || isBlank(e.A_TEXTOELE[k]);
+    if (q.MPASA == "-" && primeroVacio && e.MELIMINA == "-") {
+        // Every sub-field keeps its full width, so the later join leaves
+        // each one at its own position even after the user revises.
+        blanqueaSubcampos(d, e.A_TEXTOELE);
+        std::fill(e.A_ELEMENTO.begin(), e.A_ELEMENTO.end(), Num(0));
+        e.MELIMINA = "+";
+        q.con.screen.restore(e.MPANTAENTR);
+        q.con.entry.clearGets();
+    }
+    return true;
+}
+
+bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
+    e.guardado = Guardado::Nada;
+    leeOMuestra(q, e);
+    const bool nuevo = e.MREGISELE == 0;
+    if (e.esc) {
+        if (nuevo) e.MELEMENTO = 0;
+        return true;
+    }
+    const bool edicion = q.MPASA == "-";
+    if (edicion) uneElemento(e);
+    if (e.MELIMINA == "+") {
+        e.MELIMINA = ".";
+        return false;
+    }
+    if (e.MELIMINA == ".") e.MELIMINA = "-";
+
+    F_CORRECTO(q, " +-");
+    if (q.MOPCION == "+") return false;
+    if (q.MOPCION == "-" || !edicion) {
+        if (nuevo) e.MELEMENTO = 0;
+        return true;
+    }
+
+    WorkArea& r = q.db.select(kAreaRenta14);
+    if (nuevo) {
+        if (textoAnulado(e.MTEXTO) || (e.conClase && elementoAnulado(e))) {
+            e.guardado = Guardado::Descartado;
+            return true;
+        }
+        const int numero = siguienteElemento(e.MNUEVOELE);
+        if (numero == 0) {
+            limpiaMensaje(q);
+            q.con.screen.write(23, 4, cp("¡ NO CABEN MAS ELEMENTOS EN ESTE APARTADO !"));
+            aviso(q);
+            q.con.keyboard.wait();
+            e.MELEMENTO = 0;
+            return true;
+        }
+        if (!ADDREC(q.db, q.con.keyboard, kEsperaSinLimite)) return false;
+        e.MNUEVOELE = numero;
+        r.replace({{"RENTANUM", q.MNUMERO}, {"DECLANUM", Num::val(e.MDECLAR)}, {"ELEMENTO", numero}});
+        if (e.MREGIS == 0) e.MREGIS = r.numeroRegistro();
+        e.MREGISELE = r.numeroRegistro();
+        e.MELEMENTO = numero;
+        ++e.MLISTAELE;
+    } else {
+        r.go(e.MREGISELE);
+        if (!RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) return false;
+    }
+
+    e.MCLAVE = F_ADAPPA(e.MCLAVE);
+    r.replace({{"APARTADO", padRight(e.MAPARTADO, 2)},
+               {"CLAVE", padRight(e.MCLAVE, 2)},
+               {"TEXTO", e.MTEXTO},
+               {"VALOR", e.MVALOR}});
+    std::vector<Num> importes(e.A_ELEMENTO.begin(), e.A_ELEMENTO.begin() + std::min<std::size_t>(e.A_ELEMENTO.size(), static_cast<std::size_t>(std::max(n, 0))));
+    if (first == kPrimerImporte) {
+        escribeImportes(r, importes);
+    } else {
+        for (std::size_t i = 0; i < importes.size(); ++i) r.replace(first + 1 + static_cast<int>(i), importes[i]);
+    }
+    e.guardado = Guardado::Escrito;
+
+    if (elementoAnulado(e)) {
+        r.del();
+        e.guardado = nuevo ? Guardado::Descartado : Guardado::Borrado;
+        e.MREGISELE = 0;
+    }
+    r.unlock();
+    // MREGIS stays the group's first record in order 1, whatever was
+    // added before it or deleted.
+    e.MREGIS = primerRegistroGrupo(r, e.MAMBITO);
+
+    marcaPatrimonio(q, e);
+    WorkArea& renta = q.db.select(kAreaRenta14);
+    if (q.mem.MMEMDOS == "-") {
+        renta.volcado();
+        q.db.area(kAreaLista).volcado();
+    }
+    e.MGUARDA = "+";
+    return true;
+}
+
+bool F_PANTA(Qdx& q, std::string_view clave) {
+    const int anterior = q.db.current;
+    WorkArea& t = q.db.select(kAreaTexto);
+    const std::string k = padRight(clave, 2);
+    if (t.busquedaClave(k)) {
+        F_CENTRA(q, 3, 1, 78, " " + trim(t.getC("TEXTO")) + " ");
+        for (int fila = 5; fila <= 21; ++fila) {
+            t.skip();
+            if (t.eof() || t.getC("CLAVE") != k) break;
+            q.con.screen.write(fila, 1, t.getC("TEXTO"));
+        }
+    }
+    q.con.screen.clear(23, 1, 23, 78);
+    q.db.select(anterior);
+    return true;
+}
+
+const std::vector<LineasComunidad>& lineasComunidades() {
+    static const std::vector<LineasComunidad> kLineas = {
+        {1, 0, 16},   {2, 16, 16},  {3, 32, 14},  {4, 46, 8},   {5, 54, 16},
+        {6, 70, 10},  {7, 80, 16},  {8, 96, 16},  {9, 112, 12}, {10, 124, 11},
+        {11, 135, 12}, {12, 147, 12}, {13, 159, 9}, {16, 168, 6}, {17, 174, 16},
+    };
+    return kLineas;
+}
+
+LineasComunidad lineasComunidad(int comunidad) {
+    for (const LineasComunidad& l : lineasComunidades())
+        if (l.comunidad == comunidad) return l;
+    return {comunidad, 0, 0};
+}
+
+bool F_PANTACOM(Qdx& q, ContextoElemento& e) {
+    const Num& comunidad = e.MDECLAR == "2" ? q.MCONYUCOM : q.MCOMUNIDAD;
+    const LineasComunidad c = lineasComunidad(static_cast<int>(comunidad.toLong()));
+    Screen& s = q.con.screen;
+    int k = 0;
+    if (c.lineas > 0) {
+        const int anterior = q.db.current;
+        WorkArea& t = q.db.select(kAreaTexto);
+        if (t.busquedaClave("ca")) {
+            if (c.desde > 0) t.skip(c.desde);
+            for (int i = 0; i < c.lineas && !t.eof() && t.getC("CLAVE") == "ca"; ++i, t.skip()) {
+                const std::string linea = t.getC("TEXTO");
+                if (i == 0) s.write(6, 1, linea.substr(0, 45));
+                else s.write(6 + i, 1, linea);
+                k = i + 1;
+            }
+        }
+        q.db.select(anterior);
+    }
+    if (k == 0) k = 1;
+    if (k < 11) s.clear(k + 6, 1, 17, 78);
+    else if (k <= 15) s.clear(k + 6, 1, 21, 78);
+    e.MPANTAENTR = s.save(2, 0, 24, Screen::Cols - 1);
+    return true;
+}
+
+void cortaElemento(ContextoElemento& e) {
+    const Disposicion* clase = isBlank(e.MCLAVE) ? nullptr : disposicionClase(F_ADAPPA(e.MCLAVE));
+    e.conClase = clase != nullptr;
+    e.disposicion = clase ? clase : disposicionSeccion(e.MAPARTADO);
+    e.A_TEXTOELE = cortaTexto(disposicionDe(e), e.MTEXTO);
+}
+
+void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
+    q.db.select(kAreaRenta14);
+    const int n = p.importes;
+    if (q.MPASA == " ") {
+        F_SUMAS(q, e, n);
+        dibujaResumen(q, e, p);
+        return;
+    }
+    e.MELIMINA = "-";
+    e.esc = false;
+    e.guardado = Guardado::Nada;
+    F_INICIELE(q, e, kPrimerImporte, n);
+    if (e.MREGISELE == 0 && p.nuevo) p.nuevo(q, e);
+    for (;;) {
+        cortaElemento(e);
+        if (p.enlace) p.enlace(q, e);
+        escribeNumero(q, e, p);
+        for (std::size_t g = 0; g < p.grupos.size(); ++g) {
+            p.grupos[g](q, e);
+            if (g + 1 < p.grupos.size()) F_GRUPO(q, e);
+        }
+        if ((modoConsulta(q) || e.MELIMINA != "-") && p.recalcula) p.recalcula(q, e);
+        if (F_FINALELE(q, e, kPrimerImporte, n)) break;
+        q.MPASA = "-";
+    }
+    q.con.screen.restore(e.MPANTAENTR);
+    actualizaSumas(e, p.importesSuma > 0 ? p.importesSuma : n);
+    q.db.select(kAreaRenta14);
+    dibujaResumen(q, e, p);
+}
+
+}  // namespace qdx

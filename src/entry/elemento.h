@@ -1,0 +1,154 @@
+// The element framework: how every entry screen of an income or deduction
+// section loads one element of RENTA14, reads its fields group by group,
+// asks "¿ CORRECTO ?", writes the element back or deletes it, keeps the
+// section's totals and leaves the family's wealth return unfinished.
+//
+// A section's screen supplies only what is its own (a PantallaSeccion: its
+// amounts, where the element number stands, the groups of fields it queues,
+// its recalculation and totals); pasoPantalla() runs the common protocol
+// around it.  The driver of the income-tax entry keeps one ContextoElemento
+// for a declarant's visit of a section and calls the screen once per pass:
+//
+//   ContextoElemento e;                      // MAPARTADO, MDECLAR, MAMBITO ...
+//   e.MAPARTADO = "A "; e.MDECLAR = "1"; e.MAMBITO = claveGrupo(7, 1, "A ");
+//   e.MREGIS = primerRegistroGrupo(renta, e.MAMBITO);
+//   q.MPASA = " ";  pasoPantalla(q, e, pantalla);   // summary
+//   e.MREGISELE = 0; q.MPASA = "-"; pasoPantalla(q, e, pantalla);  // new element
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry/texto.h"
+#include "platform/num.h"
+#include "platform/screen.h"
+#include "shell/context.h"
+
+namespace qdx {
+
+// Work areas the framework uses.
+inline constexpr int kAreaTexto = 2;
+inline constexpr int kAreaLista = 5;
+
+// What the last save of an element did, for the running totals.
+enum class Guardado {
+    Nada,       // Esc, discarded, or display only: nothing written
+    Escrito,    // the element was written (new or existing)
+    Borrado,    // an existing element was emptied and marked deleted
+    Descartado  // a new element with a blank text: never written
+};
+
+// State of one declarant's visit of one section, shared by the driver, the
+// framework and the section's screen.
+struct ContextoElemento {
+    // ---- Set by the driver for the declarant -------------------------------
+    std::string MAPARTADO = "  ";   // stored section code
+    std::string MPROCE;             // screen routine name
+    std::string MDECLAR = " ";      // declarant digit
+    std::string MAMBITO;            // group key
+    std::uint32_t MREGIS = 0;       // group's first record, 0 none
+    std::uint32_t MREGISELE = 0;    // element being edited, 0 new
+    Num MELEMENTO = 0;              // element number shown (9999: import asked)
+    int MNUEVOELE = 0;              // highest element number of the group
+    int MLISTAELE = 0;              // elements added in this visit
+    std::string MGUARDA = "-";      // "+" after any save of this declarant
+    Screen::Saved MPANTAENTR;       // the section screen, rows 2-24
+
+    // ---- The element ---------------------------------------------------------
+    std::string MCLAVE = "  ";      // wealth class as the form letter; "  " none
+    std::string MTEXTO = std::string(kLargoTexto, ' ');
+    Num MVALOR = 0, MVALORANT = 0;
+    std::vector<Num> A_ELEMENTO, A_ELEANTE, A_SUM;
+    std::vector<std::string> A_TEXTOELE;
+    // Layout A_TEXTOELE was cut with: the section's own, or the wealth
+    // class's when the element carries one.
+    const Disposicion* disposicion = nullptr;
+    bool conClase = false;          // A_TEXTOELE holds a wealth item's text
+    std::string MELIMINA = "-";     // "-" normal, "+" just emptied, "." shown emptied
+
+    // ---- What the pass did -----------------------------------------------------
+    bool esc = false;               // Esc was pressed during this pass
+    Guardado guardado = Guardado::Nada;
+
+    // Import of an element when MELEMENTO is 9999 (Ins at the prompt); true
+    // when the imported values are in place.  Unset: no import.
+    std::function<bool(Qdx&, ContextoElemento&)> importa;
+};
+
+// A field queued by a screen: MODOCONSULTA shows, MODOEDICION reads.
+bool modoConsulta(const Qdx& q);
+
+// Loads the element (MREGISELE, or a blank one for a new element) into the
+// working variables; amounts first+1 .. first+n.  Always true.
+bool F_INICIELE(Qdx& q, ContextoElemento& e, int first, int n);
+// Reads (or, in display mode and while an emptied element is shown, only
+// shows) the fields queued so far, with Esc bound to F_ESCAREN.
+bool F_GRUPO(Qdx& q, ContextoElemento& e);
+// Reads the last group, confirms and saves.  True when the element pass is
+// over; false when the element must be shown again in edit mode.
+bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n);
+// The section totals A_SUM over the group MAMBITO; raises MNUEVOELE to the
+// highest element number met.  Always true.
+bool F_SUMAS(Qdx& q, ContextoElemento& e, int n);
+// Validation of the first text field: a blank first field in edit mode
+// empties the element (every text sub-field blank at its full width, every
+// amount 0), restores the section screen and ends the reading.
+bool F_ELIMINA(Qdx& q, ContextoElemento& e);
+
+// Paints a RENTEXTO screen: the block's title centred on row 3 and its next
+// 17 lines on rows 5-21; row 23 cleared.  The selected area is kept.
+bool F_PANTA(Qdx& q, std::string_view clave);
+
+// The community deduction lines of block "ca": offset from the block's
+// first line and number of lines per community (0 lines: none).
+struct LineasComunidad {
+    int comunidad;
+    int desde;
+    int lineas;
+};
+const std::vector<LineasComunidad>& lineasComunidades();
+// Lines of one community (lineas 0 for one that has none).
+LineasComunidad lineasComunidad(int comunidad);
+// Paints the community lines under the "DA" screen and saves the screen
+// again in MPANTAENTR.
+bool F_PANTACOM(Qdx& q, ContextoElemento& e);
+
+// ---- The protocol every entry screen follows --------------------------------
+
+struct PantallaSeccion;
+using PasoPantalla = std::function<void(Qdx&, ContextoElemento&)>;
+
+struct PantallaSeccion {
+    std::string apartado;           // stored section code
+    int importes = 0;               // n: VALOR1 .. VALORn
+    int filaNumero = 5, colNumero = 0;  // where the element number stands
+    // Section "A " writes "NINGUNO" / "RESUMEN DE TODOS" without the
+    // leading blank the other sections put before them.
+    bool resumenSinBlanco = false;
+    // Amounts added to the running totals after an element pass (the
+    // sections of subsystems 8 and 9 stop short of n); 0 means n.
+    int importesSuma = 0;
+    PasoPantalla nuevo;             // defaults of a new element (step 3)
+    PasoPantalla enlace;            // wealth link after the cut (step 4)
+    std::vector<PasoPantalla> grupos;  // each queues one group of fields
+    PasoPantalla recalcula;         // computed cells and totals (step 6)
+    PasoPantalla totales;           // the totals of A_SUM (step 8)
+};
+
+// Cuts MTEXTO into A_TEXTOELE with the layout that applies: the wealth
+// class's when the element carries one (MCLAVE), else the section's.
+void cortaElemento(ContextoElemento& e);
+
+// One pass of a section's screen: the summary when MPASA is " ", else one
+// element (MREGISELE, 0 new) edited until it is saved, discarded or left.
+void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p);
+
+// Screen routines by name (MPROCE), run once per pass.
+using RutinaPantalla = std::function<void(Qdx&, ContextoElemento&)>;
+using RutinasPantalla = std::map<std::string, RutinaPantalla, std::less<>>;
+
+}  // namespace qdx

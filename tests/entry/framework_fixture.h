@@ -1,0 +1,165 @@
+// A run's context over a temporary working directory holding the delivered
+// tables, a family 7 with its declarant written straight into LISTA14, and
+// the keys of one element pass given as a script.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "entry/elemento.h"
+#include "entry/renta14.h"
+#include "platform/console.h"
+#include "platform/cp850.h"
+#include "platform/frontend.h"
+#include "platform/headless.h"
+#include "platform/text.h"
+#include "shell/qdx.h"
+#include "shell/settings.h"
+
+namespace qdx::test {
+
+namespace fs = std::filesystem;
+
+constexpr int kFamilia = 7;
+
+class MarcoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int n = 0;
+        dir_ = fs::temp_directory_path() / ("qdx_marco_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const auto& e : fs::directory_iterator(fs::path(QDX_BINARY_DIR) / "deliveries")) {
+            fs::path to = dir_ / e.path().filename();
+            if (to.extension() == ".RES") to.replace_extension(".DBF");
+            fs::copy_file(e.path(), to);
+        }
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+        con_ = std::make_unique<Console>(fe_);
+        q_ = std::make_unique<Qdx>(*con_, initialSettings());
+        abreTablas(q().db);
+        q().mem.MMEMCONFIR = "+";
+        q().con.entry.confirm = true;
+        // Family record and declarant 1.
+        WorkArea& l = q().db.select(kAreaLista);
+        ASSERT_TRUE(l.appendBlank());
+        l.replace({{"RENTANUM", kFamilia}, {"DECLANUM", 0}, {"PATIMPRES", "0 "}, {"ELEDECLAR", "S"}});
+        q().MREGISLIS = l.numeroRegistro();
+        l.unlock();
+        ASSERT_TRUE(l.appendBlank());
+        l.replace({{"RENTANUM", kFamilia}, {"DECLANUM", 1}});
+        l.unlock();
+        q().MNUMERO = kFamilia;
+        q().MCOMUNIDAD = 9;
+        e.MAPARTADO = "A ";
+        e.MDECLAR = "1";
+        e.MAMBITO = claveGrupo(kFamilia, 1, "A ");
+    }
+    void TearDown() override {
+        q_.reset();
+        con_.reset();
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    Qdx& q() { return *q_; }
+    WorkArea& renta() { return q().db.area(kAreaRenta14); }
+    WorkArea& lista() { return q().db.area(kAreaLista); }
+
+    // The section screen painted and kept, as the driver does on entry.
+    void pantalla(std::string_view apartado) {
+        F_PANTA(q(), apartado);
+        e.MPANTAENTR = q().con.screen.save(2, 0, 24, Screen::Cols - 1);
+    }
+    // An element written straight into RENTA14; amounts k -> value.
+    std::uint32_t elemento(int num, const std::string& texto, std::vector<std::pair<int, Num>> v = {},
+                           const char* apartado = "A ", const char* clave = "  ") {
+        WorkArea& r = q().db.select(kAreaRenta14);
+        EXPECT_TRUE(r.appendBlank());
+        r.replace({{"RENTANUM", kFamilia},
+                   {"DECLANUM", 1},
+                   {"APARTADO", apartado},
+                   {"ELEMENTO", num},
+                   {"CLAVE", clave},
+                   {"TEXTO", padRight(texto, 70)}});
+        for (auto& [k, x] : v) r.replace(campoValor(k), x);
+        r.unlock();
+        return r.numeroRegistro();
+    }
+    // The driver's start of a declarant: MREGIS found, totals and highest
+    // number from the summary pass.
+    void resumen(const PantallaSeccion& p) {
+        e.MREGIS = primerRegistroGrupo(renta(), e.MAMBITO);
+        e.MNUEVOELE = 0;
+        q().MPASA = " ";
+        pasoPantalla(q(), e, p);
+    }
+    // One element pass: a new one (recno 0, edit mode) or an existing one
+    // shown (display mode) with these keys.
+    void pasa(const PantallaSeccion& p, std::uint32_t recno, const std::vector<int>& teclas) {
+        fe_.addKeys(teclas);
+        e.MREGISELE = recno;
+        if (recno) {
+            renta().go(recno);
+            e.MELEMENTO = renta().getN("ELEMENTO");
+        }
+        q().MPASA = recno ? "+" : "-";
+        pasoPantalla(q(), e, p);
+        EXPECT_EQ(fe_.position(), fe_.size()) << "keys left over";
+    }
+    Num valorDe(std::uint32_t recno, int k) {
+        renta().go(recno);
+        return renta().getN(campoValor(k));
+    }
+    std::string texto(std::uint32_t recno) {
+        renta().go(recno);
+        return renta().getC("TEXTO");
+    }
+    bool borrado(std::uint32_t recno) {
+        q().db.hideDeleted = false;
+        renta().go(recno);
+        bool b = renta().marcaBorrado();
+        q().db.hideDeleted = true;
+        return b;
+    }
+    int registrosVivos() {
+        int n = 0;
+        recorreGrupo(renta(), e.MAMBITO, [&](WorkArea&) { return ++n, true; });
+        return n;
+    }
+    std::string estadoFamilia(const char* campo) {
+        lista().go(q().MREGISLIS);
+        return lista().getC(campo);
+    }
+    // A screen row as stored (code page 850, one byte per column).
+    std::string fila(int r) { return q().con.screen.line(r); }
+
+    fs::path dir_, old_;
+    HeadlessFrontend fe_;
+    std::unique_ptr<Console> con_;
+    std::unique_ptr<Qdx> q_;
+    ContextoElemento e;
+};
+
+// Keys: text typed byte by byte, then named keys.
+inline std::vector<int> teclas(std::initializer_list<std::variant<int, const char*>> partes) {
+    std::vector<int> v;
+    for (const auto& p : partes) {
+        if (std::holds_alternative<int>(p)) v.push_back(std::get<int>(p));
+        else for (const char* c = std::get<const char*>(p); *c; ++c) v.push_back(static_cast<unsigned char>(*c));
+    }
+    return v;
+}
+inline std::vector<int> repite(int k, int n) { return std::vector<int>(static_cast<size_t>(n), k); }
+inline std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace qdx::test
