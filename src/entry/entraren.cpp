@@ -4,6 +4,7 @@
 
 #include "calc/calculo.h"
 #include "calc/tablas_dbf.h"
+#include "entry/elemento.h"
 #include "entry/renta14.h"
 #include "entry/secciones.h"
 #include "families/declaran.h"
@@ -16,9 +17,6 @@
 namespace qdx {
 
 namespace {
-
-constexpr int kAreaTexto = 2;
-constexpr int kAreaLista = 5;
 
 // Rows 8 to 20 of the section menu: the left half at column 1, the right
 // half at column 38.  A row is marked when its counters add up to more
@@ -40,25 +38,6 @@ constexpr std::array<MarcaSeccion, 26> kMarcas = {{
 
 constexpr int kContadorI1 = 27;
 constexpr std::string_view kApartadoI1 = "J1";
-
-// Paints a RENTEXTO screen: the key's record as the title centred on row 3,
-// the next 17 records on rows 5 to 21, row 23 cleared.  The selected area
-// is kept.
-void pantaBloque(Qdx& q, std::string_view clave) {
-    const int anterior = q.db.current;
-    WorkArea& t = q.db.select(kAreaTexto);
-    Screen& s = q.con.screen;
-    if (t.busquedaClave(padRight(clave, 2))) {
-        F_CENTRA(q, 3, 1, 78, " " + trim(t.getC("TEXTO")) + " ");
-        for (int fila = 5; fila <= 21; ++fila) {
-            t.skip();
-            if (t.eof()) break;
-            s.write(fila, 1, trimRight(t.getC("TEXTO")));
-        }
-    }
-    limpiaMensaje(q);
-    q.db.current = anterior;
-}
 
 void lineaFamilia(Qdx& q) {
     Screen& s = q.con.screen;
@@ -118,7 +97,7 @@ bool marcaI1(Qdx& q, CalcTables& tablas, const std::string& digitos) {
 }
 
 // The element prompt shared by F_ELEMENTO and F_ELEMIMPO.
-void preguntaElemento(Qdx& q, EntradaRenta& e, bool importa) {
+void preguntaElemento(Qdx& q, ContextoElemento& e, bool importa) {
     Console& c = q.con;
     Screen& s = c.screen;
     WorkArea& r = q.db.area(kAreaRenta14);
@@ -176,17 +155,16 @@ void preguntaElemento(Qdx& q, EntradaRenta& e, bool importa) {
 
 std::span<const MarcaSeccion> marcasSecciones() { return kMarcas; }
 
-void EntradaRenta::iniciaDeclarante() {
-    MPASA = " ";
-    MELEMENTO = 0;
-    MNUEVOELE = 0;
-    MREGISELE = 0;
-    MLISTAELE = 0;
-    MGUARDA = "-";
-    MCLAVE = "  ";
-    MTEXTO.assign(70, ' ');
-    MVALOR = 0;
-    MVALORANT = 0;
+void iniciaDeclarante(ContextoElemento& e) {
+    e.MELEMENTO = 0;
+    e.MNUEVOELE = 0;
+    e.MREGISELE = 0;
+    e.MLISTAELE = 0;
+    e.MGUARDA = "-";
+    e.MCLAVE = "  ";
+    e.MTEXTO.assign(kLargoTexto, ' ');
+    e.MVALOR = 0;
+    e.MVALORANT = 0;
 }
 
 void activaRenta(Qdx& q) {
@@ -250,7 +228,7 @@ bool F_MOSTRARE(Qdx& q) {
     return true;
 }
 
-std::string LOCAELEM(Qdx& q, EntradaRenta& e) {
+std::string LOCAELEM(Qdx& q, ContextoElemento& e) {
     if (e.MREGIS == 0) return cp("¡ NO TIENE ! ");
     Console& c = q.con;
     Screen& s = c.screen;
@@ -294,14 +272,15 @@ std::string LOCAELEM(Qdx& q, EntradaRenta& e) {
     return {};
 }
 
-void F_ELEMENTO(Qdx& q, EntradaRenta& e) { preguntaElemento(q, e, false); }
-void F_ELEMIMPO(Qdx& q, EntradaRenta& e) { preguntaElemento(q, e, true); }
+void F_ELEMENTO(Qdx& q, ContextoElemento& e) { preguntaElemento(q, e, false); }
+void F_ELEMIMPO(Qdx& q, ContextoElemento& e) { preguntaElemento(q, e, true); }
 
-void ENTRAREN(Qdx& q) {
+void ENTRAREN(Qdx& q, const RutinasPantalla& rutinas) {
     Console& c = q.con;
     Screen& s = c.screen;
     const int anterior = q.db.current;
-    EntradaRenta e;
+    ContextoElemento e;
+    std::string menuval;
 
     // 1. Entering the data activates the income-tax return.
     activaRenta(q);
@@ -310,7 +289,7 @@ void ENTRAREN(Qdx& q) {
         // 2. Section menu.
         s.restore(q.MPANTAMENU);
         lineaFamilia(q);
-        pantaBloque(q, "0 ");
+        F_PANTA(q, "0 ");
         aviso(q);
         std::string respuesta = "  ";
         s.write(23, 4, cp("¿ OPCION ?    [  ]  [. ] Marcar Datos /[- ] Salir"));
@@ -329,8 +308,8 @@ void ENTRAREN(Qdx& q) {
         if (respuesta.empty() || respuesta[0] == '-') break;
         const Seccion* sec = seccionPorMenu(respuesta);
         if (!sec) continue;
-        auto rutina = q.pantallasRenta.find(std::string(sec->rutina));
-        if (rutina == q.pantallasRenta.end() || !rutina->second) {
+        auto rutina = rutinas.find(sec->rutina);
+        if (rutina == rutinas.end() || !rutina->second) {
             avisoTecla(q, cp("¡ APARTADO NO DISPONIBLE EN ESTA VERSION ! Pulse una tecla"));
             continue;
         }
@@ -338,22 +317,21 @@ void ENTRAREN(Qdx& q) {
         e.MAPARTADO = sec->apartado;
 
         // 4. Declarants offered: no joint return for work income.
-        e.MMENUVAL = q.MMENUDECLA;
-        if (e.MAPARTADO == "A " && !e.MMENUVAL.empty() && e.MMENUVAL[0] == '0') e.MMENUVAL.erase(0, 1);
+        menuval = q.MMENUDECLA;
+        if (e.MAPARTADO == "A " && !menuval.empty() && menuval[0] == '0') menuval.erase(0, 1);
         e.MDECLAR = " ";
-        e.MPERCE.clear();
-        q.MMENSAJE = "/ [" + F_DECLA(e.MMENUVAL) + "] Declarantes";
+        q.MMENSAJE = "/ [" + F_DECLA(menuval) + "] Declarantes";
 
         // 5. The section's screen.
         s.restore(q.MPANTAMENU);
         lineaFamilia(q);
-        pantaBloque(q, e.MAPARTADO);
+        F_PANTA(q, e.MAPARTADO);
         e.MPANTAENTR = s.save(2, 0, 24, 79);
 
         for (;;) {
             // 6. Declarant prompt.
             Declarantes d;
-            d.MMENUVAL = e.MMENUVAL;
+            d.MMENUVAL = menuval;
             d.MPANTAENTR = e.MPANTAENTR;
             q.db.select(kAreaRenta14);
             F_DECLARAN(q, d, e.MAPARTADO);
@@ -362,13 +340,9 @@ void ENTRAREN(Qdx& q) {
                 break;
             }
             e.MDECLAR = d.MDECLAR;
-            e.MPERCE = d.MPERCE;
 
             // 7. The community's deduction lines over the "DA" screen.
-            if (e.MAPARTADO == "DA") {
-                auto com = q.pantallasRenta.find("F_PANTACOM");
-                if (com != q.pantallasRenta.end() && com->second) com->second(q, e);
-            }
+            if (e.MAPARTADO == "DA") F_PANTACOM(q, e);
 
             // 8. The group and the per-declarant values.
             const int digito = e.MDECLAR[0] - '0';
@@ -376,9 +350,10 @@ void ENTRAREN(Qdx& q) {
             WorkArea& r = q.db.select(kAreaRenta14);
             r.orden(kOrdenSeccion);
             e.MREGIS = primerRegistroGrupo(r, e.MAMBITO);
-            e.iniciaDeclarante();
+            iniciaDeclarante(e);
 
             // 9. Summary pass.
+            q.MPASA = " ";
             rutina->second(q, e);
 
             for (;;) {
@@ -397,7 +372,7 @@ void ENTRAREN(Qdx& q) {
                 }
                 // 12. One element pass.
                 s.restore(e.MPANTAENTR);
-                e.MPASA = e.MREGISELE == 0 ? "-" : "+";
+                q.MPASA = e.MREGISELE == 0 ? "-" : "+";
                 rutina->second(q, e);
             }
         }

@@ -23,8 +23,6 @@
 
 namespace qdx {
 
-struct EntradaRenta;
-
 // Colour texts of the program (used only when MMEMCOLOR is "+").
 inline constexpr std::string_view kColorTrabajo = "N/W,GR+/B+,,,W/B";  // work colour
 inline constexpr std::string_view kColorMarco = "B/W,GR+/B+,,,W/B";    // frames and titles
@@ -137,10 +135,6 @@ struct Qdx {
     // The family prompt: false when it was left with "-"; otherwise the
     // chosen family is current (MNUMERO, MNOMBRE, MREGISLIS) and reserved.
     std::function<bool(Qdx&)> F_RENTA;
-    // The screen routines of the income-tax sections by routine name
-    // (DATOSA, DATOSB ...), run by the section menu with its operation
-    // context; a section whose routine is missing cannot be chosen.
-    std::map<std::string, std::function<void(Qdx&, EntradaRenta&)>> pantallasRenta;
 };
 
 }  // namespace qdx

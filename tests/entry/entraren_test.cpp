@@ -98,28 +98,29 @@ struct Sesion {
 
 // Every section's routine is a stand-in that shows the pass it was run
 // for; an element pass counts as a save.  M4's routine is missing.
-void pantallasDePrueba(Qdx& q) {
+RutinasPantalla pantallasDePrueba() {
+    RutinasPantalla rutinas;
     for (const Seccion& s : secciones()) {
         if (s.rutina == "DATOSM4") continue;
-        q.pantallasRenta[std::string(s.rutina)] = [](Qdx& k, EntradaRenta& e) {
+        rutinas[std::string(s.rutina)] = [](Qdx& k, ContextoElemento& e) {
             k.con.screen.clear(20, 1, 20, 78);
-            if (e.MPASA == " ") {
+            if (k.MPASA == " ") {
                 k.con.screen.write(20, 2, "resumen [" + e.MAMBITO + "] regis=" + std::to_string(e.MREGIS));
                 return;
             }
-            k.con.screen.write(20, 2, "pasa=[" + e.MPASA + "] regisele=" + std::to_string(e.MREGISELE));
+            k.con.screen.write(20, 2, "pasa=[" + k.MPASA + "] regisele=" + std::to_string(e.MREGISELE));
             e.MGUARDA = "+";
         };
     }
+    return rutinas;
 }
 
 // ENTRAREN of one family, then what it left, a value a row from row 5.
 void entrada(Console& c, int familia) {
     Sesion s(c, familia);
     Qdx& q = s.q;
-    pantallasDePrueba(q);
     q.db.select(lista::kArea);
-    ENTRAREN(q);
+    ENTRAREN(q, pantallasDePrueba());
     const std::vector<std::pair<std::string, std::string>> vals = {
         {"eledeclar", s.eledeclar()},
         {"area", std::to_string(q.db.current)},
