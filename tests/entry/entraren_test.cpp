@@ -14,6 +14,7 @@
 
 #include "../families/fixture.h"
 #include "entry/entraren.h"
+#include "entry/registro.h"
 #include "entry/renta14.h"
 #include "entry/secciones.h"
 #include "families/lista14.h"
@@ -115,12 +116,18 @@ RutinasPantalla pantallasDePrueba() {
     return rutinas;
 }
 
-// ENTRAREN of one family, then what it left, a value a row from row 5.
-void entrada(Console& c, int familia) {
+// ENTRAREN of one family, then what it left, a value a row from row 5:
+// with the stand-in screens, or as the family menu runs it.
+void entrada(Console& c, int familia, bool registrada) {
     Sesion s(c, familia);
     Qdx& q = s.q;
     q.db.select(lista::kArea);
-    ENTRAREN(q, pantallasDePrueba());
+    if (registrada) {
+        registraEntrada(q);
+        q.rutinas.at("ENTRAREN")(q);
+    } else {
+        ENTRAREN(q, pantallasDePrueba());
+    }
     const std::vector<std::pair<std::string, std::string>> vals = {
         {"eledeclar", s.eledeclar()},
         {"area", std::to_string(q.db.current)},
@@ -140,7 +147,8 @@ std::vector<std::filesystem::path> escenarios() {
     return files;
 }
 
-// Scenario forms are "entrada-N": ENTRAREN of family N.
+// Scenario forms are "entrada-N": ENTRAREN of family N with the stand-in
+// screens; "menu-N": the routine the family menu calls.
 TEST(EntradaRentaEscenarios, EveryScenarioFile) {
     const auto files = escenarios();
     ASSERT_FALSE(files.empty());
@@ -149,9 +157,10 @@ TEST(EntradaRentaEscenarios, EveryScenarioFile) {
         qdxtest::Carpeta carpeta("entraren_" + p.stem().string());
         familias();
         Scenario sc = Scenario::load(p.string());
-        ASSERT_TRUE(sc.form.starts_with("entrada-")) << sc.form;
-        const int familia = std::stoi(sc.form.substr(8));
-        ScenarioResult r = runScenario(sc, [familia](Console& c) { entrada(c, familia); });
+        const bool registrada = sc.form.starts_with("menu-");
+        ASSERT_TRUE(registrada || sc.form.starts_with("entrada-")) << sc.form;
+        const int familia = std::stoi(sc.form.substr(sc.form.find('-') + 1));
+        ScenarioResult r = runScenario(sc, [familia, registrada](Console& c) { entrada(c, familia, registrada); });
         EXPECT_TRUE(r.ok()) << r.report();
     }
 }
