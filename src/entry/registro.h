@@ -1,0 +1,11 @@
+// Hooks the income-tax entry into the shell: option 2 of the family menu.
+#pragma once
+
+#include "shell/context.h"
+
+namespace qdx {
+
+// Registers ENTRAREN in q.rutinas under the name the family menu calls.
+void registraEntrada(Qdx& q);
+
+}  // namespace qdx
