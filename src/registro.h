@@ -3,7 +3,9 @@
 // and the tests that run it whole call this once, before QDX.
 #pragma once
 
+#include "entry/registro.h"
 #include "families/cover1_registro.h"
+#include "families/cover2.h"
 #include "families/registro.h"
 #include "shell/context.h"
 
@@ -11,7 +13,8 @@ namespace qdx {
 
 inline void registraSubsistemas(Qdx& q) {
     registraFamilias(q);
-    registraCaratula(q);
+    registraCaratula(q, DATOS11);
+    registraEntrada(q);
 }
 
 }  // namespace qdx

@@ -1,0 +1,25 @@
+#include "registro.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+
+namespace {
+
+// The program reaches the family prompt, both cover screens and the return
+// entry through the routines every subsystem registers.
+TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
+    qdx::HeadlessFrontend fe;
+    qdx::Console con(fe);
+    qdx::Qdx q(con, qdx::initialSettings());
+    EXPECT_FALSE(q.F_RENTA);
+    qdx::registraSubsistemas(q);
+    EXPECT_TRUE(q.F_RENTA);
+    for (const char* r : {"ENTRACAR", "ENTRAREN"}) {
+        ASSERT_TRUE(q.rutinas.count(r)) << r;
+        EXPECT_TRUE(q.rutinas.at(r)) << r;
+    }
+}
+
+}  // namespace
