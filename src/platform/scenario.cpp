@@ -1,5 +1,6 @@
 #include "platform/scenario.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -198,7 +199,7 @@ std::string ScenarioResult::report() const {
 
 namespace {
 
-std::string quoted(const std::string& cp850) { return "\"" + cp850ToUtf8(cp850) + "\""; }
+std::string inQuotes(const std::string& cp850) { return "\"" + cp850ToUtf8(cp850) + "\""; }
 
 // The failure message of an expectation against the screen shown, or "".
 std::string check(const Scenario& sc, const Scenario::Expect& e, const HeadlessFrontend& fe, const Colours& colours,
@@ -210,12 +211,12 @@ std::string check(const Scenario& sc, const Scenario::Expect& e, const HeadlessF
             if (e.col < 0) {
                 std::string got = trimRight(line);
                 if (got != trimRight(e.text))
-                    what = "row " + std::to_string(e.row) + " is " + quoted(got) + ", expected " + quoted(trimRight(e.text));
+                    what = "row " + std::to_string(e.row) + " is " + inQuotes(got) + ", expected " + inQuotes(trimRight(e.text));
             } else {
                 std::string got = line.substr(static_cast<size_t>(e.col), e.text.size());
                 if (got != e.text)
-                    what = "row " + std::to_string(e.row) + " column " + std::to_string(e.col) + " has " + quoted(got) +
-                           ", expected " + quoted(e.text);
+                    what = "row " + std::to_string(e.row) + " column " + std::to_string(e.col) + " has " + inQuotes(got) +
+                           ", expected " + inQuotes(e.text);
             }
             break;
         }
@@ -294,6 +295,30 @@ ScenarioResult runScenario(const Scenario& sc, const ScenarioProgram& program) {
 ScenarioResult runScenarioFile(const std::string& path, const ScenarioProgram& program) {
     Scenario sc = Scenario::load(path);
     return runScenario(sc, program);
+}
+
+ScenarioResult runScenario(const Scenario& sc, const ScenarioForms& forms) {
+    auto it = forms.find(sc.form);
+    if (it == forms.end()) {
+        ScenarioResult r;
+        r.failures.push_back("no form named '" + sc.form + "'");
+        return r;
+    }
+    return runScenario(sc, it->second);
+}
+
+std::vector<std::filesystem::path> scenarioFiles(const std::filesystem::path& dir,
+                                                 const std::vector<std::string>& skip) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".scn") continue;
+        std::string name = e.path().filename().string();
+        bool skipped = false;
+        for (const auto& s : skip) skipped = skipped || name.starts_with(s);
+        if (!skipped) files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace qdx

@@ -28,7 +28,9 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,5 +77,15 @@ using ScenarioProgram = std::function<void(Console&)>;
 // scenario's keys and checks its expectations.
 ScenarioResult runScenario(const Scenario& sc, const ScenarioProgram& program);
 ScenarioResult runScenarioFile(const std::string& path, const ScenarioProgram& program);
+
+// The programs a set of scenario files may name on their `form` line.
+using ScenarioForms = std::map<std::string, ScenarioProgram>;
+// Runs the program the scenario's form names; a form missing from the
+// table is a failure of its own.
+ScenarioResult runScenario(const Scenario& sc, const ScenarioForms& forms);
+// The .scn files of a folder in name order, those whose name starts with
+// one of `skip` left out (they belong to another set of forms).
+std::vector<std::filesystem::path> scenarioFiles(const std::filesystem::path& dir,
+                                                 const std::vector<std::string>& skip = {});
 
 }  // namespace qdx

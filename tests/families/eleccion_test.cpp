@@ -145,8 +145,8 @@ void declarante(Console& c, std::string_view code, bool sinConjunta) {
                    {"ventanas", std::to_string(q.A_VENTANA.size())}});
 }
 
-const std::map<std::string, ScenarioProgram>& forms() {
-    static const std::map<std::string, ScenarioProgram> f = {
+const ScenarioForms& forms() {
+    static const ScenarioForms f = {
         {"familia", [](Console& c) { familia(c, "(+) Alta "); }},
         {"familia-lote", [](Console& c) { familia(c, ""); }},
         {"declarante", [](Console& c) { declarante(c, "A ", false); }},
@@ -156,14 +156,9 @@ const std::map<std::string, ScenarioProgram>& forms() {
     return f;
 }
 
+// The cover screens' files run under the cover tests with their own forms.
 std::vector<std::filesystem::path> escenarios() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QDX_TEST_DIR) / "scenarios"))
-        // The cover screens' files run under the cover tests with their own forms.
-        if (e.path().extension() == ".scn" && !e.path().filename().string().starts_with("cover1-"))
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    return files;
+    return scenarioFiles(std::filesystem::path(QDX_TEST_DIR) / "scenarios", {"cover1-", "cover2-"});
 }
 
 TEST(FamiliasEscenarios, EveryScenarioFile) {
@@ -173,10 +168,7 @@ TEST(FamiliasEscenarios, EveryScenarioFile) {
         SCOPED_TRACE(p.filename().string());
         qdxtest::Carpeta carpeta("familias_" + p.stem().string());
         familias();
-        Scenario sc = Scenario::load(p.string());
-        auto it = forms().find(sc.form);
-        ASSERT_NE(it, forms().end()) << "no form named '" << sc.form << "'";
-        ScenarioResult r = runScenario(sc, it->second);
+        ScenarioResult r = runScenario(Scenario::load(p.string()), forms());
         EXPECT_TRUE(r.ok()) << r.report();
     }
 }

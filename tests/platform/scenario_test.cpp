@@ -172,8 +172,8 @@ void nestedForm(Console& c) {
     results(c, {{"importe", importe}, {"otro", otro}});
 }
 
-const std::map<std::string, ScenarioProgram>& forms() {
-    static const std::map<std::string, ScenarioProgram> f = {
+const ScenarioForms& forms() {
+    static const ScenarioForms f = {
         {"masks", masks},
         {"insert", insertForm},
         {"confirm-off", [](Console& c) { confirmForm(c, false); }},
@@ -187,18 +187,11 @@ const std::map<std::string, ScenarioProgram>& forms() {
 }
 
 TEST(Scenarios, PlatformFieldEntry) {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> files;
-    for (const auto& ent : fs::directory_iterator(fs::path(QDX_TEST_DIR) / "scenarios"))
-        if (ent.path().extension() == ".scn") files.push_back(ent.path());
-    std::sort(files.begin(), files.end());
+    const auto files = scenarioFiles(std::filesystem::path(QDX_TEST_DIR) / "scenarios");
     ASSERT_FALSE(files.empty());
     for (const auto& p : files) {
         SCOPED_TRACE(p.filename().string());
-        Scenario sc = Scenario::load(p.string());
-        auto it = forms().find(sc.form);
-        ASSERT_NE(it, forms().end()) << "no form named '" << sc.form << "'";
-        ScenarioResult r = runScenario(sc, it->second);
+        ScenarioResult r = runScenario(Scenario::load(p.string()), forms());
         EXPECT_TRUE(r.ok()) << r.report();
     }
 }

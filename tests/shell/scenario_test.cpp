@@ -72,8 +72,8 @@ void tituloForm(Console& c) {
     q.con.screen.write(0, 0, "guardados=" + std::to_string(guardados));
 }
 
-const std::map<std::string, ScenarioProgram>& forms() {
-    static const std::map<std::string, ScenarioProgram> f = {
+const ScenarioForms& forms() {
+    static const ScenarioForms f = {
         {"calc", calcForm},
         {"opcion", opcionForm},
         {"correcto", correctoForm},
@@ -83,18 +83,11 @@ const std::map<std::string, ScenarioProgram>& forms() {
 }
 
 TEST(Scenarios, ShellToolkit) {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> files;
-    for (const auto& ent : fs::directory_iterator(fs::path(QDX_TEST_DIR) / "scenarios"))
-        if (ent.path().extension() == ".scn") files.push_back(ent.path());
-    std::sort(files.begin(), files.end());
+    const auto files = scenarioFiles(std::filesystem::path(QDX_TEST_DIR) / "scenarios");
     ASSERT_FALSE(files.empty());
     for (const auto& p : files) {
         SCOPED_TRACE(p.filename().string());
-        Scenario sc = Scenario::load(p.string());
-        auto it = forms().find(sc.form);
-        ASSERT_NE(it, forms().end()) << "no form named '" << sc.form << "'";
-        ScenarioResult r = runScenario(sc, it->second);
+        ScenarioResult r = runScenario(Scenario::load(p.string()), forms());
         EXPECT_TRUE(r.ok()) << r.report();
     }
 }
