@@ -27,7 +27,14 @@
 #include "platform/cp850.h"
 #include "platform/keyboard.h"
 
+#include "support/commands.h"
+
 namespace {
+
+using qdxtest::lines;
+using qdxtest::run;
+using qdxtest::shellQuote;
+using qdxtest::waitFor;
 
 using qdx::CursesFrontend;
 using qdx::Screen;
@@ -278,43 +285,6 @@ TEST_F(StreamFrontend, KeyboardWaitEndsWhenTheTerminalGoes) {
 }
 
 // ---------------------------------------------------------------- tmux
-
-std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Output of a command (stdout), and its exit status.
-std::string run(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        int st = pclose(p);
-        if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    } else if (status) {
-        *status = -1;
-    }
-    return out;
-}
-
-bool waitFor(const std::function<bool()>& ok, int ms = 10000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ok()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    return ok();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
 
 // A tmux server of our own (private socket, no user configuration) with one
 // session running termdemo at the given size.

@@ -19,39 +19,16 @@
 #include "platform/dbf.h"
 #include "platform/memfile.h"
 
+#include "support/commands.h"
+
 namespace {
 
+using qdxtest::lines;
+using qdxtest::run;
+using qdxtest::shellQuote;
+using qdxtest::waitFor;
+
 namespace fs = std::filesystem;
-
-std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Standard output of a command and its exit status.
-std::string run(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        int st = pclose(p);
-        if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    } else if (status) {
-        *status = -1;
-    }
-    return out;
-}
-
-bool waitFor(const std::function<bool()>& ok, int ms = 10000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ok()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    return ok();
-}
 
 bool haveTmux() {
     int st = 0;
