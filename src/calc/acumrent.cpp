@@ -125,7 +125,10 @@ void extraTrabajo(CalcContext& c, const RegistroLista& m, std::span<const Elemen
     const int p = c.M_POS;
     long long v12 = std::min(sumaRun(c, run, {12}), 50000LL);
     long long v13 = std::min(sumaRun(c, run, {13}), 30000LL);
-    c.A_TRA_REG[p] += euros(sumaRun(c, run, {17, 18, 4, 5, 6}, {9, 10, 11}) - v12 - v13);
+    // V17+V18 of each element, then the run's amounts as the cells take
+    // them, each rounded by itself at the element's share.
+    c.A_TRA_REG[p] += euros(sumaRun(c, run, {17, 18}) + sumaRun(c, run, {4}) + sumaRun(c, run, {5}) +
+                            sumaRun(c, run, {6}) - sumaRun(c, run, {9}) - sumaRun(c, run, {10, 11}) - v12 - v13);
     long long v6 = sumaRun(c, run, {6});
     c.A_PLAN1[p] += euros(v6);
     c.A_PLAND[p] += euros(sumaRun(c, run, {18}));

@@ -80,7 +80,9 @@ Num gasta(const Num& base, const Num& tipo, Num& R) {
 void pendientes(CalcContext& c, const Num& L, Num D) {
     auto& S = c.A_DED_SDO;
     auto& A = c.A_DED_APL;
-    const bool alto = S[61] > redondea(L * dec("0.10"));
+    // The balance of cell 61 is weighed against 10 % of the limit base
+    // itself; only the limits that become amounts are rounded.
+    const bool alto = S[61] > L * dec("0.10");
     auto grupo = [&](int a, int b, const Num& limite) {
         Num queda = limite;
         for (int k = a; k <= b; ++k) {

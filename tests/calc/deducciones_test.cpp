@@ -171,6 +171,29 @@ TEST(Deducciones, PendientesDeAnosAnteriores) {
     EXPECT_EQ(d.A_DED_APL[1], n("1698.87"));   // 25 %
 }
 
+// The pending deductions of earlier years get the higher limits when the
+// balance of cell 61 exceeds 10 % of the limit base itself, not that 10 %
+// rounded: with a limit base of 6795.49, 679.55 is above 679.549.
+TEST(Deducciones, PendientesComparanConElDiezPorCientoExacto) {
+    struct Caso {
+        const char* sdo61;
+        const char* apl1;   // cell 1 of 2000.00: 50 % or 25 % of 6795.49
+        const char* apl47;  // cell 47 of 5000.00: 90 % or 60 %, within what is left
+    } casos[] = {
+        {"679.55", "2000", "4795.49"},
+        {"679.54", "1698.87", "4077.29"},
+    };
+    for (const Caso& k : casos) {
+        CalcContext c = contexto("30000");
+        c.A_DED_SDO[61] = n(k.sdo61);
+        c.A_DED_SDO[1] = n("2000");
+        c.A_DED_SDO[47] = n("5000");
+        deduccionesYCuota(c);
+        EXPECT_EQ(c.A_DED_APL[1], n(k.apl1)) << k.sdo61;
+        EXPECT_EQ(c.A_DED_APL[47], n(k.apl47)) << k.sdo61;
+    }
+}
+
 TEST(Deducciones, DobleImposicionYCuotaDiferencialNegativa) {
     CalcContext c = contexto("30000");
     c.A_DC[3] = n("1000");

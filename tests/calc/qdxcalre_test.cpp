@@ -112,6 +112,22 @@ TEST(Qdxcalre, SinElementosCuentaComoMayorDe50) {
     EXPECT_EQ(c.A_DEDU[1], Num());
 }
 
+// The declarant's net work income takes each amount of a common element
+// at half, rounded by itself: V17+V18 as one amount, then V4, V5 and V6
+// each, so five amounts of 0.01 give 0.01 + 3 x 0.01, not half of 0.05.
+TEST(Qdxcalre, TrabajoNetoRedondeaCadaImporteDelElementoComun) {
+    Familia f;
+    f.menudecla = "012";
+    f.fam().set("CONYUCLA", "+");
+    f.miembro(1);
+    f.miembro(2);
+    f.elem(0, "A ", {{4, "0.01"}, {5, "0.01"}, {6, "0.01"}, {17, "0.01"}, {18, "0.01"}});
+    CalcContext c = soloAcumula(f, "1");
+    EXPECT_EQ(c.A_TRA_REG[1], n("0.04"));
+    EXPECT_EQ(c.A_PLAN1[1], n("0.01"));
+    EXPECT_EQ(c.A_PLAND[1], n("0.01"));
+}
+
 TEST(Qdxcalre, TrabajoNegativoAnulaReducciones) {
     Familia f;
     f.elem(1, "A ", {{4, "100"}, {10, "500"}});
