@@ -150,17 +150,6 @@ std::string digitosFamilia(WorkArea& l, std::uint32_t familia) {
 
 // ---- Field groups of screen 1 -------------------------------------------
 
-Condicion ayuda(int tipo, std::string texto) {
-    return [tipo, t = cp(texto)](Qdx& q) { return F_WHEN(q, tipo, t); };
-}
-
-Condicion enLista(std::string& v, std::string opciones) {
-    return [&v, opciones](Qdx& q) { return F_MENU(q, v, opciones); };
-}
-
-Condicion noVacio(std::string& v) {
-    return [&v](Qdx&) { return !isBlank(v); };
-}
 
 // The first field of a group: leaving it drops the '.' of its help.
 Condicion primero(Condicion valida) {

@@ -61,15 +61,6 @@ std::string codigo(const std::string& v, std::string_view codigos) {
     return codigos.find(ch) == std::string_view::npos ? std::string(" ") : std::string(1, ch);
 }
 
-Condicion ayuda(int tipo, std::string texto) {
-    return [tipo, t = cp(texto)](Qdx& q) { return F_WHEN(q, tipo, t); };
-}
-Condicion enLista(std::string& v, std::string opciones) {
-    return [&v, opciones](Qdx& q) { return F_MENU(q, v, opciones); };
-}
-Condicion noVacio(std::string& v) {
-    return [&v](Qdx&) { return !isBlank(v); };
-}
 // The relation field: its help opens the relation window, its validation
 // closes it once the code is one of the accepted ones.
 Condicion ayudaRelacion(int tipo, const char* texto) {

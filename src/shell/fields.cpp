@@ -163,4 +163,16 @@ bool leerGrupo(Qdx& q, Modo modo) {
     return updated;
 }
 
+Condicion ayuda(int tipo, std::string texto) {
+    return [tipo, t = cp(texto)](Qdx& q) { return F_WHEN(q, tipo, t); };
+}
+
+Condicion enLista(std::string& v, std::string opciones) {
+    return [&v, opciones](Qdx& q) { return F_MENU(q, v, opciones); };
+}
+
+Condicion noVacio(std::string& v) {
+    return [&v](Qdx&) { return !isBlank(v); };
+}
+
 }  // namespace qdx

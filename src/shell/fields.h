@@ -38,6 +38,13 @@ Entrada& F_GET(Qdx& q, int row, int col, Nombre nombre, std::string mask = {}, C
 //   5 the row-editing keys + text; any other kind: nothing.
 // Always true: it never skips a field.
 bool F_WHEN(Qdx& q, int kind, std::string_view text);
+
+// Conditions that screens build their entries from: the help of a kind
+// (pre-condition), an answer among options (validation), a value that must
+// not be blank (validation).  Help texts are given in UTF-8.
+Condicion ayuda(int tipo, std::string texto);
+Condicion enLista(std::string& v, std::string opciones);
+Condicion noVacio(std::string& v);
 // Unbinds '.', '+' or '-' when the text holds "[.]", "[+]" or "[-]".
 bool F_NADA(Qdx& q, std::string_view text);
 // Key handler of '.': ends the reading and notes the jump in M_SALTO.
