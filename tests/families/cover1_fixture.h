@@ -3,6 +3,8 @@
 // program's own start-up.
 #pragma once
 
+#include "support/workdir.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,19 +62,12 @@ struct Registro {
 class Caratula1 : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qdx_cover1_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const auto& e : fs::directory_iterator(fs::path(QDX_BINARY_DIR) / "deliveries"))
-            fs::copy_file(e.path(), dir_ / e.path().filename());
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        work_ = std::make_unique<qdxtest::WorkDir>("qdx_cover1");
+        dir_ = work_->dir();
         actualizaFicheros(DosPaths::forWorkDir(dir_));
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { work_.reset(); }
+    std::unique_ptr<qdxtest::WorkDir> work_;
 
     // Appends a record with these fields to the family table.
     std::uint32_t agrega(const std::vector<std::pair<std::string, std::string>>& campos) {
@@ -192,7 +187,7 @@ protected:
         return r;
     }
 
-    fs::path dir_, old_;
+    fs::path dir_;
 };
 
 // Keys that fill screen 1 of a new family: period accepted, declarant with

@@ -4,6 +4,8 @@
 // RENTA14.
 #pragma once
 
+#include "support/workdir.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,32 +22,10 @@ namespace qdxtest {
 namespace fs = std::filesystem;
 
 // Lays the deliveries into a fresh folder and makes it the current one.
-class Carpeta {
+// A working directory with the live tables installed.
+class Carpeta : public WorkDir {
 public:
-    explicit Carpeta(const std::string& etiqueta) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string nombre = etiqueta + "_" + std::to_string(::getpid());
-        if (info) nombre += std::string("_") + info->name();
-        dir_ = fs::temp_directory_path() / nombre;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const auto& e : fs::directory_iterator(fs::path(QDX_BINARY_DIR) / "deliveries"))
-            fs::copy_file(e.path(), dir_ / e.path().filename());
-        fs::rename(dir_ / "LISTA14.RES", dir_ / "LISTA14.DBF");
-        fs::rename(dir_ / "RENTA14.RES", dir_ / "RENTA14.DBF");
-        viejo_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    ~Carpeta() {
-        fs::current_path(viejo_);
-        fs::remove_all(dir_);
-    }
-    Carpeta(const Carpeta&) = delete;
-    Carpeta& operator=(const Carpeta&) = delete;
-    const fs::path& dir() const { return dir_; }
-
-private:
-    fs::path dir_, viejo_;
+    explicit Carpeta(const std::string& etiqueta) : WorkDir(etiqueta, true) {}
 };
 
 // Appends a LISTA14 record (family, role, name, then any other fields) and

@@ -22,6 +22,8 @@
 #include "shell/menus.h"
 #include "shell/settings.h"
 
+#include "support/workdir.h"
+
 namespace {
 
 using namespace qdx;
@@ -30,18 +32,11 @@ namespace fs = std::filesystem;
 class QdxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qdx_test_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const auto& e : fs::directory_iterator(fs::path(QDX_BINARY_DIR) / "deliveries"))
-            fs::copy_file(e.path(), dir_ / e.path().filename());
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        work_ = std::make_unique<qdxtest::WorkDir>("qdx_test");
+        dir_ = work_->dir();
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { work_.reset(); }
+    std::unique_ptr<qdxtest::WorkDir> work_;
 
     // Runs the program with these keys; the script running out ends it as
     // a closed terminal would.  Keeps the last screen shown.
@@ -105,7 +100,7 @@ protected:
         return "?";
     }
 
-    fs::path dir_, old_;
+    fs::path dir_;
     Settings mem_ = initialSettings();
     std::vector<std::string> screen_;
     unsigned bells_ = 0;
