@@ -24,7 +24,7 @@ struct CifrasMinimo {
 const CifrasMinimo& cifrasEstatales();
 const CifrasMinimo& cifrasAutonomicas(int comunidad);
 
-// Part 4.105: deductions, quotas and the differential quota, run by
+// Deductions, quotas and the differential quota, run by
 // F_CALCUDED after the minimums.
 void deduccionesYCuota(CalcContext& c);
 

@@ -93,8 +93,8 @@ TEST(Deducciones, LimiteCompartidoDe9040) {
     EXPECT_EQ(L[60], n("10000"));   // 20 % of 50000
 }
 
-// Base 30000 in community 9: full quota 6795.49, state part 3567.76,
-// autonomous part 3227.73.
+// Base 30000 in community 9: full quota 6795.49, state share 3567.76,
+// autonomous share 3227.73.
 TEST(Deducciones, ReparteDeduccionesEntreLasCuotas) {
     CalcContext c = contexto("30000");
     c.A_OD_BASE[9] = n("1000");      // 150.00, half from each quota
