@@ -16,7 +16,6 @@ namespace {
 
 using Campos = std::vector<int>;
 
-const Num kMitad = Num::ratio(1, 2);
 using Condicion = bool (*)(const Elemento&);
 
 Campos rango(int from, int to) {
