@@ -16,7 +16,6 @@ namespace {
 
 using Campos = std::vector<int>;
 
-const Num kMitad = Num::ratio(1, 2);
 using Condicion = bool (*)(const Elemento&);
 
 Campos rango(int from, int to) {
@@ -95,20 +94,34 @@ struct FilaApartado {
 
 // An amount in cents times the share M_MUL, rounded to cents half away
 // from zero.  The shares are 1 and 0.50; any other goes the exact way.
-long long mulRound(const CalcContext& c, long long x) {
-    if (c.M_MUL == Num(1)) return x;
-    if (c.M_MUL == kMitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
+// The share is looked at once per run of elements: comparing exact
+// rationals for every amount costs more than the amount's arithmetic.
+enum class Parte { Entera, Mitad, Otra };
+
+Parte parte(const CalcContext& c) {
+    const mpq_class& q = c.M_MUL.q();
+    if (q.get_den() == 1 && q.get_num() == 1) return Parte::Entera;
+    if (q.get_den() == 2 && q.get_num() == 1) return Parte::Mitad;
+    return Parte::Otra;
+}
+
+long long mulRound(const CalcContext& c, Parte k, long long x) {
+    if (k == Parte::Entera) return x;
+    if (k == Parte::Mitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
     return redondea(c.M_MUL * Num(x)).toLong();
 }
+
+long long mulRound(const CalcContext& c, long long x) { return mulRound(c, parte(c), x); }
 
 Num euros(long long cents) { return Num::ratio(cents, 100); }
 
 long long sumaRun(const CalcContext& c, std::span<const Elemento> run, const Campos& mas, const Campos& menos = {},
                   Condicion cuando = nullptr) {
     long long s = 0;
+    const Parte k = parte(c);
     for (const Elemento& e : run) {
         if (cuando && !cuando(e)) continue;
-        s += mulRound(c, suma(e, mas) - suma(e, menos));
+        s += mulRound(c, k, suma(e, mas) - suma(e, menos));
     }
     return s;
 }

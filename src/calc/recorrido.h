@@ -20,7 +20,6 @@ inline Num kMedio() { return Num::ratio(1, 2); }
 // where its contract says once the walk is over.
 template <class F>
 void recorreElementos(CalcContext& c, CalcTables& t, std::string_view digits, F&& f) {
-    std::vector<Elemento> grupo;
     c.M_MAX = static_cast<int>(digits.size());
     const bool comunes = !c.MMENUDECLA.empty() && c.MMENUDECLA[0] == '0';
     for (int p = 1; p <= c.M_MAX; ++p) {
@@ -33,8 +32,7 @@ void recorreElementos(CalcContext& c, CalcTables& t, std::string_view digits, F&
         auto anda = [&](int g, const Num& mul) {
             c.M_MUL = mul;
             c.MAMBITO = Num(c.MNUMERO).str(3) + std::to_string(g);
-            t.grupo(c.MNUMERO, g, grupo);
-            f(p, rec, grupo);
+            f(p, rec, t.grupoLeido(c.MNUMERO, g));
         };
         if (comunes && (digit == 1 || digit == 2)) anda(0, kMedio());
         anda(digit, Num(1));

@@ -72,6 +72,16 @@ public:
     // the first index (APARTADO, then record number), deleted records left
     // out.  The record pointer ends on the first record after the group.
     virtual void grupo(int family, int digit, std::vector<Elemento>& out) = 0;
+
+    // The same group without a copy where the tables keep it read: valid
+    // until the next call on these tables.
+    virtual const std::vector<Elemento>& grupoLeido(int family, int digit) {
+        grupo(family, digit, leido_);
+        return leido_;
+    }
+
+private:
+    std::vector<Elemento> leido_;
 };
 
 // Tables held in memory: the fixtures of the tests and benchmarks.

@@ -11,15 +11,33 @@ namespace {
 // through the table engine's reading and is rounded to cents.
 long long centimos(const DbfField& f, std::string_view rec) {
     std::string_view b = fieldBytes(f, rec);
+    const size_t n = b.size();
     size_t i = 0;
-    while (i < b.size() && b[i] == ' ') ++i;
+    while (i < n && b[i] == ' ') ++i;
     bool neg = false;
-    if (i < b.size() && (b[i] == '-' || b[i] == '+')) neg = b[i++] == '-';
+    if (i < n && (b[i] == '-' || b[i] == '+')) neg = b[i++] == '-';
+    // The common case of a field with two decimals: digits, the point
+    // third from the end, two digits.
+    if (n >= 3 && n - i <= 16 && b[n - 3] == '.' && i <= n - 3) {
+        long long v = 0;
+        bool ok = true;
+        for (size_t j = i; j < n - 3; ++j) {
+            const unsigned dgt = static_cast<unsigned char>(b[j]) - '0';
+            ok &= dgt <= 9;
+            v = v * 10 + dgt;
+        }
+        const unsigned d1 = static_cast<unsigned char>(b[n - 2]) - '0';
+        const unsigned d2 = static_cast<unsigned char>(b[n - 1]) - '0';
+        if (ok && d1 <= 9 && d2 <= 9) {
+            v = v * 100 + d1 * 10 + d2;
+            return neg ? -v : v;
+        }
+    }
     long long v = 0;
     int dec = -1;
     bool ok = true;
     size_t digits = 0;
-    for (; i < b.size(); ++i) {
+    for (; i < n; ++i) {
         char ch = b[i];
         if (ch >= '0' && ch <= '9') {
             if (dec >= 0 && ++dec > 2) { ok = false; break; }
@@ -74,16 +92,20 @@ long DbfCalcTables::buscaMiembro(long regislis, int family, int digit) {
     if (familiaLeida_ != clave) {
         // One pass from the family record while the family number holds:
         // the first record of each digit, kept for the rest of the step.
+        // The numbers are whole, so they are read straight from the bytes.
         miembros_.clear();
         lista_.go(static_cast<std::uint32_t>(regislis));
-        const Num fam(family);
         const DbfTable* t = &lista_.table();
-        while (!lista_.eof() && lista_.getN("RENTANUM") == fam) {
+        const DbfField& fNum = t->field("RENTANUM");
+        const DbfField& fDec = t->field("DECLANUM");
+        while (!lista_.eof()) {
+            const std::string& rec = lista_.record();
+            if (centimos(fNum, rec) != 100LL * family) break;
             const long r = static_cast<long>(lista_.numeroRegistro());
-            const int d = static_cast<int>(lista_.getN("DECLANUM").toLong());
+            const int d = static_cast<int>(centimos(fDec, rec) / 100);
             if (!miembros_.count(d)) {
                 miembros_[d] = r;
-                cache_.emplace(r, Registro(t, lista_.record()));
+                cache_.emplace(r, Registro(t, rec));
             }
             lista_.skip();
         }
@@ -114,13 +136,14 @@ void DbfCalcTables::situaLista(long recno) {
 }
 
 void DbfCalcTables::grupo(int family, int digit, std::vector<Elemento>& out) {
-    auto leido = grupos_.find({family, digit});
-    if (leido != grupos_.end()) {
-        out = leido->second;
-        return;
-    }
-    leeGrupo(family, digit, out);
-    grupos_[{family, digit}] = out;
+    out = grupoLeido(family, digit);
+}
+
+const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
+    // Read once into the cache, where F_CALCUDED finds it again.
+    auto [leido, nuevo] = grupos_.try_emplace({family, digit});
+    if (nuevo) leeGrupo(family, digit, leido->second);
+    return leido->second;
 }
 
 void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) {
@@ -131,21 +154,22 @@ void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) 
     const DbfField& fAp = t.field("APARTADO");
     const DbfField& fTx = t.field("TEXTO");
     const DbfField& fEl = t.field("ELEMENTO");
-    out.reserve(leidos_.size());
+    const int nValores = std::min(45, t.fieldCount() - 10);
+    const DbfField* fValor[45];
+    for (int k = 1; k <= nValores; ++k) fValor[k - 1] = &t.field(10 + k - 1);
+    out.resize(leidos_.size());
     for (size_t i = 0; i < leidos_.size(); ++i) {
         const std::string_view rec = leidos_.record(i);
-        Elemento e;
+        Elemento& e = out[i];
         e.recno = static_cast<long>(leidos_.recnos[i]);
         e.rentanum = family;
         e.declanum = digit;
-        e.apartado = readChar(fAp, rec);
-        e.texto = readChar(fTx, rec);
-        e.elemento = static_cast<int>(readNumeric(fEl, rec).toLong());
-        for (int k = 1; k <= 45 && 10 + k <= t.fieldCount(); ++k) {
-            const DbfField& f = t.field(10 + k - 1);
-            e.cents[static_cast<size_t>(k)] = centimos(f, rec);
-        }
-        out.push_back(std::move(e));
+        e.apartado.assign(fieldBytes(fAp, rec));
+        e.texto.assign(fieldBytes(fTx, rec));
+        e.elemento = static_cast<int>(centimos(fEl, rec) / 100);
+        e.cents.fill(0);
+        for (int k = 1; k <= nValores; ++k)
+            e.cents[static_cast<size_t>(k)] = centimos(*fValor[k - 1], rec);
     }
 }
 

@@ -26,6 +26,7 @@ public:
     const RegistroLista& lista(long recno) override;
     void situaLista(long recno) override;
     void grupo(int family, int digit, std::vector<Elemento>& out) override;
+    const std::vector<Elemento>& grupoLeido(int family, int digit) override;
 
     // A LISTA14 record read once: its bytes and the table's fields.
     class Registro : public RegistroLista {

@@ -57,6 +57,14 @@ Num::Num(long long v) {
 
 Num Num::ratio(long long num, long long den) {
     if (den == 0) return Num();
+    // The usual case, both in the range of long: one rational set and
+    // reduced in place, without the temporaries of a division.
+    if (num >= LONG_MIN && num <= LONG_MAX && den > 0 && den <= LONG_MAX) {
+        Num r;
+        mpq_set_si(r.q_.get_mpq_t(), static_cast<long>(num), static_cast<unsigned long>(den));
+        r.q_.canonicalize();
+        return r;
+    }
     return Num(num) / Num(den);
 }
 
