@@ -218,40 +218,37 @@ bool pasada(Qdx& q, Caratula& c, Caratula2& d) {
         c.escapado = false;
         bindKey(q, key::Esc, F_ESCAREN);
 
-        q.M_SALTO = "-";
-        for (int n = 1; n <= kHijos; ++n) {
-            const auto i = static_cast<size_t>(n);
-            const bool leida = c.modo == Modo::Edicion;
-            colaHijo(q, d, n, convivencia, ayudaCon);
-            leeFila(q, c, d.A_HIJOCLA[i]);
-            if (leida && q.M_SALTO == "+") {
-                // The remaining rows keep their values and are only shown.
-                for (int m = n + 1; m <= kHijos; ++m) {
-                    colaHijo(q, d, m, convivencia, ayudaCon);
-                    leerGrupo(q, Modo::Consulta);
+        // The rows of a block one by one; '.' jumps out and the remaining
+        // rows keep their values and are only shown.  A row left with a
+        // blank key field is emptied; a kept one opens its person window.
+        auto bloque = [&](int filas, auto cola, auto clave, auto vacia, auto ventana) {
+            q.M_SALTO = "-";
+            for (int n = 1; n <= filas; ++n) {
+                const bool leida = c.modo == Modo::Edicion;
+                cola(n);
+                leeFila(q, c, clave(n));
+                if (leida && q.M_SALTO == "+") {
+                    for (int m = n + 1; m <= filas; ++m) {
+                        cola(m);
+                        leerGrupo(q, Modo::Consulta);
+                    }
+                    return;
                 }
-                break;
+                if (isBlank(clave(n))) vacia(n);
+                else ventana(n);
             }
-            if (isBlank(d.A_HIJOCLA[i])) blanqueaHijo(c, d, n);
-            else ventanaPersona(q, c, personaHijo(n), d.A_HIJONOM[i], d.A_HIJOFAM[i]);
-        }
-
-        q.M_SALTO = "-";
-        for (int n = 1; n <= kOtros; ++n) {
-            const auto i = static_cast<size_t>(n);
-            const bool leida = c.modo == Modo::Edicion;
-            colaOtro(q, d, n, convivencia, ayudaCon);
-            leeFila(q, c, d.A_OTRODNI[i]);
-            if (leida && q.M_SALTO == "+") {
-                for (int m = n + 1; m <= kOtros; ++m) {
-                    colaOtro(q, d, m, convivencia, ayudaCon);
-                    leerGrupo(q, Modo::Consulta);
-                }
-                break;
-            }
-            if (isBlank(d.A_OTRODNI[i])) blanqueaOtro(c, d, n);
-            else ventanaPersona(q, c, personaOtro(n), d.A_OTRONOM[i], d.A_OTROFAM[i]);
-        }
+        };
+        auto at = [](int n) { return static_cast<size_t>(n); };
+        bloque(
+            kHijos, [&](int n) { colaHijo(q, d, n, convivencia, ayudaCon); },
+            [&](int n) -> std::string& { return d.A_HIJOCLA[at(n)]; },
+            [&](int n) { blanqueaHijo(c, d, n); },
+            [&](int n) { ventanaPersona(q, c, personaHijo(n), d.A_HIJONOM[at(n)], d.A_HIJOFAM[at(n)]); });
+        bloque(
+            kOtros, [&](int n) { colaOtro(q, d, n, convivencia, ayudaCon); },
+            [&](int n) -> std::string& { return d.A_OTRODNI[at(n)]; },
+            [&](int n) { blanqueaOtro(c, d, n); },
+            [&](int n) { ventanaPersona(q, c, personaOtro(n), d.A_OTRONOM[at(n)], d.A_OTROFAM[at(n)]); });
 
         colaPersona(q, kFilaCustodio, d.MCUSTODNIF, d.MCUSTODNOM, kAyudaCustodio, kAyudaCustodioNom);
         leeFila(q, c, d.MCUSTODNIF);
