@@ -99,9 +99,8 @@ struct FilaApartado {
 enum class Parte { Entera, Mitad, Otra };
 
 Parte parte(const CalcContext& c) {
-    const mpq_class& q = c.M_MUL.q();
-    if (q.get_den() == 1 && q.get_num() == 1) return Parte::Entera;
-    if (q.get_den() == 2 && q.get_num() == 1) return Parte::Mitad;
+    if (c.M_MUL == Num(1)) return Parte::Entera;
+    if (c.M_MUL == Num::ratio(1, 2)) return Parte::Mitad;
     return Parte::Otra;
 }
 

@@ -8,8 +8,7 @@
 namespace qdx {
 
 inline Num redondea(const Num& x) {
-    const mpz_class& d = x.q().get_den();
-    if (d.fits_ulong_p() && 100 % d.get_ui() == 0) return x;
+    if (x.hasDecimalsAtMost(2)) return x;
     return round2(x);
 }
 

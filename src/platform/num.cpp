@@ -1,10 +1,38 @@
 #include "platform/num.h"
 
 #include <climits>
+#include <numeric>
 
 namespace qdx {
 
 namespace {
+
+using i128 = __int128;
+using u128 = unsigned __int128;
+
+constexpr long long kMax = LLONG_MAX;
+
+constexpr std::uint64_t kPow10[19] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+};
 
 mpz_class pow10(int n) {
     mpz_class r;
@@ -12,57 +40,114 @@ mpz_class pow10(int n) {
     return r;
 }
 
-// x * 10^d rounded half away from zero, as an integer.
-mpz_class scaledRound(const mpq_class& x, int d) {
-    mpq_class s = x * mpq_class(pow10(d));
-    mpz_class num = s.get_num();
-    mpz_class den = s.get_den();
-    bool neg = num < 0;
-    if (neg) num = -num;
-    // floor((2*num + den) / (2*den))
-    mpz_class r = (2 * num + den) / (2 * den);
-    return neg ? mpz_class(-r) : r;
+u128 magnitude(i128 v) { return v < 0 ? static_cast<u128>(-v) : static_cast<u128>(v); }
+
+// gcd of a 128-bit magnitude and a positive 64-bit value.
+std::uint64_t gcdWide(u128 a, std::uint64_t b) {
+    return std::gcd(static_cast<std::uint64_t>(a % b), b);
 }
 
-mpz_class scaledTrunc(const mpq_class& x, int d) {
-    mpq_class s = x * mpq_class(pow10(d));
+mpz_class toMpz(i128 v) {
+    const u128 m = magnitude(v);
+    const std::uint64_t limbs[2] = {static_cast<std::uint64_t>(m), static_cast<std::uint64_t>(m >> 64)};
     mpz_class r;
-    mpz_tdiv_q(r.get_mpz_t(), s.get_num_mpz_t(), s.get_den_mpz_t());
+    mpz_import(r.get_mpz_t(), 2, -1, sizeof(std::uint64_t), 0, 0, limbs);
+    if (v < 0) r = -r;
     return r;
 }
 
-std::string digitsWithPoint(const mpz_class& scaled, int d) {
-    bool neg = scaled < 0;
-    mpz_class a = neg ? mpz_class(-scaled) : scaled;
-    std::string s = a.get_str();
+std::string decimalDigits(u128 v) {
+    char buf[40];
+    size_t i = sizeof buf;
+    do {
+        buf[--i] = static_cast<char>('0' + static_cast<int>(v % 10));
+        v /= 10;
+    } while (v != 0);
+    return std::string(buf + i, sizeof buf - i);
+}
+
+// The digits of a scaled integer with the point put in `d` places from the
+// right: 268 with 2 gives "2.68", -5 with 2 gives "-0.05".
+std::string digitsWithPoint(bool neg, std::string s, int d) {
     if (d > 0) {
         if (static_cast<int>(s.size()) <= d) s.insert(0, static_cast<size_t>(d) - s.size() + 1, '0');
         s.insert(s.size() - static_cast<size_t>(d), 1, '.');
     }
-    if (neg && a != 0) s.insert(0, 1, '-');
+    if (neg) s.insert(0, 1, '-');
     return s;
+}
+
+std::string digitsWithPoint(const mpz_class& scaled, int d) {
+    const bool neg = scaled < 0;
+    mpz_class a = neg ? mpz_class(-scaled) : scaled;
+    return digitsWithPoint(neg, a.get_str(), d);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-Num::Num(long long v) {
-    if (v >= LONG_MIN && v <= LONG_MAX) {
-        q_ = static_cast<long>(v);
-    } else {
-        q_ = mpq_class(std::to_string(v));
+Num::Num(const mpq_class& q) {
+    mpq_class c(q);
+    c.canonicalize();
+    setLarge(std::move(c));
+}
+
+void Num::setLarge(mpq_class&& q) {
+    if (q.get_num().fits_slong_p() && q.get_den().fits_slong_p()) {
+        const long n = q.get_num().get_si();
+        if (n != LONG_MIN) {
+            dropLarge();
+            n_ = n;
+            d_ = q.get_den().get_si();
+            return;
+        }
     }
+    n_ = 0;
+    d_ = 1;
+    if (big_) *big_ = std::move(q); else big_ = new mpq_class(std::move(q));
+}
+
+void Num::setReduced(i128 num, i128 den) {
+    if (num >= -kMax && num <= kMax && den <= kMax) {
+        dropLarge();
+        n_ = static_cast<long long>(num);
+        d_ = static_cast<long long>(den);
+        return;
+    }
+    mpq_class q;
+    q.get_num() = toMpz(num);
+    q.get_den() = toMpz(den);
+    n_ = 0;
+    d_ = 1;
+    if (big_) *big_ = std::move(q); else big_ = new mpq_class(std::move(q));
+}
+
+mpq_class Num::toMpq() const {
+    if (big_) return *big_;
+    mpq_class q;
+    mpq_set_si(q.get_mpq_t(), static_cast<long>(n_), static_cast<unsigned long>(d_));
+    return q;
+}
+
+bool Num::hasDecimalsAtMost(int decimals) const {
+    if (decimals < 0) decimals = 0;
+    if (!big_ && decimals <= 18) return kPow10[decimals] % static_cast<std::uint64_t>(d_) == 0;
+    const mpq_class q = toMpq();
+    return mpz_divisible_p(pow10(decimals).get_mpz_t(), q.get_den_mpz_t()) != 0;
 }
 
 Num Num::ratio(long long num, long long den) {
     if (den == 0) return Num();
-    // The usual case, both in the range of long: one rational set and
-    // reduced in place, without the temporaries of a division.
-    if (num >= LONG_MIN && num <= LONG_MAX && den > 0 && den <= LONG_MAX) {
+    if (num != LLONG_MIN && den != LLONG_MIN) {
+        if (den < 0) {
+            num = -num;
+            den = -den;
+        }
+        const long long g = std::gcd(num, den);
         Num r;
-        mpq_set_si(r.q_.get_mpq_t(), static_cast<long>(num), static_cast<unsigned long>(den));
-        r.q_.canonicalize();
+        r.n_ = num / g;
+        r.d_ = den / g;
         return r;
     }
     return Num(num) / Num(den);
@@ -79,14 +164,15 @@ std::optional<Num> Num::parse(std::string_view t) {
         ++i;
         while (i < n && isBlank(t[i])) ++i;  // dBASE writes "-  12" in some widths
     }
-    std::string digits;
-    int decimals = 0;
-    bool point = false, any = false;
-    for (; i < n; ++i) {
-        char c = t[i];
+    // First pass: check the text and read it as a whole number of units of
+    // its last decimal place while it fits.
+    std::uint64_t v = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (size_t j = i; j < n; ++j) {
+        const char c = t[j];
         if (c >= '0' && c <= '9') {
-            digits += c;
-            any = true;
+            if (++digits <= 18) v = v * 10 + static_cast<unsigned>(c - '0');
             if (point) ++decimals;
         } else if (c == '.' && !point) {
             point = true;
@@ -94,11 +180,24 @@ std::optional<Num> Num::parse(std::string_view t) {
             return std::nullopt;
         }
     }
-    if (!any) return point ? std::nullopt : std::optional<Num>(Num());
-    mpq_class q(mpz_class(digits, 10), pow10(decimals));
+    if (digits == 0) return point ? std::nullopt : std::optional<Num>(Num());
+    Num r;
+    if (digits <= 18) {
+        const std::uint64_t den = kPow10[decimals];
+        const std::uint64_t g = std::gcd(v, den);
+        const long long num = static_cast<long long>(v / g);
+        r.n_ = neg ? -num : num;
+        r.d_ = static_cast<long long>(den / g);
+        return r;
+    }
+    std::string all;
+    for (size_t j = i; j < n; ++j)
+        if (t[j] != '.') all += t[j];
+    mpq_class q(mpz_class(all, 10), pow10(decimals));
     q.canonicalize();
     if (neg) q = -q;
-    return Num(q);
+    r.setLarge(std::move(q));
+    return r;
 }
 
 Num Num::val(std::string_view t) {
@@ -124,24 +223,119 @@ Num Num::val(std::string_view t) {
     return r ? *r : Num();
 }
 
-Num& Num::operator/=(const Num& o) {
-    if (sgn(o.q_) == 0) {
-        q_ = 0;
+Num Num::operator-() const {
+    Num r;
+    if (big_) {
+        r.setLarge(mpq_class(-*big_));
     } else {
-        q_ /= o.q_;
+        r.n_ = -n_;
+        r.d_ = d_;
+    }
+    return r;
+}
+
+void Num::add(const Num& o, bool subtract) {
+    if (!big_ && !o.big_) {
+        // Read both operands first: `o` may be this very value.
+        const long long n1 = n_, d1 = d_;
+        const long long n2 = subtract ? -o.n_ : o.n_, d2 = o.d_;
+        if (d1 == d2) {
+            const i128 num = static_cast<i128>(n1) + n2;
+            if (d1 == 1) return setReduced(num, 1);
+            const std::uint64_t g = gcdWide(magnitude(num), static_cast<std::uint64_t>(d1));
+            return setReduced(num / static_cast<i128>(g), d1 / static_cast<long long>(g));
+        }
+        if (d1 == 1) return setReduced(static_cast<i128>(n1) * d2 + n2, d2);
+        if (d2 == 1) return setReduced(static_cast<i128>(n2) * d1 + n1, d1);
+        const long long g = std::gcd(d1, d2);
+        if (g == 1)
+            return setReduced(static_cast<i128>(n1) * d2 + static_cast<i128>(n2) * d1, static_cast<i128>(d1) * d2);
+        const long long a = d1 / g, b = d2 / g;
+        const i128 s = static_cast<i128>(n1) * b + static_cast<i128>(n2) * a;
+        const long long g2 = static_cast<long long>(gcdWide(magnitude(s), static_cast<std::uint64_t>(g)));
+        return setReduced(s / g2, static_cast<i128>(a) * (d2 / g2));
+    }
+    setLarge(subtract ? mpq_class(toMpq() - o.toMpq()) : mpq_class(toMpq() + o.toMpq()));
+}
+
+void Num::mul(const Num& o) {
+    if (!big_ && !o.big_) {
+        const long long n1 = n_, d1 = d_, n2 = o.n_, d2 = o.d_;
+        if (n1 == 0 || n2 == 0) return setReduced(0, 1);
+        const long long g1 = std::gcd(n1, d2), g2 = std::gcd(n2, d1);
+        return setReduced(static_cast<i128>(n1 / g1) * (n2 / g2), static_cast<i128>(d1 / g2) * (d2 / g1));
+    }
+    setLarge(mpq_class(toMpq() * o.toMpq()));
+}
+
+Num& Num::operator/=(const Num& o) {
+    if (o.isZero()) {
+        setReduced(0, 1);
+    } else if (!o.big_) {
+        Num inv;
+        inv.n_ = o.n_ < 0 ? -o.d_ : o.d_;
+        inv.d_ = o.n_ < 0 ? -o.n_ : o.n_;
+        mul(inv);
+    } else {
+        setLarge(mpq_class(toMpq() / o.toMpq()));
     }
     return *this;
 }
 
+int Num::compare(const Num& a, const Num& b) {
+    if (!a.big_ && !b.big_) {
+        if (a.d_ == b.d_) return (a.n_ > b.n_) - (a.n_ < b.n_);
+        const i128 l = static_cast<i128>(a.n_) * b.d_, r = static_cast<i128>(b.n_) * a.d_;
+        return (l > r) - (l < r);
+    }
+    const int c = cmp(a.toMpq(), b.toMpq());
+    return (c > 0) - (c < 0);
+}
+
 long long Num::toLong() const {
+    if (!big_) return n_ / d_;
     mpz_class r;
-    mpz_tdiv_q(r.get_mpz_t(), q_.get_num_mpz_t(), q_.get_den_mpz_t());
+    mpz_tdiv_q(r.get_mpz_t(), big_->get_num_mpz_t(), big_->get_den_mpz_t());
     if (r.fits_slong_p()) return r.get_si();
     return r < 0 ? LLONG_MIN : LLONG_MAX;
 }
 
+bool Num::scaledSmall(int decimals, bool round, i128& out) const {
+    if (big_ || decimals > 18) return false;
+    if (decimals < 0) decimals = 0;
+    const i128 s = static_cast<i128>(n_) * static_cast<i128>(kPow10[decimals]);
+    if (d_ == 1) {
+        out = s;
+        return true;
+    }
+    const u128 m = magnitude(s), d = static_cast<u128>(d_);
+    // Half away from zero: floor((2m + d) / 2d).
+    const u128 q = round ? (2 * m + d) / (2 * d) : m / d;
+    out = s < 0 ? -static_cast<i128>(q) : static_cast<i128>(q);
+    return true;
+}
+
+mpz_class Num::scaled(int decimals, bool round) const {
+    i128 v;
+    if (scaledSmall(decimals, round, v)) return toMpz(v);
+    const mpq_class s = toMpq() * mpq_class(pow10(decimals));
+    if (!round) {
+        mpz_class r;
+        mpz_tdiv_q(r.get_mpz_t(), s.get_num_mpz_t(), s.get_den_mpz_t());
+        return r;
+    }
+    mpz_class num = s.get_num();
+    const mpz_class& den = s.get_den();
+    const bool neg = num < 0;
+    if (neg) num = -num;
+    mpz_class r = (2 * num + den) / (2 * den);
+    return neg ? mpz_class(-r) : r;
+}
+
 std::string Num::toString(int decimals) const {
-    return digitsWithPoint(scaledRound(q_, decimals), decimals);
+    i128 v;
+    if (scaledSmall(decimals, true, v)) return digitsWithPoint(v < 0, decimalDigits(magnitude(v)), decimals);
+    return digitsWithPoint(scaled(decimals, true), decimals);
 }
 
 std::string Num::str(int width, int decimals) const {
@@ -151,13 +345,23 @@ std::string Num::str(int width, int decimals) const {
     return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
 }
 
-Num roundTo(const Num& x, int d) {
-    return Num(mpq_class(scaledRound(x.q(), d), pow10(d)));
+Num Num::cutTo(const Num& x, int d, bool round) {
+    if (d < 0) d = 0;
+    if (x.hasDecimalsAtMost(d)) return x;
+    i128 v;
+    if (x.scaledSmall(d, round, v)) {
+        Num r;
+        const std::uint64_t p = kPow10[d];
+        const std::uint64_t g = gcdWide(magnitude(v), p);
+        r.setReduced(v / static_cast<i128>(g), static_cast<i128>(p / g));
+        return r;
+    }
+    return Num(mpq_class(x.scaled(d, round), pow10(d)));
 }
 
-Num truncTo(const Num& x, int d) {
-    return Num(mpq_class(scaledTrunc(x.q(), d), pow10(d)));
-}
+Num roundTo(const Num& x, int d) { return Num::cutTo(x, d, true); }
+
+Num truncTo(const Num& x, int d) { return Num::cutTo(x, d, false); }
 
 Num abs(const Num& x) { return x.sign() < 0 ? -x : x; }
 
@@ -168,7 +372,7 @@ std::string formatMask(const Num& x, std::string_view mask) {
         for (size_t i = pointPos + 1; i < mask.size(); ++i)
             if (mask[i] == '9' || mask[i] == '#') ++decimals;
     }
-    mpz_class scaled = scaledRound(x.q(), decimals);
+    mpz_class scaled = x.scaled(decimals, true);
     bool neg = scaled < 0;
     if (neg) scaled = -scaled;
     std::string digits = scaled.get_str();

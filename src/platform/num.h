@@ -1,11 +1,18 @@
 // Num: the one number type of the program.  Every amount, rate and count is
-// an exact rational (GMP), never a binary floating-point value, so that
-// rounding to cents gives the same result a person would get on paper.
+// an exact rational, never a binary floating-point value, so that rounding
+// to cents gives the same result a person would get on paper.
+//
+// A value whose numerator and denominator both fit in 64 bits (nearly every
+// amount a return holds) is kept as two machine integers and computed with
+// 128-bit intermediates; anything larger moves to a GMP rational and comes
+// back to the small form as soon as it fits again.  Both forms are always
+// reduced, so a value has exactly one representation.
 #pragma once
 
 #include <gmpxx.h>
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +22,39 @@ namespace qdx {
 class Num {
 public:
     Num() = default;
-    Num(int v) : q_(v) {}
-    Num(long v) : q_(v) {}
-    Num(long long v);
-    Num(unsigned v) : q_(v) {}
-    explicit Num(const mpq_class& q) : q_(q) { q_.canonicalize(); }
+    Num(int v) : n_(v) {}
+    Num(long v) : Num(static_cast<long long>(v)) {}
+    Num(long long v) {
+        if (v != kMin) n_ = v; else setLarge(mpq_class(mpz_class(std::to_string(v))));
+    }
+    Num(unsigned v) : n_(v) {}
+    explicit Num(const mpq_class& q);
+
+    Num(const Num& o) : n_(o.n_), d_(o.d_), big_(o.big_ ? new mpq_class(*o.big_) : nullptr) {}
+    Num(Num&& o) noexcept : n_(o.n_), d_(o.d_), big_(o.big_) { o.big_ = nullptr; }
+    Num& operator=(const Num& o) {
+        if (this != &o) {
+            if (o.big_) {
+                if (big_) *big_ = *o.big_; else big_ = new mpq_class(*o.big_);
+            } else {
+                dropLarge();
+            }
+            n_ = o.n_;
+            d_ = o.d_;
+        }
+        return *this;
+    }
+    Num& operator=(Num&& o) noexcept {
+        if (this != &o) {
+            delete big_;
+            n_ = o.n_;
+            d_ = o.d_;
+            big_ = o.big_;
+            o.big_ = nullptr;
+        }
+        return *this;
+    }
+    ~Num() { delete big_; }
 
     // num / den, exact.
     static Num ratio(long long num, long long den);
@@ -34,12 +69,41 @@ public:
     // "12.345.678" reads 12.345; "ABC" reads 0.
     static Num val(std::string_view text);
 
-    const mpq_class& q() const { return q_; }
+    // The value as a GMP rational, for the few places that need one.
+    mpq_class toMpq() const;
 
-    Num operator-() const { return Num(mpq_class(-q_)); }
-    Num& operator+=(const Num& o) { q_ += o.q_; return *this; }
-    Num& operator-=(const Num& o) { q_ -= o.q_; return *this; }
-    Num& operator*=(const Num& o) { q_ *= o.q_; return *this; }
+    // True when the value is written exactly with at most `decimals`
+    // decimal places (its denominator divides 10^decimals).
+    bool hasDecimalsAtMost(int decimals) const;
+
+    Num operator-() const;
+    Num& operator+=(const Num& o) {
+        long long r;
+        if (!big_ && !o.big_ && d_ == 1 && o.d_ == 1 && !__builtin_add_overflow(n_, o.n_, &r) && r != kMin) {
+            n_ = r;
+            return *this;
+        }
+        add(o, false);
+        return *this;
+    }
+    Num& operator-=(const Num& o) {
+        long long r;
+        if (!big_ && !o.big_ && d_ == 1 && o.d_ == 1 && !__builtin_sub_overflow(n_, o.n_, &r) && r != kMin) {
+            n_ = r;
+            return *this;
+        }
+        add(o, true);
+        return *this;
+    }
+    Num& operator*=(const Num& o) {
+        long long r;
+        if (!big_ && !o.big_ && d_ == 1 && o.d_ == 1 && !__builtin_mul_overflow(n_, o.n_, &r) && r != kMin) {
+            n_ = r;
+            return *this;
+        }
+        mul(o);
+        return *this;
+    }
     // Division by zero gives 0 rather than a crash: a zero divisor in a
     // return's data must not end the program.
     Num& operator/=(const Num& o);
@@ -49,21 +113,27 @@ public:
     friend Num operator*(Num a, const Num& b) { return a *= b; }
     friend Num operator/(Num a, const Num& b) { return a /= b; }
 
-    friend bool operator==(const Num& a, const Num& b) { return a.q_ == b.q_; }
+    friend bool operator==(const Num& a, const Num& b) {
+        if (!a.big_ && !b.big_) return a.n_ == b.n_ && a.d_ == b.d_;
+        // A large value never fits the small form, so the two forms never
+        // hold the same value.
+        if (!a.big_ || !b.big_) return false;
+        return *a.big_ == *b.big_;
+    }
     friend std::strong_ordering operator<=>(const Num& a, const Num& b) {
-        int c = cmp(a.q_, b.q_);
+        int c = compare(a, b);
         return c < 0 ? std::strong_ordering::less
              : c > 0 ? std::strong_ordering::greater
                      : std::strong_ordering::equal;
     }
 
-    int sign() const { return sgn(q_); }
-    bool isZero() const { return sgn(q_) == 0; }
-    bool isInteger() const { return q_.get_den() == 1; }
+    int sign() const { return big_ ? sgn(*big_) : (n_ > 0) - (n_ < 0); }
+    bool isZero() const { return !big_ && n_ == 0; }
+    bool isInteger() const { return big_ ? big_->get_den() == 1 : d_ == 1; }
 
     // Whole part, cut toward zero (saturates at the limits of long long).
     long long toLong() const;
-    double toDouble() const { return q_.get_d(); }
+    double toDouble() const { return toMpq().get_d(); }
 
     // Rounded half away from zero to `decimals` places, no padding:
     // "-2.68", "1234.50", "0".
@@ -74,7 +144,39 @@ public:
     std::string str(int width, int decimals = 0) const;
 
 private:
-    mpq_class q_;
+    friend Num roundTo(const Num& x, int decimals);
+    friend Num truncTo(const Num& x, int decimals);
+    friend std::string formatMask(const Num& x, std::string_view mask);
+
+    static constexpr long long kMin = INT64_MIN;
+
+    static int compare(const Num& a, const Num& b);
+    // x rounded half away from zero (or cut toward zero) to `decimals`
+    // places.
+    static Num cutTo(const Num& x, int decimals, bool round);
+    // The value times 10^decimals, rounded half away from zero or cut
+    // toward zero, as a 128-bit integer; false when the value is large or
+    // the product would not fit.
+    bool scaledSmall(int decimals, bool round, __int128& out) const;
+    // The same for every value, as a GMP integer.
+    mpz_class scaled(int decimals, bool round) const;
+    void add(const Num& o, bool subtract);
+    void mul(const Num& o);
+    // Stores num/den (den > 0, already reduced), in the small form when
+    // both fit.
+    void setReduced(__int128 num, __int128 den);
+    // Stores a canonical rational, in the small form when it fits.
+    void setLarge(mpq_class&& q);
+    void dropLarge() {
+        delete big_;
+        big_ = nullptr;
+    }
+
+    // Small form: n_/d_, d_ > 0, reduced, n_ never INT64_MIN.  Large form:
+    // big_ holds the value, n_ = 0 and d_ = 1.
+    long long n_ = 0;
+    long long d_ = 1;
+    mpq_class* big_ = nullptr;
 };
 
 // Rounding half away from zero and truncation toward zero to a number of

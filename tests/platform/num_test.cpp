@@ -77,3 +77,113 @@ TEST(Num, DivisionByZeroGivesZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values are held as two machine integers while they fit and as GMP
+// rationals beyond; every operation must agree with exact GMP arithmetic on
+// both sides of that limit and across it.
+mpq_class ref(const Num& x) { return x.toMpq(); }
+
+std::string text(mpq_class q) {
+    q.canonicalize();
+    return q.get_str();
+}
+
+TEST(NumForms, OperationsAgreeWithExactArithmetic) {
+    const long long big = LLONG_MAX;
+    const Num samples[] = {
+        Num(0), Num(1), Num(-1), Num(7), Num::ratio(1, 2), Num::ratio(-1, 3), Num::ratio(2, 25),
+        Num::ratio(123456789, 100), Num::ratio(-98765, 7), Num(big), Num(-big), Num(big - 1),
+        Num::ratio(big, 3), Num::ratio(1, big), Num::ratio(-5, big - 2), Num(LLONG_MIN),
+        Num(big) + Num(1), Num(big) * Num(big), Num::ratio(1, big) / Num(big),
+        *Num::parse("123456789012345678901234.5678"), *Num::parse("-0.0000000000000000000001"),
+        Num::ratio(4294967296LL, 4294967295LL), Num::ratio(3037000499LL, 3037000493LL),
+    };
+    for (const Num& a : samples) {
+        for (const Num& b : samples) {
+            const mpq_class qa = ref(a), qb = ref(b);
+            const std::string ctx = text(qa) + " , " + text(qb);
+            EXPECT_EQ(text(ref(a + b)), text(mpq_class(qa + qb))) << ctx;
+            EXPECT_EQ(text(ref(a - b)), text(mpq_class(qa - qb))) << ctx;
+            EXPECT_EQ(text(ref(a * b)), text(mpq_class(qa * qb))) << ctx;
+            if (sgn(qb) != 0) {
+                EXPECT_EQ(text(ref(a / b)), text(mpq_class(qa / qb))) << ctx;
+            }
+            const int c = cmp(qa, qb);
+            EXPECT_EQ(a == b, c == 0) << ctx;
+            EXPECT_EQ(a < b, c < 0) << ctx;
+            EXPECT_EQ(a > b, c > 0) << ctx;
+            // Equal values compare equal whatever the path that made them.
+            EXPECT_EQ((a + b) - b, a) << ctx;
+        }
+        const mpq_class qa = ref(a);
+        EXPECT_EQ(text(ref(-a)), text(mpq_class(-qa)));
+        EXPECT_EQ(a.sign(), sgn(qa) > 0 ? 1 : sgn(qa) < 0 ? -1 : 0);
+        EXPECT_EQ(a.isInteger(), qa.get_den() == 1);
+        EXPECT_EQ(text(ref(Num(qa))), text(qa));
+    }
+}
+
+TEST(NumForms, RoundingAgreesOnBothSidesOfTheLimit) {
+    const long long big = LLONG_MAX;
+    const Num samples[] = {
+        Num::ratio(big, 1000), Num::ratio(-big, 1000), Num::ratio(big, 7), Num(big) * Num(100),
+        Num(big) + Num::ratio(1, 2), -(Num(big) + Num::ratio(5, 1000)), Num::ratio(-25, 1000),
+        Num::ratio(1, 3), Num::ratio(big - 1, big),
+    };
+    for (const Num& x : samples) {
+        const mpq_class q = ref(x);
+        for (int d : {0, 2, 4, 18, 20}) {
+            mpz_class p;
+            mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(d));
+            mpq_class s = q * p;
+            mpz_class m = abs(s.get_num());
+            mpz_class t = m / s.get_den();
+            mpz_class r = (2 * m + s.get_den()) / (2 * s.get_den());
+            if (sgn(s) < 0) {
+                t = -t;
+                r = -r;
+            }
+            EXPECT_EQ(text(ref(qdx::truncTo(x, d))), text(mpq_class(t, p))) << text(q) << " d=" << d;
+            EXPECT_EQ(text(ref(qdx::roundTo(x, d))), text(mpq_class(r, p))) << text(q) << " d=" << d;
+        }
+        // toString(0) and toLong agree with the exact value.
+        mpz_class whole = q.get_num() / q.get_den();
+        if (whole.fits_slong_p()) {
+            EXPECT_EQ(x.toLong(), whole.get_si());
+        }
+    }
+    EXPECT_EQ((Num(big) + Num::ratio(1, 2)).toString(1), "9223372036854775807.5");
+    EXPECT_EQ((-(Num(big) * Num(10))).toString(0), "-92233720368547758070");
+    EXPECT_EQ((Num(big) * Num(10)).toLong(), LLONG_MAX);
+    EXPECT_EQ((Num(big) * Num(-10)).toLong(), LLONG_MIN);
+}
+
+TEST(NumForms, LimitValuesAndLongTexts) {
+    EXPECT_EQ(Num(LLONG_MIN).toString(0), "-9223372036854775808");
+    EXPECT_EQ(Num(LLONG_MIN) + Num(1), Num(-LLONG_MAX));
+    EXPECT_EQ(Num::ratio(LLONG_MIN, -2), Num(4611686018427387904LL));
+    EXPECT_EQ(Num::ratio(3, -6), Num::ratio(-1, 2));
+    EXPECT_EQ(*Num::parse("-9223372036854775808"), Num(LLONG_MIN));
+    EXPECT_EQ(Num::parse("12345678901234567890.25")->toString(2), "12345678901234567890.25");
+    EXPECT_EQ(Num::parse("0.0000000000000000001")->toString(19), "0.0000000000000000001");
+    EXPECT_TRUE(Num::ratio(1, 4).hasDecimalsAtMost(2));
+    EXPECT_FALSE(Num::ratio(1, 8).hasDecimalsAtMost(2));
+    EXPECT_FALSE(Num::ratio(1, 3).hasDecimalsAtMost(18));
+    EXPECT_TRUE((Num(LLONG_MAX) * Num(10) + Num::ratio(1, 4)).hasDecimalsAtMost(2));
+    // A copy of a large value is independent of the original.
+    Num a = Num(LLONG_MAX) * Num(3);
+    Num b = a;
+    a += Num(1);
+    EXPECT_EQ(b, Num(LLONG_MAX) * Num(3));
+    EXPECT_EQ(a - b, Num(1));
+    b = a;
+    b = std::move(a);
+    EXPECT_EQ(b - Num(1), Num(LLONG_MAX) * Num(3));
+    Num self = Num(LLONG_MAX) * Num(2);
+    self -= self;
+    EXPECT_EQ(self, Num(0));
+}
+
+}  // namespace
