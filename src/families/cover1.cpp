@@ -122,14 +122,22 @@ void blanqueaPersona(Caratula& c, int persona) {
 }
 
 // The other spouse's data on a member record.
+// A person's identity, year of birth, disability and residence abroad,
+// written to the fields of one prefix: DECLA (whose record it is) or CONYU
+// (the spouse beside them).
+void escribeTitular(WorkArea& l, const std::string& prefijo, const std::string& dni, const std::string& nom,
+                    const Num& ano, const std::string& dis, const std::string& ceu) {
+    l.replace(prefijo + "DNI", dni);
+    l.replace(prefijo + "NOM", nom);
+    l.replace(prefijo + "ANO", ano);
+    l.replace(prefijo + "DIS", dis);
+    l.replace(prefijo + "CEU", ceu);
+}
+
 void escribeConyuge(WorkArea& l, const std::string& cla, const std::string& dni, const std::string& nom,
                     const Num& ano, const std::string& dis, const std::string& ceu) {
     l.replace("CONYUCLA", cla);
-    l.replace("CONYUDNI", dni);
-    l.replace("CONYUNOM", nom);
-    l.replace("CONYUANO", ano);
-    l.replace("CONYUDIS", dis);
-    l.replace("CONYUCEU", ceu);
+    escribeTitular(l, "CONYU", dni, nom, ano, dis, ceu);
 }
 
 // The member record of this role: found (unmarked when it was deleted) or
@@ -244,17 +252,6 @@ void leeGrupo(Qdx& q, Caratula& c, const std::string* llave = nullptr) {
         unbindKey(q, key::PgUp);
     }
     F_NADA(q, "[.]");
-    if (q.MPASA == "+") {
-        c.escapado = true;
-        c.modo = Modo::Consulta;
-    }
-}
-
-// The person window in edit mode; an Esc in it ends the pass as in a group.
-void ventanaPersona(Qdx& q, Caratula& c, int persona, const std::string& nombre, std::string_view relacion) {
-    if (c.modo != Modo::Edicion) return;
-    q.MPASA = "-";
-    F_ADICIO(q, c, persona, nombre, relacion);
     if (q.MPASA == "+") {
         c.escapado = true;
         c.modo = Modo::Consulta;
@@ -456,6 +453,16 @@ bool F_ADICIO(Qdx& q, Caratula& c, int persona, std::string_view nombre, std::st
     return true;
 }
 
+void ventanaPersona(Qdx& q, Caratula& c, int persona, std::string_view nombre, std::string_view relacion) {
+    if (c.modo != Modo::Edicion) return;
+    q.MPASA = "-";
+    F_ADICIO(q, c, persona, nombre, relacion);
+    if (q.MPASA == "+") {
+        c.escapado = true;
+        c.modo = Modo::Consulta;
+    }
+}
+
 void DATOS1(Qdx& q, Caratula& c, const PantallaCaratula& datos11) {
     cargaCaratula(q, c);
     Screen& s = q.con.screen;
@@ -604,13 +611,9 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
     l.replace("MUNIC", c.MMUNIC);
     l.replace("PROVI", c.MPROVI);
     l.replace("DECLACLA", c.MDECLACLA);
-    l.replace("DECLADNI", c.MDECLADNI);
-    l.replace("DECLANOM", c.MDECLANOM);
-    l.replace("DECLAANO", c.MDECLAANO);
-    l.replace("DECLADIS", c.MDECLADIS);
+    escribeTitular(l, "DECLA", c.MDECLADNI, c.MDECLANOM, c.MDECLAANO, c.MDECLADIS, c.MDECLACEU);
     l.replace("DECLAEXT", c.MDECLAEXT);
     l.replace("DECLAASI", c.MDECLAASI);
-    l.replace("DECLACEU", c.MDECLACEU);
     escribePersona(l, c, 1, 1);
     escribePersona(l, c, 2, 2);
     escribeConyuge(l, c.MCONYUCLA, c.MCONYUDNI, c.MCONYUNOM, c.MCONYUANO, c.MCONYUDIS, c.MCONYUCEU);
@@ -627,12 +630,8 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
         c.MELEDECLAR = " ";
         c.MPATIMPRES = " ";
     }
-    l.replace("DECLADNI", c.MDECLADNI);
-    l.replace("DECLANOM", c.MDECLANOM);
-    l.replace("DECLAANO", c.MDECLAANO);
-    l.replace("DECLADIS", c.MDECLADIS);
+    escribeTitular(l, "DECLA", c.MDECLADNI, c.MDECLANOM, c.MDECLAANO, c.MDECLADIS, c.MDECLACEU);
     l.replace("COMUNIDAD", c.MCOMUNFAM);
-    l.replace("DECLACEU", c.MDECLACEU);
     escribeConyuge(l, c.MCONYUCLA, c.MCONYUDNI, c.MCONYUNOM, c.MCONYUANO, c.MCONYUDIS, c.MCONYUCEU);
     escribePersona(l, c, 1, 1);
     escribePersona(l, c, 2, 2);
@@ -647,11 +646,7 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
             c.MELEDECLAR = " ";
             c.MPATIMPRES = " ";
         }
-        l.replace("DECLADNI", c.MCONYUDNI);
-        l.replace("DECLANOM", c.MCONYUNOM);
-        l.replace("DECLAANO", c.MCONYUANO);
-        l.replace("DECLADIS", c.MCONYUDIS);
-        l.replace("DECLACEU", c.MCONYUCEU);
+        escribeTitular(l, "DECLA", c.MCONYUDNI, c.MCONYUNOM, c.MCONYUANO, c.MCONYUDIS, c.MCONYUCEU);
         escribeConyuge(l, "+", c.MDECLADNI, c.MDECLANOM, c.MDECLAANO, c.MDECLADIS, c.MDECLACEU);
         l.replace("COMUNIDAD", c.MCOMUNCON);
         escribePersona(l, c, 1, 2);

@@ -82,6 +82,9 @@ bool asignaNumero(Qdx& q, Caratula& c);
 // The person window of person 1-12 (name shown, relation code "DEC", "CON"
 // or the relative's code: "5" has no adoption or death dates).
 bool F_ADICIO(Qdx& q, Caratula& c, int persona, std::string_view nombre, std::string_view relacion);
+// F_ADICIO in edit mode only; an Esc in it ends the screen's pass, as an
+// Esc in a group of fields does.
+void ventanaPersona(Qdx& q, Caratula& c, int persona, std::string_view nombre, std::string_view relacion);
 
 // The community window beside column `columna`; closed by the field's
 // validation.

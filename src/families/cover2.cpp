@@ -143,17 +143,6 @@ void leeFila(Qdx& q, Caratula& c, const std::string& llave) {
     }
 }
 
-// The person window in edit mode; an Esc in it ends the pass as in a row.
-void ventanaPersona(Qdx& q, Caratula& c, int persona, const std::string& nombre, const std::string& relacion) {
-    if (c.modo != Modo::Edicion) return;
-    q.MPASA = "-";
-    F_ADICIO(q, c, persona, nombre, relacion);
-    if (q.MPASA == "+") {
-        c.escapado = true;
-        c.modo = Modo::Consulta;
-    }
-}
-
 void colaHijo(Qdx& q, Caratula2& d, int n, const std::string& convivencia, const char* ayudaCon) {
     const auto i = static_cast<size_t>(n);
     const int f = filaHijo(n);
