@@ -51,6 +51,10 @@ public:
     // The handler bound to the key, or nullptr.
     const KeyHandler* handler(int key) const;
     void clearKeys() { handlers_.clear(); }
+    // Every binding at once, to put back as it was after a step that may
+    // not have undone its own.
+    std::map<int, KeyHandler> keys() const { return handlers_; }
+    void setKeys(std::map<int, KeyHandler> keys) { handlers_ = std::move(keys); }
 
     // Shows the screen through the front end now.
     void present();

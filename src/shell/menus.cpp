@@ -1,5 +1,6 @@
 #include "shell/menus.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,28 @@ const Rechazo kRechazos[] = {
      " ¡ SIN ACTIVAR DATOS ECONOMICOS !"},
 };
 
+// Runs a menu routine.  A failure inside it (a damaged table or index, a
+// full disk) does not end the program: its windows are closed, its key
+// bindings undone and the reason shown on the message row; the menu goes on.
 void llama(Qdx& q, const std::string& rutina) {
     auto it = q.rutinas.find(rutina);
-    if (it != q.rutinas.end() && it->second) it->second(q);
+    if (it == q.rutinas.end() || !it->second) return;
+    const std::size_t ventanas = q.A_VENTANA.size();
+    auto teclas = q.con.keyboard.keys();
+    try {
+        it->second(q);
+    } catch (const std::exception& e) {
+        q.con.entry.clearGets();
+        cierraHasta(q, ventanas);
+        q.con.keyboard.setKeys(std::move(teclas));
+        Screen& s = q.con.screen;
+        limpiaMensaje(q);
+        const std::string texto = cp("¡ ERROR ! ") + e.what();
+        s.write(23, 2, texto.substr(0, 76));
+        aviso(q);
+        q.con.keyboard.wait();
+        limpiaMensaje(q);
+    }
 }
 
 // Restores the empty frame and writes the menu's title and options.

@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "platform/memfile.h"
 #include "shell/menus.h"
 #include "shell/settings.h"
+#include "shell/windows.h"
 
 #include "support/workdir.h"
 
@@ -288,6 +290,35 @@ TEST_F(QdxTest, MenusAcceptExactlyTheirKeys) {
             EXPECT_EQ(ran, "");
         }
     }
+}
+
+TEST_F(QdxTest, FailureInsideARoutineIsShownAndTheMenuGoesOn) {
+    bool zPulsada = false;
+    std::vector<std::string> avisos;
+    auto enEspera = [&](HeadlessFrontend& fe) { avisos.push_back(fe.lineUtf8(23)); };
+    ASSERT_EQ(run(" 54" "x" "Z" "-",
+                  [&](Qdx& q) {
+                      q.rutinas["ENTRAMAN"] = [&zPulsada](Qdx& k) {
+                          F_ABRECUAD(k, 5, 10, 15, 60, " VENTANA ");
+                          k.con.keyboard.setKey('Z', [&zPulsada](Console&) { zPulsada = true; });
+                          throw DbfError(DbfErrc::Damaged, "RENTA14.DBF", "Tabla RENTA14 deteriorada");
+                      };
+                  },
+                  enEspera),
+              0);
+    // The reason waits for a key on the message row...
+    const auto enError = std::find_if(avisos.begin(), avisos.end(), [](const std::string& l) {
+        return l.find("¡ ERROR ! Tabla RENTA14 deteriorada") != std::string::npos;
+    });
+    ASSERT_NE(enError, avisos.end());
+    // ...then the maintenance menu asks again, its window gone and the
+    // routine's key binding undone.
+    EXPECT_NE(std::find_if(enError, avisos.end(),
+                           [](const std::string& l) { return l.find("¿ OPCION ?") != std::string::npos; }),
+              avisos.end());
+    EXPECT_FALSE(zPulsada);
+    EXPECT_EQ(row(5).find("VENTANA"), std::string::npos) << row(5);
+    EXPECT_NE(row(3).find(" MENU DE QUOLIDAX-14 "), std::string::npos) << row(3);
 }
 
 TEST_F(QdxTest, InsAtTheKeyWaitEditsTheTitleLineAndSavesIt) {
