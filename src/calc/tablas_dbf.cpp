@@ -1,6 +1,7 @@
 #include "calc/tablas_dbf.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qdx {
 
@@ -53,6 +54,31 @@ long long centimos(const DbfField& f, std::string_view rec) {
     if (!ok) return round2(readNumeric(f, rec) * Num(100)).toLong();
     for (int d = dec < 0 ? 0 : dec; d < 2; ++d) v *= 10;
     return neg ? -v : v;
+}
+
+bool mismoCampo(const DbfField& a, const DbfField& b) {
+    return a.offset == b.offset && a.length == b.length && a.decimals == b.decimals && a.type == b.type &&
+           a.name == b.name;
+}
+
+std::uint64_t palabra(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// An amount in cents: zero straight from its image when it holds one of
+// the two, else parsed.
+long long importe(const DbfCalcTables::Importe& m, std::string_view rec) {
+    const char* p = rec.data() + m.off;
+    if (m.palabras) {
+        const std::uint64_t a = palabra(p), b = palabra(p + m.len - 8);
+        constexpr std::uint64_t kBlancos = 0x2020202020202020ULL;
+        if ((a == m.cero1 && b == m.cero2) || (a == kBlancos && b == kBlancos)) return 0;
+    } else if (std::memcmp(p, m.cero.data(), m.len) == 0) {
+        return 0;
+    }
+    return centimos(*m.f, rec);
 }
 
 }  // namespace
@@ -140,23 +166,66 @@ void DbfCalcTables::grupo(int family, int digit, std::vector<Elemento>& out) {
 }
 
 const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
-    // Read once into the cache, where F_CALCUDED finds it again.
-    auto [leido, nuevo] = grupos_.try_emplace({family, digit});
-    if (nuevo) leeGrupo(family, digit, leido->second);
-    return leido->second;
+    // Read once into the step's groups, where F_CALCUDED finds it again.
+    for (size_t i = 0; i < usados_; ++i)
+        if (grupos_[i].family == family && grupos_[i].digit == digit) return grupos_[i].elementos;
+    if (usados_ == grupos_.size()) grupos_.emplace_back();
+    Grupo& g = grupos_[usados_];
+    g.family = family;
+    g.digit = digit;
+    // Counted in only once read: a failed reading leaves no half group.
+    leeGrupo(family, digit, g.elementos);
+    ++usados_;
+    return g.elementos;
+}
+
+void DbfCalcTables::preparaFormato(const DbfTable& t) {
+    const std::vector<DbfField>& campos = t.fields();
+    if (formatoDe_ == &t && campos.size() == formato_.size() &&
+        std::equal(campos.begin(), campos.end(), formato_.begin(), mismoCampo))
+        return;
+    formatoDe_ = nullptr;
+    fApartado_ = &t.field("APARTADO");
+    fTexto_ = &t.field("TEXTO");
+    fElemento_ = &t.field("ELEMENTO");
+    const int nValores = std::max(0, std::min(45, t.fieldCount() - 10));
+    importes_.assign(static_cast<size_t>(nValores), Importe{});
+    for (int k = 1; k <= nValores; ++k) {
+        Importe& m = importes_[static_cast<size_t>(k - 1)];
+        m.f = &t.field(10 + k - 1);
+        m.off = static_cast<size_t>(m.f->offset);
+        m.len = static_cast<size_t>(m.f->length);
+        m.decimals = m.f->decimals;
+        // The zero a numeric field holds when written: "0", the point and
+        // its decimals, right-aligned.  Any other field never matches.
+        std::string cero = "0";
+        if (m.decimals > 0) cero += "." + std::string(static_cast<size_t>(m.decimals), '0');
+        if (m.f->type != 'N' || cero.size() > m.len) cero.assign(m.len, '\xFF');
+        m.cero = std::string(m.len - std::min(m.len, cero.size()), ' ') + cero;
+        m.palabras = m.len >= 8 && m.len <= 16;
+        if (m.palabras) {
+            m.cero1 = palabra(m.cero.data());
+            m.cero2 = palabra(m.cero.data() + m.len - 8);
+        }
+    }
+    formato_ = campos;
+    formatoDe_ = &t;
 }
 
 void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) {
-    out.clear();
     const std::string key = Num(family).str(3) + std::to_string(digit);
-    if (renta_.grupoClave(key, leidos_) == 0) return;
+    if (renta_.grupoClave(key, leidos_) == 0) {
+        out.clear();
+        return;
+    }
     const DbfTable& t = renta_.table();
-    const DbfField& fAp = t.field("APARTADO");
-    const DbfField& fTx = t.field("TEXTO");
-    const DbfField& fEl = t.field("ELEMENTO");
-    const int nValores = std::min(45, t.fieldCount() - 10);
-    const DbfField* fValor[45];
-    for (int k = 1; k <= nValores; ++k) fValor[k - 1] = &t.field(10 + k - 1);
+    preparaFormato(t);
+    const DbfField& fAp = *fApartado_;
+    const DbfField& fTx = *fTexto_;
+    const DbfField& fEl = *fElemento_;
+    const size_t nValores = importes_.size();
+    // The elements already there are overwritten whole: their strings
+    // keep their storage.
     out.resize(leidos_.size());
     for (size_t i = 0; i < leidos_.size(); ++i) {
         const std::string_view rec = leidos_.record(i);
@@ -167,9 +236,9 @@ void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) 
         e.apartado.assign(fieldBytes(fAp, rec));
         e.texto.assign(fieldBytes(fTx, rec));
         e.elemento = static_cast<int>(centimos(fEl, rec) / 100);
-        e.cents.fill(0);
-        for (int k = 1; k <= nValores; ++k)
-            e.cents[static_cast<size_t>(k)] = centimos(*fValor[k - 1], rec);
+        e.cents[0] = 0;
+        for (size_t k = 1; k <= nValores; ++k) e.cents[k] = importe(importes_[k - 1], rec);
+        for (size_t k = nValores + 1; k < e.cents.size(); ++k) e.cents[k] = 0;
     }
 }
 
