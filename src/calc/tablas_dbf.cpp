@@ -1,5 +1,7 @@
 #include "calc/tablas_dbf.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -116,41 +118,65 @@ long DbfCalcTables::buscaMiembro(long regislis, int family, int digit) {
     if (regislis < 1) return 0;
     const long clave = regislis * 1000 + family;
     if (familiaLeida_ != clave) {
-        // One pass from the family record while the family number holds:
-        // the first record of each digit, kept for the rest of the step.
-        // The numbers are whole, so they are read straight from the bytes.
         miembros_.clear();
-        lista_.go(static_cast<std::uint32_t>(regislis));
-        const DbfTable* t = &lista_.table();
-        const DbfField& fNum = t->field("RENTANUM");
-        const DbfField& fDec = t->field("DECLANUM");
-        while (!lista_.eof()) {
-            const std::string& rec = lista_.record();
-            if (centimos(fNum, rec) != 100LL * family) break;
-            const long r = static_cast<long>(lista_.numeroRegistro());
-            const int d = static_cast<int>(centimos(fDec, rec) / 100);
-            if (!miembros_.count(d)) {
-                miembros_[d] = r;
-                cache_.emplace(r, Registro(t, rec));
-            }
-            lista_.skip();
-        }
+        if (!miembrosDelGrupo(regislis, family)) miembrosRecorriendo(regislis, family);
         familiaLeida_ = clave;
     }
     auto it = miembros_.find(digit);
     return it == miembros_.end() ? 0 : it->second;
 }
 
+// The first record of each digit from `desde` on, kept with its bytes for
+// the rest of the step.  The numbers are whole, so they are read straight
+// from the bytes.
+void DbfCalcTables::anotaMiembro(const DbfTable* t, const DbfField& fDec, long recno, std::string_view rec) {
+    const int d = static_cast<int>(centimos(fDec, rec) / 100);
+    if (miembros_.try_emplace(d, recno).second) cache_.emplace(recno, Registro(t, std::string(rec)));
+}
+
+// The family's records read as one group of LISTA14's order by family
+// number, where equal numbers keep record order: those from `regislis` on
+// are what a walk from it would meet.  False, with nothing found, when the
+// order is another one or the group does not hold `regislis` (a deleted or
+// foreign record there): the walk then decides.
+bool DbfCalcTables::miembrosDelGrupo(long regislis, int family) {
+    if (asciiUpper(lista_.expresionOrden()) != "RENTANUM") return false;
+    if (lista_.grupoClave(std::to_string(family), familia_) == 0) return false;
+    const auto& recnos = familia_.recnos;
+    const auto desde = std::find(recnos.begin(), recnos.end(), static_cast<std::uint32_t>(regislis));
+    if (desde == recnos.end()) return false;
+    const DbfTable* t = &lista_.table();
+    const DbfField& fDec = t->field("DECLANUM");
+    for (size_t i = static_cast<size_t>(desde - recnos.begin()); i < recnos.size(); ++i)
+        anotaMiembro(t, fDec, static_cast<long>(recnos[i]), familia_.record(i));
+    return true;
+}
+
+// One pass from the family record while the family number holds.
+void DbfCalcTables::miembrosRecorriendo(long regislis, int family) {
+    lista_.go(static_cast<std::uint32_t>(regislis));
+    const DbfTable* t = &lista_.table();
+    const DbfField& fNum = t->field("RENTANUM");
+    const DbfField& fDec = t->field("DECLANUM");
+    while (!lista_.eof()) {
+        const std::string& rec = lista_.record();
+        if (centimos(fNum, rec) != 100LL * family) break;
+        anotaMiembro(t, fDec, static_cast<long>(lista_.numeroRegistro()), rec);
+        lista_.skip();
+    }
+}
+
 const RegistroLista& DbfCalcTables::lista(long recno) {
     auto it = cache_.find(recno);
     if (it != cache_.end()) return it->second;
+    // Read from the table as it stands, without moving the work area: a
+    // number past the record count (an append still under way) or not in
+    // the file reads as the empty record.
     const DbfTable* t = &lista_.table();
     std::string rec;
-    if (recno >= 1) {
-        lista_.go(static_cast<std::uint32_t>(recno));
-        if (!lista_.eof()) rec = lista_.record();
-    }
-    if (rec.empty()) rec = t->blankRecord();
+    if (recno < 1 || static_cast<std::uint32_t>(recno) > t->recordCount() ||
+        !t->readRecord(static_cast<std::uint32_t>(recno), rec))
+        rec = t->blankRecord();
     return cache_.emplace(recno, Registro(t, std::move(rec))).first->second;
 }
 

@@ -61,6 +61,9 @@ public:
 private:
     void leeGrupo(int family, int digit, std::vector<Elemento>& out);
     void preparaFormato(const DbfTable& t);
+    void anotaMiembro(const DbfTable* t, const DbfField& fDec, long recno, std::string_view rec);
+    bool miembrosDelGrupo(long regislis, int family);
+    void miembrosRecorriendo(long regislis, int family);
 
     // A group read in this step: its family and digit and its elements.
     // The slots and their elements are kept from one step to the next,
@@ -77,6 +80,7 @@ private:
     // one pass over its records.
     long familiaLeida_ = -1;
     std::map<int, long> miembros_;
+    GrupoRegistros familia_;  // the LISTA14 records of that family
     // Element groups read by F_QDXCALRE, by family and digit, for the
     // F_CALCUDED of the same calculation.
     // The first usados_ slots hold this calculation's groups.

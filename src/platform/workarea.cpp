@@ -289,6 +289,11 @@ NdxFile* WorkArea::controlling() {
     return &indexes_[size_t(order_ - 1)];
 }
 
+std::string_view WorkArea::expresionOrden() const {
+    if (order_ <= 0 || order_ > int(indexes_.size())) return {};
+    return indexes_[size_t(order_ - 1)].expr().text();
+}
+
 bool WorkArea::busquedaClave(std::string_view key) {
     need();
     NdxFile* ix = controlling();

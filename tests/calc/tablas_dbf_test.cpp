@@ -149,3 +149,45 @@ TEST(TablasDbf, GruposLeidosDeNuevoEnCadaCalculo) {
     EXPECT_EQ(g1[0].C(4), 1100);
     EXPECT_EQ(t.grupoLeido(7, 3).size(), 0u);
 }
+
+// The member record of a digit: the first visible one, in the order of
+// the family-number index, from the record the search starts at, while the
+// family number holds.  Members of other families may lie in between.
+TEST(TablasDbf, MiembrosDesdeElRegistroDeFamilia) {
+    MemTables m;
+    m.addLista(4, 0);                  // 1
+    m.addLista(5, 0);                  // 2
+    m.addLista(4, 1);                  // 3
+    m.addLista(5, 1);                  // 4
+    m.borraLista(m.addLista(4, 2));    // 5, deleted
+    m.addLista(4, 2);                  // 6
+    m.addLista(4, 1);                  // 7, a second record of digit 1
+    TablasDbf td(m);
+    struct Caso {
+        long desde;
+        int familia, digito;
+        long esperado;
+    };
+    const Caso casos[] = {
+        {1, 4, 0, 1}, {1, 4, 1, 3}, {1, 4, 2, 6}, {1, 4, 3, 0}, {2, 5, 1, 4}, {2, 5, 0, 2},
+        {3, 4, 1, 3}, {3, 4, 0, 0},  // records before the start are not met
+        {6, 4, 1, 7},
+        {2, 4, 1, 0},   // the start belongs to another family: nothing
+        {5, 4, 2, 5},   // a deleted start record is still the start
+        {5, 4, 1, 7}, {0, 4, 1, 0}, {99, 4, 1, 0},
+    };
+    for (bool otroPaso : {false, true}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(testing::Message() << c.desde << " " << c.familia << " " << c.digito);
+            td.tablas().inicio(otroPaso);
+            EXPECT_EQ(td.tablas().buscaMiembro(c.desde, c.familia, c.digito), c.esperado);
+        }
+    }
+    // Searches of one step share what they read.
+    td.tablas().inicio(true);
+    EXPECT_EQ(td.tablas().buscaMiembro(1, 4, 2), 6);
+    EXPECT_EQ(td.tablas().buscaMiembro(1, 4, 1), 3);
+    EXPECT_EQ(td.tablas().lista(3).num("DECLANUM"), Num(1));
+    EXPECT_EQ(td.tablas().lista(5).num("DECLANUM"), Num(2));  // deleted, read as stored
+    EXPECT_EQ(td.tablas().lista(8).num("RENTANUM"), Num());    // past the end: the empty record
+}
