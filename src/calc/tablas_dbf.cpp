@@ -174,9 +174,7 @@ const RegistroLista& DbfCalcTables::lista(long recno) {
     // the file reads as the empty record.
     const DbfTable* t = &lista_.table();
     std::string rec;
-    if (recno < 1 || static_cast<std::uint32_t>(recno) > t->recordCount() ||
-        !t->readRecord(static_cast<std::uint32_t>(recno), rec))
-        rec = t->blankRecord();
+    if (recno < 1 || !t->readCountedRecord(static_cast<std::uint32_t>(recno), rec)) rec = t->blankRecord();
     return cache_.emplace(recno, Registro(t, std::move(rec))).first->second;
 }
 
