@@ -1,6 +1,9 @@
 #include "calc/tablas_dbf.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace qdx {
 
@@ -55,6 +58,31 @@ long long centimos(const DbfField& f, std::string_view rec) {
     return neg ? -v : v;
 }
 
+bool mismoCampo(const DbfField& a, const DbfField& b) {
+    return a.offset == b.offset && a.length == b.length && a.decimals == b.decimals && a.type == b.type &&
+           a.name == b.name;
+}
+
+std::uint64_t palabra(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// An amount in cents: zero straight from its image when it holds one of
+// the two, else parsed.
+long long importe(const DbfCalcTables::Importe& m, std::string_view rec) {
+    const char* p = rec.data() + m.off;
+    if (m.palabras) {
+        const std::uint64_t a = palabra(p), b = palabra(p + m.len - 8);
+        constexpr std::uint64_t kBlancos = 0x2020202020202020ULL;
+        if ((a == m.cero1 && b == m.cero2) || (a == kBlancos && b == kBlancos)) return 0;
+    } else if (std::memcmp(p, m.cero.data(), m.len) == 0) {
+        return 0;
+    }
+    return centimos(*m.f, rec);
+}
+
 }  // namespace
 
 const DbfField* DbfCalcTables::Registro::campo(std::string_view field) const {
@@ -90,41 +118,63 @@ long DbfCalcTables::buscaMiembro(long regislis, int family, int digit) {
     if (regislis < 1) return 0;
     const long clave = regislis * 1000 + family;
     if (familiaLeida_ != clave) {
-        // One pass from the family record while the family number holds:
-        // the first record of each digit, kept for the rest of the step.
-        // The numbers are whole, so they are read straight from the bytes.
         miembros_.clear();
-        lista_.go(static_cast<std::uint32_t>(regislis));
-        const DbfTable* t = &lista_.table();
-        const DbfField& fNum = t->field("RENTANUM");
-        const DbfField& fDec = t->field("DECLANUM");
-        while (!lista_.eof()) {
-            const std::string& rec = lista_.record();
-            if (centimos(fNum, rec) != 100LL * family) break;
-            const long r = static_cast<long>(lista_.numeroRegistro());
-            const int d = static_cast<int>(centimos(fDec, rec) / 100);
-            if (!miembros_.count(d)) {
-                miembros_[d] = r;
-                cache_.emplace(r, Registro(t, rec));
-            }
-            lista_.skip();
-        }
+        if (!miembrosDelGrupo(regislis, family)) miembrosRecorriendo(regislis, family);
         familiaLeida_ = clave;
     }
     auto it = miembros_.find(digit);
     return it == miembros_.end() ? 0 : it->second;
 }
 
+// The first record of each digit from `desde` on, kept with its bytes for
+// the rest of the step.  The numbers are whole, so they are read straight
+// from the bytes.
+void DbfCalcTables::anotaMiembro(const DbfTable* t, const DbfField& fDec, long recno, std::string_view rec) {
+    const int d = static_cast<int>(centimos(fDec, rec) / 100);
+    if (miembros_.try_emplace(d, recno).second) cache_.emplace(recno, Registro(t, std::string(rec)));
+}
+
+// The family's records read as one group of LISTA14's order by family
+// number, where equal numbers keep record order: those from `regislis` on
+// are what a walk from it would meet.  False, with nothing found, when the
+// order is another one or the group does not hold `regislis` (a deleted or
+// foreign record there): the walk then decides.
+bool DbfCalcTables::miembrosDelGrupo(long regislis, int family) {
+    if (asciiUpper(lista_.expresionOrden()) != "RENTANUM") return false;
+    if (lista_.grupoClave(std::to_string(family), familia_) == 0) return false;
+    const auto& recnos = familia_.recnos;
+    const auto desde = std::find(recnos.begin(), recnos.end(), static_cast<std::uint32_t>(regislis));
+    if (desde == recnos.end()) return false;
+    const DbfTable* t = &lista_.table();
+    const DbfField& fDec = t->field("DECLANUM");
+    for (size_t i = static_cast<size_t>(desde - recnos.begin()); i < recnos.size(); ++i)
+        anotaMiembro(t, fDec, static_cast<long>(recnos[i]), familia_.record(i));
+    return true;
+}
+
+// One pass from the family record while the family number holds.
+void DbfCalcTables::miembrosRecorriendo(long regislis, int family) {
+    lista_.go(static_cast<std::uint32_t>(regislis));
+    const DbfTable* t = &lista_.table();
+    const DbfField& fNum = t->field("RENTANUM");
+    const DbfField& fDec = t->field("DECLANUM");
+    while (!lista_.eof()) {
+        const std::string& rec = lista_.record();
+        if (centimos(fNum, rec) != 100LL * family) break;
+        anotaMiembro(t, fDec, static_cast<long>(lista_.numeroRegistro()), rec);
+        lista_.skip();
+    }
+}
+
 const RegistroLista& DbfCalcTables::lista(long recno) {
     auto it = cache_.find(recno);
     if (it != cache_.end()) return it->second;
+    // Read from the table as it stands, without moving the work area: a
+    // number past the record count (an append still under way) or not in
+    // the file reads as the empty record.
     const DbfTable* t = &lista_.table();
     std::string rec;
-    if (recno >= 1) {
-        lista_.go(static_cast<std::uint32_t>(recno));
-        if (!lista_.eof()) rec = lista_.record();
-    }
-    if (rec.empty()) rec = t->blankRecord();
+    if (recno < 1 || !t->readCountedRecord(static_cast<std::uint32_t>(recno), rec)) rec = t->blankRecord();
     return cache_.emplace(recno, Registro(t, std::move(rec))).first->second;
 }
 
@@ -140,23 +190,66 @@ void DbfCalcTables::grupo(int family, int digit, std::vector<Elemento>& out) {
 }
 
 const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
-    // Read once into the cache, where F_CALCUDED finds it again.
-    auto [leido, nuevo] = grupos_.try_emplace({family, digit});
-    if (nuevo) leeGrupo(family, digit, leido->second);
-    return leido->second;
+    // Read once into the step's groups, where F_CALCUDED finds it again.
+    for (size_t i = 0; i < usados_; ++i)
+        if (grupos_[i].family == family && grupos_[i].digit == digit) return grupos_[i].elementos;
+    if (usados_ == grupos_.size()) grupos_.emplace_back();
+    Grupo& g = grupos_[usados_];
+    g.family = family;
+    g.digit = digit;
+    // Counted in only once read: a failed reading leaves no half group.
+    leeGrupo(family, digit, g.elementos);
+    ++usados_;
+    return g.elementos;
+}
+
+void DbfCalcTables::preparaFormato(const DbfTable& t) {
+    const std::vector<DbfField>& campos = t.fields();
+    if (formatoDe_ == &t && campos.size() == formato_.size() &&
+        std::equal(campos.begin(), campos.end(), formato_.begin(), mismoCampo))
+        return;
+    formatoDe_ = nullptr;
+    fApartado_ = &t.field("APARTADO");
+    fTexto_ = &t.field("TEXTO");
+    fElemento_ = &t.field("ELEMENTO");
+    const int nValores = std::max(0, std::min(45, t.fieldCount() - 10));
+    importes_.assign(static_cast<size_t>(nValores), Importe{});
+    for (int k = 1; k <= nValores; ++k) {
+        Importe& m = importes_[static_cast<size_t>(k - 1)];
+        m.f = &t.field(10 + k - 1);
+        m.off = static_cast<size_t>(m.f->offset);
+        m.len = static_cast<size_t>(m.f->length);
+        m.decimals = m.f->decimals;
+        // The zero a numeric field holds when written: "0", the point and
+        // its decimals, right-aligned.  Any other field never matches.
+        std::string cero = "0";
+        if (m.decimals > 0) cero += "." + std::string(static_cast<size_t>(m.decimals), '0');
+        if (m.f->type != 'N' || cero.size() > m.len) cero.assign(m.len, '\xFF');
+        m.cero = std::string(m.len - std::min(m.len, cero.size()), ' ') + cero;
+        m.palabras = m.len >= 8 && m.len <= 16;
+        if (m.palabras) {
+            m.cero1 = palabra(m.cero.data());
+            m.cero2 = palabra(m.cero.data() + m.len - 8);
+        }
+    }
+    formato_ = campos;
+    formatoDe_ = &t;
 }
 
 void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) {
-    out.clear();
     const std::string key = Num(family).str(3) + std::to_string(digit);
-    if (renta_.grupoClave(key, leidos_) == 0) return;
+    if (renta_.grupoClave(key, leidos_) == 0) {
+        out.clear();
+        return;
+    }
     const DbfTable& t = renta_.table();
-    const DbfField& fAp = t.field("APARTADO");
-    const DbfField& fTx = t.field("TEXTO");
-    const DbfField& fEl = t.field("ELEMENTO");
-    const int nValores = std::min(45, t.fieldCount() - 10);
-    const DbfField* fValor[45];
-    for (int k = 1; k <= nValores; ++k) fValor[k - 1] = &t.field(10 + k - 1);
+    preparaFormato(t);
+    const DbfField& fAp = *fApartado_;
+    const DbfField& fTx = *fTexto_;
+    const DbfField& fEl = *fElemento_;
+    const size_t nValores = importes_.size();
+    // The elements already there are overwritten whole: their strings
+    // keep their storage.
     out.resize(leidos_.size());
     for (size_t i = 0; i < leidos_.size(); ++i) {
         const std::string_view rec = leidos_.record(i);
@@ -167,9 +260,9 @@ void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) 
         e.apartado.assign(fieldBytes(fAp, rec));
         e.texto.assign(fieldBytes(fTx, rec));
         e.elemento = static_cast<int>(centimos(fEl, rec) / 100);
-        e.cents.fill(0);
-        for (int k = 1; k <= nValores; ++k)
-            e.cents[static_cast<size_t>(k)] = centimos(*fValor[k - 1], rec);
+        e.cents[0] = 0;
+        for (size_t k = 1; k <= nValores; ++k) e.cents[k] = importe(importes_[k - 1], rec);
+        for (size_t k = nValores + 1; k < e.cents.size(); ++k) e.cents[k] = 0;
     }
 }
 

@@ -7,8 +7,11 @@
 #include "calc/source.h"
 #include "platform/workarea.h"
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qdx {
 
@@ -20,7 +23,7 @@ public:
         cache_.clear();
         miembros_.clear();
         familiaLeida_ = -1;
-        if (acumulacion) grupos_.clear();
+        if (acumulacion) usados_ = 0;
     }
     long buscaMiembro(long regislis, int family, int digit) override;
     const RegistroLista& lista(long recno) override;
@@ -42,8 +45,33 @@ public:
         std::string rec_;
     };
 
+    // An amount field of RENTA14 and the two images of zero that need no
+    // parsing: the number 0 written at the field's decimals, and blanks.
+    struct Importe {
+        const DbfField* f = nullptr;
+        std::size_t off = 0, len = 0;
+        int decimals = 0;
+        std::string cero;
+        // For fields of 8 to 16 bytes: the first and the last 8 bytes of
+        // the zero image, compared as two words.
+        bool palabras = false;
+        std::uint64_t cero1 = 0, cero2 = 0;
+    };
+
 private:
     void leeGrupo(int family, int digit, std::vector<Elemento>& out);
+    void preparaFormato(const DbfTable& t);
+    void anotaMiembro(const DbfTable* t, const DbfField& fDec, long recno, std::string_view rec);
+    bool miembrosDelGrupo(long regislis, int family);
+    void miembrosRecorriendo(long regislis, int family);
+
+    // A group read in this step: its family and digit and its elements.
+    // The slots and their elements are kept from one step to the next,
+    // so that reading a group again reuses their storage.
+    struct Grupo {
+        int family = 0, digit = 0;
+        std::vector<Elemento> elementos;
+    };
 
     WorkArea& lista_;
     WorkArea& renta_;
@@ -52,9 +80,19 @@ private:
     // one pass over its records.
     long familiaLeida_ = -1;
     std::map<int, long> miembros_;
+    GrupoRegistros familia_;  // the LISTA14 records of that family
     // Element groups read by F_QDXCALRE, by family and digit, for the
     // F_CALCUDED of the same calculation.
-    std::map<std::pair<int, int>, std::vector<Elemento>> grupos_;
+    // The first usados_ slots hold this calculation's groups.
+    std::deque<Grupo> grupos_;
+    std::size_t usados_ = 0;
+    // Where RENTA14's fields lie, worked out once for the table's layout.
+    const DbfTable* formatoDe_ = nullptr;
+    std::vector<DbfField> formato_;  // the layout it was worked out for
+    const DbfField* fApartado_ = nullptr;
+    const DbfField* fTexto_ = nullptr;
+    const DbfField* fElemento_ = nullptr;
+    std::vector<Importe> importes_;  // VALOR1.. in order
     GrupoRegistros leidos_;  // the RENTA14 records of the group being read
 };
 

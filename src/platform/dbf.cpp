@@ -362,7 +362,23 @@ const DbfField& DbfTable::field(std::string_view name) const {
 std::uint32_t DbfTable::recordCount() const {
     unsigned char c[4];
     if (!preadAll(fd_, c, 4, 4)) ioError("leer");
-    return le32(c);
+    const std::uint32_t n = le32(c);
+    sawCount(n);
+    return n;
+}
+
+void DbfTable::sawCount(std::uint32_t n) const {
+    std::uint32_t seen = countSeen_.load(std::memory_order_relaxed);
+    while (n > seen && !countSeen_.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+    }
+}
+
+bool DbfTable::readCountedRecord(std::uint32_t recno, std::string& buf) const {
+    if (recno == 0 || (recno > countSeen_.load(std::memory_order_relaxed) && recno > recordCount())) {
+        buf.resize(size_t(recLen_));
+        return false;
+    }
+    return readRecord(recno, buf);
 }
 
 bool DbfTable::readRecord(std::uint32_t recno, std::string& buf) const {
@@ -388,8 +404,11 @@ std::uint32_t DbfTable::readRecords(std::uint32_t recno, std::uint32_t count, st
 
 void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::string& buf,
                               std::vector<std::uint8_t>& held) const {
+    // Every byte of buf is written below: what the reads bring, blanks for
+    // the records the file does not hold.  Resizing a buffer kept from an
+    // earlier call fills nothing.
     const size_t len = size_t(recLen_), n = recnos.size();
-    buf.assign(n * len, ' ');
+    buf.resize(n * len);
     held.assign(n, 0);
     if (n == 0) return;
     auto readRun = [&](char* to, size_t bytes, std::uint32_t first) {
@@ -445,6 +464,8 @@ void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::str
         }
         i = j;
     }
+    for (size_t k = 0; k < n; ++k)
+        if (!held[k]) std::memset(buf.data() + k * len, ' ', len);
 }
 
 void DbfTable::writeRecord(std::uint32_t recno, std::string_view rec) {
@@ -494,6 +515,7 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec) {
     putToday(h);
     put32(h + 3, recno);
     if (!pwriteAll(fd_, h, 7, 1)) ioError("escribir");
+    sawCount(recno);
     if (!tableLocked_ && before != 0 && before != recno)
         setLock(F_UNLCK, kRecordBase + before, 1, false);
     lockedRec_ = recno;
@@ -565,6 +587,7 @@ void DbfTable::zap() {
     if (!pwriteAll(fd_, h, 7, 1) || ::ftruncate(fd_, hdrLen_) != 0 ||
         !pwriteAll(fd_, &e, 1, hdrLen_))
         ioError("vaciar");
+    countSeen_.store(0, std::memory_order_relaxed);
     lockedRec_ = 0;
 }
 

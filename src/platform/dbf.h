@@ -24,6 +24,7 @@
 // covers every record byte.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -147,6 +148,13 @@ public:
     // hold it.  The caller checks the number against recordCount(): a
     // record past the count may be an append still under way.
     bool readRecord(std::uint32_t recno, std::string& buf) const;
+    // Reads record `recno` when the header counts it, and says so; false
+    // (buf blank-sized) for a record past the count, which may be an
+    // append still under way.  The header is read again only for a number
+    // above every count this open has seen: while the table is open here,
+    // no other station can empty it (that needs the table exclusive), so
+    // the count on disk never falls below one seen before.
+    bool readCountedRecord(std::uint32_t recno, std::string& buf) const;
     // Reads `count` consecutive records from `recno` into buf (as many as
     // exist); returns how many were read.  For sequential passes.
     std::uint32_t readRecords(std::uint32_t recno, std::uint32_t count, std::string& buf) const;
@@ -208,6 +216,10 @@ private:
     std::unordered_map<std::string, int> byName_;
     bool tableLocked_ = false;
     std::uint32_t lockedRec_ = 0;
+    // The highest record count read from the header or written by this
+    // open; zero again after this open empties the table.
+    mutable std::atomic<std::uint32_t> countSeen_{0};
+    void sawCount(std::uint32_t n) const;
 };
 
 }  // namespace qdx

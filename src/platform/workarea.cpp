@@ -119,12 +119,11 @@ void WorkArea::atEof() {
 }
 
 void WorkArea::load(std::uint32_t recno) {
-    std::uint32_t count = table_->recordCount();
-    if (recno >= 1 && recno <= count && table_->readRecord(recno, rec_)) {
+    if (table_->readCountedRecord(recno, rec_)) {
         recno_ = recno;
         eof_ = false;
     } else {
-        recno_ = count + 1;
+        recno_ = table_->recordCount() + 1;
         rec_ = table_->blankRecord();
         eof_ = true;
     }
@@ -289,6 +288,11 @@ NdxFile* WorkArea::controlling() {
     return &indexes_[size_t(order_ - 1)];
 }
 
+std::string_view WorkArea::expresionOrden() const {
+    if (order_ <= 0 || order_ > int(indexes_.size())) return {};
+    return indexes_[size_t(order_ - 1)].expr().text();
+}
+
 bool WorkArea::busquedaClave(std::string_view key) {
     need();
     NdxFile* ix = controlling();
@@ -331,7 +335,6 @@ bool WorkArea::seekKey(std::string_view key) {
 std::size_t WorkArea::grupoClave(std::string_view key, GrupoRegistros& out) {
     need();
     out.recnos.clear();
-    out.bytes.clear();
     out.recLen = size_t(table_->recordLength());
     NdxFile* ix = controlling();
     if (!ix)

@@ -227,6 +227,9 @@ public:
     // ORDEN: 0 record order, 1..n an index of the list.  Keeps the record.
     void orden(int n);
     int orden() const { return order_; }
+    // The key expression of the controlling order as written when the
+    // index was set; empty in record order.
+    std::string_view expresionOrden() const;
     // Rebuilds every index of the list from the table.
     void reindex();
     // The key of the current record in the controlling order.

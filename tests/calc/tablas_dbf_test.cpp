@@ -73,3 +73,121 @@ TEST_P(Miembros, TrasOtrasFamilias) {
     EXPECT_EQ(c.A_LIQUI[87], n("321"));
     EXPECT_EQ(f.listaFinal, 4);
 }
+
+// Amount fields as other programs and older stations may have left them:
+// each image reads as the table engine reads it, in cents, whether or not
+// it is one of the zeros that need no parsing.
+TEST(TablasDbf, ImportesComoLosLeeLaTabla) {
+    struct Caso {
+        const char* imagen;  // 14 bytes, as stored
+        long long cents;
+    };
+    const Caso casos[] = {
+        {"          0.00", 0},        {"              ", 0},        {"         -0.00", 0},
+        {"0.00          ", 0},        {"             0", 0},        {"           .00", 0},
+        {"          0.01", 1},        {"         -0.01", -1},       {"    1234567.89", 123456789},
+        {"-99999999999.9", -9999999999990}, {"         12.5 ", 1250}, {"           100", 10000},
+        {"        +10.00", 1000},     {"       1.2e3  ", 120},      {"          0.0 ", 0},        {"         00.00", 0},
+        {"         0.000", 0},        {"        abc   ", 0},
+    };
+    MemTables m;
+    m.addLista(7, 0);
+    m.addElemento(7, 1, "A ", "X");
+    TablasDbf td(m);
+    DbfTable& t = td.renta().table();
+    ASSERT_LE(std::size(casos), 45u);
+    for (size_t k = 1; k <= std::size(casos); ++k)
+        t.writeBytes(1, t.field(10 + static_cast<int>(k) - 1).offset, casos[k - 1].imagen);
+    std::string rec;
+    ASSERT_TRUE(t.readRecord(1, rec));
+    std::vector<Elemento> g;
+    td.tablas().inicio(true);
+    td.tablas().grupo(7, 1, g);
+    ASSERT_EQ(g.size(), 1u);
+    for (size_t k = 1; k <= std::size(casos); ++k) {
+        const DbfField& f = t.field(10 + static_cast<int>(k) - 1);
+        SCOPED_TRACE(casos[k - 1].imagen);
+        EXPECT_EQ(g[0].C(static_cast<int>(k)), casos[k - 1].cents);
+        EXPECT_EQ(g[0].C(static_cast<int>(k)), round2(readNumeric(f, rec) * Num(100)).toLong());
+    }
+    for (size_t k = std::size(casos) + 1; k <= 45; ++k) EXPECT_EQ(g[0].C(static_cast<int>(k)), 0);
+}
+
+// The groups of one calculation are read anew at the start of the next:
+// a change made in between, by this station or another, is seen, and a
+// group that got fewer elements keeps none of its old ones.
+TEST(TablasDbf, GruposLeidosDeNuevoEnCadaCalculo) {
+    MemTables m;
+    m.addLista(7, 0);
+    m.addElemento(7, 1, "A ", "UNO").set(4, n("10"));
+    m.addElemento(7, 1, "B ", "DOS").set(4, n("20"));
+    m.addElemento(7, 2, "A ", "TRES").set(4, n("30"));
+    TablasDbf td(m);
+    CalcTables& t = td.tablas();
+    t.inicio(true);
+    ASSERT_EQ(t.grupoLeido(7, 1).size(), 2u);
+    ASSERT_EQ(t.grupoLeido(7, 2).size(), 1u);
+    t.inicio(false);
+    EXPECT_EQ(t.grupoLeido(7, 1).size(), 2u);
+
+    WorkArea& r = td.renta();
+    r.go(2);
+    ASSERT_TRUE(r.bloqueoRegistro());
+    r.del();
+    r.go(1);
+    ASSERT_TRUE(r.bloqueoRegistro());
+    r.replace(14, Num(11));
+    r.unlock();
+
+    t.inicio(true);
+    const std::vector<Elemento>& g2 = t.grupoLeido(7, 2);
+    ASSERT_EQ(g2.size(), 1u);
+    EXPECT_EQ(g2[0].C(4), 3000);
+    const std::vector<Elemento>& g1 = t.grupoLeido(7, 1);
+    ASSERT_EQ(g1.size(), 1u);
+    EXPECT_EQ(g1[0].texto.substr(0, 3), "UNO");
+    EXPECT_EQ(g1[0].C(4), 1100);
+    EXPECT_EQ(t.grupoLeido(7, 3).size(), 0u);
+}
+
+// The member record of a digit: the first visible one, in the order of
+// the family-number index, from the record the search starts at, while the
+// family number holds.  Members of other families may lie in between.
+TEST(TablasDbf, MiembrosDesdeElRegistroDeFamilia) {
+    MemTables m;
+    m.addLista(4, 0);                  // 1
+    m.addLista(5, 0);                  // 2
+    m.addLista(4, 1);                  // 3
+    m.addLista(5, 1);                  // 4
+    m.borraLista(m.addLista(4, 2));    // 5, deleted
+    m.addLista(4, 2);                  // 6
+    m.addLista(4, 1);                  // 7, a second record of digit 1
+    TablasDbf td(m);
+    struct Caso {
+        long desde;
+        int familia, digito;
+        long esperado;
+    };
+    const Caso casos[] = {
+        {1, 4, 0, 1}, {1, 4, 1, 3}, {1, 4, 2, 6}, {1, 4, 3, 0}, {2, 5, 1, 4}, {2, 5, 0, 2},
+        {3, 4, 1, 3}, {3, 4, 0, 0},  // records before the start are not met
+        {6, 4, 1, 7},
+        {2, 4, 1, 0},   // the start belongs to another family: nothing
+        {5, 4, 2, 5},   // a deleted start record is still the start
+        {5, 4, 1, 7}, {0, 4, 1, 0}, {99, 4, 1, 0},
+    };
+    for (bool otroPaso : {false, true}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(testing::Message() << c.desde << " " << c.familia << " " << c.digito);
+            td.tablas().inicio(otroPaso);
+            EXPECT_EQ(td.tablas().buscaMiembro(c.desde, c.familia, c.digito), c.esperado);
+        }
+    }
+    // Searches of one step share what they read.
+    td.tablas().inicio(true);
+    EXPECT_EQ(td.tablas().buscaMiembro(1, 4, 2), 6);
+    EXPECT_EQ(td.tablas().buscaMiembro(1, 4, 1), 3);
+    EXPECT_EQ(td.tablas().lista(3).num("DECLANUM"), Num(1));
+    EXPECT_EQ(td.tablas().lista(5).num("DECLANUM"), Num(2));  // deleted, read as stored
+    EXPECT_EQ(td.tablas().lista(8).num("RENTANUM"), Num());    // past the end: the empty record
+}

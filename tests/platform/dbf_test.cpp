@@ -261,4 +261,40 @@ TEST_F(DbfFile, InterruptedAppendRepairedOnOpen) {
     }
 }
 
+// A record is read only while the header counts it: one written past the
+// count (another station's append half way) is not there yet, another
+// station's finished append is there at once, and a table emptied by
+// this open counts nothing, whatever it had counted before.
+TEST_F(DbfFile, CountedRecordsFollowTheHeader) {
+    DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}});
+    auto a = DbfTable::open("T.DBF");
+    auto b = DbfTable::open("T.DBF");
+    std::string rec;
+    for (const char* k : {" R1  ", " R2  "}) ASSERT_NE(b->appendRecord(k), 0u);
+    b->unlockAll();
+    EXPECT_TRUE(a->readCountedRecord(2, rec));
+    EXPECT_EQ(rec, " R2  ");
+    EXPECT_FALSE(a->readCountedRecord(3, rec));
+    EXPECT_FALSE(a->readCountedRecord(0, rec));
+    // Record 3 in the file, the count not raised yet.
+    spit("T.DBF", slurp("T.DBF").substr(0, size_t(a->headerLength()) + 10) + " R3  \x1A");
+    EXPECT_TRUE(a->readRecord(3, rec));
+    EXPECT_FALSE(a->readCountedRecord(3, rec));
+    EXPECT_TRUE(a->readCountedRecord(1, rec));
+    EXPECT_EQ(rec, " R1  ");
+    ASSERT_EQ(b->appendRecord(" R4  "), 3u);
+    EXPECT_TRUE(a->readCountedRecord(3, rec));
+    EXPECT_EQ(rec, " R4  ");
+    a.reset();
+    b.reset();
+
+    auto x = DbfTable::open("T.DBF", OpenMode::Exclusive);
+    EXPECT_TRUE(x->readCountedRecord(3, rec));
+    x->zap();
+    EXPECT_FALSE(x->readCountedRecord(1, rec));
+    ASSERT_EQ(x->appendRecord(" R5  "), 1u);
+    EXPECT_TRUE(x->readCountedRecord(1, rec));
+    EXPECT_FALSE(x->readCountedRecord(2, rec));
+}
+
 }  // namespace
