@@ -5,6 +5,7 @@
 // DC totals) are small functions named in their rows.
 #include "calc/redondeo.h"
 #include "calc/calculo.h"
+#include "calc/recorrido.h"
 
 #include <algorithm>
 #include <array>
@@ -343,7 +344,9 @@ bool F_ACUMRENT(CalcContext& c, const RegistroLista& miembro, std::span<const El
     if (run.empty()) return true;
     c.MAPARTADO = run.front().apartado;
     c.MREGISCALC = run.front().recno;
-    c.MAMBITO = Num(c.MNUMERO).str(3) + std::to_string(run.front().declanum) + c.MAPARTADO;
+    c.MAMBITO = numeroAmbito(c.MNUMERO);
+    c.MAMBITO += std::to_string(run.front().declanum);
+    c.MAMBITO += c.MAPARTADO;
     const FilaApartado* f = fila(c.MAPARTADO);
     if (!f) return true;
     for (const Suma& s : f->sumas) {
