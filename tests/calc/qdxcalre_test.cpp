@@ -254,3 +254,21 @@ TEST(Qdxcalre, ClaveDelUltimoGrupo) {
         EXPECT_EQ(f.calcula(1).MAMBITO, k.grupo) << k.num;
     }
 }
+
+// Tables in memory keep what a calculation read; a change between two
+// calculations must show in the second.
+TEST(Qdxcalre, TablasEnMemoriaRecogenLosCambios) {
+    Familia f;
+    f.menudecla = "1";
+    f.miembro(1).setNum("BASEESP", 10);
+    long uno = f.elem(1, "C2", {{8, "5"}}).recno;
+    EXPECT_EQ(f.calcula(1).A_LIQUI[12], n("5"));
+    f.elem(1, "C2", {{8, "7"}});
+    EXPECT_EQ(f.calcula(1).A_LIQUI[12], n("12"));
+    f.t.borraElemento(uno);
+    EXPECT_EQ(f.calcula(1).A_LIQUI[12], n("7"));
+    EXPECT_EQ(f.calcula(1).A_LIQUI[37], n("10"));
+    // The member record now belongs to another digit.
+    f.miembro(1).setNum("DECLANUM", 2);
+    EXPECT_EQ(f.calcula(1).A_LIQUI[37], Num());
+}
