@@ -83,6 +83,7 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
     // The balance of cell 61 is weighed against 10 % of the limit base
     // itself; only the limits that become amounts are rounded.
     const bool alto = S[61] > L * dec("0.10");
+    // Nothing applied leaves the rest as it was: most balances are 0.
     auto grupo = [&](int a, int b, const Num& limite) {
         Num queda = limite;
         for (int k = a; k <= b; ++k) {
@@ -91,7 +92,7 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
             } else {
                 A[k] = queda;
             }
-            queda -= A[k];
+            if (!A[k].isZero()) queda -= A[k];
         }
     };
     grupo(1, 41, redondea(L * (alto ? dec("0.50") : dec("0.25"))));
@@ -100,13 +101,16 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
     grupo(53, 53, redondea(L * dec("0.50")));
 
     // What is applied fits in what the quota leaves, in this order.
-    std::vector<int> orden = {1, 46, 2, 47};
-    for (int k = 3; k <= 41; ++k) orden.push_back(k);
-    for (int k = 48; k <= 53; ++k) orden.push_back(k);
-    D = std::max(D, Num());
+    static const std::vector<int> orden = [] {
+        std::vector<int> v = {1, 46, 2, 47};
+        for (int k = 3; k <= 41; ++k) v.push_back(k);
+        for (int k = 48; k <= 53; ++k) v.push_back(k);
+        return v;
+    }();
+    if (D.sign() < 0) D = Num();
     for (int k : orden) {
-        A[k] = std::min(A[k], D);
-        D -= A[k];
+        if (D < A[k]) A[k] = D;
+        if (!A[k].isZero()) D -= A[k];
     }
 }
 
