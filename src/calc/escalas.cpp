@@ -288,8 +288,8 @@ bool F_CUOTAGEN(CalcContext& c) {
         if (lim.sign() <= 0) {
             for (int k : {51, 52, 53, 54, 26, 36, 179, 180}) L[k] = Num();
         } else {
-            L[53] = L[51] + L[53] - L[26] + L[179] - L[180];
-            L[54] = L[52] + L[54] - L[36];
+            L[53] = L.suma({51, 53, 179}, {26, 180});
+            L[54] = L.suma({52, 54}, {36});
             for (int k : {51, 52, 26, 36, 179, 180}) L[k] = Num();
             // The rate on the base with the exempt income, cut to four
             // decimals of a fraction, applied to the taxable base alone.
@@ -300,10 +300,10 @@ bool F_CUOTAGEN(CalcContext& c) {
 
     // 6. Average rates, truncated.
     if (L[34].sign() > 0) {
-        Num cien(100);
-        c.MTIPMEDA = trunc2((L[51] + L[53] - L[26] + L[179] - L[180]) * cien / L[34]);
-        c.MTIPMEDB = trunc2((L[52] + L[54] - L[36]) * cien / L[34]);
-        c.MTIPMEDC = trunc2((L[51] + L[53] + L[52] + L[54] + L[179] - L[26] - L[36] - L[180]) * cien / L[34]);
+        const Num cien(100);
+        c.MTIPMEDA = trunc2(mulDiv(L.suma({51, 53, 179}, {26, 180}), cien, L[34]));
+        c.MTIPMEDB = trunc2(mulDiv(L.suma({52, 54}, {36}), cien, L[34]));
+        c.MTIPMEDC = trunc2(mulDiv(L.suma({51, 53, 52, 54, 179}, {26, 36, 180}), cien, L[34]));
     } else {
         c.MTIPMEDA = c.MTIPMEDB = c.MTIPMEDC = Num();
     }

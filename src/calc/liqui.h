@@ -8,6 +8,7 @@
 #include "platform/num.h"
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -214,6 +215,16 @@ public:
         for (int k = from; k <= to; ++k) s += (*this)[k];
         return s;
     }
+    // The cells `mas` added and the cells `menos` taken off, into one
+    // value: a chain of + and - would build a new value at every step.
+    T suma(std::initializer_list<int> mas, std::initializer_list<int> menos = {}) const {
+        T s{};
+        auto it = mas.begin();
+        if (it != mas.end()) s = (*this)[*it++];
+        for (; it != mas.end(); ++it) s += (*this)[*it];
+        for (int k : menos) s -= (*this)[k];
+        return s;
+    }
 
 private:
     static void check(int k) {
@@ -221,6 +232,14 @@ private:
     }
     std::array<T, static_cast<size_t>(N) + 1> c_{};
 };
+
+// a x b / d, exact, built in one value (0 for d = 0, as the division).
+inline Num mulDiv(const Num& a, const Num& b, const Num& d) {
+    Num x = a;
+    x *= b;
+    x /= d;
+    return x;
+}
 
 // A per-declarant array: cell p belongs to the p-th digit of the digit
 // string passed to F_QDXCALRE.
