@@ -365,8 +365,9 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     // 8. Work-income reductions.
     L[6] = std::min(L[6], Num(500));
     L[7] = std::min(L[7], Num(300));
-    L[5] += L[6] + L[7];
-    const Num N = L[1] + L[2] + L[3] + L[167] + L[166] - L[4] - L[5];
+    L[5] += L[6];
+    L[5] += L[7];
+    const Num N = L.suma({1, 2, 3, 167, 166}, {4, 5});
     L[6] = N;
     Num red;
     if (N > Num(13260) || propio.num("BASEGEN") + propio.num("BASEESP") - N > Num(6500))
@@ -386,7 +387,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
             resto -= L[k];
         }
     }
-    const Num redTrabajo = L[7] + L[156] + L[157] + L[47];
+    const Num redTrabajo = L.suma({7, 156, 157, 47});
     L[6] -= redTrabajo;
     L[25] -= redTrabajo;
 
@@ -431,7 +432,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         tq -= L[199];
         L[200] = std::min(L[200], tq);
         L[27] = std::max(L[27], Num());
-        L[28] = L[27] - L[193] - L[194] - L[195] - L[196] - L[197] + L[25] - L[198] - L[199] - L[200];
+        L[28] = L.suma({27, 25}, {193, 194, 195, 196, 197, 198, 199, 200});
         L[49] = std::min(L[49], Num(600));
     }
 
@@ -439,21 +440,19 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     // joint-return, J2 and J1 rests pass to the savings base.
     {
         const bool si = mode == "SI";
-        std::array<Num, 9> R{};
-        R[1] = L[42];
-        R[2] = si ? L[30] : redulim;
-        R[3] = si ? L[148] : Num();
-        R[4] = si ? L[31] : Num();
-        R[5] = si ? L[165] : Num();
-        R[6] = L[32];
-        R[7] = si ? L[149] : reduliq;
-        R[8] = L[49];
+        // The reductions are read where they stand; the cells they come
+        // from are only written once all are applied.
+        const Num cero;
+        const std::array<const Num*, 9> R = {
+            nullptr, &L[42], si ? &L[30] : &redulim, si ? &L[148] : &cero, si ? &L[31] : &cero,
+            si ? &L[165] : &cero, &L[32], si ? &L[149] : &reduliq, &L[49]};
         std::array<Num, 9> A{}, E{};
         Num S = std::max(L[28], Num());
         for (int k = 1; k <= 8; ++k) {
-            A[k] = std::min(R[k], S);
-            S -= A[k];
-            E[k] = R[k] - A[k];
+            A[k] = std::min(*R[k], S);
+            if (!A[k].isZero()) S -= A[k];
+            E[k] = *R[k];
+            E[k] -= A[k];
         }
         S = std::max(L[37], Num());
         E[1] = std::min(E[1], S);
@@ -474,16 +473,17 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         L[173] = E[8];
         Num sa;
         for (int k = 1; k <= 8; ++k) sa += A[k];
-        L[33] = L[28] - sa;
-        L[39] = L[37] - L[38] - L[170] - L[173];
+        L[33] = L[28];
+        L[33] -= sa;
+        L[39] = L.suma({37}, {38, 170, 173});
         L[150] = L[33].sign() <= 0 ? Num() : std::min(L[150], L[33]);
     }
 
     // 11. Minimum split between the general and the savings taxable base.
     {
-        const Num M = L[40] + L[41] + L[44] + L[45];
-        const Num M2 = L[40] + L[176] + L[201] + L[202];
-        const Num B = L[33] - L[150];
+        const Num M = L.suma({40, 41, 44, 45});
+        const Num M2 = L.suma({40, 176, 201, 202});
+        const Num B = L.suma({33}, {150});
         L[118] = B.sign() <= 0 ? Num() : std::min(M, B);
         L[177] = B.sign() <= 0 ? Num() : std::min(M2, B);
         L[119] = L[39].sign() <= 0 ? Num() : std::min(M - L[118], L[39]);

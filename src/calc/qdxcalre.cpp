@@ -127,15 +127,15 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
     // 4. Work income.
     L[6] = std::min(L[6], Num(500));
     L[7] = std::min(L[7], Num(300));
-    L[5] += L[6] + L[7];
-    L[6] = L[1] + L[2] + L[3] + L[167] + L[166] - L[4] - L[5];
+    L[5] += L[6];
+    L[5] += L[7];
+    L[6] = L.suma({1, 2, 3, 167, 166}, {4, 5});
     L[7] = Num();
 
     // 5, 6. General balances and base.
-    L[25] = L[6] + L[13] + L[101] + L[103] + L[15] + L[16] + L[17] + L[18] + L[20] + L[22] + L[23] + L[120] +
-            L[111] + L[114];
-    L[27] = L[91] + L[92] + L[182] - L[94];
-    L[28] = L[25] + L[27];
+    L[25] = L.suma({6, 13, 101, 103, 15, 16, 17, 18, 20, 22, 23, 120, 111, 114});
+    L[27] = L.suma({91, 92, 182}, {94});
+    L[28] = L.suma({25, 27});
 
     // 7. Contribution reductions per declarant.
     limitesPlanes(c);
@@ -154,7 +154,7 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
 
     // 10. Offsets on the savings side: G is the rest of the gains
     // balance, K the rest of the savings capital income.
-    const Num capital = L[11] + L[161];
+    const Num capital = L.suma({11, 161});
     Num G = L[35];
     Num K = capital;
     L[147] = compensa(L[147], G);
@@ -172,14 +172,17 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
     L[192] = compensa(L[184], K);
 
     // 11. Savings base.
-    L[37] = L[35] - L[147] - L[187] - L[189] - L[191];
-    if (capital.sign() > 0) L[37] += capital - L[174] - L[188] - L[190] - L[192];
+    L[37] = L.suma({35}, {147, 187, 189, 191});
+    if (capital.sign() > 0) {
+        L[37] += capital;
+        L[37] -= L.suma({174, 188, 190, 192});
+    }
 
     // 12. Payments on account.
-    L[87] = L[79] + L[80] + L[81] + L[82] + L[83] + L[84] + L[85] + L[113] + L[151] + L[171] + L[160];
+    L[87] = L.suma({79, 80, 81, 82, 83, 84, 85, 113, 151, 171, 160});
 
     // 13. Obligation to file.
-    const Num T = L[1] + L[2] + L[3] + L[167];
+    const Num T = L.suma({1, 2, 3, 167});
     bool obliga = T > Num(22000);
     obliga = obliga || (T > Num(11200) && (c.MPENSION == "+" ||
                                           (c.MTRABAJOS > 1 && T - c.MTRABAUNO > Num(1500))));
