@@ -217,12 +217,23 @@ public:
     }
     // The cells `mas` added and the cells `menos` taken off, into one
     // value: a chain of + and - would build a new value at every step.
+    // Cells at 0, most of them in a return, are passed over.
     T suma(std::initializer_list<int> mas, std::initializer_list<int> menos = {}) const {
         T s{};
-        auto it = mas.begin();
-        if (it != mas.end()) s = (*this)[*it++];
-        for (; it != mas.end(); ++it) s += (*this)[*it];
-        for (int k : menos) s -= (*this)[k];
+        bool vacia = true;
+        for (int k : mas) {
+            const T& x = (*this)[k];
+            if (x.isZero()) continue;
+            if (vacia)
+                s = x;
+            else
+                s += x;
+            vacia = false;
+        }
+        for (int k : menos) {
+            const T& x = (*this)[k];
+            if (!x.isZero()) s -= x;
+        }
         return s;
     }
 
