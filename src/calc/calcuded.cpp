@@ -398,38 +398,38 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         auto contraGanancias = [&](const Num& fuente) {
             if (g.sign() <= 0) return Num();
             Num o = std::min(std::min(fuente, g), h);
-            g -= o;
-            h -= o;
+            resta(g, o);
+            resta(h, o);
             return o;
         };
         L[193] = contraGanancias(L[186]);
-        L[186] -= L[193];
+        resta(L[186], L[193]);
         L[194] = contraGanancias(L[185]);
-        L[185] -= L[194];
+        resta(L[185], L[194]);
         L[195] = contraGanancias(L[183] - L[191]);
         L[196] = contraGanancias(L[184] - L[192]);
         if (g.sign() > 0) {
             Num o1 = std::min(L[145], g);
-            L[145] -= o1;
-            g -= o1;
+            resta(L[145], o1);
+            resta(g, o1);
             Num o2 = g.sign() > 0 ? std::min(L[146], g) : Num();
-            L[146] -= o2;
+            resta(L[146], o2);
             L[197] = o1 + o2;
         }
         const Num cuarto = redondea(L[25] * Num::ratio(1, 4));
         const Num decimo = redondea(L[25] * Num::ratio(1, 10));
         Num b = std::max(L[25], Num());
         L[198] = b.sign() <= 0 ? Num() : std::min(std::min(L[145], b), cuarto);
-        b -= L[198];
-        L[145] -= L[198];
+        resta(b, L[198]);
+        resta(L[145], L[198]);
         L[199] = b.sign() <= 0 ? Num() : std::min(std::min(L[146], b), decimo);
-        b -= L[199];
-        L[146] -= L[199];
+        resta(b, L[199]);
+        resta(L[146], L[199]);
         if (L[27].sign() < 0 && L[25].sign() > 0)
             L[200] = b.sign() <= 0 ? Num() : std::min(std::min(-L[27], b), decimo);
         Num tq = std::max(cuarto, Num()) - L[198];
         L[199] = std::min(L[199], tq);
-        tq -= L[199];
+        resta(tq, L[199]);
         L[200] = std::min(L[200], tq);
         L[27] = std::max(L[27], Num());
         L[28] = L.suma({27, 25}, {193, 194, 195, 196, 197, 198, 199, 200});

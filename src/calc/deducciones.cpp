@@ -147,7 +147,8 @@ void deduccionesYCuota(CalcContext& c) {
     auto it = celdasComunidad().find(c.MCOMUNIDAD);
     if (it != celdasComunidad().end())
         for (const RangoDA& r : it->second)
-            for (int k = r.desde; k <= r.hasta; ++k) L[90] += redondea(B[k]);
+            for (int k = r.desde; k <= r.hasta; ++k)
+                if (!B[k].isZero()) L[90] += redondea(B[k]);
 
     // 6. Donations and heritage, against the taxable bases.
     {

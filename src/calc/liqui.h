@@ -244,6 +244,12 @@ private:
     std::array<T, static_cast<size_t>(N) + 1> c_{};
 };
 
+// a -= b, passing over b = 0: most offsets of a return are 0, and taking
+// off an exact 0 still costs a full rational subtraction.
+inline void resta(Num& a, const Num& b) {
+    if (!b.isZero()) a -= b;
+}
+
 // a x b / d, exact, built in one value (0 for d = 0, as the division).
 inline Num mulDiv(const Num& a, const Num& b, const Num& d) {
     Num x = a;

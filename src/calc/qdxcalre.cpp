@@ -44,7 +44,7 @@ void limitesPlanes(CalcContext& c) {
 Num compensa(const Num& fuente, Num& resto) {
     if (resto.sign() <= 0) return Num();
     Num o = std::min(fuente, resto);
-    resto -= o;
+    resta(resto, o);
     return o;
 }
 
@@ -121,8 +121,8 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
 
     // 3. Exempt dividends.
     L[9] = std::clamp(L[9], Num(0), Num(1500));
-    L[10] -= L[9];
-    L[11] -= L[9];
+    resta(L[10], L[9]);
+    resta(L[11], L[9]);
 
     // 4. Work income.
     L[6] = std::min(L[6], Num(500));
@@ -159,15 +159,15 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
     Num K = capital;
     L[147] = compensa(L[147], G);
     L[187] = compensa(L[185], G);
-    L[185] -= L[187];
+    resta(L[185], L[187]);
     L[183] = capital.sign() < 0 ? std::min(L[183], -capital) : Num();
     L[174] = compensa(L[174], K);
     L[188] = compensa(L[186], K);
-    L[186] -= L[188];
+    resta(L[186], L[188]);
     L[189] = compensa(L[186], G);
-    L[186] -= L[189];
+    resta(L[186], L[189]);
     L[190] = compensa(L[185], K);
-    L[185] -= L[190];
+    resta(L[185], L[190]);
     L[191] = compensa(L[183], G);
     L[192] = compensa(L[184], K);
 
