@@ -219,9 +219,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     t.inicio(false);
 
     // 1. Clear the cells this step owns.
-    auto cero = [&](int a, int b) {
-        for (int k = a; k <= b; ++k) L[k] = Num();
-    };
+    auto cero = [&](int a, int b) { L.ceros(a, b); };
     cero(1, 7);
     cero(166, 167);
     cero(40, 78);
@@ -240,10 +238,10 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     cero(176, 176);
     cero(179, 181);
     cero(193, 202);
-    c.A_DC.fill(Num());
-    c.A_OD_BASE.fill(Num());
-    c.A_DED_SDO.fill(Num());
-    c.A_DED_APL.fill(Num());
+    c.A_DC.ceros();
+    c.A_OD_BASE.ceros();
+    c.A_DED_SDO.ceros();
+    c.A_DED_APL.ceros();
 
     // 2. Community: the family's; the spouse's own return takes the
     // spouse's record, whose 0 means the family's.

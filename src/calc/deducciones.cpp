@@ -87,6 +87,10 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
     auto grupo = [&](int a, int b, const Num& limite) {
         Num queda = limite;
         for (int k = a; k <= b; ++k) {
+            if (S[k].isZero() && queda.sign() >= 0) {
+                if (!A[k].isZero()) A[k] = Num();
+                continue;
+            }
             if (S[k] <= queda) {
                 A[k] = S[k];
             } else {
@@ -108,7 +112,9 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
         return v;
     }();
     if (D.sign() < 0) D = Num();
+    // D stays at 0 or above, so a 0 applied stays 0.
     for (int k : orden) {
+        if (A[k].isZero()) continue;
         if (D < A[k]) A[k] = D;
         if (!A[k].isZero()) D -= A[k];
     }

@@ -209,10 +209,23 @@ public:
     T& operator[](int k) { check(k); return c_[static_cast<size_t>(k)]; }
     const T& operator[](int k) const { check(k); return c_[static_cast<size_t>(k)]; }
     void fill(const T& v) { c_.fill(v); }
-    // Sum of cells from..to, inclusive.
+    // Every cell to 0; cells already at 0, most of them, are left alone.
+    void ceros() {
+        const T cero{};
+        for (T& x : c_)
+            if (!esCero(x)) x = cero;
+    }
+    // Cells from..to to 0.
+    void ceros(int from, int to) {
+        const T cero{};
+        for (int k = from; k <= to; ++k)
+            if (!esCero((*this)[k])) (*this)[k] = cero;
+    }
+    // Sum of cells from..to, inclusive; cells at 0 are passed over.
     T sum(int from, int to) const {
         T s{};
-        for (int k = from; k <= to; ++k) s += (*this)[k];
+        for (int k = from; k <= to; ++k)
+            if (!esCero((*this)[k])) s += (*this)[k];
         return s;
     }
     // The cells `mas` added and the cells `menos` taken off, into one
@@ -238,6 +251,8 @@ public:
     }
 
 private:
+    static bool esCero(const Num& x) { return x.isZero(); }
+    static bool esCero(int x) { return x == 0; }
     static void check(int k) {
         if (k < 1 || k > N) throw std::out_of_range("celda fuera de rango");
     }
@@ -262,7 +277,13 @@ inline Num mulDiv(const Num& a, const Num& b, const Num& d) {
 // string passed to F_QDXCALRE.
 class PerDecl {
 public:
-    void reset(int n) { v_.assign(static_cast<size_t>(n), Num()); }
+    // n cells at 0, keeping the storage of the cells there were.
+    void reset(int n) {
+        v_.resize(static_cast<size_t>(n));
+        const Num cero;
+        for (Num& x : v_)
+            if (!x.isZero()) x = cero;
+    }
     int size() const { return static_cast<int>(v_.size()); }
     Num& operator[](int p) { return v_.at(static_cast<size_t>(p - 1)); }
     const Num& operator[](int p) const { return v_.at(static_cast<size_t>(p - 1)); }

@@ -87,8 +87,8 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
     t.inicio(true);
 
     // 1. Clear.
-    L.fill(Num());
-    c.A_DC.fill(Num());
+    L.ceros();
+    c.A_DC.ceros();
     c.A_APARTADO.fill(0);
     c.A_PAGINA.fill(0);
     const int n = static_cast<int>(digits.size());
