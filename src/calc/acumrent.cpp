@@ -335,9 +335,12 @@ const std::vector<FilaApartado>& tabla() {
     return t;
 }
 
+// Every code of the table has two characters; the search compares them
+// directly, as it runs for every run of elements.
 const FilaApartado* fila(std::string_view apartado) {
+    if (apartado.size() != 2) return nullptr;
     for (const auto& f : tabla())
-        if (f.codigo == apartado) return &f;
+        if (f.codigo[0] == apartado[0] && f.codigo[1] == apartado[1]) return &f;
     return nullptr;
 }
 

@@ -450,7 +450,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
             A[k] = std::min(*R[k], S);
             if (!A[k].isZero()) S -= A[k];
             E[k] = *R[k];
-            E[k] -= A[k];
+            resta(E[k], A[k]);
         }
         S = std::max(L[37], Num());
         E[1] = std::min(E[1], S);

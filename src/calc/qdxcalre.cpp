@@ -77,7 +77,8 @@ void paginas(CalcContext& c) {
 
 Num PerDecl::sum() const {
     Num s;
-    for (const Num& x : v_) s += redondea(x);
+    for (const Num& x : v_)
+        if (!x.isZero()) s += redondea(x);
     return s;
 }
 
