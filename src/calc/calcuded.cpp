@@ -356,7 +356,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     const RegistroLista& propio = t.lista(recPropio);
     L[37] = propio.num("BASEESP");
     L[87] = propio.num("RETENCION");
-    L[24] = std::max(propio.num("ANUHIJOS"), Num());
+    L[24] = positivo(propio.num("ANUHIJOS"));
     const Num redulim = propio.num("REDULIM");
     const Num reduliq = propio.num("REDULIQ");
 
@@ -374,12 +374,12 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         red = Num(4080);
     else
         red = Num(4080) - redondea((N - Num(9180)) * Num::ratio(35, 100));
-    L[7] = std::max(red, Num());
+    L[7] = positivo(red);
     L[156] = P > 0 ? L[7] : Num();
     L[157] = Q > 0 ? L[7] : Num();
     {
         // Fit the reductions into N in order; the later ones give way.
-        Num resto = std::max(N, Num());
+        Num resto = positivo(N);
         for (int k : {7, 156, 157, 47}) {
             L[k] = std::min(L[k], resto);
             resto -= L[k];
@@ -391,8 +391,8 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
 
     // 9. Offsets against the general part.
     {
-        Num g = std::max(L[27], Num());
-        Num h = std::max(L[92], Num());
+        Num g = positivo(L[27]);
+        Num h = positivo(L[92]);
         auto contraGanancias = [&](const Num& fuente) {
             if (g.sign() <= 0) return Num();
             Num o = std::min(std::min(fuente, g), h);
@@ -416,7 +416,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         }
         const Num cuarto = redondea(L[25] * Num::ratio(1, 4));
         const Num decimo = redondea(L[25] * Num::ratio(1, 10));
-        Num b = std::max(L[25], Num());
+        Num b = positivo(L[25]);
         L[198] = b.sign() <= 0 ? Num() : std::min(std::min(L[145], b), cuarto);
         resta(b, L[198]);
         resta(L[145], L[198]);
@@ -425,11 +425,12 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         resta(L[146], L[199]);
         if (L[27].sign() < 0 && L[25].sign() > 0)
             L[200] = b.sign() <= 0 ? Num() : std::min(std::min(-L[27], b), decimo);
-        Num tq = std::max(cuarto, Num()) - L[198];
+        Num tq = positivo(cuarto);
+        resta(tq, L[198]);
         L[199] = std::min(L[199], tq);
         resta(tq, L[199]);
         L[200] = std::min(L[200], tq);
-        L[27] = std::max(L[27], Num());
+        alMenosCero(L[27]);
         L[28] = L.suma({27, 25}, {193, 194, 195, 196, 197, 198, 199, 200});
         L[49] = std::min(L[49], Num(600));
     }
@@ -445,14 +446,14 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
             nullptr, &L[42], si ? &L[30] : &redulim, si ? &L[148] : &cero, si ? &L[31] : &cero,
             si ? &L[165] : &cero, &L[32], si ? &L[149] : &reduliq, &L[49]};
         std::array<Num, 9> A{}, E{};
-        Num S = std::max(L[28], Num());
+        Num S = positivo(L[28]);
         for (int k = 1; k <= 8; ++k) {
             A[k] = std::min(*R[k], S);
             if (!A[k].isZero()) S -= A[k];
             E[k] = *R[k];
             resta(E[k], A[k]);
         }
-        S = std::max(L[37], Num());
+        S = positivo(L[37]);
         E[1] = std::min(E[1], S);
         S -= E[1];
         E[6] = std::min(E[6], S);
@@ -489,7 +490,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     }
 
     // 12.
-    L[34] = std::max(L[33] - L[150], Num());
+    L[34] = positivo(L.suma({33}, {150}));
     L[105] = c.A_DC[9];
 
     deduccionesYCuota(c);

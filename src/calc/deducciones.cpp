@@ -55,14 +55,15 @@ Num deduccionDecreciente(const Num& X, const Num& base, const Num& tipo, const N
                          const Num& cero, const Num& pendiente) {
     Num r;
     if (X >= cero) {
-        r = Num();
+        return r;
     } else if (X > desde) {
         Num lim = limite - (X - desde) * pendiente;
         r = base > redondea(lim) ? redondea(lim * tipo) : redondea(base * tipo);
     } else {
         r = base > limite ? redondea(limite * tipo) : redondea(base * tipo);
     }
-    return std::max(r, Num());
+    alMenosCero(r);
+    return r;
 }
 
 // Spends the rest R on a base at a rate: the whole base while it fits,
@@ -158,9 +159,9 @@ void deduccionesYCuota(CalcContext& c) {
 
     // 6. Donations and heritage, against the taxable bases.
     {
-        const Num p10 = std::max(redondea(T * dec("0.10")), Num());
+        const Num p10 = positivo(redondea(T * dec("0.10")));
         L[62] = redondea(std::min(B[9], p10) * dec("0.15"));
-        const Num p15 = std::max(redondea(T * dec("0.15")), Num());
+        const Num p15 = positivo(redondea(T * dec("0.15")));
         Num R;
         if (B[11] > p15) {
             L[68] = redondea(p15 * dec("0.30"));
@@ -169,7 +170,7 @@ void deduccionesYCuota(CalcContext& c) {
             L[68] = redondea(B[11] * dec("0.30"));
             R = redondea(T * dec("0.10")) - B[11];
         }
-        R = std::max(R, Num());
+        alMenosCero(R);
         L[115] = gasta(B[12], dec("0.25"), R);
         L[67] = gasta(B[10], dec("0.10"), R);
     }
@@ -186,7 +187,7 @@ void deduccionesYCuota(CalcContext& c) {
         L[124] = gasta(B[3], dec("0.15"), R);
         L[59] = gasta(B[4], dec("0.15"), R);
     }
-    L[60] = std::max(redondea(std::min(B[5], Num(50000)) * dec("0.20")), Num());
+    L[60] = positivo(redondea(std::min(B[5], Num(50000)) * dec("0.20")));
 
     // 9. Pages.
     if (L[72].sign() > 0) c.A_PAGINA[16] = 1;
@@ -221,25 +222,25 @@ void deduccionesYCuota(CalcContext& c) {
     L[134] -= H;
     L[133] = L.suma({52, 54, 56}, {36, 73});
     L[133] += H;
-    L[134] = std::max(L[134], Num());
+    alMenosCero(L[134]);
     if (c.MCOMUNIDAD == 8 && L[90] > L[133] && L[133].sign() > 0) L[90] = L[133];
-    L[90] = std::max(L[90], Num());
+    alMenosCero(L[90]);
     L[133] -= L[89] + L[90];
-    L[133] = std::max(L[133], Num());
+    alMenosCero(L[133]);
     L[74] = L.suma({134, 133});
 
     // 14. Double taxation.
     if (L[50].sign() > 0) {
         const Num baseGen = L[33] - L[118];
         if (baseGen.sign() > 0) {
-            Num r = std::max(redondea(mulDiv(L.suma({51, 53, 179, 52, 54}, {26, 180, 36}), L[74], L[50])), Num());
+            Num r = positivo(redondea(mulDiv(L.suma({51, 53, 179, 52, 54}, {26, 180, 36}), L[74], L[50])));
             r = redondea(mulDiv(r, Num(100), baseGen));
             L[75] = std::min(redondea(mulDiv(c.A_DC[3], r, Num(100))), c.A_DC[4]);
             L[140] = std::min(redondea(mulDiv(c.A_DC[24], r, Num(100))), c.A_DC[25]);
         }
         const Num baseAho = L[39] - L[119];
         if (baseAho.sign() > 0) {
-            Num r = std::max(redondea(mulDiv(L.suma({55, 181, 56}), L[74], L[50])), Num());
+            Num r = positivo(redondea(mulDiv(L.suma({55, 181, 56}), L[74], L[50])));
             r = redondea(mulDiv(r, Num(100), baseAho));
             L[75] += std::min(redondea(mulDiv(c.A_DC[1], r, Num(100))), c.A_DC[2]);
         }
@@ -260,7 +261,7 @@ void deduccionesYCuota(CalcContext& c) {
             t += redondea(mulDiv(L.suma({52, 54}, {36}), Num(100), L[34]));
             if (t.sign() < 0) t = Num();
         }
-        L[57] = std::max(std::min(L[57], redondea(mulDiv(W, t, Num(100)))), Num());
+        L[57] = positivo(std::min(L[57], redondea(mulDiv(W, t, Num(100)))));
     } else {
         L[57] = Num();
     }

@@ -259,6 +259,15 @@ private:
     std::array<T, static_cast<size_t>(N) + 1> c_{};
 };
 
+// x, or 0 when x is below 0, without building a 0 to compare with.
+inline Num positivo(Num x) {
+    if (x.sign() < 0) x = Num();
+    return x;
+}
+inline void alMenosCero(Num& x) {
+    if (x.sign() < 0) x = Num();
+}
+
 // a -= b, passing over b = 0: most offsets of a return are 0, and taking
 // off an exact 0 still costs a full rational subtraction.
 inline void resta(Num& a, const Num& b) {

@@ -150,7 +150,7 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
 
     // 9. Savings gains balance.
     const Num saldoAho = L[93] - L[95];
-    L[35] = std::max(saldoAho, Num());
+    L[35] = positivo(saldoAho);
     L[184] = saldoAho.sign() < 0 ? std::min(L[184], -saldoAho) : Num();
 
     // 10. Offsets on the savings side: G is the rest of the gains
