@@ -5,6 +5,7 @@
 // DC totals) are small functions named in their rows.
 #include "calc/redondeo.h"
 #include "calc/calculo.h"
+#include "calc/recorrido.h"
 
 #include <algorithm>
 #include <array>
@@ -24,7 +25,7 @@ Campos rango(int from, int to) {
     return v;
 }
 
-long long suma(const Elemento& e, const Campos& campos) {
+long long suma(const Elemento& e, std::span<const int> campos) {
     long long s = 0;
     for (int k : campos) s += e.C(k);
     return s;
@@ -114,8 +115,8 @@ long long mulRound(const CalcContext& c, long long x) { return mulRound(c, parte
 
 Num euros(long long cents) { return Num::ratio(cents, 100); }
 
-long long sumaRun(const CalcContext& c, std::span<const Elemento> run, const Campos& mas, const Campos& menos = {},
-                  Condicion cuando = nullptr) {
+long long sumaRun(const CalcContext& c, std::span<const Elemento> run, std::span<const int> mas,
+                  std::span<const int> menos = {}, Condicion cuando = nullptr) {
     long long s = 0;
     const Parte k = parte(c);
     for (const Elemento& e : run) {
@@ -123,6 +124,12 @@ long long sumaRun(const CalcContext& c, std::span<const Elemento> run, const Cam
         s += mulRound(c, k, suma(e, mas) - suma(e, menos));
     }
     return s;
+}
+
+// The same for fields written in place: {12}, {17, 18}.
+long long sumaRun(const CalcContext& c, std::span<const Elemento> run, std::initializer_list<int> mas,
+                  Condicion cuando = nullptr) {
+    return sumaRun(c, run, std::span<const int>(mas.begin(), mas.size()), {}, cuando);
 }
 
 void anoMiembro(const RegistroLista& m, AnoNac& out) {
@@ -146,14 +153,21 @@ void extraTrabajo(CalcContext& c, const RegistroLista& m, std::span<const Elemen
     c.A_PLAND[p] += euros(sumaRun(c, run, {18}));
     anoMiembro(m, c.A_PLA_NAC.at(static_cast<size_t>(p - 1)));
     if (v6 != 0) c.A_APARTADO[27] = 1;
-    long long pensiones = sumaRun(c, run, {4}, {}, [](const Elemento& e) {
+    long long pensiones = sumaRun(c, run, {4}, [](const Elemento& e) {
         char k = e.col(31);
         return k == '2' || k == '3' || k == '4';
     });
     if (pensiones != 0) c.MPENSION = "+";
+    // The largest payer's income of the run against the largest so far.
+    const Parte k = parte(c);
+    long long mayor = 0;
     for (const Elemento& e : run) {
         ++c.MTRABAJOS;
-        Num x = euros(mulRound(c, e.C(4) + e.C(5) + e.C(6) + e.C(18)));
+        const long long x = mulRound(c, k, e.C(4) + e.C(5) + e.C(6) + e.C(18));
+        if (&e == &run.front() || x > mayor) mayor = x;
+    }
+    if (!run.empty()) {
+        const Num x = euros(mayor);
         if (x > c.MTRABAUNO) c.MTRABAUNO = x;
     }
 }
@@ -176,26 +190,31 @@ void extraDA(CalcContext& c, const RegistroLista&, std::span<const Elemento> run
 
 // Capital gains of section F3: the kind (TEXTO column 31) and the holding
 // key V19 send each element to the general or the savings part.
+// The amounts are added in cents over the run and go into their cells
+// once it is over.
 void extraF3(CalcContext& c, const RegistroLista&, std::span<const Elemento> run) {
     auto& L = c.A_LIQUI;
+    const Parte p = parte(c);
+    long long ganancia = 0;
+    std::array<long long, 203> cts{};
     for (const Elemento& e : run) {
         const char kind = e.col(31);
         const bool general = e.C(19) < 200;
-        c.MGANANCIA += euros(mulRound(c, e.C(6)));
-        const Num v13 = euros(mulRound(c, e.C(13)));
-        const Num v5 = euros(mulRound(c, e.C(5)));
+        ganancia += mulRound(c, p, e.C(6));
+        const long long v13 = mulRound(c, p, e.C(13));
+        const long long v5 = mulRound(c, p, e.C(5));
         if (general) {
-            L[92] += v13;
-            L[94] += v5;
+            cts[92] += v13;
+            cts[94] += v5;
         } else {
-            L[93] += v13;
-            L[95] += v5;
+            cts[93] += v13;
+            cts[95] += v5;
         }
         const bool ocho = kind == '8' && e.C(19) > 100;
-        if (ocho) L[184] += v5;
+        if (ocho) cts[184] += v5;
         if (kind == '0' && !general) {
-            L[163] += euros(mulRound(c, e.C(8)));
-            L[164] += v5;
+            cts[163] += mulRound(c, p, e.C(8));
+            cts[164] += v5;
         }
         if (kind == '0')
             c.A_APARTADO[general ? 22 : 25] = 1;
@@ -204,6 +223,9 @@ void extraF3(CalcContext& c, const RegistroLista&, std::span<const Elemento> run
         else
             c.A_APARTADO[general ? 20 : 21] = 1;
     }
+    if (ganancia != 0) c.MGANANCIA += euros(ganancia);
+    for (int k : {92, 93, 94, 95, 184, 163, 164})
+        if (cts[static_cast<size_t>(k)] != 0) L[k] += euros(cts[static_cast<size_t>(k)]);
 }
 
 void extraJ1(CalcContext& c, const RegistroLista& m, std::span<const Elemento>) {
@@ -312,9 +334,12 @@ const std::vector<FilaApartado>& tabla() {
     return t;
 }
 
+// Every code of the table has two characters; the search compares them
+// directly, as it runs for every run of elements.
 const FilaApartado* fila(std::string_view apartado) {
+    if (apartado.size() != 2) return nullptr;
     for (const auto& f : tabla())
-        if (f.codigo == apartado) return &f;
+        if (f.codigo[0] == apartado[0] && f.codigo[1] == apartado[1]) return &f;
     return nullptr;
 }
 
@@ -342,7 +367,9 @@ bool F_ACUMRENT(CalcContext& c, const RegistroLista& miembro, std::span<const El
     if (run.empty()) return true;
     c.MAPARTADO = run.front().apartado;
     c.MREGISCALC = run.front().recno;
-    c.MAMBITO = Num(c.MNUMERO).str(3) + std::to_string(run.front().declanum) + c.MAPARTADO;
+    c.MAMBITO = numeroAmbito(c.MNUMERO);
+    c.MAMBITO += std::to_string(run.front().declanum);
+    c.MAMBITO += c.MAPARTADO;
     const FilaApartado* f = fila(c.MAPARTADO);
     if (!f) return true;
     for (const Suma& s : f->sumas) {

@@ -219,9 +219,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     t.inicio(false);
 
     // 1. Clear the cells this step owns.
-    auto cero = [&](int a, int b) {
-        for (int k = a; k <= b; ++k) L[k] = Num();
-    };
+    auto cero = [&](int a, int b) { L.ceros(a, b); };
     cero(1, 7);
     cero(166, 167);
     cero(40, 78);
@@ -240,10 +238,10 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     cero(176, 176);
     cero(179, 181);
     cero(193, 202);
-    c.A_DC.fill(Num());
-    c.A_OD_BASE.fill(Num());
-    c.A_DED_SDO.fill(Num());
-    c.A_DED_APL.fill(Num());
+    c.A_DC.ceros();
+    c.A_OD_BASE.ceros();
+    c.A_DED_SDO.ceros();
+    c.A_DED_APL.ceros();
 
     // 2. Community: the family's; the spouse's own return takes the
     // spouse's record, whose 0 means the family's.
@@ -358,15 +356,16 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     const RegistroLista& propio = t.lista(recPropio);
     L[37] = propio.num("BASEESP");
     L[87] = propio.num("RETENCION");
-    L[24] = std::max(propio.num("ANUHIJOS"), Num());
+    L[24] = positivo(propio.num("ANUHIJOS"));
     const Num redulim = propio.num("REDULIM");
     const Num reduliq = propio.num("REDULIQ");
 
     // 8. Work-income reductions.
     L[6] = std::min(L[6], Num(500));
     L[7] = std::min(L[7], Num(300));
-    L[5] += L[6] + L[7];
-    const Num N = L[1] + L[2] + L[3] + L[167] + L[166] - L[4] - L[5];
+    L[5] += L[6];
+    L[5] += L[7];
+    const Num N = L.suma({1, 2, 3, 167, 166}, {4, 5});
     L[6] = N;
     Num red;
     if (N > Num(13260) || propio.num("BASEGEN") + propio.num("BASEESP") - N > Num(6500))
@@ -375,63 +374,64 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         red = Num(4080);
     else
         red = Num(4080) - redondea((N - Num(9180)) * Num::ratio(35, 100));
-    L[7] = std::max(red, Num());
+    L[7] = positivo(red);
     L[156] = P > 0 ? L[7] : Num();
     L[157] = Q > 0 ? L[7] : Num();
     {
         // Fit the reductions into N in order; the later ones give way.
-        Num resto = std::max(N, Num());
+        Num resto = positivo(N);
         for (int k : {7, 156, 157, 47}) {
             L[k] = std::min(L[k], resto);
             resto -= L[k];
         }
     }
-    const Num redTrabajo = L[7] + L[156] + L[157] + L[47];
+    const Num redTrabajo = L.suma({7, 156, 157, 47});
     L[6] -= redTrabajo;
     L[25] -= redTrabajo;
 
     // 9. Offsets against the general part.
     {
-        Num g = std::max(L[27], Num());
-        Num h = std::max(L[92], Num());
+        Num g = positivo(L[27]);
+        Num h = positivo(L[92]);
         auto contraGanancias = [&](const Num& fuente) {
             if (g.sign() <= 0) return Num();
             Num o = std::min(std::min(fuente, g), h);
-            g -= o;
-            h -= o;
+            resta(g, o);
+            resta(h, o);
             return o;
         };
         L[193] = contraGanancias(L[186]);
-        L[186] -= L[193];
+        resta(L[186], L[193]);
         L[194] = contraGanancias(L[185]);
-        L[185] -= L[194];
+        resta(L[185], L[194]);
         L[195] = contraGanancias(L[183] - L[191]);
         L[196] = contraGanancias(L[184] - L[192]);
         if (g.sign() > 0) {
             Num o1 = std::min(L[145], g);
-            L[145] -= o1;
-            g -= o1;
+            resta(L[145], o1);
+            resta(g, o1);
             Num o2 = g.sign() > 0 ? std::min(L[146], g) : Num();
-            L[146] -= o2;
+            resta(L[146], o2);
             L[197] = o1 + o2;
         }
         const Num cuarto = redondea(L[25] * Num::ratio(1, 4));
         const Num decimo = redondea(L[25] * Num::ratio(1, 10));
-        Num b = std::max(L[25], Num());
+        Num b = positivo(L[25]);
         L[198] = b.sign() <= 0 ? Num() : std::min(std::min(L[145], b), cuarto);
-        b -= L[198];
-        L[145] -= L[198];
+        resta(b, L[198]);
+        resta(L[145], L[198]);
         L[199] = b.sign() <= 0 ? Num() : std::min(std::min(L[146], b), decimo);
-        b -= L[199];
-        L[146] -= L[199];
+        resta(b, L[199]);
+        resta(L[146], L[199]);
         if (L[27].sign() < 0 && L[25].sign() > 0)
             L[200] = b.sign() <= 0 ? Num() : std::min(std::min(-L[27], b), decimo);
-        Num tq = std::max(cuarto, Num()) - L[198];
+        Num tq = positivo(cuarto);
+        resta(tq, L[198]);
         L[199] = std::min(L[199], tq);
-        tq -= L[199];
+        resta(tq, L[199]);
         L[200] = std::min(L[200], tq);
-        L[27] = std::max(L[27], Num());
-        L[28] = L[27] - L[193] - L[194] - L[195] - L[196] - L[197] + L[25] - L[198] - L[199] - L[200];
+        alMenosCero(L[27]);
+        L[28] = L.suma({27, 25}, {193, 194, 195, 196, 197, 198, 199, 200});
         L[49] = std::min(L[49], Num(600));
     }
 
@@ -439,23 +439,21 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     // joint-return, J2 and J1 rests pass to the savings base.
     {
         const bool si = mode == "SI";
-        std::array<Num, 9> R{};
-        R[1] = L[42];
-        R[2] = si ? L[30] : redulim;
-        R[3] = si ? L[148] : Num();
-        R[4] = si ? L[31] : Num();
-        R[5] = si ? L[165] : Num();
-        R[6] = L[32];
-        R[7] = si ? L[149] : reduliq;
-        R[8] = L[49];
+        // The reductions are read where they stand; the cells they come
+        // from are only written once all are applied.
+        const Num cero;
+        const std::array<const Num*, 9> R = {
+            nullptr, &L[42], si ? &L[30] : &redulim, si ? &L[148] : &cero, si ? &L[31] : &cero,
+            si ? &L[165] : &cero, &L[32], si ? &L[149] : &reduliq, &L[49]};
         std::array<Num, 9> A{}, E{};
-        Num S = std::max(L[28], Num());
+        Num S = positivo(L[28]);
         for (int k = 1; k <= 8; ++k) {
-            A[k] = std::min(R[k], S);
-            S -= A[k];
-            E[k] = R[k] - A[k];
+            A[k] = std::min(*R[k], S);
+            if (!A[k].isZero()) S -= A[k];
+            E[k] = *R[k];
+            resta(E[k], A[k]);
         }
-        S = std::max(L[37], Num());
+        S = positivo(L[37]);
         E[1] = std::min(E[1], S);
         S -= E[1];
         E[6] = std::min(E[6], S);
@@ -474,16 +472,17 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         L[173] = E[8];
         Num sa;
         for (int k = 1; k <= 8; ++k) sa += A[k];
-        L[33] = L[28] - sa;
-        L[39] = L[37] - L[38] - L[170] - L[173];
+        L[33] = L[28];
+        L[33] -= sa;
+        L[39] = L.suma({37}, {38, 170, 173});
         L[150] = L[33].sign() <= 0 ? Num() : std::min(L[150], L[33]);
     }
 
     // 11. Minimum split between the general and the savings taxable base.
     {
-        const Num M = L[40] + L[41] + L[44] + L[45];
-        const Num M2 = L[40] + L[176] + L[201] + L[202];
-        const Num B = L[33] - L[150];
+        const Num M = L.suma({40, 41, 44, 45});
+        const Num M2 = L.suma({40, 176, 201, 202});
+        const Num B = L.suma({33}, {150});
         L[118] = B.sign() <= 0 ? Num() : std::min(M, B);
         L[177] = B.sign() <= 0 ? Num() : std::min(M2, B);
         L[119] = L[39].sign() <= 0 ? Num() : std::min(M - L[118], L[39]);
@@ -491,7 +490,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     }
 
     // 12.
-    L[34] = std::max(L[33] - L[150], Num());
+    L[34] = positivo(L.suma({33}, {150}));
     L[105] = c.A_DC[9];
 
     deduccionesYCuota(c);

@@ -55,14 +55,15 @@ Num deduccionDecreciente(const Num& X, const Num& base, const Num& tipo, const N
                          const Num& cero, const Num& pendiente) {
     Num r;
     if (X >= cero) {
-        r = Num();
+        return r;
     } else if (X > desde) {
         Num lim = limite - (X - desde) * pendiente;
         r = base > redondea(lim) ? redondea(lim * tipo) : redondea(base * tipo);
     } else {
         r = base > limite ? redondea(limite * tipo) : redondea(base * tipo);
     }
-    return std::max(r, Num());
+    alMenosCero(r);
+    return r;
 }
 
 // Spends the rest R on a base at a rate: the whole base while it fits,
@@ -83,15 +84,20 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
     // The balance of cell 61 is weighed against 10 % of the limit base
     // itself; only the limits that become amounts are rounded.
     const bool alto = S[61] > L * dec("0.10");
+    // Nothing applied leaves the rest as it was: most balances are 0.
     auto grupo = [&](int a, int b, const Num& limite) {
         Num queda = limite;
         for (int k = a; k <= b; ++k) {
+            if (S[k].isZero() && queda.sign() >= 0) {
+                if (!A[k].isZero()) A[k] = Num();
+                continue;
+            }
             if (S[k] <= queda) {
                 A[k] = S[k];
             } else {
                 A[k] = queda;
             }
-            queda -= A[k];
+            if (!A[k].isZero()) queda -= A[k];
         }
     };
     grupo(1, 41, redondea(L * (alto ? dec("0.50") : dec("0.25"))));
@@ -100,14 +106,29 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
     grupo(53, 53, redondea(L * dec("0.50")));
 
     // What is applied fits in what the quota leaves, in this order.
-    std::vector<int> orden = {1, 46, 2, 47};
-    for (int k = 3; k <= 41; ++k) orden.push_back(k);
-    for (int k = 48; k <= 53; ++k) orden.push_back(k);
-    D = std::max(D, Num());
+    static const std::vector<int> orden = [] {
+        std::vector<int> v = {1, 46, 2, 47};
+        for (int k = 3; k <= 41; ++k) v.push_back(k);
+        for (int k = 48; k <= 53; ++k) v.push_back(k);
+        return v;
+    }();
+    if (D.sign() < 0) D = Num();
+    // D stays at 0 or above, so a 0 applied stays 0.
     for (int k : orden) {
-        A[k] = std::min(A[k], D);
-        D -= A[k];
+        if (A[k].isZero()) continue;
+        if (D < A[k]) A[k] = D;
+        if (!A[k].isZero()) D -= A[k];
     }
+}
+
+// Half of the full quota's share that `importe` has in the taxable base:
+// importe x cuota / base / 2, exact.
+Num parteDeCuota(const Num& importe, const Num& cuota, const Num& base) {
+    Num x = importe;
+    x *= cuota;
+    x /= base;
+    x /= Num(2);
+    return x;
 }
 
 }  // namespace
@@ -115,8 +136,8 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
 void deduccionesYCuota(CalcContext& c) {
     auto& L = c.A_LIQUI;
     auto& B = c.A_OD_BASE;
-    const Num X = L[28] + L[37];
-    const Num T = L[33] + L[39];
+    const Num X = L.suma({28, 37});
+    const Num T = L.suma({33, 39});
     const bool noResidente = c.MCOMUNIDAD == 20;
 
     // 1..3. Main home and works.
@@ -133,13 +154,14 @@ void deduccionesYCuota(CalcContext& c) {
     auto it = celdasComunidad().find(c.MCOMUNIDAD);
     if (it != celdasComunidad().end())
         for (const RangoDA& r : it->second)
-            for (int k = r.desde; k <= r.hasta; ++k) L[90] += redondea(B[k]);
+            for (int k = r.desde; k <= r.hasta; ++k)
+                if (!B[k].isZero()) L[90] += redondea(B[k]);
 
     // 6. Donations and heritage, against the taxable bases.
     {
-        const Num p10 = std::max(redondea(T * dec("0.10")), Num());
+        const Num p10 = positivo(redondea(T * dec("0.10")));
         L[62] = redondea(std::min(B[9], p10) * dec("0.15"));
-        const Num p15 = std::max(redondea(T * dec("0.15")), Num());
+        const Num p15 = positivo(redondea(T * dec("0.15")));
         Num R;
         if (B[11] > p15) {
             L[68] = redondea(p15 * dec("0.30"));
@@ -148,14 +170,14 @@ void deduccionesYCuota(CalcContext& c) {
             L[68] = redondea(B[11] * dec("0.30"));
             R = redondea(T * dec("0.10")) - B[11];
         }
-        R = std::max(R, Num());
+        alMenosCero(R);
         L[115] = gasta(B[12], dec("0.25"), R);
         L[67] = gasta(B[10], dec("0.10"), R);
     }
 
     // 7. Full quota.
-    L[50] = L[51] + L[53] - L[26] + L[179] - L[180] + L[52] + L[54] - L[36] + L[55] + L[181] + L[56];
-    if (T.sign() > 0) L[72] = redondea(c.A_DC[6] * L[50] / T / Num(2));
+    L[50] = L.suma({51, 53, 179, 52, 54, 55, 181, 56}, {26, 180, 36});
+    if (T.sign() > 0) L[72] = redondea(parteDeCuota(c.A_DC[6], L[50], T));
 
     // 8. Other deductions with fixed limits.
     L[135] = redondea(std::min(B[1], Num(12080)) * dec("0.20"));
@@ -165,7 +187,7 @@ void deduccionesYCuota(CalcContext& c) {
         L[124] = gasta(B[3], dec("0.15"), R);
         L[59] = gasta(B[4], dec("0.15"), R);
     }
-    L[60] = std::max(redondea(std::min(B[5], Num(50000)) * dec("0.20")), Num());
+    L[60] = positivo(redondea(std::min(B[5], Num(50000)) * dec("0.20")));
 
     // 9. Pages.
     if (L[72].sign() > 0) c.A_PAGINA[16] = 1;
@@ -175,51 +197,52 @@ void deduccionesYCuota(CalcContext& c) {
     if (c.MTIPMEDC.sign() > 0 && c.A_DC[13].sign() > 0 && c.A_DC[15].sign() > 0 && T.sign() > 0)
         L[116] = std::min(redondea(c.A_DC[13] * c.MTIPMEDC / Num(100)),
                           redondea(c.A_DC[15] * L[50] / T * dec("0.8")));
-    if (T.sign() > 0) L[117] = redondea(c.A_DC[14] * L[50] / T / Num(2));
+    if (T.sign() > 0) L[117] = redondea(parteDeCuota(c.A_DC[14], L[50], T));
 
     // 11. Shared deductions and the limits of the pending ones.
-    L[73] = L[122] + L[124] + L[59] + L[135];
-    const Num lim = std::max(L[50] - L[73], Num());
-    L[73] += L[67] + L[68] + L[115] + L[62];
-    L[73] += L[72];
-    L[73] += L[116] + L[117];
-    const Num D = L[50] - L[73];
+    L[73] = L.suma({122, 124, 59, 135});
+    Num lim = L[50];
+    lim -= L[73];
+    if (lim.sign() < 0) lim = Num();
+    for (int k : {67, 68, 115, 62, 72, 116, 117}) L[73] += L[k];
+    Num D = L[50];
+    D -= L[73];
 
     // 12. Pending deductions of earlier years.
     pendientes(c, lim, D);
     L[63] = c.A_DED_APL.sum(1, 41);
     L[64] = c.A_DED_APL.sum(46, 53);
-    L[73] += L[63] + L[64] + L[158] + L[48];
+    for (int k : {63, 64, 158, 48}) L[73] += L[k];
 
     // 13. Liquid quotas.  Shared deductions come off half and half; a
     // resident abroad has no autonomous quota, so they come off the state
     // quota whole.
     const Num H = noResidente ? L[73] : redondea(L[73] * dec("0.50"));
-    L[134] = L[51] + L[53] - L[26] + L[179] - L[180] + L[55] + L[181] - H;
-    L[133] = L[52] + L[54] - L[36] + L[56] - (L[73] - H);
-    L[134] -= L[65] + L[61] + L[60];
-    L[134] = std::max(L[134], Num());
+    L[134] = L.suma({51, 53, 179, 55, 181}, {26, 180, 65, 61, 60});
+    L[134] -= H;
+    L[133] = L.suma({52, 54, 56}, {36, 73});
+    L[133] += H;
+    alMenosCero(L[134]);
     if (c.MCOMUNIDAD == 8 && L[90] > L[133] && L[133].sign() > 0) L[90] = L[133];
-    L[90] = std::max(L[90], Num());
+    alMenosCero(L[90]);
     L[133] -= L[89] + L[90];
-    L[133] = std::max(L[133], Num());
-    L[74] = L[134] + L[133];
+    alMenosCero(L[133]);
+    L[74] = L.suma({134, 133});
 
     // 14. Double taxation.
     if (L[50].sign() > 0) {
         const Num baseGen = L[33] - L[118];
         if (baseGen.sign() > 0) {
-            Num r = std::max(
-                redondea((L[51] + L[53] - L[26] + L[179] - L[180] + L[52] + L[54] - L[36]) * L[74] / L[50]), Num());
-            r = redondea(r * Num(100) / baseGen);
-            L[75] = std::min(redondea(c.A_DC[3] * r / Num(100)), c.A_DC[4]);
-            L[140] = std::min(redondea(c.A_DC[24] * r / Num(100)), c.A_DC[25]);
+            Num r = positivo(redondea(mulDiv(L.suma({51, 53, 179, 52, 54}, {26, 180, 36}), L[74], L[50])));
+            r = redondea(mulDiv(r, Num(100), baseGen));
+            L[75] = std::min(redondea(mulDiv(c.A_DC[3], r, Num(100))), c.A_DC[4]);
+            L[140] = std::min(redondea(mulDiv(c.A_DC[24], r, Num(100))), c.A_DC[25]);
         }
         const Num baseAho = L[39] - L[119];
         if (baseAho.sign() > 0) {
-            Num r = std::max(redondea((L[55] + L[181] + L[56]) * L[74] / L[50]), Num());
-            r = redondea(r * Num(100) / baseAho);
-            L[75] += std::min(redondea(c.A_DC[1] * r / Num(100)), c.A_DC[2]);
+            Num r = positivo(redondea(mulDiv(L.suma({55, 181, 56}), L[74], L[50])));
+            r = redondea(mulDiv(r, Num(100), baseAho));
+            L[75] += std::min(redondea(mulDiv(c.A_DC[1], r, Num(100))), c.A_DC[2]);
         }
     }
 
@@ -230,14 +253,15 @@ void deduccionesYCuota(CalcContext& c) {
         L[57] = Num(400) - redondea((X - Num(8000)) * dec("0.10"));
     else
         L[57] = Num(400);
-    const Num W = c.M_LLAMAACA ? L[6] + L[175] : L[6] + L[15] + L[20] + L[22] + L[18];
+    const Num W = c.M_LLAMAACA ? L.suma({6, 175}) : L.suma({6, 15, 20, 22, 18});
     if (W.sign() > 0) {
         Num t;
-        if (L[34].sign() > 0)
-            t = std::max(redondea((L[51] + L[53] - L[26] + L[179] - L[180]) * Num(100) / L[34]) +
-                             redondea((L[52] + L[54] - L[36]) * Num(100) / L[34]),
-                         Num());
-        L[57] = std::max(std::min(L[57], redondea(W * t / Num(100))), Num());
+        if (L[34].sign() > 0) {
+            t = redondea(mulDiv(L.suma({51, 53, 179}, {26, 180}), Num(100), L[34]));
+            t += redondea(mulDiv(L.suma({52, 54}, {36}), Num(100), L[34]));
+            if (t.sign() < 0) t = Num();
+        }
+        L[57] = positivo(std::min(L[57], redondea(mulDiv(W, t, Num(100)))));
     } else {
         L[57] = Num();
     }
@@ -248,10 +272,9 @@ void deduccionesYCuota(CalcContext& c) {
     for (int k = 0; k < 4; ++k) L[136 + k] = c.A_DC[20 + k];
     L[172] = c.A_DC[11];
     L[143] = c.A_DC[26];
-    L[78] = std::max(L[74] + L[136] + L[137] + L[76] + L[77] + L[138] + L[139] - L[75] - L[140] - L[112] - L[57] -
-                         L[172] - L[168],
-                     Num());
-    L[88] = L[78] - L[87];
+    L[78] = L.suma({74, 136, 137, 76, 77, 138, 139}, {75, 140, 112, 57, 172, 168});
+    if (L[78].sign() < 0) L[78] = Num();
+    L[88] = L.suma({78}, {87});
 }
 
 }  // namespace qdx

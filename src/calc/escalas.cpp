@@ -116,17 +116,31 @@ const std::map<int, Escala>& autonomicas() {
 }  // namespace
 
 Cuota aplicaEscala(const Escala& e, const Num& base, bool pasoAnuMin) {
-    for (const Tramo& t : e) {
-        if (!t.hasta || base <= *t.hasta) {
-            Cuota c;
-            c.desde = t.desde;
-            c.acum = pasoAnuMin ? t.acumAnuMin : t.acum;
-            c.tipo = t.tipo;
-            c.cuota = c.acum + redondea((base - t.desde) * t.tipo);
-            return c;
-        }
-    }
-    return {};
+    const Tramo* t = tramoDe(e, base);
+    if (!t) return {};
+    Cuota c;
+    c.desde = t->desde;
+    c.acum = pasoAnuMin ? t->acumAnuMin : t->acum;
+    c.tipo = t->tipo;
+    c.cuota = cuotaEscala(e, base, pasoAnuMin);
+    return c;
+}
+
+const Tramo* tramoDe(const Escala& e, const Num& base) {
+    for (const Tramo& t : e)
+        if (!t.hasta || base <= *t.hasta) return &t;
+    return nullptr;
+}
+
+Num cuotaEscala(const Escala& e, const Num& base, bool pasoAnuMin) {
+    const Tramo* t = tramoDe(e, base);
+    if (!t) return Num();
+    Num x = base;
+    x -= t->desde;
+    x *= t->tipo;
+    Num q = redondea(x);
+    q += pasoAnuMin ? t->acumAnuMin : t->acum;
+    return q;
 }
 
 const Escala& escalaEstatal() {
@@ -174,6 +188,34 @@ Num gravamenAhorro(const Num& s) {
     return redondea(Num(840) + (s - Num(24000)) * cte("0.06"));
 }
 
+namespace {
+
+// The bracket of `base` into the cells of its start, accumulated quota
+// and rate; zeros when the scale has no bracket for it.
+void ponTramo(Cells<Num, 202>& L, int kDesde, int kAcum, int kTipo, const Escala& e, const Num& base,
+              bool pasoAnuMin) {
+    const Tramo* t = tramoDe(e, base);
+    if (!t) {
+        L[kDesde] = L[kAcum] = L[kTipo] = Num();
+        return;
+    }
+    L[kDesde] = t->desde;
+    L[kAcum] = pasoAnuMin ? t->acumAnuMin : t->acum;
+    L[kTipo] = t->tipo;
+}
+
+// acum + (base - desde) x tipo, the product rounded, from the cells.
+Num cuotaDeCeldas(const Cells<Num, 202>& L, const Num& base, int kDesde, int kAcum, int kTipo) {
+    Num x = base;
+    x -= L[kDesde];
+    x *= L[kTipo];
+    Num q = redondea(x);
+    q += L[kAcum];
+    return q;
+}
+
+}  // namespace
+
 bool F_CUOTAGEN(CalcContext& c) {
     auto& L = c.A_LIQUI;
     const Escala& est = escalaEstatal();
@@ -192,13 +234,11 @@ bool F_CUOTAGEN(CalcContext& c) {
         L[106] = Num();
         L[179] = Num();
     } else {
-        Cuota e = aplicaEscala(est, a, true);
-        Cuota m = aplicaEscala(aut, a, true);
-        L[96] = e.desde; L[97] = e.acum; L[99] = e.tipo;
-        L[106] = m.desde; L[98] = m.acum; L[100] = m.tipo;
-        L[179] = aplicaEscala(grav, a).cuota;
-        L[51] = L[97] + redondea((a - L[96]) * L[99]);
-        L[52] = L[98] + redondea((a - L[106]) * L[100]);
+        ponTramo(L, 96, 97, 99, est, a, true);
+        ponTramo(L, 106, 98, 100, aut, a, true);
+        L[179] = cuotaEscala(grav, a);
+        L[51] = cuotaDeCeldas(L, a, 96, 97, 99);
+        L[52] = cuotaDeCeldas(L, a, 106, 98, 100);
     }
 
     // 2. Main pass.
@@ -208,13 +248,11 @@ bool F_CUOTAGEN(CalcContext& c) {
         L[96] = Num();
         for (int k = 106; k <= 110; ++k) L[k] = Num();
     } else {
-        Cuota e = aplicaEscala(est, b);
-        Cuota m = aplicaEscala(aut, b);
-        L[96] = e.desde; L[107] = e.acum; L[109] = e.tipo;
-        L[106] = m.desde; L[108] = m.acum; L[110] = m.tipo;
-        L[179] += aplicaEscala(grav, b).cuota;
-        L[53] = L[107] + redondea((b - L[96]) * L[109]);
-        L[54] = L[108] + redondea((b - L[106]) * L[110]);
+        ponTramo(L, 96, 107, 109, est, b, false);
+        ponTramo(L, 106, 108, 110, aut, b, false);
+        L[179] += cuotaEscala(grav, b);
+        L[53] = cuotaDeCeldas(L, b, 96, 107, 109);
+        L[54] = cuotaDeCeldas(L, b, 106, 108, 110);
     }
 
     // 3. State quota on the minimum.
@@ -223,15 +261,15 @@ bool F_CUOTAGEN(CalcContext& c) {
         L[26] = Num();
         L[180] = Num();
     } else {
-        L[26] = aplicaEscala(est, m, true).cuota;
-        L[180] = aplicaEscala(grav, m).cuota;
+        L[26] = cuotaEscala(est, m, true);
+        L[180] = cuotaEscala(grav, m);
     }
     L[26] = std::min(L[26], L[51] + L[53]);
     L[180] = std::min(L[180], L[179]);
 
     // 4. Autonomous quota on the minimum.
     Num m2 = L[177] + (casoA ? Num(1600) : Num());
-    L[36] = m2.sign() <= 0 ? Num() : aplicaEscala(aut, m2, true).cuota;
+    L[36] = m2.sign() <= 0 ? Num() : cuotaEscala(aut, m2, true);
     L[36] = std::min(L[36], L[52] + L[54]);
 
     // Residents abroad pay both parts to the state.  The autonomous quotas
@@ -250,8 +288,8 @@ bool F_CUOTAGEN(CalcContext& c) {
         if (lim.sign() <= 0) {
             for (int k : {51, 52, 53, 54, 26, 36, 179, 180}) L[k] = Num();
         } else {
-            L[53] = L[51] + L[53] - L[26] + L[179] - L[180];
-            L[54] = L[52] + L[54] - L[36];
+            L[53] = L.suma({51, 53, 179}, {26, 180});
+            L[54] = L.suma({52, 54}, {36});
             for (int k : {51, 52, 26, 36, 179, 180}) L[k] = Num();
             // The rate on the base with the exempt income, cut to four
             // decimals of a fraction, applied to the taxable base alone.
@@ -262,10 +300,10 @@ bool F_CUOTAGEN(CalcContext& c) {
 
     // 6. Average rates, truncated.
     if (L[34].sign() > 0) {
-        Num cien(100);
-        c.MTIPMEDA = trunc2((L[51] + L[53] - L[26] + L[179] - L[180]) * cien / L[34]);
-        c.MTIPMEDB = trunc2((L[52] + L[54] - L[36]) * cien / L[34]);
-        c.MTIPMEDC = trunc2((L[51] + L[53] + L[52] + L[54] + L[179] - L[26] - L[36] - L[180]) * cien / L[34]);
+        const Num cien(100);
+        c.MTIPMEDA = trunc2(mulDiv(L.suma({51, 53, 179}, {26, 180}), cien, L[34]));
+        c.MTIPMEDB = trunc2(mulDiv(L.suma({52, 54}, {36}), cien, L[34]));
+        c.MTIPMEDC = trunc2(mulDiv(L.suma({51, 53, 52, 54, 179}, {26, 36, 180}), cien, L[34]));
     } else {
         c.MTIPMEDA = c.MTIPMEDB = c.MTIPMEDC = Num();
     }

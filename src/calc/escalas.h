@@ -29,6 +29,10 @@ struct Cuota {
 // `pasoAnuMin` picks the accumulated quotas of the annuity and minimum
 // passes.
 Cuota aplicaEscala(const Escala& e, const Num& base, bool pasoAnuMin = false);
+// The same bracket without copies (nullptr for a scale with no open last
+// bracket), and the quota alone.
+const Tramo* tramoDe(const Escala& e, const Num& base);
+Num cuotaEscala(const Escala& e, const Num& base, bool pasoAnuMin = false);
 
 const Escala& escalaEstatal();
 const Escala& escalaGravamen();          // the complementary levy

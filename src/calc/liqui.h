@@ -8,6 +8,7 @@
 #include "platform/num.h"
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -208,25 +209,90 @@ public:
     T& operator[](int k) { check(k); return c_[static_cast<size_t>(k)]; }
     const T& operator[](int k) const { check(k); return c_[static_cast<size_t>(k)]; }
     void fill(const T& v) { c_.fill(v); }
-    // Sum of cells from..to, inclusive.
+    // Every cell to 0; cells already at 0, most of them, are left alone.
+    void ceros() {
+        const T cero{};
+        for (T& x : c_)
+            if (!esCero(x)) x = cero;
+    }
+    // Cells from..to to 0.
+    void ceros(int from, int to) {
+        const T cero{};
+        for (int k = from; k <= to; ++k)
+            if (!esCero((*this)[k])) (*this)[k] = cero;
+    }
+    // Sum of cells from..to, inclusive; cells at 0 are passed over.
     T sum(int from, int to) const {
         T s{};
-        for (int k = from; k <= to; ++k) s += (*this)[k];
+        for (int k = from; k <= to; ++k)
+            if (!esCero((*this)[k])) s += (*this)[k];
+        return s;
+    }
+    // The cells `mas` added and the cells `menos` taken off, into one
+    // value: a chain of + and - would build a new value at every step.
+    // Cells at 0, most of them in a return, are passed over.
+    T suma(std::initializer_list<int> mas, std::initializer_list<int> menos = {}) const {
+        T s{};
+        bool vacia = true;
+        for (int k : mas) {
+            const T& x = (*this)[k];
+            if (x.isZero()) continue;
+            if (vacia)
+                s = x;
+            else
+                s += x;
+            vacia = false;
+        }
+        for (int k : menos) {
+            const T& x = (*this)[k];
+            if (!x.isZero()) s -= x;
+        }
         return s;
     }
 
 private:
+    static bool esCero(const Num& x) { return x.isZero(); }
+    static bool esCero(int x) { return x == 0; }
     static void check(int k) {
         if (k < 1 || k > N) throw std::out_of_range("celda fuera de rango");
     }
     std::array<T, static_cast<size_t>(N) + 1> c_{};
 };
 
+// x, or 0 when x is below 0, without building a 0 to compare with.
+inline Num positivo(Num x) {
+    if (x.sign() < 0) x = Num();
+    return x;
+}
+inline void alMenosCero(Num& x) {
+    if (x.sign() < 0) x = Num();
+}
+
+// a -= b, passing over b = 0: most offsets of a return are 0, and taking
+// off an exact 0 still costs a full rational subtraction.
+inline void resta(Num& a, const Num& b) {
+    if (!b.isZero()) a -= b;
+}
+
+// a x b / d, exact, built in one value (0 for d = 0, as the division).
+inline Num mulDiv(const Num& a, const Num& b, const Num& d) {
+    Num x = a;
+    x *= b;
+    x /= d;
+    return x;
+}
+
 // A per-declarant array: cell p belongs to the p-th digit of the digit
 // string passed to F_QDXCALRE.
 class PerDecl {
 public:
-    void reset(int n) { v_.assign(static_cast<size_t>(n), Num()); }
+    // n cells at 0, keeping the storage of the cells there were.
+    void reset(int n) {
+        v_.resize(static_cast<size_t>(n));
+        const Num cero;
+        for (Num& x : v_)
+            if (!x.isZero()) x = cero;
+    }
     int size() const { return static_cast<int>(v_.size()); }
     Num& operator[](int p) { return v_.at(static_cast<size_t>(p - 1)); }
     const Num& operator[](int p) const { return v_.at(static_cast<size_t>(p - 1)); }

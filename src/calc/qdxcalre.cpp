@@ -44,7 +44,7 @@ void limitesPlanes(CalcContext& c) {
 Num compensa(const Num& fuente, Num& resto) {
     if (resto.sign() <= 0) return Num();
     Num o = std::min(fuente, resto);
-    resto -= o;
+    resta(resto, o);
     return o;
 }
 
@@ -77,7 +77,8 @@ void paginas(CalcContext& c) {
 
 Num PerDecl::sum() const {
     Num s;
-    for (const Num& x : v_) s += redondea(x);
+    for (const Num& x : v_)
+        if (!x.isZero()) s += redondea(x);
     return s;
 }
 
@@ -87,8 +88,8 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
     t.inicio(true);
 
     // 1. Clear.
-    L.fill(Num());
-    c.A_DC.fill(Num());
+    L.ceros();
+    c.A_DC.ceros();
     c.A_APARTADO.fill(0);
     c.A_PAGINA.fill(0);
     const int n = static_cast<int>(digits.size());
@@ -121,21 +122,21 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
 
     // 3. Exempt dividends.
     L[9] = std::clamp(L[9], Num(0), Num(1500));
-    L[10] -= L[9];
-    L[11] -= L[9];
+    resta(L[10], L[9]);
+    resta(L[11], L[9]);
 
     // 4. Work income.
     L[6] = std::min(L[6], Num(500));
     L[7] = std::min(L[7], Num(300));
-    L[5] += L[6] + L[7];
-    L[6] = L[1] + L[2] + L[3] + L[167] + L[166] - L[4] - L[5];
+    L[5] += L[6];
+    L[5] += L[7];
+    L[6] = L.suma({1, 2, 3, 167, 166}, {4, 5});
     L[7] = Num();
 
     // 5, 6. General balances and base.
-    L[25] = L[6] + L[13] + L[101] + L[103] + L[15] + L[16] + L[17] + L[18] + L[20] + L[22] + L[23] + L[120] +
-            L[111] + L[114];
-    L[27] = L[91] + L[92] + L[182] - L[94];
-    L[28] = L[25] + L[27];
+    L[25] = L.suma({6, 13, 101, 103, 15, 16, 17, 18, 20, 22, 23, 120, 111, 114});
+    L[27] = L.suma({91, 92, 182}, {94});
+    L[28] = L.suma({25, 27});
 
     // 7. Contribution reductions per declarant.
     limitesPlanes(c);
@@ -149,37 +150,40 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
 
     // 9. Savings gains balance.
     const Num saldoAho = L[93] - L[95];
-    L[35] = std::max(saldoAho, Num());
+    L[35] = positivo(saldoAho);
     L[184] = saldoAho.sign() < 0 ? std::min(L[184], -saldoAho) : Num();
 
     // 10. Offsets on the savings side: G is the rest of the gains
     // balance, K the rest of the savings capital income.
-    const Num capital = L[11] + L[161];
+    const Num capital = L.suma({11, 161});
     Num G = L[35];
     Num K = capital;
     L[147] = compensa(L[147], G);
     L[187] = compensa(L[185], G);
-    L[185] -= L[187];
+    resta(L[185], L[187]);
     L[183] = capital.sign() < 0 ? std::min(L[183], -capital) : Num();
     L[174] = compensa(L[174], K);
     L[188] = compensa(L[186], K);
-    L[186] -= L[188];
+    resta(L[186], L[188]);
     L[189] = compensa(L[186], G);
-    L[186] -= L[189];
+    resta(L[186], L[189]);
     L[190] = compensa(L[185], K);
-    L[185] -= L[190];
+    resta(L[185], L[190]);
     L[191] = compensa(L[183], G);
     L[192] = compensa(L[184], K);
 
     // 11. Savings base.
-    L[37] = L[35] - L[147] - L[187] - L[189] - L[191];
-    if (capital.sign() > 0) L[37] += capital - L[174] - L[188] - L[190] - L[192];
+    L[37] = L.suma({35}, {147, 187, 189, 191});
+    if (capital.sign() > 0) {
+        L[37] += capital;
+        L[37] -= L.suma({174, 188, 190, 192});
+    }
 
     // 12. Payments on account.
-    L[87] = L[79] + L[80] + L[81] + L[82] + L[83] + L[84] + L[85] + L[113] + L[151] + L[171] + L[160];
+    L[87] = L.suma({79, 80, 81, 82, 83, 84, 85, 113, 151, 171, 160});
 
     // 13. Obligation to file.
-    const Num T = L[1] + L[2] + L[3] + L[167];
+    const Num T = L.suma({1, 2, 3, 167});
     bool obliga = T > Num(22000);
     obliga = obliga || (T > Num(11200) && (c.MPENSION == "+" ||
                                           (c.MTRABAJOS > 1 && T - c.MTRABAUNO > Num(1500))));

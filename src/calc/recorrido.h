@@ -7,12 +7,23 @@
 #include "calc/liqui.h"
 #include "calc/source.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace qdx {
 
 inline Num kMedio() { return Num::ratio(1, 2); }
+
+// Family number in three characters, right-aligned, as it leads a group
+// key ("  7", "123"); a number that does not fit reads "***".  Built
+// from the integer directly: the walk sets a key for every run.
+inline std::string numeroAmbito(int numero) {
+    std::string s = std::to_string(numero);
+    if (s.size() > 3) return "***";
+    s.insert(0, 3 - s.size(), ' ');
+    return s;
+}
 
 // Calls f(position, memberRecno, group) for each group of the walk, with
 // c.M_MUL, c.M_POS, c.M_DEC and c.MAMBITO set for it.  The member record
@@ -31,7 +42,8 @@ void recorreElementos(CalcContext& c, CalcTables& t, std::string_view digits, F&
         const long rec = t.buscaMiembro(c.MREGISLIS, c.MNUMERO, digit);
         auto anda = [&](int g, const Num& mul) {
             c.M_MUL = mul;
-            c.MAMBITO = Num(c.MNUMERO).str(3) + std::to_string(g);
+            c.MAMBITO = numeroAmbito(c.MNUMERO);
+            c.MAMBITO += static_cast<char>('0' + g);
             f(p, rec, t.grupoLeido(c.MNUMERO, g));
         };
         if (comunes && (digit == 1 || digit == 2)) anda(0, kMedio());

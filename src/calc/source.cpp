@@ -31,7 +31,15 @@ std::optional<int> MemTables::Registro::year(std::string_view field) const {
 
 MemTables::Registro& MemTables::Registro::set(std::string_view field, std::string value) {
     campos[std::string(field)] = std::move(value);
+    claveLeida_ = false;
     return *this;
+}
+
+void MemTables::Registro::leeClave() const {
+    if (claveLeida_) return;
+    rentanum_ = num("RENTANUM");
+    declanum_ = num("DECLANUM");
+    claveLeida_ = true;
 }
 
 MemTables::Registro& MemTables::Registro::setNum(std::string_view field, const Num& v) {
@@ -63,6 +71,7 @@ Elemento& MemTables::addElemento(int rentanum, int declanum, std::string apartad
     renta_.push_back(std::move(e));
     borradoRenta_.push_back(false);
     indiceVale_ = false;
+    leidos_.clear();
     return renta_.back();
 }
 
@@ -70,10 +79,13 @@ long MemTables::buscaMiembro(long regislis, int family, int digit) {
     if (regislis < 1) return 0;
     // The walk of the family-number index from the family record: the
     // family's later records in record order, whatever lies between them.
+    const Num fam(family), dig(digit);
     for (size_t i = static_cast<size_t>(regislis - 1); i < lista_.size(); ++i) {
         if (borradoLista_[i]) continue;
-        if (lista_[i].num("RENTANUM") != Num(family)) continue;
-        if (lista_[i].num("DECLANUM") == Num(digit)) return static_cast<long>(i) + 1;
+        const Registro& r = lista_[i];
+        r.leeClave();
+        if (r.rentanum_ != fam) continue;
+        if (r.declanum_ == dig) return static_cast<long>(i) + 1;
     }
     return 0;
 }
@@ -82,6 +94,16 @@ const RegistroLista& MemTables::lista(long recno) {
     if (recno < 1 || static_cast<size_t>(recno) > lista_.size() || borradoLista_[static_cast<size_t>(recno - 1)])
         return vacio_;
     return lista_[static_cast<size_t>(recno - 1)];
+}
+
+void MemTables::inicio(bool acumulacion) {
+    if (acumulacion) leidos_.clear();
+}
+
+const std::vector<Elemento>& MemTables::grupoLeido(int family, int digit) {
+    auto [it, nuevo] = leidos_.try_emplace({family, digit});
+    if (nuevo) grupo(family, digit, it->second);
+    return it->second;
 }
 
 void MemTables::grupo(int family, int digit, std::vector<Elemento>& out) {

@@ -97,6 +97,14 @@ public:
         Registro& set(std::string_view field, std::string value);
         Registro& setNum(std::string_view field, const Num& v);
         Registro& setDate(std::string_view field, int y, int m, int d);
+
+    private:
+        friend class MemTables;
+        // RENTANUM and DECLANUM as numbers, read once for the walks of
+        // the family index; any change of a field reads them anew.
+        void leeClave() const;
+        mutable bool claveLeida_ = false;
+        mutable Num rentanum_, declanum_;
     };
 
     // Appends a LISTA14 record and returns its record number.
@@ -106,12 +114,17 @@ public:
 
     // Appends a RENTA14 record and returns it for filling.
     Elemento& addElemento(int rentanum, int declanum, std::string apartado, std::string texto = "X");
-    void borraElemento(long recno) { borradoRenta_.at(static_cast<size_t>(recno - 1)) = true; }
+    void borraElemento(long recno) {
+        borradoRenta_.at(static_cast<size_t>(recno - 1)) = true;
+        leidos_.clear();
+    }
 
     long buscaMiembro(long regislis, int family, int digit) override;
     const RegistroLista& lista(long recno) override;
     void situaLista(long recno) override { listaActual_ = recno; }
+    void inicio(bool acumulacion) override;
     void grupo(int family, int digit, std::vector<Elemento>& out) override;
+    const std::vector<Elemento>& grupoLeido(int family, int digit) override;
 
     long listaActual() const { return listaActual_; }
 
@@ -132,6 +145,9 @@ private:
     // Index of RENTA14 by family and digit, rebuilt after appends.
     std::map<std::pair<int, int>, std::vector<size_t>> indice_;
     bool indiceVale_ = false;
+    // Groups read since the start of the accumulation: the second step
+    // walks the same groups again.
+    std::map<std::pair<int, int>, std::vector<Elemento>> leidos_;
     Registro vacio_;
     long listaActual_ = 0;
 };

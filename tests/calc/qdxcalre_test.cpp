@@ -236,3 +236,39 @@ TEST(Qdxcalre, SegundoCalculoSobrescribeElPrimero) {
     EXPECT_EQ(c.A_LIQUI[12], n("100"));
     EXPECT_EQ(f.listaFinal, f.t.buscaMiembro(f.regFam, 1, 2));
 }
+
+// The group keys the walk leaves: after the accumulation the last run's
+// (family in three characters, declarant digit, section), after the
+// second step the last group's (family and digit).
+TEST(Qdxcalre, ClaveDelUltimoGrupo) {
+    struct Caso {
+        int num;
+        const char* grupo;
+    };
+    for (const Caso& k : {Caso{7, "  71"}, Caso{45, " 451"}, Caso{998, "9981"}, Caso{1000, "***1"}}) {
+        Familia f(k.num);
+        f.menudecla = "1";
+        f.miembro(1);
+        f.elem(1, "C2", {{8, "5"}});
+        EXPECT_EQ(soloAcumula(f, "1").MAMBITO, std::string(k.grupo) + "C2") << k.num;
+        EXPECT_EQ(f.calcula(1).MAMBITO, k.grupo) << k.num;
+    }
+}
+
+// Tables in memory keep what a calculation read; a change between two
+// calculations must show in the second.
+TEST(Qdxcalre, TablasEnMemoriaRecogenLosCambios) {
+    Familia f;
+    f.menudecla = "1";
+    f.miembro(1).setNum("BASEESP", 10);
+    long uno = f.elem(1, "C2", {{8, "5"}}).recno;
+    EXPECT_EQ(f.calcula(1).A_LIQUI[12], n("5"));
+    f.elem(1, "C2", {{8, "7"}});
+    EXPECT_EQ(f.calcula(1).A_LIQUI[12], n("12"));
+    f.t.borraElemento(uno);
+    EXPECT_EQ(f.calcula(1).A_LIQUI[12], n("7"));
+    EXPECT_EQ(f.calcula(1).A_LIQUI[37], n("10"));
+    // The member record now belongs to another digit.
+    f.miembro(1).setNum("DECLANUM", 2);
+    EXPECT_EQ(f.calcula(1).A_LIQUI[37], Num());
+}
