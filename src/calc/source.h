@@ -17,6 +17,9 @@
 namespace qdx {
 
 // One RENTA14 record as the calculation reads it.
+// An amount in whole cents, rounded half away from zero: 0.005 is 1 cent.
+inline long long aCentimos(const Num& v) { return roundTo(v * Num(100), 0).toLong(); }
+
 struct Elemento {
     long recno = 0;
     int rentanum = 0;
@@ -31,7 +34,7 @@ struct Elemento {
     long long C(int k) const { return cents.at(static_cast<size_t>(k)); }
     Num V(int k) const { return Num::ratio(C(k), 100); }
     // Sets amount k, rounded to cents.
-    void set(int k, const Num& v) { cents.at(static_cast<size_t>(k)) = round2(v * Num(100)).toLong(); }
+    void set(int k, const Num& v) { cents.at(static_cast<size_t>(k)) = aCentimos(v); }
     // Character at 1-based column c of TEXTO; a blank past its end.
     char col(int c) const {
         return c >= 1 && static_cast<size_t>(c) <= texto.size() ? texto[static_cast<size_t>(c - 1)] : ' ';

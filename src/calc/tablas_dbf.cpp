@@ -53,7 +53,7 @@ long long centimos(const DbfField& f, std::string_view rec) {
             break;
         }
     }
-    if (!ok) return round2(readNumeric(f, rec) * Num(100)).toLong();
+    if (!ok) return aCentimos(readNumeric(f, rec));
     for (int d = dec < 0 ? 0 : dec; d < 2; ++d) v *= 10;
     return neg ? -v : v;
 }

@@ -89,6 +89,8 @@ TEST(TablasDbf, ImportesComoLosLeeLaTabla) {
         {"-99999999999.9", -9999999999990}, {"         12.5 ", 1250}, {"           100", 10000},
         {"        +10.00", 1000},     {"       1.2e3  ", 120},      {"          0.0 ", 0},        {"         00.00", 0},
         {"         0.000", 0},        {"        abc   ", 0},
+        // A third decimal rounds to the nearest cent.
+        {"         0.005", 1},        {"        -0.005", -1},       {"         2.674", 267},
     };
     MemTables m;
     m.addLista(7, 0);
@@ -108,9 +110,23 @@ TEST(TablasDbf, ImportesComoLosLeeLaTabla) {
         const DbfField& f = t.field(10 + static_cast<int>(k) - 1);
         SCOPED_TRACE(casos[k - 1].imagen);
         EXPECT_EQ(g[0].C(static_cast<int>(k)), casos[k - 1].cents);
-        EXPECT_EQ(g[0].C(static_cast<int>(k)), round2(readNumeric(f, rec) * Num(100)).toLong());
+        EXPECT_EQ(g[0].C(static_cast<int>(k)), aCentimos(readNumeric(f, rec)));
     }
     for (size_t k = std::size(casos) + 1; k <= 45; ++k) EXPECT_EQ(g[0].C(static_cast<int>(k)), 0);
+}
+
+// An amount set on an element is kept in cents, rounded half away from
+// zero, never cut.
+TEST(TablasDbf, ImporteDeUnElementoRedondeadoAlCentimo) {
+    const std::pair<Num, long long> casos[] = {
+        {n("0.005"), 1}, {n("-0.005"), -1}, {n("2.675"), 268}, {n("2.6749"), 267},
+        {Num::ratio(1, 3), 33}, {Num::ratio(-2, 3), -67}, {n("1234.5"), 123450},
+    };
+    for (const auto& [valor, cents] : casos) {
+        Elemento e;
+        e.set(7, valor);
+        EXPECT_EQ(e.C(7), cents) << valor.toString(6);
+    }
 }
 
 // The groups of one calculation are read anew at the start of the next:
