@@ -3,7 +3,7 @@
 // flags a run sets and whether it obliges the return.  The few steps that
 // are no plain sums (work income, activity keys, capital-gain kinds, the
 // DC totals) are small functions named in their rows.
-#include "calc/redondeo.h"
+#include "platform/num.h"
 #include "calc/calculo.h"
 #include "calc/recorrido.h"
 
@@ -108,7 +108,7 @@ Parte parte(const CalcContext& c) {
 long long mulRound(const CalcContext& c, Parte k, long long x) {
     if (k == Parte::Entera) return x;
     if (k == Parte::Mitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
-    return redondea(c.M_MUL * Num(x)).toLong();
+    return round2(c.M_MUL * Num(x)).toLong();
 }
 
 long long mulRound(const CalcContext& c, long long x) { return mulRound(c, parte(c), x); }

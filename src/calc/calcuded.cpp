@@ -1,7 +1,7 @@
 // F_CALCUDED, first half: community, re-read sections, personal and family
 // minimums, stored results, work reductions, loss offsets against the
 // general part, base reductions and the split of the minimum.
-#include "calc/redondeo.h"
+#include "platform/num.h"
 #include "calc/calculo.h"
 #include "calc/minimos.h"
 #include "calc/recorrido.h"
@@ -65,15 +65,15 @@ void discapacidad(CalcContext& c, char dis, const Num& s) {
     const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
     auto& L = c.A_LIQUI;
     if (dis == '3') {
-        L[45] += redondea(e.discapacidad65 * s);
-        L[202] += redondea(s * a.discapacidad65);
+        L[45] += round2(e.discapacidad65 * s);
+        L[202] += round2(s * a.discapacidad65);
     } else {
-        L[45] += redondea(e.discapacidad * s);
-        L[202] += redondea(s * a.discapacidad);
+        L[45] += round2(e.discapacidad * s);
+        L[202] += round2(s * a.discapacidad);
     }
     if (dis == '2' || dis == '3') {
-        L[45] += redondea(e.asistencia * s);
-        L[202] += redondea(s * a.asistencia);
+        L[45] += round2(e.asistencia * s);
+        L[202] += round2(s * a.asistencia);
     }
 }
 
@@ -91,14 +91,14 @@ void descendiente(CalcContext& c, std::vector<Descendiente>& lista, const Num& s
     if (!fallecido) {
         lista.push_back({s, nac});
     } else {
-        L[41] += redondea(cifrasEstatales().fallecido * s);
-        L[176] += redondea(cifrasEstatales().fallecido * s);
+        L[41] += round2(cifrasEstatales().fallecido * s);
+        L[176] += round2(cifrasEstatales().fallecido * s);
     }
 }
 
 void menor3(CalcContext& c, const Num& s) {
-    c.A_LIQUI[41] += redondea(cifrasEstatales().menor3 * s);
-    c.A_LIQUI[176] += redondea(s * cifrasAutonomicas(c.MCOMUNIDAD).menor3);
+    c.A_LIQUI[41] += round2(cifrasEstatales().menor3 * s);
+    c.A_LIQUI[176] += round2(s * cifrasAutonomicas(c.MCOMUNIDAD).menor3);
 }
 
 void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
@@ -178,12 +178,12 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
             const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
             const CifrasMinimo& e = cifrasEstatales();
             if (anoHasta(nac, kAnoFiscal - 65) || discapacitado) {
-                L[44] += redondea(e.ascendiente * s);
-                L[201] += redondea(s * a.ascendiente);
+                L[44] += round2(e.ascendiente * s);
+                L[201] += round2(s * a.ascendiente);
             }
             if (anoHasta(nac, kAnoFiscal - 75)) {
-                L[44] += redondea(e.ascendiente75 * s);
-                L[201] += redondea(s * a.ascendiente75);
+                L[44] += round2(e.ascendiente75 * s);
+                L[201] += round2(s * a.ascendiente75);
             }
         }
         discapacidad(c, dis, s);
@@ -197,8 +197,8 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
     const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
     for (size_t k = 0; k < lista.size(); ++k) {
         const size_t i = std::min<size_t>(k, 3);
-        L[41] += redondea(e.descendiente[i] * lista[k].s);
-        L[176] += redondea(a.descendiente[i] * lista[k].s);
+        L[41] += round2(e.descendiente[i] * lista[k].s);
+        L[176] += round2(a.descendiente[i] * lista[k].s);
     }
 }
 
@@ -269,7 +269,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         auto m = [&](long long x) -> long long {
             if (esUno) return x;
             if (esMitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
-            return redondea(c.M_MUL * Num(x)).toLong();
+            return round2(c.M_MUL * Num(x)).toLong();
         };
         long long trabajoDiscap = 0;
         for (const Elemento& e : g) {
@@ -373,7 +373,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     else if (N <= Num(9180))
         red = Num(4080);
     else
-        red = Num(4080) - redondea((N - Num(9180)) * Num::ratio(35, 100));
+        red = Num(4080) - round2((N - Num(9180)) * Num::ratio(35, 100));
     L[7] = positivo(red);
     L[156] = P > 0 ? L[7] : Num();
     L[157] = Q > 0 ? L[7] : Num();
@@ -414,8 +414,8 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
             resta(L[146], o2);
             L[197] = o1 + o2;
         }
-        const Num cuarto = redondea(L[25] * Num::ratio(1, 4));
-        const Num decimo = redondea(L[25] * Num::ratio(1, 10));
+        const Num cuarto = round2(L[25] * Num::ratio(1, 4));
+        const Num decimo = round2(L[25] * Num::ratio(1, 10));
         Num b = positivo(L[25]);
         L[198] = b.sign() <= 0 ? Num() : std::min(std::min(L[145], b), cuarto);
         resta(b, L[198]);

@@ -1,7 +1,7 @@
 // F_CALCUDED, second half: income-dependent deductions, the quotas, the
 // community, donation and pending deductions, the split between the state
 // and the autonomous quota, double taxation and the differential quota.
-#include "calc/redondeo.h"
+#include "platform/num.h"
 #include "calc/escalas.h"
 #include "calc/minimos.h"
 
@@ -58,9 +58,9 @@ Num deduccionDecreciente(const Num& X, const Num& base, const Num& tipo, const N
         return r;
     } else if (X > desde) {
         Num lim = limite - (X - desde) * pendiente;
-        r = base > redondea(lim) ? redondea(lim * tipo) : redondea(base * tipo);
+        r = base > round2(lim) ? round2(lim * tipo) : round2(base * tipo);
     } else {
-        r = base > limite ? redondea(limite * tipo) : redondea(base * tipo);
+        r = base > limite ? round2(limite * tipo) : round2(base * tipo);
     }
     alMenosCero(r);
     return r;
@@ -71,9 +71,9 @@ Num deduccionDecreciente(const Num& X, const Num& base, const Num& tipo, const N
 Num gasta(const Num& base, const Num& tipo, Num& R) {
     if (base < R) {
         R -= base;
-        return redondea(base * tipo);
+        return round2(base * tipo);
     }
-    Num d = redondea(R * tipo);
+    Num d = round2(R * tipo);
     R = Num();
     return d;
 }
@@ -100,10 +100,10 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
             if (!A[k].isZero()) queda -= A[k];
         }
     };
-    grupo(1, 41, redondea(L * (alto ? dec("0.50") : dec("0.25"))));
-    grupo(42, 46, redondea(L * dec("0.60")));
-    grupo(47, 52, redondea(L * (alto ? dec("0.90") : dec("0.60"))));
-    grupo(53, 53, redondea(L * dec("0.50")));
+    grupo(1, 41, round2(L * (alto ? dec("0.50") : dec("0.25"))));
+    grupo(42, 46, round2(L * dec("0.60")));
+    grupo(47, 52, round2(L * (alto ? dec("0.90") : dec("0.60"))));
+    grupo(53, 53, round2(L * dec("0.50")));
 
     // What is applied fits in what the quota leaves, in this order.
     static const std::vector<int> orden = [] {
@@ -155,20 +155,20 @@ void deduccionesYCuota(CalcContext& c) {
     if (it != celdasComunidad().end())
         for (const RangoDA& r : it->second)
             for (int k = r.desde; k <= r.hasta; ++k)
-                if (!B[k].isZero()) L[90] += redondea(B[k]);
+                if (!B[k].isZero()) L[90] += round2(B[k]);
 
     // 6. Donations and heritage, against the taxable bases.
     {
-        const Num p10 = positivo(redondea(T * dec("0.10")));
-        L[62] = redondea(std::min(B[9], p10) * dec("0.15"));
-        const Num p15 = positivo(redondea(T * dec("0.15")));
+        const Num p10 = positivo(round2(T * dec("0.10")));
+        L[62] = round2(std::min(B[9], p10) * dec("0.15"));
+        const Num p15 = positivo(round2(T * dec("0.15")));
         Num R;
         if (B[11] > p15) {
-            L[68] = redondea(p15 * dec("0.30"));
-            R = redondea(T * dec("0.10")) - p15;
+            L[68] = round2(p15 * dec("0.30"));
+            R = round2(T * dec("0.10")) - p15;
         } else {
-            L[68] = redondea(B[11] * dec("0.30"));
-            R = redondea(T * dec("0.10")) - B[11];
+            L[68] = round2(B[11] * dec("0.30"));
+            R = round2(T * dec("0.10")) - B[11];
         }
         alMenosCero(R);
         L[115] = gasta(B[12], dec("0.25"), R);
@@ -177,17 +177,17 @@ void deduccionesYCuota(CalcContext& c) {
 
     // 7. Full quota.
     L[50] = L.suma({51, 53, 179, 52, 54, 55, 181, 56}, {26, 180, 36});
-    if (T.sign() > 0) L[72] = redondea(parteDeCuota(c.A_DC[6], L[50], T));
+    if (T.sign() > 0) L[72] = round2(parteDeCuota(c.A_DC[6], L[50], T));
 
     // 8. Other deductions with fixed limits.
-    L[135] = redondea(std::min(B[1], Num(12080)) * dec("0.20"));
+    L[135] = round2(std::min(B[1], Num(12080)) * dec("0.20"));
     {
         Num R(9040);
         L[122] = gasta(B[2], dec("0.15"), R);
         L[124] = gasta(B[3], dec("0.15"), R);
         L[59] = gasta(B[4], dec("0.15"), R);
     }
-    L[60] = positivo(redondea(std::min(B[5], Num(50000)) * dec("0.20")));
+    L[60] = positivo(round2(std::min(B[5], Num(50000)) * dec("0.20")));
 
     // 9. Pages.
     if (L[72].sign() > 0) c.A_PAGINA[16] = 1;
@@ -195,9 +195,9 @@ void deduccionesYCuota(CalcContext& c) {
 
     // 10.
     if (c.MTIPMEDC.sign() > 0 && c.A_DC[13].sign() > 0 && c.A_DC[15].sign() > 0 && T.sign() > 0)
-        L[116] = std::min(redondea(c.A_DC[13] * c.MTIPMEDC / Num(100)),
-                          redondea(c.A_DC[15] * L[50] / T * dec("0.8")));
-    if (T.sign() > 0) L[117] = redondea(parteDeCuota(c.A_DC[14], L[50], T));
+        L[116] = std::min(round2(c.A_DC[13] * c.MTIPMEDC / Num(100)),
+                          round2(c.A_DC[15] * L[50] / T * dec("0.8")));
+    if (T.sign() > 0) L[117] = round2(parteDeCuota(c.A_DC[14], L[50], T));
 
     // 11. Shared deductions and the limits of the pending ones.
     L[73] = L.suma({122, 124, 59, 135});
@@ -217,7 +217,7 @@ void deduccionesYCuota(CalcContext& c) {
     // 13. Liquid quotas.  Shared deductions come off half and half; a
     // resident abroad has no autonomous quota, so they come off the state
     // quota whole.
-    const Num H = noResidente ? L[73] : redondea(L[73] * dec("0.50"));
+    const Num H = noResidente ? L[73] : round2(L[73] * dec("0.50"));
     L[134] = L.suma({51, 53, 179, 55, 181}, {26, 180, 65, 61, 60});
     L[134] -= H;
     L[133] = L.suma({52, 54, 56}, {36, 73});
@@ -233,16 +233,16 @@ void deduccionesYCuota(CalcContext& c) {
     if (L[50].sign() > 0) {
         const Num baseGen = L[33] - L[118];
         if (baseGen.sign() > 0) {
-            Num r = positivo(redondea(mulDiv(L.suma({51, 53, 179, 52, 54}, {26, 180, 36}), L[74], L[50])));
-            r = redondea(mulDiv(r, Num(100), baseGen));
-            L[75] = std::min(redondea(mulDiv(c.A_DC[3], r, Num(100))), c.A_DC[4]);
-            L[140] = std::min(redondea(mulDiv(c.A_DC[24], r, Num(100))), c.A_DC[25]);
+            Num r = positivo(round2(mulDiv(L.suma({51, 53, 179, 52, 54}, {26, 180, 36}), L[74], L[50])));
+            r = round2(mulDiv(r, Num(100), baseGen));
+            L[75] = std::min(round2(mulDiv(c.A_DC[3], r, Num(100))), c.A_DC[4]);
+            L[140] = std::min(round2(mulDiv(c.A_DC[24], r, Num(100))), c.A_DC[25]);
         }
         const Num baseAho = L[39] - L[119];
         if (baseAho.sign() > 0) {
-            Num r = positivo(redondea(mulDiv(L.suma({55, 181, 56}), L[74], L[50])));
-            r = redondea(mulDiv(r, Num(100), baseAho));
-            L[75] += std::min(redondea(mulDiv(c.A_DC[1], r, Num(100))), c.A_DC[2]);
+            Num r = positivo(round2(mulDiv(L.suma({55, 181, 56}), L[74], L[50])));
+            r = round2(mulDiv(r, Num(100), baseAho));
+            L[75] += std::min(round2(mulDiv(c.A_DC[1], r, Num(100))), c.A_DC[2]);
         }
     }
 
@@ -250,18 +250,18 @@ void deduccionesYCuota(CalcContext& c) {
     if (X >= Num(12000))
         L[57] = Num();
     else if (X > Num(8000))
-        L[57] = Num(400) - redondea((X - Num(8000)) * dec("0.10"));
+        L[57] = Num(400) - round2((X - Num(8000)) * dec("0.10"));
     else
         L[57] = Num(400);
     const Num W = c.M_LLAMAACA ? L.suma({6, 175}) : L.suma({6, 15, 20, 22, 18});
     if (W.sign() > 0) {
         Num t;
         if (L[34].sign() > 0) {
-            t = redondea(mulDiv(L.suma({51, 53, 179}, {26, 180}), Num(100), L[34]));
-            t += redondea(mulDiv(L.suma({52, 54}, {36}), Num(100), L[34]));
+            t = round2(mulDiv(L.suma({51, 53, 179}, {26, 180}), Num(100), L[34]));
+            t += round2(mulDiv(L.suma({52, 54}, {36}), Num(100), L[34]));
             if (t.sign() < 0) t = Num();
         }
-        L[57] = positivo(std::min(L[57], redondea(mulDiv(W, t, Num(100)))));
+        L[57] = positivo(std::min(L[57], round2(mulDiv(W, t, Num(100)))));
     } else {
         L[57] = Num();
     }

@@ -1,5 +1,5 @@
-#include "calc/redondeo.h"
 #include "calc/escalas.h"
+#include "platform/num.h"
 
 #include <map>
 #include <unordered_map>
@@ -138,7 +138,7 @@ Num cuotaEscala(const Escala& e, const Num& base, bool pasoAnuMin) {
     Num x = base;
     x -= t->desde;
     x *= t->tipo;
-    Num q = redondea(x);
+    Num q = round2(x);
     q += pasoAnuMin ? t->acumAnuMin : t->acum;
     return q;
 }
@@ -170,22 +170,22 @@ Num cuotaAhorroEstatal(const Num& s, int comunidad) {
     bool noResidente = comunidad == 20;
     Num tope(6000);
     if (s <= tope)
-        return redondea(s * (noResidente ? cte("0.19") : cte("0.095")));
-    return redondea((noResidente ? Num(1140) : Num(570)) + (s - tope) * (noResidente ? cte("0.21") : cte("0.105")));
+        return round2(s * (noResidente ? cte("0.19") : cte("0.095")));
+    return round2((noResidente ? Num(1140) : Num(570)) + (s - tope) * (noResidente ? cte("0.21") : cte("0.105")));
 }
 
 Num cuotaAhorroAutonomica(const Num& s, int comunidad) {
     if (s.sign() <= 0 || comunidad == 20) return Num();
     Num tope(6000);
-    if (s <= tope) return redondea(s * cte("0.095"));
-    return redondea(Num(570) + (s - tope) * cte("0.105"));
+    if (s <= tope) return round2(s * cte("0.095"));
+    return round2(Num(570) + (s - tope) * cte("0.105"));
 }
 
 Num gravamenAhorro(const Num& s) {
     if (s.sign() <= 0) return Num();
-    if (s <= Num(6000)) return redondea(s * cte("0.02"));
-    if (s < cte("24000.01")) return redondea(Num(120) + (s - Num(6000)) * cte("0.04"));
-    return redondea(Num(840) + (s - Num(24000)) * cte("0.06"));
+    if (s <= Num(6000)) return round2(s * cte("0.02"));
+    if (s < cte("24000.01")) return round2(Num(120) + (s - Num(6000)) * cte("0.04"));
+    return round2(Num(840) + (s - Num(24000)) * cte("0.06"));
 }
 
 namespace {
@@ -209,7 +209,7 @@ Num cuotaDeCeldas(const Cells<Num, 202>& L, const Num& base, int kDesde, int kAc
     Num x = base;
     x -= L[kDesde];
     x *= L[kTipo];
-    Num q = redondea(x);
+    Num q = round2(x);
     q += L[kAcum];
     return q;
 }
@@ -293,8 +293,8 @@ bool F_CUOTAGEN(CalcContext& c) {
             for (int k : {51, 52, 26, 36, 179, 180}) L[k] = Num();
             // The rate on the base with the exempt income, cut to four
             // decimals of a fraction, applied to the taxable base alone.
-            L[53] = redondea(L[34] * trunc4(L[53] / lim));
-            L[54] = redondea(L[34] * trunc4(L[54] / lim));
+            L[53] = round2(L[34] * trunc4(L[53] / lim));
+            L[54] = round2(L[34] * trunc4(L[54] / lim));
         }
     }
 

@@ -1,7 +1,7 @@
 // F_QDXCALRE: clears the settlement, accumulates the return's elements and
 // derives the bases, the contribution reductions, the savings offsets, the
 // payments on account, the obligation to file and the pages with data.
-#include "calc/redondeo.h"
+#include "platform/num.h"
 #include "calc/calculo.h"
 #include "calc/recorrido.h"
 
@@ -31,7 +31,7 @@ void limitesPlanes(CalcContext& c) {
         if (w.sign() < 0)
             dedu = Num();
         else
-            dedu = std::min(dedu, redondea(w * (m50 ? Num::ratio(1, 2) : Num::ratio(3, 10))));
+            dedu = std::min(dedu, round2(w * (m50 ? Num::ratio(1, 2) : Num::ratio(3, 10))));
         c.A_PLAN2[p] = std::min(c.A_PLAN2[p], Num(24250));
         c.A_PLAN3[p] = std::min(c.A_PLAN3[p], Num(10000));
         c.A_PLAN5[p] = std::min(c.A_PLAN5[p], Num(2000));
@@ -78,7 +78,7 @@ void paginas(CalcContext& c) {
 Num PerDecl::sum() const {
     Num s;
     for (const Num& x : v_)
-        if (!x.isZero()) s += redondea(x);
+        if (!x.isZero()) s += round2(x);
     return s;
 }
 
