@@ -5,12 +5,12 @@
 // both calls ask of the .DBF tables, without the arithmetic) is measured
 // apart, on the same two cases.
 #include "calc/calculo.h"
+#include "bench_util.h"
 #include "calc/tablas_dbf.h"
 #include "platform/dbf.h"
 #include "platform/workarea.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -69,14 +69,11 @@ long llenaFamilia(MemTables& t, int num, int declarantes, int porDeclarante, boo
 class Tablas {
 public:
     explicit Tablas(const MemTables& m) {
-        dir_ = std::filesystem::temp_directory_path() / ("qdx_bench_calc_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        const auto deliv = std::filesystem::path(QDX_BINARY_DIR) / "deliveries";
-        std::filesystem::copy_file(deliv / "LISTA14.RES", dir_ / "LISTA14.DBF");
-        std::filesystem::copy_file(deliv / "RENTA14.RES", dir_ / "RENTA14.DBF");
-        WorkArea& l = db_.use(5, (dir_ / "LISTA14.DBF").string(), "LISTA14");
-        WorkArea& r = db_.use(3, (dir_ / "RENTA14.DBF").string(), "RENTA14");
+        const auto deliv = bench::entregas();
+        std::filesystem::copy_file(deliv / "LISTA14.RES", carpeta_.path() / "LISTA14.DBF");
+        std::filesystem::copy_file(deliv / "RENTA14.RES", carpeta_.path() / "RENTA14.DBF");
+        WorkArea& l = db_.use(5, (carpeta_.path() / "LISTA14.DBF").string(), "LISTA14");
+        WorkArea& r = db_.use(3, (carpeta_.path() / "RENTA14.DBF").string(), "RENTA14");
         DbfTable& lt = l.table();
         for (size_t i = 0; i < m.numLista(); ++i) {
             std::string rec = lt.blankRecord();
@@ -105,20 +102,18 @@ public:
         }
         lt.unlockAll();
         rt.unlockAll();
-        l.setIndexes({{(dir_ / "LISTA14.NDX").string(), "RENTANUM"}});
-        r.setIndexes({{(dir_ / "RENTA14.NDX").string(), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"}});
+        l.setIndexes({{(carpeta_.path() / "LISTA14.NDX").string(), "RENTANUM"}});
+        r.setIndexes({{(carpeta_.path() / "RENTA14.NDX").string(), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"}});
         tablas_ = std::make_unique<DbfCalcTables>(l, r);
     }
     ~Tablas() {
         tablas_.reset();
         db_.closeAll();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     CalcTables& tablas() { return *tablas_; }
 
 private:
-    std::filesystem::path dir_;
+    bench::CarpetaTemporal carpeta_{"qdx_bench_calc_", false};
     WorkAreas db_;
     std::unique_ptr<DbfCalcTables> tablas_;
 };

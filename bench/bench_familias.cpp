@@ -4,11 +4,11 @@
 // choice by number seeks, locks, marks and loads the family, and the family
 // menu's "-" frees it again.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bench_util.h"
 #include "families/renta.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -23,18 +23,12 @@ namespace fs = std::filesystem;
 
 constexpr int kFamilias = 998;
 
-// The delivered family tables, next to this program's build folder.
-fs::path entregas() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "deliveries"; }
-
 struct Fixture {
-    fs::path dir;
+    bench::CarpetaTemporal dir{"qdxbench_fam"};
     Fixture() {
-        dir = fs::temp_directory_path() / ("qdxbench_fam" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        for (const auto& e : fs::directory_iterator(entregas())) fs::copy_file(e.path(), dir / e.path().filename());
-        fs::rename(dir / "LISTA14.RES", dir / "LISTA14.DBF");
-        fs::rename(dir / "RENTA14.RES", dir / "RENTA14.DBF");
-        fs::current_path(dir);
+        for (const auto& e : fs::directory_iterator(bench::entregas())) fs::copy_file(e.path(), e.path().filename());
+        fs::rename("LISTA14.RES", "LISTA14.DBF");
+        fs::rename("RENTA14.RES", "RENTA14.DBF");
         WorkAreas db;
         abreTablas(db);
         WorkArea& l = db.area(5);
@@ -51,10 +45,6 @@ struct Fixture {
         }
         db.closeAll();
     }
-    ~Fixture() {
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(dir);
-    }
 };
 
 Fixture& fixture() {
@@ -62,12 +52,18 @@ Fixture& fixture() {
     return f;
 }
 
+// A session of the program, headless, with its tables open.
+struct Sesion {
+    HeadlessFrontend fe;
+    Console con{fe};
+    Qdx q{con, initialSettings()};
+    Sesion() { abreTablas(q.db); }
+};
+
 void BM_BusquedaSinResultado(benchmark::State& state) {
     fixture();
-    HeadlessFrontend fe;
-    Console con(fe);
-    Qdx q(con, initialSettings());
-    abreTablas(q.db);
+    Sesion s;
+    auto& [fe, con, q] = s;
     for (auto _ : state) {
         fe.addText("ZZ\r");
         F_LOCA(q);
@@ -79,10 +75,8 @@ BENCHMARK(BM_BusquedaSinResultado)->Unit(benchmark::kMillisecond);
 
 void BM_EligeYLibera(benchmark::State& state) {
     fixture();
-    HeadlessFrontend fe;
-    Console con(fe);
-    Qdx q(con, initialSettings());
-    abreTablas(q.db);
+    Sesion s;
+    auto& [fe, con, q] = s;
     for (auto _ : state) {
         fe.addText("777");  // the third digit fills the field and leaves it
         q.MOPCION = "1";

@@ -3,10 +3,8 @@
 // with a blank, 40 screens of five elements.  Items are screens, so the
 // time per item is the time per screen.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-
+#include "bench_util.h"
 #include "entry/entraren.h"
 #include "entry/renta14.h"
 #include "platform/console.h"
@@ -19,20 +17,12 @@ namespace {
 using namespace qdx;
 
 struct Fixture {
-    std::filesystem::path dir;
+    bench::CarpetaTemporal dir{"qdxbenchlista"};
     HeadlessFrontend fe;
     Console con{fe};
     Qdx q{con, initialSettings()};
     Fixture() {
-        dir = std::filesystem::temp_directory_path() / ("qdxbenchlista" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        std::vector<DbfField> f = {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"APARTADO", 'C', 2},
-                                   {"ELEMENTO", 'N', 3}, {"CLAVE", 'C', 2},    {"TEXTO", 'C', 70},
-                                   {"VALOR", 'N', 14, 2}, {"VALORANT", 'N', 14, 2}, {"LIBRE1", 'C', 10},
-                                   {"LIBRE2", 'N', 14, 2}};
-        for (int k = 1; k <= kMaxImportes; ++k) f.push_back({"VALOR" + std::to_string(k), 'N', 14, 2});
-        DbfTable::create("RENTA14.DBF", f);
+        bench::creaRenta14("RENTA14.DBF");
         WorkArea& r = q.db.use(kAreaRenta14, "RENTA14", "RENTA14");
         r.setIndexes(indicesRenta14());
         const char* secciones[] = {"A ", "C1", "B ", "D1", "OD"};
@@ -48,10 +38,7 @@ struct Fixture {
         r.unlock();
         q.mem.MMEMAVISO.clear();
     }
-    ~Fixture() {
-        q.db.closeAll();
-        std::filesystem::remove_all(dir);
-    }
+    ~Fixture() { q.db.closeAll(); }
 };
 
 void BM_ListaElementos200(benchmark::State& state) {

@@ -2,10 +2,8 @@
 // the walk that builds a section's totals (every amount of every element)
 // and the cut of each element's TEXTO, the work of opening a section.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-
+#include "bench_util.h"
 #include "entry/renta14.h"
 #include "entry/texto.h"
 #include "platform/workarea.h"
@@ -15,18 +13,10 @@ namespace {
 using namespace qdx;
 
 struct Fixture {
-    std::filesystem::path dir;
+    bench::CarpetaTemporal dir{"qdxbenchgrupo"};
     WorkAreas db;
     Fixture() {
-        dir = std::filesystem::temp_directory_path() / ("qdxbenchgrupo" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        std::vector<DbfField> f = {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"APARTADO", 'C', 2},
-                                   {"ELEMENTO", 'N', 3}, {"CLAVE", 'C', 2},    {"TEXTO", 'C', 70},
-                                   {"VALOR", 'N', 14, 2}, {"VALORANT", 'N', 14, 2}, {"LIBRE1", 'C', 10},
-                                   {"LIBRE2", 'N', 14, 2}};
-        for (int k = 1; k <= kMaxImportes; ++k) f.push_back({"VALOR" + std::to_string(k), 'N', 14, 2});
-        DbfTable::create("RENTA14.DBF", f);
+        bench::creaRenta14("RENTA14.DBF");
         WorkArea& r = db.use(kAreaRenta14, "RENTA14", "RENTA14");
         r.setIndexes(indicesRenta14());
         const char* secciones[] = {"A ", "C1", "B ", "D1", "OD"};
@@ -47,10 +37,7 @@ struct Fixture {
         }
         r.unlock();
     }
-    ~Fixture() {
-        db.closeAll();
-        std::filesystem::remove_all(dir);
-    }
+    ~Fixture() { db.closeAll(); }
 };
 
 Fixture& fixture() {

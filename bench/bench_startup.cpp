@@ -3,12 +3,12 @@
 // directory of a busy office: 998 families, each with its family record and
 // two member records, and 100,000 RENTA14 records.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "bench_util.h"
 #include "platform/console.h"
 #include "platform/dbf.h"
 #include "platform/headless.h"
@@ -57,16 +57,9 @@ void llena(const char* file, int count, Fill fill) {
 // The working directory, made once: the deliveries installed by a first
 // start, the tables filled, their indexes built by a second start.
 struct Fixture {
-    fs::path dir;
+    bench::CarpetaTemporal dir{"qdxstartup"};
     Fixture() {
-        dir = fs::temp_directory_path() / ("qdxstartup" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        // The deliveries are built beside bench/ in the build directory.
-        const fs::path entregas = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "deliveries";
-        for (const auto& e : fs::directory_iterator(entregas))
-            fs::copy_file(e.path(), dir / e.path().filename());
-        fs::current_path(dir);
+        for (const auto& e : fs::directory_iterator(bench::entregas())) fs::copy_file(e.path(), e.path().filename());
         arranca();  // first installation
 
         llena("LISTA14.DBF", kFamilias * (kMiembros + 1), [](int i, std::string& rec, auto campo) {
@@ -97,11 +90,6 @@ struct Fixture {
         db.closeAll();
     }
     bool listo = false;
-    ~Fixture() {
-        std::error_code ec;
-        fs::current_path("/", ec);
-        fs::remove_all(dir, ec);
-    }
 };
 
 Fixture& fixture() {

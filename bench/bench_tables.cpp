@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bench_util.h"
 #include "platform/workarea.h"
 
 namespace {
@@ -30,11 +31,8 @@ const char* kApartados[] = {"A ", "B1", "B2", "C ", "E1", "F1", "G1", "I1", "OD"
 
 // The table and its indexes, made once in a scratch directory.
 struct Fixture {
-    std::filesystem::path dir;
+    bench::CarpetaTemporal dir{"qdxbench"};
     Fixture() {
-        dir = std::filesystem::temp_directory_path() / ("qdxbench" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
         std::vector<DbfField> f = {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"APARTADO", 'C', 2},
                                    {"ELEMENTO", 'N', 3}, {"CLAVE", 'C', 2}, {"TEXTO", 'C', 70},
                                    {"VALOR", 'N', 14, 2}, {"VALORANT", 'N', 14, 2}};
@@ -61,11 +59,6 @@ struct Fixture {
         WorkAreas db;
         db.use(1, "RENTA14").setIndexes(kIndexes);
     }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::current_path("/", ec);
-        std::filesystem::remove_all(dir, ec);
-    }
 };
 
 Fixture& fixture() {
@@ -73,11 +66,17 @@ Fixture& fixture() {
     return f;
 }
 
-void BM_SeekAndRead(benchmark::State& state) {
+// The table of the fixture opened in `db` with its three indexes.
+WorkArea& abreConIndices(WorkAreas& db) {
     fixture();
-    WorkAreas db;
     WorkArea& w = db.use(1, "RENTA14");
     w.setIndexes(kIndexes);
+    return w;
+}
+
+void BM_SeekAndRead(benchmark::State& state) {
+    WorkAreas db;
+    WorkArea& w = abreConIndices(db);
     std::mt19937 rng(3);
     Num sum;
     for (auto _ : state) {
@@ -93,10 +92,8 @@ BENCHMARK(BM_SeekAndRead)->Repetitions(5)->ReportAggregatesOnly(true);
 // over the file) read record by record with a seek and skips, and read as
 // one group.
 void BM_GroupBySkips(benchmark::State& state) {
-    fixture();
     WorkAreas db;
-    WorkArea& w = db.use(1, "RENTA14");
-    w.setIndexes(kIndexes);
+    WorkArea& w = abreConIndices(db);
     std::mt19937 rng(5);
     long records = 0;
     for (auto _ : state) {
@@ -113,10 +110,8 @@ void BM_GroupBySkips(benchmark::State& state) {
 BENCHMARK(BM_GroupBySkips)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_GroupRead(benchmark::State& state) {
-    fixture();
     WorkAreas db;
-    WorkArea& w = db.use(1, "RENTA14");
-    w.setIndexes(kIndexes);
+    WorkArea& w = abreConIndices(db);
     std::mt19937 rng(5);
     GrupoRegistros g;
     const DbfField& valor = w.field("VALOR");
@@ -134,10 +129,8 @@ void BM_GroupRead(benchmark::State& state) {
 BENCHMARK(BM_GroupRead)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_AppendThreeIndexes(benchmark::State& state) {
-    fixture();
     WorkAreas db;
-    WorkArea& w = db.use(1, "RENTA14");
-    w.setIndexes(kIndexes);
+    WorkArea& w = abreConIndices(db);
     int i = 0;
     for (auto _ : state) {
         w.appendBlank();
@@ -149,10 +142,8 @@ void BM_AppendThreeIndexes(benchmark::State& state) {
 BENCHMARK(BM_AppendThreeIndexes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_RebuildThreeIndexes(benchmark::State& state) {
-    fixture();
     WorkAreas db;
-    WorkArea& w = db.use(1, "RENTA14");
-    w.setIndexes(kIndexes);
+    WorkArea& w = abreConIndices(db);
     for (auto _ : state) w.reindex();
 }
 BENCHMARK(BM_RebuildThreeIndexes)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,59 @@
+// Pieces the benchmarks share: a scratch folder of their own, the folder of
+// the delivered files, and the RENTA14 table the entry screens work on.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "entry/renta14.h"
+#include "platform/dbf.h"
+
+namespace qdx::bench {
+
+// A folder under the system's temporary folder named after the benchmark
+// and the process, made empty on construction and removed with everything
+// in it on destruction.  When `entrar` is set it is the working folder
+// meanwhile, so that tables opened by bare name land in it.
+class CarpetaTemporal {
+public:
+    explicit CarpetaTemporal(std::string_view nombre, bool entrar = true)
+        : dir_(std::filesystem::temp_directory_path() / (std::string(nombre) + std::to_string(::getpid()))),
+          entrar_(entrar) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        if (entrar_) std::filesystem::current_path(dir_);
+    }
+    ~CarpetaTemporal() {
+        std::error_code ec;
+        if (entrar_) std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+    CarpetaTemporal(const CarpetaTemporal&) = delete;
+    CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
+
+    const std::filesystem::path& path() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+    bool entrar_;
+};
+
+// The delivered files, built beside bench/ in the build folder.
+inline std::filesystem::path entregas() { return std::filesystem::path(QDX_BINARY_DIR) / "deliveries"; }
+
+// An empty RENTA14 with the fields the entry screens read and write.
+inline void creaRenta14(const std::string& fichero) {
+    std::vector<DbfField> f = {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"APARTADO", 'C', 2},
+                               {"ELEMENTO", 'N', 3}, {"CLAVE", 'C', 2},    {"TEXTO", 'C', 70},
+                               {"VALOR", 'N', 14, 2}, {"VALORANT", 'N', 14, 2}, {"LIBRE1", 'C', 10},
+                               {"LIBRE2", 'N', 14, 2}};
+    for (int k = 1; k <= kMaxImportes; ++k) f.push_back({"VALOR" + std::to_string(k), 'N', 14, 2});
+    DbfTable::create(fichero, f);
+}
+
+}  // namespace qdx::bench
