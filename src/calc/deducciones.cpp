@@ -7,20 +7,11 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 namespace qdx {
 
 namespace {
-
-// A decimal constant of the code, read once.
-const Num& dec(const char* s) {
-    static thread_local std::unordered_map<const char*, Num> leidos;
-    auto it = leidos.find(s);
-    if (it == leidos.end()) it = leidos.emplace(s, *Num::parse(s)).first;
-    return it->second;
-}
 
 // Cells of A_OD_BASE that make up each community's deductions.
 struct RangoDA {
@@ -83,7 +74,7 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
     auto& A = c.A_DED_APL;
     // The balance of cell 61 is weighed against 10 % of the limit base
     // itself; only the limits that become amounts are rounded.
-    const bool alto = S[61] > L * dec("0.10");
+    const bool alto = S[61] > L * cte("0.10");
     // Nothing applied leaves the rest as it was: most balances are 0.
     auto grupo = [&](int a, int b, const Num& limite) {
         Num queda = limite;
@@ -100,10 +91,10 @@ void pendientes(CalcContext& c, const Num& L, Num D) {
             if (!A[k].isZero()) queda -= A[k];
         }
     };
-    grupo(1, 41, round2(L * (alto ? dec("0.50") : dec("0.25"))));
-    grupo(42, 46, round2(L * dec("0.60")));
-    grupo(47, 52, round2(L * (alto ? dec("0.90") : dec("0.60"))));
-    grupo(53, 53, round2(L * dec("0.50")));
+    grupo(1, 41, round2(L * (alto ? cte("0.50") : cte("0.25"))));
+    grupo(42, 46, round2(L * cte("0.60")));
+    grupo(47, 52, round2(L * (alto ? cte("0.90") : cte("0.60"))));
+    grupo(53, 53, round2(L * cte("0.50")));
 
     // What is applied fits in what the quota leaves, in this order.
     static const std::vector<int> orden = [] {
@@ -141,9 +132,9 @@ void deduccionesYCuota(CalcContext& c) {
     const bool noResidente = c.MCOMUNIDAD == 20;
 
     // 1..3. Main home and works.
-    L[48] = deduccionDecreciente(X, B[6], dec("0.1005"), Num(9040), dec("17707.20"), dec("24107.20"), dec("1.4125"));
-    L[65] = deduccionDecreciente(X, B[7], dec("0.10"), Num(4000), dec("33007.20"), dec("53007.20"), dec("0.200"));
-    L[61] = deduccionDecreciente(X, B[8], dec("0.20"), Num(6750), dec("53007.20"), dec("71007.20"), dec("0.375"));
+    L[48] = deduccionDecreciente(X, B[6], cte("0.1005"), Num(9040), cte("17707.20"), cte("24107.20"), cte("1.4125"));
+    L[65] = deduccionDecreciente(X, B[7], cte("0.10"), Num(4000), cte("33007.20"), cte("53007.20"), cte("0.200"));
+    L[61] = deduccionDecreciente(X, B[8], cte("0.20"), Num(6750), cte("53007.20"), cte("71007.20"), cte("0.375"));
 
     // 4. Quotas.
     F_CUOTAGEN(c);
@@ -159,20 +150,20 @@ void deduccionesYCuota(CalcContext& c) {
 
     // 6. Donations and heritage, against the taxable bases.
     {
-        const Num p10 = positivo(round2(T * dec("0.10")));
-        L[62] = round2(std::min(B[9], p10) * dec("0.15"));
-        const Num p15 = positivo(round2(T * dec("0.15")));
+        const Num p10 = positivo(round2(T * cte("0.10")));
+        L[62] = round2(std::min(B[9], p10) * cte("0.15"));
+        const Num p15 = positivo(round2(T * cte("0.15")));
         Num R;
         if (B[11] > p15) {
-            L[68] = round2(p15 * dec("0.30"));
-            R = round2(T * dec("0.10")) - p15;
+            L[68] = round2(p15 * cte("0.30"));
+            R = round2(T * cte("0.10")) - p15;
         } else {
-            L[68] = round2(B[11] * dec("0.30"));
-            R = round2(T * dec("0.10")) - B[11];
+            L[68] = round2(B[11] * cte("0.30"));
+            R = round2(T * cte("0.10")) - B[11];
         }
         alMenosCero(R);
-        L[115] = gasta(B[12], dec("0.25"), R);
-        L[67] = gasta(B[10], dec("0.10"), R);
+        L[115] = gasta(B[12], cte("0.25"), R);
+        L[67] = gasta(B[10], cte("0.10"), R);
     }
 
     // 7. Full quota.
@@ -180,14 +171,14 @@ void deduccionesYCuota(CalcContext& c) {
     if (T.sign() > 0) L[72] = round2(parteDeCuota(c.A_DC[6], L[50], T));
 
     // 8. Other deductions with fixed limits.
-    L[135] = round2(std::min(B[1], Num(12080)) * dec("0.20"));
+    L[135] = round2(std::min(B[1], Num(12080)) * cte("0.20"));
     {
         Num R(9040);
-        L[122] = gasta(B[2], dec("0.15"), R);
-        L[124] = gasta(B[3], dec("0.15"), R);
-        L[59] = gasta(B[4], dec("0.15"), R);
+        L[122] = gasta(B[2], cte("0.15"), R);
+        L[124] = gasta(B[3], cte("0.15"), R);
+        L[59] = gasta(B[4], cte("0.15"), R);
     }
-    L[60] = positivo(round2(std::min(B[5], Num(50000)) * dec("0.20")));
+    L[60] = positivo(round2(std::min(B[5], Num(50000)) * cte("0.20")));
 
     // 9. Pages.
     if (L[72].sign() > 0) c.A_PAGINA[16] = 1;
@@ -196,7 +187,7 @@ void deduccionesYCuota(CalcContext& c) {
     // 10.
     if (c.MTIPMEDC.sign() > 0 && c.A_DC[13].sign() > 0 && c.A_DC[15].sign() > 0 && T.sign() > 0)
         L[116] = std::min(round2(c.A_DC[13] * c.MTIPMEDC / Num(100)),
-                          round2(c.A_DC[15] * L[50] / T * dec("0.8")));
+                          round2(c.A_DC[15] * L[50] / T * cte("0.8")));
     if (T.sign() > 0) L[117] = round2(parteDeCuota(c.A_DC[14], L[50], T));
 
     // 11. Shared deductions and the limits of the pending ones.
@@ -217,7 +208,7 @@ void deduccionesYCuota(CalcContext& c) {
     // 13. Liquid quotas.  Shared deductions come off half and half; a
     // resident abroad has no autonomous quota, so they come off the state
     // quota whole.
-    const Num H = noResidente ? L[73] : round2(L[73] * dec("0.50"));
+    const Num H = noResidente ? L[73] : round2(L[73] * cte("0.50"));
     L[134] = L.suma({51, 53, 179, 55, 181}, {26, 180, 65, 61, 60});
     L[134] -= H;
     L[133] = L.suma({52, 54, 56}, {36, 73});
@@ -250,7 +241,7 @@ void deduccionesYCuota(CalcContext& c) {
     if (X >= Num(12000))
         L[57] = Num();
     else if (X > Num(8000))
-        L[57] = Num(400) - round2((X - Num(8000)) * dec("0.10"));
+        L[57] = Num(400) - round2((X - Num(8000)) * cte("0.10"));
     else
         L[57] = Num(400);
     const Num W = c.M_LLAMAACA ? L.suma({6, 175}) : L.suma({6, 15, 20, 22, 18});

@@ -11,14 +11,6 @@ namespace {
 
 Num dec(std::string_view s) { return *Num::parse(s); }
 
-// A decimal constant of the code, read once.
-const Num& cte(const char* s) {
-    static thread_local std::unordered_map<const char*, Num> leidos;
-    auto it = leidos.find(s);
-    if (it == leidos.end()) it = leidos.emplace(s, *Num::parse(s)).first;
-    return it->second;
-}
-
 // One bracket as written in the scale tables: its upper limit ("" for the
 // last bracket), the quota accumulated at its start, its rate in percent,
 // and, where the annuity and minimum passes start from another
@@ -114,6 +106,13 @@ const std::map<int, Escala>& autonomicas() {
 }
 
 }  // namespace
+
+const Num& cte(const char* s) {
+    static thread_local std::unordered_map<const char*, Num> leidos;
+    auto it = leidos.find(s);
+    if (it == leidos.end()) it = leidos.emplace(s, *Num::parse(s)).first;
+    return it->second;
+}
 
 Cuota aplicaEscala(const Escala& e, const Num& base, bool pasoAnuMin) {
     const Tramo* t = tramoDe(e, base);

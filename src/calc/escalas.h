@@ -10,6 +10,10 @@
 
 namespace qdx {
 
+// A decimal constant written in the calculation's code ("0.095"), parsed
+// once and kept by the address of its literal.
+const Num& cte(const char* s);
+
 struct Tramo {
     std::optional<Num> hasta;    // upper limit; none for the last bracket
     Num desde;                   // start: the previous limit
