@@ -23,6 +23,19 @@ const char* kTextLayout =
     "1    CLAVE      C   2  0  key\n"
     "2    TEXTO      C  20  0  line\n";
 
+// The message of the SourceError that `leer` throws; a failure of the test
+// when it throws none.
+template <class F>
+std::string rechazo(F leer) {
+    try {
+        leer();
+    } catch (const SourceError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "accepted";
+    return {};
+}
+
 std::vector<std::string> keys(const std::vector<TextRecord>& recs) {
     std::vector<std::string> out;
     for (const auto& r : recs) out.push_back(r.key + "|" + qdx::test::trimRight(r.text));
@@ -63,13 +76,9 @@ class SourcesBadLayout : public ::testing::TestWithParam<BadLayout> {};
 TEST_P(SourcesBadLayout, RefusedWithFileAndLine) {
     qdx::test::TempDir d;
     d.write("T.layout", GetParam().body);
-    try {
-        readLayout(d.path() / "T.layout");
-        FAIL() << "accepted";
-    } catch (const SourceError& e) {
-        EXPECT_NE(std::string(e.what()).find("T.layout"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
-    }
+    const std::string m = rechazo([&] { readLayout(d.path() / "T.layout"); });
+    EXPECT_NE(m.find("T.layout"), std::string::npos) << m;
+    EXPECT_NE(m.find(GetParam().message), std::string::npos) << m;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,12 +133,8 @@ TEST_P(SourcesBadText, RefusedWithFileAndLine) {
     d.write("RENTEXTO.layout", kTextLayout);
     d.write("RENTEXTO.text", GetParam().main);
     if (GetParam().extra) d.write("rentexto/z.text", GetParam().extra);
-    try {
-        readTextRecords(readLayout(d.path() / "RENTEXTO.layout"), d.path());
-        FAIL() << "accepted";
-    } catch (const SourceError& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
-    }
+    const std::string m = rechazo([&] { readTextRecords(readLayout(d.path() / "RENTEXTO.layout"), d.path()); });
+    EXPECT_NE(m.find(GetParam().message), std::string::npos) << m;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,12 +171,8 @@ TEST_P(SourcesBadRows, RefusedWithFileAndLine) {
     qdx::test::TempDir d;
     d.write("T.layout", "table T\nfile T.DBF\ncontent T.rows\n1 CLAVE C 1 0\n2 Y N 6 2\n3 F D 8 0\n4 L L 1 0\n");
     d.write("T.rows", GetParam().body);
-    try {
-        readRowRecords(readLayout(d.path() / "T.layout"), d.path());
-        FAIL() << "accepted";
-    } catch (const SourceError& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
-    }
+    const std::string m = rechazo([&] { readRowRecords(readLayout(d.path() / "T.layout"), d.path()); });
+    EXPECT_NE(m.find(GetParam().message), std::string::npos) << m;
 }
 
 INSTANTIATE_TEST_SUITE_P(
