@@ -66,6 +66,13 @@ Fixture& fixture() {
     return f;
 }
 
+// The key of a declarant's group (family and declarant) drawn at random:
+// the family first, then the declarant.
+std::string claveAlAzar(std::mt19937& rng) {
+    const int fam = 1 + int(rng() % 998);
+    return Num(fam).str(3) + std::to_string(rng() % 4);
+}
+
 // The table of the fixture opened in `db` with its three indexes.
 WorkArea& abreConIndices(WorkAreas& db) {
     fixture();
@@ -80,8 +87,7 @@ void BM_SeekAndRead(benchmark::State& state) {
     std::mt19937 rng(3);
     Num sum;
     for (auto _ : state) {
-        int fam = 1 + int(rng() % 998);
-        std::string key = Num(fam).str(3) + std::to_string(rng() % 4);
+        const std::string key = claveAlAzar(rng);
         if (w.busquedaClave(key)) sum += w.getN("VALOR");
         benchmark::DoNotOptimize(sum);
     }
@@ -97,7 +103,7 @@ void BM_GroupBySkips(benchmark::State& state) {
     std::mt19937 rng(5);
     long records = 0;
     for (auto _ : state) {
-        std::string key = Num(1 + int(rng() % 998)).str(3) + std::to_string(rng() % 4);
+        const std::string key = claveAlAzar(rng);
         Num sum;
         for (bool on = w.busquedaClave(key); on && !w.eof() && w.currentKey().starts_with(key); w.skip()) {
             sum += w.getN("VALOR");
@@ -117,7 +123,7 @@ void BM_GroupRead(benchmark::State& state) {
     const DbfField& valor = w.field("VALOR");
     long records = 0;
     for (auto _ : state) {
-        std::string key = Num(1 + int(rng() % 998)).str(3) + std::to_string(rng() % 4);
+        const std::string key = claveAlAzar(rng);
         Num sum;
         w.grupoClave(key, g);
         for (std::size_t i = 0; i < g.size(); ++i) sum += readNumeric(valor, g.record(i));
