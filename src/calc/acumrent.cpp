@@ -93,24 +93,6 @@ struct FilaApartado {
     Extra extra = nullptr;
 };
 
-// An amount in cents times the share M_MUL, rounded to cents half away
-// from zero.  The shares are 1 and 0.50; any other goes the exact way.
-// The share is looked at once per run of elements: comparing exact
-// rationals for every amount costs more than the amount's arithmetic.
-enum class Parte { Entera, Mitad, Otra };
-
-Parte parte(const CalcContext& c) {
-    if (c.M_MUL == Num(1)) return Parte::Entera;
-    if (c.M_MUL == Num::ratio(1, 2)) return Parte::Mitad;
-    return Parte::Otra;
-}
-
-long long mulRound(const CalcContext& c, Parte k, long long x) {
-    if (k == Parte::Entera) return x;
-    if (k == Parte::Mitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
-    return round2(c.M_MUL * Num(x)).toLong();
-}
-
 long long mulRound(const CalcContext& c, long long x) { return mulRound(c, parte(c), x); }
 
 Num euros(long long cents) { return Num::ratio(cents, 100); }

@@ -261,16 +261,10 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     std::array<long long, 31> dc{};
     std::array<long long, 40> od{};
     std::array<long long, 64> sdo{};
-    const Num uno(1), mitad = kMedio();
     recorreElementos(c, t, digits, [&](int, long rec, const std::vector<Elemento>& g) {
         ultimo = rec;
-        const bool esMitad = c.M_MUL == mitad;
-        const bool esUno = c.M_MUL == uno;
-        auto m = [&](long long x) -> long long {
-            if (esUno) return x;
-            if (esMitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
-            return round2(c.M_MUL * Num(x)).toLong();
-        };
+        const Parte parteGrupo = parte(c);
+        auto m = [&](long long x) { return mulRound(c, parteGrupo, x); };
         long long trabajoDiscap = 0;
         for (const Elemento& e : g) {
             const std::string& ap = e.apartado;

@@ -15,6 +15,24 @@ namespace qdx {
 
 inline Num kMedio() { return Num::ratio(1, 2); }
 
+// An amount in cents times the share M_MUL, rounded to cents half away
+// from zero.  The shares are 1 and 0.50; any other goes the exact way.
+// The share is looked at once per run of elements: comparing exact
+// rationals for every amount costs more than the amount's arithmetic.
+enum class Parte { Entera, Mitad, Otra };
+
+inline Parte parte(const CalcContext& c) {
+    if (c.M_MUL == Num(1)) return Parte::Entera;
+    if (c.M_MUL == kMedio()) return Parte::Mitad;
+    return Parte::Otra;
+}
+
+inline long long mulRound(const CalcContext& c, Parte k, long long x) {
+    if (k == Parte::Entera) return x;
+    if (k == Parte::Mitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
+    return round2(c.M_MUL * Num(x)).toLong();
+}
+
 // Family number in three characters, right-aligned, as it leads a group
 // key ("  7", "123"); a number that does not fit reads "***".  Built
 // from the integer directly: the walk sets a key for every run.
