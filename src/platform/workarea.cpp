@@ -509,34 +509,22 @@ void WorkArea::replace(std::initializer_list<FieldAssign> values) {
     if (to > from) writeRecord(std::move(r), from, to);
 }
 
+// One field's new value, written through as replace() of a single field.
+void WorkArea::replaceField(int pos, const FieldAssign& a) {
+    const DbfField& f = field(pos);
+    std::string r = rec_;
+    setValue(f, r, a);
+    writeField(f, r);
+}
+
 void WorkArea::replace(std::string_view name, std::string_view value) { replace(posOf(name), value); }
-void WorkArea::replace(int pos, std::string_view value) {
-    const DbfField& f = field(pos);
-    std::string r = rec_;
-    setValue(f, r, FieldAssign(f.name, value));
-    writeField(f, r);
-}
+void WorkArea::replace(int pos, std::string_view value) { replaceField(pos, FieldAssign({}, value)); }
 void WorkArea::replace(std::string_view name, const Num& value) { replace(posOf(name), value); }
-void WorkArea::replace(int pos, const Num& value) {
-    const DbfField& f = field(pos);
-    std::string r = rec_;
-    setValue(f, r, FieldAssign(f.name, value));
-    writeField(f, r);
-}
+void WorkArea::replace(int pos, const Num& value) { replaceField(pos, FieldAssign({}, value)); }
 void WorkArea::replace(std::string_view name, bool value) { replace(posOf(name), value); }
-void WorkArea::replace(int pos, bool value) {
-    const DbfField& f = field(pos);
-    std::string r = rec_;
-    setValue(f, r, FieldAssign(f.name, value));
-    writeField(f, r);
-}
+void WorkArea::replace(int pos, bool value) { replaceField(pos, FieldAssign({}, value)); }
 void WorkArea::replace(std::string_view name, const Date& value) { replace(posOf(name), value); }
-void WorkArea::replace(int pos, const Date& value) {
-    const DbfField& f = field(pos);
-    std::string r = rec_;
-    setValue(f, r, FieldAssign(f.name, value));
-    writeField(f, r);
-}
+void WorkArea::replace(int pos, const Date& value) { replaceField(pos, FieldAssign({}, value)); }
 void WorkArea::replaceDateText(std::string_view name, std::string_view yyyymmdd) {
     replaceDateText(posOf(name), yyyymmdd);
 }

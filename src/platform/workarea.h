@@ -247,6 +247,7 @@ private:
     void writeField(const DbfField& f, const std::string& newRec);
     void writeRecord(std::string newRec, int from, int to);
     void setValue(const DbfField& f, std::string& rec, const FieldAssign& a) const;
+    void replaceField(int pos, const FieldAssign& a);
     void placeCursor();
     void indexInsert(const std::string& rec, std::uint32_t recno);
     void skipNatural(long n);
