@@ -44,6 +44,7 @@ namespace {
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHeaderBytes = 512;
 constexpr std::size_t kPageHead = 20;
+constexpr std::size_t kPrevLeaf = 12, kNextLeaf = 16;  // a leaf's links in its page
 constexpr char kMagic[8] = {'Q', 'D', 'X', 'N', 'D', 'X', '\x1A', '\0'};
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kMaxExprText = kHeaderBytes - 82;
@@ -64,6 +65,13 @@ std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] <<
 void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = std::uint8_t(v);
     p[1] = std::uint8_t(v >> 8);
+}
+// The record number inside an entry, big-endian.
+std::uint32_t getRecno(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+void putRecno(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * (3 - i)));
 }
 std::uint64_t get64(const std::uint8_t* p) { return get32(p) | std::uint64_t(get32(p + 4)) << 32; }
 void put64(std::uint8_t* p, std::uint64_t v) {
@@ -593,8 +601,7 @@ struct NdxFile::Impl {
         c.state_ = NdxCursor::State::OnEntry;
         c.entry_.assign(reinterpret_cast<const char*>(e), esize);
         c.keyWidth_ = width;
-        c.recno_ = std::uint32_t(e[width]) << 24 | std::uint32_t(e[width + 1]) << 16 |
-                   std::uint32_t(e[width + 2]) << 8 | e[width + 3];
+        c.recno_ = getRecno(e + width);
         c.leaf_ = leaf;
         c.slot_ = std::uint32_t(slot);
         c.counter_ = hdr.counter;
@@ -617,18 +624,26 @@ struct NdxFile::Impl {
         return settleForward(c, leaf, s, p);
     }
 
+    // The leaf chained to leaf `p` at `link` (kPrevLeaf, kNextLeaf): false at
+    // the chain's end.  `guard` counts down the steps a walk may take; a
+    // chain longer than the file has pages loops.
+    bool stepLeaf(std::uint32_t& leaf, const std::uint8_t*& p, std::size_t link, std::uint32_t& guard) {
+        std::uint32_t to = get32(p + link);
+        if (to == 0) return false;
+        if (guard-- == 0) rebuild("cadena de hojas en bucle");
+        leaf = to;
+        p = page(leaf, 0);
+        return true;
+    }
+
     // From (leaf, slot) forward to the first slot that exists.
     bool settleForward(NdxCursor& c, std::uint32_t leaf, std::size_t s, const std::uint8_t* p) {
         std::uint32_t guard = hdr.pageCount;
         while (s >= get16(p + 10)) {
-            std::uint32_t next = get32(p + 16);
-            if (next == 0) {
+            if (!stepLeaf(leaf, p, kNextLeaf, guard)) {
                 setEnd(c, NdxCursor::State::Eof);
                 return false;
             }
-            if (guard-- == 0) rebuild("cadena de hojas en bucle");
-            leaf = next;
-            p = page(leaf, 0);
             s = 0;
         }
         place(c, leaf, s, p);
@@ -639,14 +654,10 @@ struct NdxFile::Impl {
     bool settleBackward(NdxCursor& c, std::uint32_t leaf, std::size_t s, const std::uint8_t* p) {
         std::uint32_t guard = hdr.pageCount;
         while (s == 0) {
-            std::uint32_t prev = get32(p + 12);
-            if (prev == 0) {
+            if (!stepLeaf(leaf, p, kPrevLeaf, guard)) {
                 setEnd(c, NdxCursor::State::Bof);
                 return false;
             }
-            if (guard-- == 0) rebuild("cadena de hojas en bucle");
-            leaf = prev;
-            p = page(leaf, 0);
             s = get16(p + 10);
         }
         place(c, leaf, s - 1, p);
@@ -670,10 +681,8 @@ struct NdxFile::Impl {
 
     std::string entryOf(std::string_view key, std::uint32_t recno) const {
         std::string e = padKey(key);
-        e.push_back(char(recno >> 24));
-        e.push_back(char(recno >> 16));
-        e.push_back(char(recno >> 8));
-        e.push_back(char(recno));
+        e.resize(esize);
+        putRecno(reinterpret_cast<std::uint8_t*>(e.data()) + width, recno);
         return e;
     }
 
@@ -1006,10 +1015,7 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
         std::size_t at = flat.size();
         flat.resize(at + es);
         std::memcpy(flat.data() + at, key.data(), w);
-        flat[at + w] = std::uint8_t(recno >> 24);
-        flat[at + w + 1] = std::uint8_t(recno >> 16);
-        flat[at + w + 2] = std::uint8_t(recno >> 8);
-        flat[at + w + 3] = std::uint8_t(recno);
+        putRecno(flat.data() + at + w, recno);
     }
     std::size_t total = flat.size() / es;
     std::vector<std::uint32_t> order(total);
@@ -1262,15 +1268,10 @@ std::size_t NdxFile::collect(std::string_view prefix, std::vector<std::uint32_t>
             for (; s < n; ++s) {
                 const std::uint8_t* e = Impl::leafEntry(p, s, es);
                 if (std::memcmp(e, t, prefix.size()) != 0) return recnos.size();
-                recnos.push_back(std::uint32_t(e[w]) << 24 | std::uint32_t(e[w + 1]) << 16 |
-                                 std::uint32_t(e[w + 2]) << 8 | e[w + 3]);
+                recnos.push_back(getRecno(e + w));
                 if (keys) keys->append(reinterpret_cast<const char*>(e), w);
             }
-            std::uint32_t next = get32(p + 16);
-            if (next == 0) return recnos.size();
-            if (guard-- == 0) im.rebuild("cadena de hojas en bucle");
-            leaf = next;
-            p = im.page(leaf, 0);
+            if (!im.stepLeaf(leaf, p, kNextLeaf, guard)) return recnos.size();
             s = 0;
         }
     });
