@@ -93,8 +93,6 @@ std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
     return std::uint32_t(h);
 }
 
-std::string upper(std::string_view s) { return asciiUpper(s); }
-
 // The expression as compared between the header and the caller: letter case
 // and blanks outside quoted literals do not count.
 std::string normalizeExpr(std::string_view s) {
@@ -115,7 +113,7 @@ std::string normalizeExpr(std::string_view s) {
 }
 
 std::string padName(std::string_view name) {
-    std::string n = upper(name).substr(0, 16);
+    std::string n = asciiUpper(name).substr(0, 16);
     n.resize(16, ' ');
     return n;
 }
@@ -941,11 +939,11 @@ TableSignature TableSignature::of(std::string_view tableName, std::span<const Fi
         h = (h ^ 0xFF) * 0x100000001B3ull;
     };
     for (const FieldDesc& f : fields) {
-        mix(upper(f.name));
+        mix(asciiUpper(f.name));
         mix(std::string(1, f.type));
         mix(std::to_string(f.length) + "." + std::to_string(f.decimals));
     }
-    return TableSignature{upper(tableName), h};
+    return TableSignature{asciiUpper(tableName), h};
 }
 
 // ---- NdxFile -------------------------------------------------------------------------
