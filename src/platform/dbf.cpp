@@ -1,4 +1,5 @@
 #include "platform/dbf.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 
 #include "platform/tablefiles.h"
@@ -55,27 +56,7 @@ void putToday(unsigned char* p) {
     p[2] = static_cast<unsigned char>(tm.tm_mday);
 }
 
-bool preadAll(int fd, void* buf, size_t n, off_t off) {
-    auto* p = static_cast<char*>(buf);
-    while (n > 0) {
-        ssize_t r = ::pread(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r; n -= size_t(r); off += r;
-    }
-    return true;
-}
-
-bool pwriteAll(int fd, const void* buf, size_t n, off_t off) {
-    auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        ssize_t r = ::pwrite(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r; n -= size_t(r); off += r;
-    }
-    return true;
-}
+bool preadAll(int fd, void* buf, size_t n, off_t off) { return preadFull(fd, buf, n, off) == ssize_t(n); }
 
 [[noreturn]] void damaged(const std::string& path, const std::string& why) {
     throw DbfError(DbfErrc::Damaged, path,
@@ -193,7 +174,7 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw DbfError(DbfErrc::Io, host, "No se puede crear " + baseName(host) + ": " + std::strerror(errno));
-    bool ok = pwriteAll(fd, img.data(), img.size(), 0);
+    bool ok = pwriteFull(fd, img.data(), img.size(), 0);
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(tmp.c_str(), host.c_str()) != 0) {
         int e = errno;
@@ -321,13 +302,13 @@ void DbfTable::repairCount() {
             }
             off_t newEnd = end + off_t(whole) * recLen_;
             unsigned char e = kEof;
-            if (::ftruncate(fd_, newEnd) == 0 && pwriteAll(fd_, &e, 1, newEnd)) {
+            if (::ftruncate(fd_, newEnd) == 0 && pwriteFull(fd_, &e, 1, newEnd)) {
                 put32(c, count + whole);
-                pwriteAll(fd_, c, 4, 4);
+                pwriteFull(fd_, c, 4, 4);
             }
         } else if (extra == 0) {
             unsigned char e = kEof;
-            pwriteAll(fd_, &e, 1, end);
+            pwriteFull(fd_, &e, 1, end);
         }
     }
     setLock(F_UNLCK, kAppendByte, 1, false);
@@ -385,9 +366,7 @@ bool DbfTable::readRecord(std::uint32_t recno, std::string& buf) const {
     buf.resize(size_t(recLen_));
     if (recno == 0) return false;
     off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
-    ssize_t r;
-    do r = ::pread(fd_, buf.data(), buf.size(), off);
-    while (r < 0 && errno == EINTR);
+    ssize_t r = preadFull(fd_, buf.data(), buf.size(), off);
     if (r < 0) ioError("leer");
     return r == recLen_;
 }
@@ -413,16 +392,9 @@ void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::str
     if (n == 0) return;
     auto readRun = [&](char* to, size_t bytes, std::uint32_t first) {
         // Reads what the file holds of the run; a short read is its end.
-        size_t got = 0;
-        const off_t off = off_t(hdrLen_) + off_t(first - 1) * recLen_;
-        while (got < bytes) {
-            ssize_t r = ::pread(fd_, to + got, bytes - got, off + off_t(got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) ioError("leer");
-            if (r == 0) break;
-            got += size_t(r);
-        }
-        return got;
+        ssize_t got = preadFull(fd_, to, bytes, off_t(hdrLen_) + off_t(first - 1) * recLen_);
+        if (got < 0) ioError("leer");
+        return size_t(got);
     };
     // The usual group: records appended one after another, read straight
     // into place.
@@ -479,7 +451,7 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
         throw DbfError(DbfErrc::Io, path_,
                        "Registro " + std::to_string(recno) + " fuera de " + baseName(path_));
     ++gWrites;
-    if (!pwriteAll(fd_, bytes.data(), bytes.size(),
+    if (!pwriteFull(fd_, bytes.data(), bytes.size(),
                    off_t(hdrLen_) + off_t(recno - 1) * recLen_ + offset))
         ioError("escribir");
 }
@@ -507,14 +479,14 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec) {
     std::string img(rec.substr(0, size_t(recLen_)));
     img.resize(size_t(recLen_), ' ');
     img.push_back(char(kEof));
-    if (!pwriteAll(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_)) {
+    if (!pwriteFull(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_)) {
         if (!tableLocked_) setLock(F_UNLCK, kRecordBase + recno, 1, false);
         ioError("escribir");
     }
     unsigned char h[7];
     putToday(h);
     put32(h + 3, recno);
-    if (!pwriteAll(fd_, h, 7, 1)) ioError("escribir");
+    if (!pwriteFull(fd_, h, 7, 1)) ioError("escribir");
     sawCount(recno);
     if (!tableLocked_ && before != 0 && before != recno)
         setLock(F_UNLCK, kRecordBase + before, 1, false);
@@ -584,8 +556,8 @@ void DbfTable::zap() {
     put32(h + 3, 0);
     unsigned char e = kEof;
     ++gWrites;
-    if (!pwriteAll(fd_, h, 7, 1) || ::ftruncate(fd_, hdrLen_) != 0 ||
-        !pwriteAll(fd_, &e, 1, hdrLen_))
+    if (!pwriteFull(fd_, h, 7, 1) || ::ftruncate(fd_, hdrLen_) != 0 ||
+        !pwriteFull(fd_, &e, 1, hdrLen_))
         ioError("vaciar");
     countSeen_.store(0, std::memory_order_relaxed);
     lockedRec_ = 0;

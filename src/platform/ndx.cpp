@@ -1,4 +1,5 @@
 #include "platform/ndx.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 
 #include <fcntl.h>
@@ -344,27 +345,12 @@ struct NdxFile::Impl {
 
     // ---- Raw I/O.
     void preadAll(std::uint8_t* p, std::size_t n, off_t off) const {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pread(fd, p + done, n - done, off + off_t(done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                ioError("lectura");
-            }
-            if (r == 0) rebuild("fichero mas corto que su cabecera");
-            done += std::size_t(r);
-        }
+        ssize_t r = preadFull(fd, p, n, off);
+        if (r < 0) ioError("lectura");
+        if (std::size_t(r) < n) rebuild("fichero mas corto que su cabecera");
     }
     void pwriteAll(const std::uint8_t* p, std::size_t n, off_t off) const {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pwrite(fd, p + done, n - done, off + off_t(done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                ioError("escritura");
-            }
-            done += std::size_t(r);
-        }
+        if (!pwriteFull(fd, p, n, off)) ioError("escritura");
     }
 
     // ---- Header.
@@ -423,10 +409,7 @@ struct NdxFile::Impl {
     bool unchangedSinceCache() {
         if (!lockFreeReads || !cacheValid) return false;
         std::uint8_t buf[kHeaderBytes];
-        ssize_t r;
-        do r = ::pread(fd, buf, kHeaderBytes, 0);
-        while (r < 0 && errno == EINTR);
-        return r == ssize_t(kHeaderBytes) && get64(buf + 40) == hdr.counter && buf[21] == 0 &&
+        return preadFull(fd, buf, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && get64(buf + 40) == hdr.counter && buf[21] == 0 &&
                std::memcmp(buf + 4, kMagic, 8) == 0 && get32(buf) == checksum(buf + 4, kHeaderBytes - 4);
     }
 
@@ -983,9 +966,8 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
     std::uint64_t counter = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     {
         std::uint8_t buf[kHeaderBytes];
-        ssize_t r = ::pread(im->fd, buf, kHeaderBytes, 0);
         Header old;
-        if (r == ssize_t(kHeaderBytes) && decodeHeader(buf, old).empty()) counter = old.counter + 1;
+        if (preadFull(im->fd, buf, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && decodeHeader(buf, old).empty()) counter = old.counter + 1;
     }
     Header& h = im->hdr;
     h.keyType = char(expr.type());
