@@ -30,14 +30,6 @@ constexpr unsigned char kEof = 0x1A;
 std::atomic<std::uint64_t> gWrites{0};
 constexpr unsigned char kHeaderEnd = 0x0D;
 
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}
-unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-void put32(unsigned char* p, std::uint32_t v) {
-    p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = v >> 24;
-}
-void put16(unsigned char* p, unsigned v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
 
 std::string upper(std::string_view s) { return asciiUpper(s); }
 
@@ -156,8 +148,8 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
     h[0] = 0x03;
     putToday(h + 1);
     put32(h + 4, 0);
-    put16(h + 8, unsigned(hdrLen));
-    put16(h + 10, unsigned(offset));
+    put16(h + 8, std::uint16_t(hdrLen));
+    put16(h + 10, std::uint16_t(offset));
     for (size_t i = 0; i < fields.size(); ++i) {
         unsigned char* d = h + 32 + 32 * i;
         std::memcpy(d, fields[i].name.data(), fields[i].name.size());
@@ -231,9 +223,9 @@ void DbfTable::readHeader() {
     if (::fstat(fd_, &st) != 0) ioError("leer");
     off_t size = st.st_size;
     if ((h[0] & 0x07) != 0x03) damaged(path_, "no es una tabla dBASE III");
-    hdrLen_ = int(le16(h + 8));
-    recLen_ = int(le16(h + 10));
-    std::uint32_t count = le32(h + 4);
+    hdrLen_ = int(get16(h + 8));
+    recLen_ = int(get16(h + 10));
+    std::uint32_t count = get32(h + 4);
     if (hdrLen_ < 33 + 32 || off_t(hdrLen_) > size) damaged(path_, "cabecera incompleta");
     if (recLen_ < 2) damaged(path_, "longitud de registro no v\xA0lida");
 
@@ -282,7 +274,7 @@ void DbfTable::repairCount() {
     unsigned char c[4];
     struct stat st{};
     if (preadAll(fd_, c, 4, 4) && ::fstat(fd_, &st) == 0) {
-        std::uint32_t count = le32(c);
+        std::uint32_t count = get32(c);
         off_t end = off_t(hdrLen_) + off_t(count) * recLen_;
         off_t extra = st.st_size - end;
         if (extra > 1 || (extra == 1 && [&] {
@@ -343,7 +335,7 @@ const DbfField& DbfTable::field(std::string_view name) const {
 std::uint32_t DbfTable::recordCount() const {
     unsigned char c[4];
     if (!preadAll(fd_, c, 4, 4)) ioError("leer");
-    const std::uint32_t n = le32(c);
+    const std::uint32_t n = get32(c);
     sawCount(n);
     return n;
 }
