@@ -489,16 +489,7 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec) {
 // ---------------------------------------------------------------- locks
 
 bool DbfTable::setLock(short type, off_t start, off_t len, bool wait) {
-    struct flock fl{};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    fl.l_pid = 0;
-    for (;;) {
-        if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return lockRange(fd_, type, start, len, wait);
 }
 
 bool DbfTable::lockRecord(std::uint32_t recno) {

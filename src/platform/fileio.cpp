@@ -1,5 +1,6 @@
 #include "platform/fileio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,19 @@ bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off) {
         done += std::size_t(r);
     }
     return true;
+}
+
+bool lockRange(int fd, short type, off_t start, off_t len, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    fl.l_pid = 0;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+        if (errno != EINTR) return false;
+    }
 }
 
 }  // namespace qdx

@@ -306,27 +306,13 @@ struct NdxFile::Impl {
     class Lock {
     public:
         Lock(const Impl& im, bool exclusive) : im_(im) { set(exclusive ? F_WRLCK : F_RDLCK); }
-        ~Lock() {
-            struct flock fl {};
-            fl.l_type = F_UNLCK;
-            fl.l_whence = SEEK_SET;
-            fl.l_start = kLockOffset;
-            fl.l_len = 1;
-            ::fcntl(im_.fd, F_OFD_SETLK, &fl);
-        }
+        ~Lock() { lockRange(im_.fd, F_UNLCK, kLockOffset, 1, false); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
         void set(short type) {
-            struct flock fl {};
-            fl.l_type = type;
-            fl.l_whence = SEEK_SET;
-            fl.l_start = kLockOffset;
-            fl.l_len = 1;
-            while (::fcntl(im_.fd, F_OFD_SETLKW, &fl) != 0) {
-                if (errno != EINTR) im_.ioError("bloqueo");
-            }
+            if (!lockRange(im_.fd, type, kLockOffset, 1, true)) im_.ioError("bloqueo");
         }
         const Impl& im_;
     };
