@@ -50,6 +50,10 @@ void putToday(unsigned char* p) {
 
 bool preadAll(int fd, void* buf, size_t n, off_t off) { return preadFull(fd, buf, n, off) == ssize_t(n); }
 
+[[noreturn]] void readOnlyError(const std::string& path) {
+    throw DbfError(DbfErrc::ReadOnly, path, "El fichero " + baseName(path) + " es de s\xA2lo lectura");
+}
+
 [[noreturn]] void damaged(const std::string& path, const std::string& why) {
     throw DbfError(DbfErrc::Damaged, path,
                    "Fichero " + baseName(path) + " da\xA4" "ado: " + why);
@@ -198,9 +202,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
 
     // The open byte: shared by every shared open, whole for an exclusive one.
     // A read-only descriptor can only take a shared lock.
-    if (t->exclusive_ && t->readOnly_)
-        throw DbfError(DbfErrc::ReadOnly, t->path_,
-                       "El fichero " + baseName(t->path_) + " es de s\xA2lo lectura");
+    if (t->exclusive_ && t->readOnly_) readOnlyError(t->path_);
     if (!t->setLock(t->exclusive_ ? F_WRLCK : F_RDLCK, kOpenByte, 1, false))
         throw DbfError(DbfErrc::InUse, t->path_,
                        "El fichero " + baseName(t->path_) + " est\xA0 en uso por otro puesto");
@@ -437,8 +439,7 @@ void DbfTable::writeRecord(std::uint32_t recno, std::string_view rec) {
 }
 
 void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view bytes) {
-    if (readOnly_)
-        throw DbfError(DbfErrc::ReadOnly, path_, "El fichero " + baseName(path_) + " es de s\xA2lo lectura");
+    if (readOnly_) readOnlyError(path_);
     if (recno == 0 || recno > recordCount() || offset < 0 || offset + int(bytes.size()) > recLen_)
         throw DbfError(DbfErrc::Io, path_,
                        "Registro " + std::to_string(recno) + " fuera de " + baseName(path_));
@@ -449,8 +450,7 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
 }
 
 std::uint32_t DbfTable::appendRecord(std::string_view rec) {
-    if (readOnly_)
-        throw DbfError(DbfErrc::ReadOnly, path_, "El fichero " + baseName(path_) + " es de s\xA2lo lectura");
+    if (readOnly_) readOnlyError(path_);
     setLock(F_WRLCK, kAppendByte, 1, true);
     struct Release {
         DbfTable* t;
@@ -532,8 +532,7 @@ void DbfTable::zap() {
     if (!exclusive_)
         throw DbfError(DbfErrc::NotExclusive, path_,
                        "Para vaciar " + baseName(path_) + " hay que abrirlo en exclusiva");
-    if (readOnly_)
-        throw DbfError(DbfErrc::ReadOnly, path_, "El fichero " + baseName(path_) + " es de s\xA2lo lectura");
+    if (readOnly_) readOnlyError(path_);
     unsigned char h[7];
     putToday(h);
     put32(h + 3, 0);
