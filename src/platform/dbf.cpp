@@ -31,13 +31,6 @@ std::atomic<std::uint64_t> gWrites{0};
 constexpr unsigned char kHeaderEnd = 0x0D;
 
 
-std::string upper(std::string_view s) { return asciiUpper(s); }
-
-std::string baseName(const std::string& path) {
-    auto p = path.find_last_of('/');
-    return p == std::string::npos ? path : path.substr(p + 1);
-}
-
 // Today as the header stores it: years since 1900, month, day.
 void putToday(unsigned char* p) {
     std::time_t t = std::time(nullptr);
@@ -127,7 +120,7 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
     std::vector<DbfField> fields = fieldsIn;
     int offset = 1;
     for (auto& f : fields) {
-        f.name = upper(f.name);
+        f.name = asciiUpper(f.name);
         bool ok = !f.name.empty() && f.name.size() <= 10;
         switch (f.type) {
             case 'C': ok = ok && f.length >= 1 && f.length <= 254 && f.decimals == 0; break;
@@ -243,7 +236,7 @@ void DbfTable::readHeader() {
         DbfField f;
         size_t n = 0;
         while (n < 11 && d[n] != 0) ++n;
-        f.name = upper(std::string_view(reinterpret_cast<const char*>(d), n));
+        f.name = asciiUpper(std::string_view(reinterpret_cast<const char*>(d), n));
         while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
         f.type = char(d[11]);
         f.length = d[16];
@@ -311,7 +304,7 @@ void DbfTable::repairCount() {
 // ---------------------------------------------------------------- fields
 
 int DbfTable::fieldIndex(std::string_view name) const {
-    std::string u = upper(name);
+    std::string u = asciiUpper(name);
     while (!u.empty() && u.back() == ' ') u.pop_back();
     auto it = byName_.find(u);
     return it == byName_.end() ? -1 : it->second;

@@ -12,13 +12,6 @@ namespace qdx {
 
 namespace {
 
-std::string baseName(const std::string& path) {
-    auto p = path.find_last_of('/');
-    return p == std::string::npos ? path : path.substr(p + 1);
-}
-
-std::string upper(std::string_view s) { return asciiUpper(s); }
-
 // The table name without folder and extension: the default alias.
 std::string stem(const std::string& file) {
     std::string b = file;
@@ -26,7 +19,7 @@ std::string stem(const std::string& file) {
     if (p != std::string::npos) b = b.substr(p + 1);
     auto d = b.find('.');
     if (d != std::string::npos) b = b.substr(0, d);
-    return upper(b);
+    return asciiUpper(b);
 }
 
 [[noreturn]] void tooWide(const DbfTable& t, const DbfField& f, const Num& v) {
@@ -72,7 +65,7 @@ void WorkArea::use(const std::string& file, const std::string& alias, OpenMode m
     std::string base = baseName(file);
     if (base.find('.') == std::string::npos) name += ".DBF";
     table_ = DbfTable::open(name, mode);
-    alias_ = alias.empty() ? stem(file) : upper(alias);
+    alias_ = alias.empty() ? stem(file) : asciiUpper(alias);
     order_ = 0;
     goTop();
 }
@@ -840,7 +833,7 @@ WorkArea& WorkAreas::area(int n) {
 }
 
 WorkArea& WorkAreas::area(std::string_view alias) {
-    std::string a = upper(alias);
+    std::string a = asciiUpper(alias);
     for (auto& w : areas_)
         if (w && w->used() && w->alias_ == a) return *w;
     throw DbfError(DbfErrc::Missing, "", "No hay \xA0rea con el nombre " + a);
