@@ -116,9 +116,7 @@ void WorkArea::load(std::uint32_t recno) {
         recno_ = recno;
         eof_ = false;
     } else {
-        recno_ = table_->recordCount() + 1;
-        rec_ = table_->blankRecord();
-        eof_ = true;
+        atEof();
     }
 }
 
