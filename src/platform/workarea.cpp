@@ -284,22 +284,25 @@ std::string_view WorkArea::expresionOrden() const {
     return indexes_[size_t(order_ - 1)].expr().text();
 }
 
-bool WorkArea::busquedaClave(std::string_view key) {
-    need();
+// The controlling index, which a search by key needs.
+NdxFile* WorkArea::searchIndex() {
     NdxFile* ix = controlling();
     if (!ix)
         throw DbfError(DbfErrc::NoField, table_->path(),
                        "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    return ix;
+}
+
+bool WorkArea::busquedaClave(std::string_view key) {
+    need();
+    NdxFile* ix = searchIndex();
     if (ix->keyType() == KeyType::Numeric) return seekKey(ix->expr().numericKey(Num::val(key)));
     return seekKey(key);
 }
 
 bool WorkArea::busquedaClave(const Num& key) {
     need();
-    NdxFile* ix = controlling();
-    if (!ix)
-        throw DbfError(DbfErrc::NoField, table_->path(),
-                       "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    NdxFile* ix = searchIndex();
     if (ix->keyType() == KeyType::Numeric) return seekKey(ix->expr().numericKey(key));
     return seekKey(key.toString(0));
 }
@@ -327,10 +330,7 @@ std::size_t WorkArea::grupoClave(std::string_view key, GrupoRegistros& out) {
     need();
     out.recnos.clear();
     out.recLen = size_t(table_->recordLength());
-    NdxFile* ix = controlling();
-    if (!ix)
-        throw DbfError(DbfErrc::NoField, table_->path(),
-                       "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    NdxFile* ix = searchIndex();
     std::string numeric;
     if (ix->keyType() == KeyType::Numeric) {
         numeric = ix->expr().numericKey(Num::val(key));

@@ -257,6 +257,7 @@ private:
     void buildIndex(size_t i);
     template <class F> auto onIndex(size_t i, F&& f) -> decltype(f());
     bool seekKey(std::string_view key);
+    NdxFile* searchIndex();
 
     WorkAreas* ctx_;
     int number_;
