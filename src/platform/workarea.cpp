@@ -157,21 +157,25 @@ void WorkArea::goBottom() {
     if (NdxFile* ix = controlling()) {
         onIndex(size_t(order_ - 1), [&] { return ix->last(cursor_); });
         settle(false);
-        if (eof_) bof_ = true;
-        else bof_ = false;
+        bof_ = eof_;
         return;
     }
-    std::uint32_t r = table_->recordCount();
-    for (; r >= 1; --r) {
-        load(r);
-        if (!eof_ && visible()) break;
-    }
-    if (r == 0) {
+    if (loadVisibleFrom(table_->recordCount())) {
+        bof_ = false;
+    } else {
         atEof();
         bof_ = true;
-    } else {
-        bof_ = false;
     }
+}
+
+// From record `r` back, the first record there and visible becomes the
+// current one; false when there is none.
+bool WorkArea::loadVisibleFrom(std::uint32_t r) {
+    for (; r >= 1; --r) {
+        load(r);
+        if (!eof_ && visible()) return true;
+    }
+    return false;
 }
 
 void WorkArea::go(std::uint32_t recno) {
@@ -198,12 +202,7 @@ void WorkArea::skipNatural(long n) {
         --n;
     }
     while (n < 0) {
-        std::uint32_t r = eof_ ? table_->recordCount() : recno_ - 1;
-        for (; r >= 1; --r) {
-            load(r);
-            if (!eof_ && visible()) break;
-        }
-        if (r == 0) {
+        if (!loadVisibleFrom(eof_ ? table_->recordCount() : recno_ - 1)) {
             // Before the first record: stay on the first visible one.
             goTop();
             bof_ = true;

@@ -251,6 +251,7 @@ private:
     void placeCursor();
     void indexInsert(const std::string& rec, std::uint32_t recno);
     void skipNatural(long n);
+    bool loadVisibleFrom(std::uint32_t r);
     void skipIndexed(long n);
     void settle(bool forward);
     NdxFile* controlling();
