@@ -73,10 +73,9 @@ Num readNumeric(const DbfField& f, std::string_view rec) {
     return Num::val(b);
 }
 
-bool readLogical(const DbfField& f, std::string_view rec) {
-    char c = fieldBytes(f, rec).front();
-    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
-}
+bool logicalTrue(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+
+bool readLogical(const DbfField& f, std::string_view rec) { return logicalTrue(fieldBytes(f, rec).front()); }
 
 std::string readDateText(const DbfField& f, std::string_view rec) {
     return std::string(fieldBytes(f, rec));

@@ -456,8 +456,7 @@ void WorkArea::setValue(const DbfField& f, std::string& r, const FieldAssign& a)
                 Num v = Num::val(a.text);
                 if (!writeNumeric(f, r, v)) tooWide(*table_, f, v);
             } else if (f.type == 'L') {
-                char c = a.text.empty() ? ' ' : a.text[0];
-                writeLogical(f, r, c == 'T' || c == 't' || c == 'Y' || c == 'y');
+                writeLogical(f, r, !a.text.empty() && logicalTrue(a.text[0]));
             } else {
                 writeChar(f, r, a.text);
             }
@@ -667,8 +666,7 @@ std::uint32_t WorkArea::importSdf(const std::string& textFile) {
                                    "L\xA1nea " + std::to_string(lineNo) + " de " + baseName(host) +
                                        ": el valor no cabe en el campo " + f.name);
             } else if (f.type == 'L') {
-                writeLogical(f, rec, !part.empty() && (part[0] == 'T' || part[0] == 't' ||
-                                                       part[0] == 'Y' || part[0] == 'y'));
+                writeLogical(f, rec, !part.empty() && logicalTrue(part[0]));
             } else {
                 writeChar(f, rec, part);
             }
