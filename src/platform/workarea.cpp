@@ -607,16 +607,22 @@ void WorkArea::traspaso(const std::string& sourceFile) {
             rec = table_->blankRecord();
             rec[0] = s[0] == '*' ? '*' : ' ';
             for (const auto& [to, fr] : map) copyValue(*table_, *to, rec, *fr, s);
-            std::uint32_t r = table_->appendRecord(rec);
-            if (r == 0)
-                throw DbfError(DbfErrc::InUse, table_->path(),
-                               "El fichero " + baseName(table_->path()) + " est\xA0 en uso por otro puesto");
-            indexInsert(rec, r);
+            appendCopied(rec);
         }
         from += n;
     }
     table_->unlockAll();
     goTop();
+}
+
+// Appends a record brought from another file and enters it in every index;
+// another station's table lock refuses the append.
+void WorkArea::appendCopied(const std::string& rec) {
+    std::uint32_t r = table_->appendRecord(rec);
+    if (r == 0)
+        throw DbfError(DbfErrc::InUse, table_->path(),
+                       "El fichero " + baseName(table_->path()) + " est\xA0 en uso por otro puesto");
+    indexInsert(rec, r);
 }
 
 void WorkArea::exportSdf(const std::string& textFile) {
@@ -671,11 +677,7 @@ std::uint32_t WorkArea::importSdf(const std::string& textFile) {
                 writeChar(f, rec, part);
             }
         }
-        std::uint32_t r = table_->appendRecord(rec);
-        if (r == 0)
-            throw DbfError(DbfErrc::InUse, table_->path(),
-                           "El fichero " + baseName(table_->path()) + " est\xA0 en uso por otro puesto");
-        indexInsert(rec, r);
+        appendCopied(rec);
         ++added;
     }
     table_->unlockAll();

@@ -250,6 +250,7 @@ private:
     void replaceField(int pos, const FieldAssign& a);
     void placeCursor();
     void indexInsert(const std::string& rec, std::uint32_t recno);
+    void appendCopied(const std::string& rec);
     void skipNatural(long n);
     bool loadVisibleFrom(std::uint32_t r);
     void skipIndexed(long n);
