@@ -1,4 +1,5 @@
 #include "platform/dbf.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 
 #include "platform/tablefiles.h"
@@ -29,21 +30,6 @@ constexpr unsigned char kEof = 0x1A;
 std::atomic<std::uint64_t> gWrites{0};
 constexpr unsigned char kHeaderEnd = 0x0D;
 
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}
-unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-void put32(unsigned char* p, std::uint32_t v) {
-    p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = v >> 24;
-}
-void put16(unsigned char* p, unsigned v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
-
-std::string upper(std::string_view s) { return asciiUpper(s); }
-
-std::string baseName(const std::string& path) {
-    auto p = path.find_last_of('/');
-    return p == std::string::npos ? path : path.substr(p + 1);
-}
 
 // Today as the header stores it: years since 1900, month, day.
 void putToday(unsigned char* p) {
@@ -55,26 +41,10 @@ void putToday(unsigned char* p) {
     p[2] = static_cast<unsigned char>(tm.tm_mday);
 }
 
-bool preadAll(int fd, void* buf, size_t n, off_t off) {
-    auto* p = static_cast<char*>(buf);
-    while (n > 0) {
-        ssize_t r = ::pread(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r; n -= size_t(r); off += r;
-    }
-    return true;
-}
+bool preadAll(int fd, void* buf, size_t n, off_t off) { return preadFull(fd, buf, n, off) == ssize_t(n); }
 
-bool pwriteAll(int fd, const void* buf, size_t n, off_t off) {
-    auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        ssize_t r = ::pwrite(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r; n -= size_t(r); off += r;
-    }
-    return true;
+[[noreturn]] void readOnlyError(const std::string& path) {
+    throw DbfError(DbfErrc::ReadOnly, path, "El fichero " + baseName(path) + " es de s\xA2lo lectura");
 }
 
 [[noreturn]] void damaged(const std::string& path, const std::string& why) {
@@ -103,10 +73,9 @@ Num readNumeric(const DbfField& f, std::string_view rec) {
     return Num::val(b);
 }
 
-bool readLogical(const DbfField& f, std::string_view rec) {
-    char c = fieldBytes(f, rec).front();
-    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
-}
+bool logicalTrue(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+
+bool readLogical(const DbfField& f, std::string_view rec) { return logicalTrue(fieldBytes(f, rec).front()); }
 
 std::string readDateText(const DbfField& f, std::string_view rec) {
     return std::string(fieldBytes(f, rec));
@@ -150,7 +119,7 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
     std::vector<DbfField> fields = fieldsIn;
     int offset = 1;
     for (auto& f : fields) {
-        f.name = upper(f.name);
+        f.name = asciiUpper(f.name);
         bool ok = !f.name.empty() && f.name.size() <= 10;
         switch (f.type) {
             case 'C': ok = ok && f.length >= 1 && f.length <= 254 && f.decimals == 0; break;
@@ -175,8 +144,8 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
     h[0] = 0x03;
     putToday(h + 1);
     put32(h + 4, 0);
-    put16(h + 8, unsigned(hdrLen));
-    put16(h + 10, unsigned(offset));
+    put16(h + 8, std::uint16_t(hdrLen));
+    put16(h + 10, std::uint16_t(offset));
     for (size_t i = 0; i < fields.size(); ++i) {
         unsigned char* d = h + 32 + 32 * i;
         std::memcpy(d, fields[i].name.data(), fields[i].name.size());
@@ -193,7 +162,7 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw DbfError(DbfErrc::Io, host, "No se puede crear " + baseName(host) + ": " + std::strerror(errno));
-    bool ok = pwriteAll(fd, img.data(), img.size(), 0);
+    bool ok = pwriteFull(fd, img.data(), img.size(), 0);
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(tmp.c_str(), host.c_str()) != 0) {
         int e = errno;
@@ -225,9 +194,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
 
     // The open byte: shared by every shared open, whole for an exclusive one.
     // A read-only descriptor can only take a shared lock.
-    if (t->exclusive_ && t->readOnly_)
-        throw DbfError(DbfErrc::ReadOnly, t->path_,
-                       "El fichero " + baseName(t->path_) + " es de s\xA2lo lectura");
+    if (t->exclusive_ && t->readOnly_) readOnlyError(t->path_);
     if (!t->setLock(t->exclusive_ ? F_WRLCK : F_RDLCK, kOpenByte, 1, false))
         throw DbfError(DbfErrc::InUse, t->path_,
                        "El fichero " + baseName(t->path_) + " est\xA0 en uso por otro puesto");
@@ -250,9 +217,9 @@ void DbfTable::readHeader() {
     if (::fstat(fd_, &st) != 0) ioError("leer");
     off_t size = st.st_size;
     if ((h[0] & 0x07) != 0x03) damaged(path_, "no es una tabla dBASE III");
-    hdrLen_ = int(le16(h + 8));
-    recLen_ = int(le16(h + 10));
-    std::uint32_t count = le32(h + 4);
+    hdrLen_ = int(get16(h + 8));
+    recLen_ = int(get16(h + 10));
+    std::uint32_t count = get32(h + 4);
     if (hdrLen_ < 33 + 32 || off_t(hdrLen_) > size) damaged(path_, "cabecera incompleta");
     if (recLen_ < 2) damaged(path_, "longitud de registro no v\xA0lida");
 
@@ -268,7 +235,7 @@ void DbfTable::readHeader() {
         DbfField f;
         size_t n = 0;
         while (n < 11 && d[n] != 0) ++n;
-        f.name = upper(std::string_view(reinterpret_cast<const char*>(d), n));
+        f.name = asciiUpper(std::string_view(reinterpret_cast<const char*>(d), n));
         while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
         f.type = char(d[11]);
         f.length = d[16];
@@ -301,7 +268,7 @@ void DbfTable::repairCount() {
     unsigned char c[4];
     struct stat st{};
     if (preadAll(fd_, c, 4, 4) && ::fstat(fd_, &st) == 0) {
-        std::uint32_t count = le32(c);
+        std::uint32_t count = get32(c);
         off_t end = off_t(hdrLen_) + off_t(count) * recLen_;
         off_t extra = st.st_size - end;
         if (extra > 1 || (extra == 1 && [&] {
@@ -321,13 +288,13 @@ void DbfTable::repairCount() {
             }
             off_t newEnd = end + off_t(whole) * recLen_;
             unsigned char e = kEof;
-            if (::ftruncate(fd_, newEnd) == 0 && pwriteAll(fd_, &e, 1, newEnd)) {
+            if (::ftruncate(fd_, newEnd) == 0 && pwriteFull(fd_, &e, 1, newEnd)) {
                 put32(c, count + whole);
-                pwriteAll(fd_, c, 4, 4);
+                pwriteFull(fd_, c, 4, 4);
             }
         } else if (extra == 0) {
             unsigned char e = kEof;
-            pwriteAll(fd_, &e, 1, end);
+            pwriteFull(fd_, &e, 1, end);
         }
     }
     setLock(F_UNLCK, kAppendByte, 1, false);
@@ -336,7 +303,7 @@ void DbfTable::repairCount() {
 // ---------------------------------------------------------------- fields
 
 int DbfTable::fieldIndex(std::string_view name) const {
-    std::string u = upper(name);
+    std::string u = asciiUpper(name);
     while (!u.empty() && u.back() == ' ') u.pop_back();
     auto it = byName_.find(u);
     return it == byName_.end() ? -1 : it->second;
@@ -362,7 +329,7 @@ const DbfField& DbfTable::field(std::string_view name) const {
 std::uint32_t DbfTable::recordCount() const {
     unsigned char c[4];
     if (!preadAll(fd_, c, 4, 4)) ioError("leer");
-    const std::uint32_t n = le32(c);
+    const std::uint32_t n = get32(c);
     sawCount(n);
     return n;
 }
@@ -385,9 +352,7 @@ bool DbfTable::readRecord(std::uint32_t recno, std::string& buf) const {
     buf.resize(size_t(recLen_));
     if (recno == 0) return false;
     off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
-    ssize_t r;
-    do r = ::pread(fd_, buf.data(), buf.size(), off);
-    while (r < 0 && errno == EINTR);
+    ssize_t r = preadFull(fd_, buf.data(), buf.size(), off);
     if (r < 0) ioError("leer");
     return r == recLen_;
 }
@@ -413,16 +378,9 @@ void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::str
     if (n == 0) return;
     auto readRun = [&](char* to, size_t bytes, std::uint32_t first) {
         // Reads what the file holds of the run; a short read is its end.
-        size_t got = 0;
-        const off_t off = off_t(hdrLen_) + off_t(first - 1) * recLen_;
-        while (got < bytes) {
-            ssize_t r = ::pread(fd_, to + got, bytes - got, off + off_t(got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) ioError("leer");
-            if (r == 0) break;
-            got += size_t(r);
-        }
-        return got;
+        ssize_t got = preadFull(fd_, to, bytes, off_t(hdrLen_) + off_t(first - 1) * recLen_);
+        if (got < 0) ioError("leer");
+        return size_t(got);
     };
     // The usual group: records appended one after another, read straight
     // into place.
@@ -473,20 +431,18 @@ void DbfTable::writeRecord(std::uint32_t recno, std::string_view rec) {
 }
 
 void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view bytes) {
-    if (readOnly_)
-        throw DbfError(DbfErrc::ReadOnly, path_, "El fichero " + baseName(path_) + " es de s\xA2lo lectura");
+    if (readOnly_) readOnlyError(path_);
     if (recno == 0 || recno > recordCount() || offset < 0 || offset + int(bytes.size()) > recLen_)
         throw DbfError(DbfErrc::Io, path_,
                        "Registro " + std::to_string(recno) + " fuera de " + baseName(path_));
     ++gWrites;
-    if (!pwriteAll(fd_, bytes.data(), bytes.size(),
+    if (!pwriteFull(fd_, bytes.data(), bytes.size(),
                    off_t(hdrLen_) + off_t(recno - 1) * recLen_ + offset))
         ioError("escribir");
 }
 
 std::uint32_t DbfTable::appendRecord(std::string_view rec) {
-    if (readOnly_)
-        throw DbfError(DbfErrc::ReadOnly, path_, "El fichero " + baseName(path_) + " es de s\xA2lo lectura");
+    if (readOnly_) readOnlyError(path_);
     setLock(F_WRLCK, kAppendByte, 1, true);
     struct Release {
         DbfTable* t;
@@ -507,14 +463,14 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec) {
     std::string img(rec.substr(0, size_t(recLen_)));
     img.resize(size_t(recLen_), ' ');
     img.push_back(char(kEof));
-    if (!pwriteAll(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_)) {
+    if (!pwriteFull(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_)) {
         if (!tableLocked_) setLock(F_UNLCK, kRecordBase + recno, 1, false);
         ioError("escribir");
     }
     unsigned char h[7];
     putToday(h);
     put32(h + 3, recno);
-    if (!pwriteAll(fd_, h, 7, 1)) ioError("escribir");
+    if (!pwriteFull(fd_, h, 7, 1)) ioError("escribir");
     sawCount(recno);
     if (!tableLocked_ && before != 0 && before != recno)
         setLock(F_UNLCK, kRecordBase + before, 1, false);
@@ -525,16 +481,7 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec) {
 // ---------------------------------------------------------------- locks
 
 bool DbfTable::setLock(short type, off_t start, off_t len, bool wait) {
-    struct flock fl{};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    fl.l_pid = 0;
-    for (;;) {
-        if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return lockRange(fd_, type, start, len, wait);
 }
 
 bool DbfTable::lockRecord(std::uint32_t recno) {
@@ -577,15 +524,14 @@ void DbfTable::zap() {
     if (!exclusive_)
         throw DbfError(DbfErrc::NotExclusive, path_,
                        "Para vaciar " + baseName(path_) + " hay que abrirlo en exclusiva");
-    if (readOnly_)
-        throw DbfError(DbfErrc::ReadOnly, path_, "El fichero " + baseName(path_) + " es de s\xA2lo lectura");
+    if (readOnly_) readOnlyError(path_);
     unsigned char h[7];
     putToday(h);
     put32(h + 3, 0);
     unsigned char e = kEof;
     ++gWrites;
-    if (!pwriteAll(fd_, h, 7, 1) || ::ftruncate(fd_, hdrLen_) != 0 ||
-        !pwriteAll(fd_, &e, 1, hdrLen_))
+    if (!pwriteFull(fd_, h, 7, 1) || ::ftruncate(fd_, hdrLen_) != 0 ||
+        !pwriteFull(fd_, &e, 1, hdrLen_))
         ioError("vaciar");
     countSeen_.store(0, std::memory_order_relaxed);
     lockedRec_ = 0;

@@ -83,6 +83,9 @@ std::string readChar(const DbfField& f, std::string_view rec);
 Num readNumeric(const DbfField& f, std::string_view rec);
 // Logical field: T, t, Y, y are true; anything else (F, N, blank, ?) false.
 bool readLogical(const DbfField& f, std::string_view rec);
+// A logical field's byte, or the first letter of a text given for one, that
+// reads as true: T or Y in either case.
+bool logicalTrue(char c);
 // Date field: the 8 stored characters "YYYYMMDD", or 8 blanks when empty.
 std::string readDateText(const DbfField& f, std::string_view rec);
 // Date field as a date; blanks (or anything that is no date) are the empty date.

@@ -46,12 +46,6 @@ std::optional<std::vector<std::string>> componentsBelow(const fs::path& outer, c
 
 }  // namespace
 
-std::string dosUpper(std::string_view name) {
-    std::string s(name);
-    for (char& c : s) c = asciiUpper(c);
-    return s;
-}
-
 bool looksLikeDosPath(std::string_view text) {
     if (text.find('\\') != std::string_view::npos) return true;
     return text.size() >= 2 && text[1] == ':' &&
@@ -132,7 +126,7 @@ std::optional<fs::path> DosPaths::resolve(std::string_view text) const {
         if (auto found = findCaseInsensitive(current(), comp))
             stack.push_back(found->filename().string());
         else
-            stack.push_back(dosUpper(comp));
+            stack.push_back(asciiUpper(comp));
     }
     return current();
 }

@@ -44,9 +44,6 @@ std::optional<std::filesystem::path> findCaseInsensitive(const std::filesystem::
 // a backslash anywhere ("C:\WINDOWS\NOTEPAD", "\AEAT\100\X").
 bool looksLikeDosPath(std::string_view text);
 
-// ASCII upper case (bytes above 127 unchanged).
-std::string dosUpper(std::string_view name);
-
 // Whole-file helpers for DOS-named files.  None throws; each answers false
 // when the name does not resolve or the operation fails.
 bool dosFileExists(const DosPaths& paths, std::string_view name);  // a file, not a folder

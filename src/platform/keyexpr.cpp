@@ -1,6 +1,7 @@
 #include "platform/keyexpr.h"
 
 #include "platform/cp850.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,12 +28,6 @@ struct KeyExpr::Node {
 namespace {
 
 using Node = KeyExpr::Node;
-
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
 
 // A decimal read from a numeric field's text the way the old system reads
 // numbers: leading blanks, an optional sign, digits with at most one point;
@@ -176,7 +171,7 @@ std::vector<Token> tokenize(std::string_view s) {
         };
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             while (i < s.size() && isIdent(s[i])) ++i;
-            out.push_back({Token::Kind::Ident, upperAscii(s.substr(at, i - at)), at});
+            out.push_back({Token::Kind::Ident, asciiUpper(s.substr(at, i - at)), at});
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
             out.push_back({Token::Kind::Number, std::string(s.substr(at, i - at)), at});
@@ -237,7 +232,7 @@ private:
 
     const FieldDesc& field(const std::string& name) {
         for (const FieldDesc& f : fields_)
-            if (upperAscii(f.name) == name) return f;
+            if (asciiUpper(f.name) == name) return f;
         fail(text_, "campo desconocido " + name);
     }
 

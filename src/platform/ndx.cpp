@@ -1,4 +1,5 @@
 #include "platform/ndx.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 
 #include <fcntl.h>
@@ -44,6 +45,7 @@ namespace {
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHeaderBytes = 512;
 constexpr std::size_t kPageHead = 20;
+constexpr std::size_t kPrevLeaf = 12, kNextLeaf = 16;  // a leaf's links in its page
 constexpr char kMagic[8] = {'Q', 'D', 'X', 'N', 'D', 'X', '\x1A', '\0'};
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kMaxExprText = kHeaderBytes - 82;
@@ -53,17 +55,12 @@ constexpr std::uint32_t kMaxHeight = 32;
 // what is read or written.
 constexpr off_t kLockOffset = off_t(1) << 40;
 
-std::uint32_t get32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
+// The record number inside an entry, big-endian.
+std::uint32_t getRecno(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
-void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-void put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
+void putRecno(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * (3 - i)));
 }
 std::uint64_t get64(const std::uint8_t* p) { return get32(p) | std::uint64_t(get32(p + 4)) << 32; }
 void put64(std::uint8_t* p, std::uint64_t v) {
@@ -85,8 +82,6 @@ std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
     return std::uint32_t(h);
 }
 
-std::string upper(std::string_view s) { return asciiUpper(s); }
-
 // The expression as compared between the header and the caller: letter case
 // and blanks outside quoted literals do not count.
 std::string normalizeExpr(std::string_view s) {
@@ -107,7 +102,7 @@ std::string normalizeExpr(std::string_view s) {
 }
 
 std::string padName(std::string_view name) {
-    std::string n = upper(name).substr(0, 16);
+    std::string n = asciiUpper(name).substr(0, 16);
     n.resize(16, ' ');
     return n;
 }
@@ -311,54 +306,25 @@ struct NdxFile::Impl {
     class Lock {
     public:
         Lock(const Impl& im, bool exclusive) : im_(im) { set(exclusive ? F_WRLCK : F_RDLCK); }
-        ~Lock() {
-            struct flock fl {};
-            fl.l_type = F_UNLCK;
-            fl.l_whence = SEEK_SET;
-            fl.l_start = kLockOffset;
-            fl.l_len = 1;
-            ::fcntl(im_.fd, F_OFD_SETLK, &fl);
-        }
+        ~Lock() { lockRange(im_.fd, F_UNLCK, kLockOffset, 1, false); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
         void set(short type) {
-            struct flock fl {};
-            fl.l_type = type;
-            fl.l_whence = SEEK_SET;
-            fl.l_start = kLockOffset;
-            fl.l_len = 1;
-            while (::fcntl(im_.fd, F_OFD_SETLKW, &fl) != 0) {
-                if (errno != EINTR) im_.ioError("bloqueo");
-            }
+            if (!lockRange(im_.fd, type, kLockOffset, 1, true)) im_.ioError("bloqueo");
         }
         const Impl& im_;
     };
 
     // ---- Raw I/O.
     void preadAll(std::uint8_t* p, std::size_t n, off_t off) const {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pread(fd, p + done, n - done, off + off_t(done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                ioError("lectura");
-            }
-            if (r == 0) rebuild("fichero mas corto que su cabecera");
-            done += std::size_t(r);
-        }
+        ssize_t r = preadFull(fd, p, n, off);
+        if (r < 0) ioError("lectura");
+        if (std::size_t(r) < n) rebuild("fichero mas corto que su cabecera");
     }
     void pwriteAll(const std::uint8_t* p, std::size_t n, off_t off) const {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pwrite(fd, p + done, n - done, off + off_t(done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                ioError("escritura");
-            }
-            done += std::size_t(r);
-        }
+        if (!pwriteFull(fd, p, n, off)) ioError("escritura");
     }
 
     // ---- Header.
@@ -417,10 +383,7 @@ struct NdxFile::Impl {
     bool unchangedSinceCache() {
         if (!lockFreeReads || !cacheValid) return false;
         std::uint8_t buf[kHeaderBytes];
-        ssize_t r;
-        do r = ::pread(fd, buf, kHeaderBytes, 0);
-        while (r < 0 && errno == EINTR);
-        return r == ssize_t(kHeaderBytes) && get64(buf + 40) == hdr.counter && buf[21] == 0 &&
+        return preadFull(fd, buf, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && get64(buf + 40) == hdr.counter && buf[21] == 0 &&
                std::memcmp(buf + 4, kMagic, 8) == 0 && get32(buf) == checksum(buf + 4, kHeaderBytes - 4);
     }
 
@@ -593,8 +556,7 @@ struct NdxFile::Impl {
         c.state_ = NdxCursor::State::OnEntry;
         c.entry_.assign(reinterpret_cast<const char*>(e), esize);
         c.keyWidth_ = width;
-        c.recno_ = std::uint32_t(e[width]) << 24 | std::uint32_t(e[width + 1]) << 16 |
-                   std::uint32_t(e[width + 2]) << 8 | e[width + 3];
+        c.recno_ = getRecno(e + width);
         c.leaf_ = leaf;
         c.slot_ = std::uint32_t(slot);
         c.counter_ = hdr.counter;
@@ -617,18 +579,26 @@ struct NdxFile::Impl {
         return settleForward(c, leaf, s, p);
     }
 
+    // The leaf chained to leaf `p` at `link` (kPrevLeaf, kNextLeaf): false at
+    // the chain's end.  `guard` counts down the steps a walk may take; a
+    // chain longer than the file has pages loops.
+    bool stepLeaf(std::uint32_t& leaf, const std::uint8_t*& p, std::size_t link, std::uint32_t& guard) {
+        std::uint32_t to = get32(p + link);
+        if (to == 0) return false;
+        if (guard-- == 0) rebuild("cadena de hojas en bucle");
+        leaf = to;
+        p = page(leaf, 0);
+        return true;
+    }
+
     // From (leaf, slot) forward to the first slot that exists.
     bool settleForward(NdxCursor& c, std::uint32_t leaf, std::size_t s, const std::uint8_t* p) {
         std::uint32_t guard = hdr.pageCount;
         while (s >= get16(p + 10)) {
-            std::uint32_t next = get32(p + 16);
-            if (next == 0) {
+            if (!stepLeaf(leaf, p, kNextLeaf, guard)) {
                 setEnd(c, NdxCursor::State::Eof);
                 return false;
             }
-            if (guard-- == 0) rebuild("cadena de hojas en bucle");
-            leaf = next;
-            p = page(leaf, 0);
             s = 0;
         }
         place(c, leaf, s, p);
@@ -639,14 +609,10 @@ struct NdxFile::Impl {
     bool settleBackward(NdxCursor& c, std::uint32_t leaf, std::size_t s, const std::uint8_t* p) {
         std::uint32_t guard = hdr.pageCount;
         while (s == 0) {
-            std::uint32_t prev = get32(p + 12);
-            if (prev == 0) {
+            if (!stepLeaf(leaf, p, kPrevLeaf, guard)) {
                 setEnd(c, NdxCursor::State::Bof);
                 return false;
             }
-            if (guard-- == 0) rebuild("cadena de hojas en bucle");
-            leaf = prev;
-            p = page(leaf, 0);
             s = get16(p + 10);
         }
         place(c, leaf, s - 1, p);
@@ -670,10 +636,8 @@ struct NdxFile::Impl {
 
     std::string entryOf(std::string_view key, std::uint32_t recno) const {
         std::string e = padKey(key);
-        e.push_back(char(recno >> 24));
-        e.push_back(char(recno >> 16));
-        e.push_back(char(recno >> 8));
-        e.push_back(char(recno));
+        e.resize(esize);
+        putRecno(reinterpret_cast<std::uint8_t*>(e.data()) + width, recno);
         return e;
     }
 
@@ -932,11 +896,11 @@ TableSignature TableSignature::of(std::string_view tableName, std::span<const Fi
         h = (h ^ 0xFF) * 0x100000001B3ull;
     };
     for (const FieldDesc& f : fields) {
-        mix(upper(f.name));
+        mix(asciiUpper(f.name));
         mix(std::string(1, f.type));
         mix(std::to_string(f.length) + "." + std::to_string(f.decimals));
     }
-    return TableSignature{upper(tableName), h};
+    return TableSignature{asciiUpper(tableName), h};
 }
 
 // ---- NdxFile -------------------------------------------------------------------------
@@ -976,9 +940,8 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
     std::uint64_t counter = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     {
         std::uint8_t buf[kHeaderBytes];
-        ssize_t r = ::pread(im->fd, buf, kHeaderBytes, 0);
         Header old;
-        if (r == ssize_t(kHeaderBytes) && decodeHeader(buf, old).empty()) counter = old.counter + 1;
+        if (preadFull(im->fd, buf, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && decodeHeader(buf, old).empty()) counter = old.counter + 1;
     }
     Header& h = im->hdr;
     h.keyType = char(expr.type());
@@ -1006,10 +969,7 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
         std::size_t at = flat.size();
         flat.resize(at + es);
         std::memcpy(flat.data() + at, key.data(), w);
-        flat[at + w] = std::uint8_t(recno >> 24);
-        flat[at + w + 1] = std::uint8_t(recno >> 16);
-        flat[at + w + 2] = std::uint8_t(recno >> 8);
-        flat[at + w + 3] = std::uint8_t(recno);
+        putRecno(flat.data() + at + w, recno);
     }
     std::size_t total = flat.size() / es;
     std::vector<std::uint32_t> order(total);
@@ -1262,15 +1222,10 @@ std::size_t NdxFile::collect(std::string_view prefix, std::vector<std::uint32_t>
             for (; s < n; ++s) {
                 const std::uint8_t* e = Impl::leafEntry(p, s, es);
                 if (std::memcmp(e, t, prefix.size()) != 0) return recnos.size();
-                recnos.push_back(std::uint32_t(e[w]) << 24 | std::uint32_t(e[w + 1]) << 16 |
-                                 std::uint32_t(e[w + 2]) << 8 | e[w + 3]);
+                recnos.push_back(getRecno(e + w));
                 if (keys) keys->append(reinterpret_cast<const char*>(e), w);
             }
-            std::uint32_t next = get32(p + 16);
-            if (next == 0) return recnos.size();
-            if (guard-- == 0) im.rebuild("cadena de hojas en bucle");
-            leaf = next;
-            p = im.page(leaf, 0);
+            if (!im.stepLeaf(leaf, p, kNextLeaf, guard)) return recnos.size();
             s = 0;
         }
     });

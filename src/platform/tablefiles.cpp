@@ -17,4 +17,9 @@ std::string hostPath(const std::string& name) {
     throw DbfError(DbfErrc::Missing, name, "Nombre de fichero no v\xA0lido: " + name);
 }
 
+std::string baseName(const std::string& path) {
+    auto p = path.find_last_of('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
 }  // namespace qdx

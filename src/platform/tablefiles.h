@@ -15,4 +15,7 @@ namespace qdx {
 // leave the drive root throws DbfError (Missing).
 std::string hostPath(const std::string& name);
 
+// The last part of a host path, for messages naming a file.
+std::string baseName(const std::string& path);
+
 }  // namespace qdx

@@ -12,13 +12,6 @@ namespace qdx {
 
 namespace {
 
-std::string baseName(const std::string& path) {
-    auto p = path.find_last_of('/');
-    return p == std::string::npos ? path : path.substr(p + 1);
-}
-
-std::string upper(std::string_view s) { return asciiUpper(s); }
-
 // The table name without folder and extension: the default alias.
 std::string stem(const std::string& file) {
     std::string b = file;
@@ -26,7 +19,7 @@ std::string stem(const std::string& file) {
     if (p != std::string::npos) b = b.substr(p + 1);
     auto d = b.find('.');
     if (d != std::string::npos) b = b.substr(0, d);
-    return upper(b);
+    return asciiUpper(b);
 }
 
 [[noreturn]] void tooWide(const DbfTable& t, const DbfField& f, const Num& v) {
@@ -72,7 +65,7 @@ void WorkArea::use(const std::string& file, const std::string& alias, OpenMode m
     std::string base = baseName(file);
     if (base.find('.') == std::string::npos) name += ".DBF";
     table_ = DbfTable::open(name, mode);
-    alias_ = alias.empty() ? stem(file) : upper(alias);
+    alias_ = alias.empty() ? stem(file) : asciiUpper(alias);
     order_ = 0;
     goTop();
 }
@@ -123,9 +116,7 @@ void WorkArea::load(std::uint32_t recno) {
         recno_ = recno;
         eof_ = false;
     } else {
-        recno_ = table_->recordCount() + 1;
-        rec_ = table_->blankRecord();
-        eof_ = true;
+        atEof();
     }
 }
 
@@ -166,21 +157,25 @@ void WorkArea::goBottom() {
     if (NdxFile* ix = controlling()) {
         onIndex(size_t(order_ - 1), [&] { return ix->last(cursor_); });
         settle(false);
-        if (eof_) bof_ = true;
-        else bof_ = false;
+        bof_ = eof_;
         return;
     }
-    std::uint32_t r = table_->recordCount();
-    for (; r >= 1; --r) {
-        load(r);
-        if (!eof_ && visible()) break;
-    }
-    if (r == 0) {
+    if (loadVisibleFrom(table_->recordCount())) {
+        bof_ = false;
+    } else {
         atEof();
         bof_ = true;
-    } else {
-        bof_ = false;
     }
+}
+
+// From record `r` back, the first record there and visible becomes the
+// current one; false when there is none.
+bool WorkArea::loadVisibleFrom(std::uint32_t r) {
+    for (; r >= 1; --r) {
+        load(r);
+        if (!eof_ && visible()) return true;
+    }
+    return false;
 }
 
 void WorkArea::go(std::uint32_t recno) {
@@ -207,12 +202,7 @@ void WorkArea::skipNatural(long n) {
         --n;
     }
     while (n < 0) {
-        std::uint32_t r = eof_ ? table_->recordCount() : recno_ - 1;
-        for (; r >= 1; --r) {
-            load(r);
-            if (!eof_ && visible()) break;
-        }
-        if (r == 0) {
+        if (!loadVisibleFrom(eof_ ? table_->recordCount() : recno_ - 1)) {
             // Before the first record: stay on the first visible one.
             goTop();
             bof_ = true;
@@ -293,22 +283,25 @@ std::string_view WorkArea::expresionOrden() const {
     return indexes_[size_t(order_ - 1)].expr().text();
 }
 
-bool WorkArea::busquedaClave(std::string_view key) {
-    need();
+// The controlling index, which a search by key needs.
+NdxFile* WorkArea::searchIndex() {
     NdxFile* ix = controlling();
     if (!ix)
         throw DbfError(DbfErrc::NoField, table_->path(),
                        "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    return ix;
+}
+
+bool WorkArea::busquedaClave(std::string_view key) {
+    need();
+    NdxFile* ix = searchIndex();
     if (ix->keyType() == KeyType::Numeric) return seekKey(ix->expr().numericKey(Num::val(key)));
     return seekKey(key);
 }
 
 bool WorkArea::busquedaClave(const Num& key) {
     need();
-    NdxFile* ix = controlling();
-    if (!ix)
-        throw DbfError(DbfErrc::NoField, table_->path(),
-                       "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    NdxFile* ix = searchIndex();
     if (ix->keyType() == KeyType::Numeric) return seekKey(ix->expr().numericKey(key));
     return seekKey(key.toString(0));
 }
@@ -336,10 +329,7 @@ std::size_t WorkArea::grupoClave(std::string_view key, GrupoRegistros& out) {
     need();
     out.recnos.clear();
     out.recLen = size_t(table_->recordLength());
-    NdxFile* ix = controlling();
-    if (!ix)
-        throw DbfError(DbfErrc::NoField, table_->path(),
-                       "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    NdxFile* ix = searchIndex();
     std::string numeric;
     if (ix->keyType() == KeyType::Numeric) {
         numeric = ix->expr().numericKey(Num::val(key));
@@ -466,8 +456,7 @@ void WorkArea::setValue(const DbfField& f, std::string& r, const FieldAssign& a)
                 Num v = Num::val(a.text);
                 if (!writeNumeric(f, r, v)) tooWide(*table_, f, v);
             } else if (f.type == 'L') {
-                char c = a.text.empty() ? ' ' : a.text[0];
-                writeLogical(f, r, c == 'T' || c == 't' || c == 'Y' || c == 'y');
+                writeLogical(f, r, !a.text.empty() && logicalTrue(a.text[0]));
             } else {
                 writeChar(f, r, a.text);
             }
@@ -509,34 +498,22 @@ void WorkArea::replace(std::initializer_list<FieldAssign> values) {
     if (to > from) writeRecord(std::move(r), from, to);
 }
 
+// One field's new value, written through as replace() of a single field.
+void WorkArea::replaceField(int pos, const FieldAssign& a) {
+    const DbfField& f = field(pos);
+    std::string r = rec_;
+    setValue(f, r, a);
+    writeField(f, r);
+}
+
 void WorkArea::replace(std::string_view name, std::string_view value) { replace(posOf(name), value); }
-void WorkArea::replace(int pos, std::string_view value) {
-    const DbfField& f = field(pos);
-    std::string r = rec_;
-    setValue(f, r, FieldAssign(f.name, value));
-    writeField(f, r);
-}
+void WorkArea::replace(int pos, std::string_view value) { replaceField(pos, FieldAssign({}, value)); }
 void WorkArea::replace(std::string_view name, const Num& value) { replace(posOf(name), value); }
-void WorkArea::replace(int pos, const Num& value) {
-    const DbfField& f = field(pos);
-    std::string r = rec_;
-    setValue(f, r, FieldAssign(f.name, value));
-    writeField(f, r);
-}
+void WorkArea::replace(int pos, const Num& value) { replaceField(pos, FieldAssign({}, value)); }
 void WorkArea::replace(std::string_view name, bool value) { replace(posOf(name), value); }
-void WorkArea::replace(int pos, bool value) {
-    const DbfField& f = field(pos);
-    std::string r = rec_;
-    setValue(f, r, FieldAssign(f.name, value));
-    writeField(f, r);
-}
+void WorkArea::replace(int pos, bool value) { replaceField(pos, FieldAssign({}, value)); }
 void WorkArea::replace(std::string_view name, const Date& value) { replace(posOf(name), value); }
-void WorkArea::replace(int pos, const Date& value) {
-    const DbfField& f = field(pos);
-    std::string r = rec_;
-    setValue(f, r, FieldAssign(f.name, value));
-    writeField(f, r);
-}
+void WorkArea::replace(int pos, const Date& value) { replaceField(pos, FieldAssign({}, value)); }
 void WorkArea::replaceDateText(std::string_view name, std::string_view yyyymmdd) {
     replaceDateText(posOf(name), yyyymmdd);
 }
@@ -630,16 +607,22 @@ void WorkArea::traspaso(const std::string& sourceFile) {
             rec = table_->blankRecord();
             rec[0] = s[0] == '*' ? '*' : ' ';
             for (const auto& [to, fr] : map) copyValue(*table_, *to, rec, *fr, s);
-            std::uint32_t r = table_->appendRecord(rec);
-            if (r == 0)
-                throw DbfError(DbfErrc::InUse, table_->path(),
-                               "El fichero " + baseName(table_->path()) + " est\xA0 en uso por otro puesto");
-            indexInsert(rec, r);
+            appendCopied(rec);
         }
         from += n;
     }
     table_->unlockAll();
     goTop();
+}
+
+// Appends a record brought from another file and enters it in every index;
+// another station's table lock refuses the append.
+void WorkArea::appendCopied(const std::string& rec) {
+    std::uint32_t r = table_->appendRecord(rec);
+    if (r == 0)
+        throw DbfError(DbfErrc::InUse, table_->path(),
+                       "El fichero " + baseName(table_->path()) + " est\xA0 en uso por otro puesto");
+    indexInsert(rec, r);
 }
 
 void WorkArea::exportSdf(const std::string& textFile) {
@@ -689,17 +672,12 @@ std::uint32_t WorkArea::importSdf(const std::string& textFile) {
                                    "L\xA1nea " + std::to_string(lineNo) + " de " + baseName(host) +
                                        ": el valor no cabe en el campo " + f.name);
             } else if (f.type == 'L') {
-                writeLogical(f, rec, !part.empty() && (part[0] == 'T' || part[0] == 't' ||
-                                                       part[0] == 'Y' || part[0] == 'y'));
+                writeLogical(f, rec, !part.empty() && logicalTrue(part[0]));
             } else {
                 writeChar(f, rec, part);
             }
         }
-        std::uint32_t r = table_->appendRecord(rec);
-        if (r == 0)
-            throw DbfError(DbfErrc::InUse, table_->path(),
-                           "El fichero " + baseName(table_->path()) + " est\xA0 en uso por otro puesto");
-        indexInsert(rec, r);
+        appendCopied(rec);
         ++added;
     }
     table_->unlockAll();
@@ -852,7 +830,7 @@ WorkArea& WorkAreas::area(int n) {
 }
 
 WorkArea& WorkAreas::area(std::string_view alias) {
-    std::string a = upper(alias);
+    std::string a = asciiUpper(alias);
     for (auto& w : areas_)
         if (w && w->used() && w->alias_ == a) return *w;
     throw DbfError(DbfErrc::Missing, "", "No hay \xA0rea con el nombre " + a);

@@ -247,15 +247,19 @@ private:
     void writeField(const DbfField& f, const std::string& newRec);
     void writeRecord(std::string newRec, int from, int to);
     void setValue(const DbfField& f, std::string& rec, const FieldAssign& a) const;
+    void replaceField(int pos, const FieldAssign& a);
     void placeCursor();
     void indexInsert(const std::string& rec, std::uint32_t recno);
+    void appendCopied(const std::string& rec);
     void skipNatural(long n);
+    bool loadVisibleFrom(std::uint32_t r);
     void skipIndexed(long n);
     void settle(bool forward);
     NdxFile* controlling();
     void buildIndex(size_t i);
     template <class F> auto onIndex(size_t i, F&& f) -> decltype(f());
     bool seekKey(std::string_view key);
+    NdxFile* searchIndex();
 
     WorkAreas* ctx_;
     int number_;

@@ -1,6 +1,6 @@
 // Runs every scenario file of tests/shell/scenarios against the small
 // screens defined here; each file names its screen with "form NAME".
-#include "platform/scenario.h"
+#include "platform/scenario_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -83,13 +83,7 @@ const ScenarioForms& forms() {
 }
 
 TEST(Scenarios, ShellToolkit) {
-    const auto files = scenarioFiles(std::filesystem::path(QDX_TEST_DIR) / "scenarios");
-    ASSERT_FALSE(files.empty());
-    for (const auto& p : files) {
-        SCOPED_TRACE(p.filename().string());
-        ScenarioResult r = runScenario(Scenario::load(p.string()), forms());
-        EXPECT_TRUE(r.ok()) << r.report();
-    }
+    test::expectScenarios(std::filesystem::path(QDX_TEST_DIR) / "scenarios", forms());
 }
 
 }  // namespace
