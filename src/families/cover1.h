@@ -92,6 +92,18 @@ bool F_COMUNI(Qdx& q, int columna);
 // The relation-code window: kind 1 children, kind 2 other relatives.
 bool F_FAMILIAR(Qdx& q, int tipo);
 
+// One character of a stored code, kept only when it is one of `codigos`,
+// else a blank.
+std::string codigo(std::string_view v, std::string_view codigos);
+
+// Writes person `persona`'s data (1-8) into the block and country of person
+// `destino` (1-8) of the current record of the family table: 1 and 2 the
+// couple's blocks, 3-8 the children's blocks of the FAMILIA record.
+void escribePersona(WorkArea& l, const Caratula& c, int destino, int persona);
+
+// Empties person `persona`'s data (1-8) in the working copy.
+void blanqueaPersona(Caratula& c, int persona);
+
 // Draws a RENTEXTO screen: the title (the block's record `desde`) centred
 // on row 3 and the next 17 records on rows 5 to 21 from column 1.
 void pintaTexto(Qdx& q, std::string_view clave, int desde = 0);
