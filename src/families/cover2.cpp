@@ -244,6 +244,33 @@ bool pasada(Qdx& q, Caratula& c, Caratula2& d) {
     }
 }
 
+// The text columns of a child's and of a relative's row, stored in their
+// block of the FAMILIA record; a stored code that is not one of `codigos`
+// (when given) loads as a blank.  A relative's RED is a number, loaded and
+// saved on its own.
+template <typename Campo>
+struct Columna {
+    std::vector<std::string> Caratula2::*fila;
+    Campo campo;
+    std::string_view codigos;
+};
+constexpr Columna<Hijo> kColumnasHijo[] = {
+    {&Caratula2::A_HIJOCLA, Hijo::CLA, {}},     {&Caratula2::A_HIJODNI, Hijo::DNI, {}},
+    {&Caratula2::A_HIJONOM, Hijo::NOM, {}},     {&Caratula2::A_HIJOPAR, Hijo::PAR, {}},
+    {&Caratula2::A_HIJOFAM, Hijo::FAM, {}},     {&Caratula2::A_HIJODIS, Hijo::DIS, " 123"},
+    {&Caratula2::A_HIJOCON, Hijo::CON, {}},     {&Caratula2::A_HIJOCEU, Hijo::CEU, " 12"},
+};
+constexpr Columna<Otro> kColumnasOtro[] = {
+    {&Caratula2::A_OTRODNI, Otro::DNI, {}},     {&Caratula2::A_OTRONOM, Otro::NOM, {}},
+    {&Caratula2::A_OTROPAR, Otro::PAR, {}},     {&Caratula2::A_OTROFAM, Otro::FAM, {}},
+    {&Caratula2::A_OTRODIS, Otro::DIS, " 123"}, {&Caratula2::A_OTROCON, Otro::CON, {}},
+};
+
+std::string carga(const WorkArea& l, int campo, std::string_view codigos) {
+    std::string v = l.getC(campo);
+    return codigos.empty() ? v : codigo(v, codigos);
+}
+
 }  // namespace
 
 // ---- Working rows ----------------------------------------------------------
@@ -264,23 +291,11 @@ void cargaCaratula2(Qdx& q, Caratula2& d) {
     const WorkArea& l = q.db.area(kAreaFamilias);
     for (int n = 1; n <= kHijos; ++n) {
         const auto i = static_cast<size_t>(n);
-        d.A_HIJOCLA[i] = l.getC(lista::posHijo(n, Hijo::CLA));
-        d.A_HIJODNI[i] = l.getC(lista::posHijo(n, Hijo::DNI));
-        d.A_HIJONOM[i] = l.getC(lista::posHijo(n, Hijo::NOM));
-        d.A_HIJOPAR[i] = l.getC(lista::posHijo(n, Hijo::PAR));
-        d.A_HIJOFAM[i] = l.getC(lista::posHijo(n, Hijo::FAM));
-        d.A_HIJODIS[i] = codigo(l.getC(lista::posHijo(n, Hijo::DIS)), " 123");
-        d.A_HIJOCON[i] = l.getC(lista::posHijo(n, Hijo::CON));
-        d.A_HIJOCEU[i] = codigo(l.getC(lista::posHijo(n, Hijo::CEU)), " 12");
+        for (const auto& k : kColumnasHijo) (d.*k.fila)[i] = carga(l, lista::posHijo(n, k.campo), k.codigos);
     }
     for (int n = 1; n <= kOtros; ++n) {
         const auto i = static_cast<size_t>(n);
-        d.A_OTRODNI[i] = l.getC(lista::posOtro(n, Otro::DNI));
-        d.A_OTRONOM[i] = l.getC(lista::posOtro(n, Otro::NOM));
-        d.A_OTROPAR[i] = l.getC(lista::posOtro(n, Otro::PAR));
-        d.A_OTROFAM[i] = l.getC(lista::posOtro(n, Otro::FAM));
-        d.A_OTRODIS[i] = codigo(l.getC(lista::posOtro(n, Otro::DIS)), " 123");
-        d.A_OTROCON[i] = l.getC(lista::posOtro(n, Otro::CON));
+        for (const auto& k : kColumnasOtro) (d.*k.fila)[i] = carga(l, lista::posOtro(n, k.campo), k.codigos);
         const Num red = l.getN(lista::posOtro(n, Otro::RED));
         d.A_OTRORED[i] = red >= Num(0) && red <= Num(9) ? red : Num(0);
     }
@@ -300,26 +315,14 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
     bloquea(q, q.MREGISLIS);
     for (int n = 1; n <= kHijos; ++n) {
         const auto i = static_cast<size_t>(n);
-        l.replace(lista::posHijo(n, Hijo::CLA), d.A_HIJOCLA[i]);
-        l.replace(lista::posHijo(n, Hijo::DNI), d.A_HIJODNI[i]);
-        l.replace(lista::posHijo(n, Hijo::NOM), d.A_HIJONOM[i]);
-        l.replace(lista::posHijo(n, Hijo::PAR), d.A_HIJOPAR[i]);
-        l.replace(lista::posHijo(n, Hijo::FAM), d.A_HIJOFAM[i]);
-        l.replace(lista::posHijo(n, Hijo::DIS), d.A_HIJODIS[i]);
-        l.replace(lista::posHijo(n, Hijo::CON), d.A_HIJOCON[i]);
-        l.replace(lista::posHijo(n, Hijo::CEU), d.A_HIJOCEU[i]);
+        for (const auto& k : kColumnasHijo) l.replace(lista::posHijo(n, k.campo), (d.*k.fila)[i]);
         escribePersona(l, c, personaHijo(n), personaHijo(n));
         l.replace(lista::posPersonaHijo(n, Persona::ADO), c.A_ADOP[celdaFechasHijo(n)]);
         l.replace(lista::posPersonaHijo(n, Persona::FAL), c.A_FALL[celdaFechasHijo(n)]);
     }
     for (int n = 1; n <= kOtros; ++n) {
         const auto i = static_cast<size_t>(n);
-        l.replace(lista::posOtro(n, Otro::DNI), d.A_OTRODNI[i]);
-        l.replace(lista::posOtro(n, Otro::NOM), d.A_OTRONOM[i]);
-        l.replace(lista::posOtro(n, Otro::PAR), d.A_OTROPAR[i]);
-        l.replace(lista::posOtro(n, Otro::FAM), d.A_OTROFAM[i]);
-        l.replace(lista::posOtro(n, Otro::DIS), d.A_OTRODIS[i]);
-        l.replace(lista::posOtro(n, Otro::CON), d.A_OTROCON[i]);
+        for (const auto& k : kColumnasOtro) l.replace(lista::posOtro(n, k.campo), (d.*k.fila)[i]);
         l.replace(lista::posOtro(n, Otro::RED), d.A_OTRORED[i]);
         l.replace(lista::posDatosOtro(n, DatosOtro::NAC), c.A_NACI[static_cast<size_t>(personaOtro(n))]);
         l.replace(lista::posDatosOtro(n, DatosOtro::ADO), c.A_ADOP[celdaFechasOtro(n)]);
