@@ -32,6 +32,20 @@ int campoPersona(int persona, Persona c) {
 // Country of residence of person 1-8 (fields 241-248).
 int campoPais(int persona) { return lista::kPaisPersona1 + persona - 1; }
 
+// Fields of the FAMILIA record loaded and saved as they are: the address,
+// the tax office (carried) and the declarant's mark.
+struct CampoComoEsta {
+    const char* campo;
+    std::string Caratula::*var;
+};
+constexpr CampoComoEsta kCamposComoEstan[] = {
+    {"CODIGVIA", &Caratula::MCODIGVIA}, {"NUMERVIA", &Caratula::MNUMERVIA}, {"ESCALVIA", &Caratula::MESCALVIA},
+    {"PISOVIA", &Caratula::MPISOVIA},   {"PUERTVIA", &Caratula::MPUERTVIA}, {"TELEFONO", &Caratula::MTELEFONO},
+    {"CODIGPOS", &Caratula::MCODIGPOS}, {"MUNIC", &Caratula::MMUNIC},       {"PROVI", &Caratula::MPROVI},
+    {"DELEG", &Caratula::MDELEG},       {"ADMIN", &Caratula::MADMIN},       {"CODIGADM", &Caratula::MCODIGADM},
+    {"DECLACLA", &Caratula::MDECLACLA},
+};
+
 // Help texts of screen 1.
 constexpr const char* kAyudaDeclaCla = " /[.] Salto /[+] Perceptor Rentas";
 constexpr const char* kAyudaNif = ". Cálculo Automático del N.I.F.";
@@ -284,19 +298,10 @@ void cargaCaratula(Qdx& q, Caratula& c) {
     c.MPERIODO = l.getD("PERIODO");
     c.MCOMUNFAM = l.getN("COMUNIDAD");
     c.MREGIMMAT = codigo(l.getC("REGIMMAT"), " GS34");
-    c.MCODIGVIA = l.getC("CODIGVIA");
+    for (const auto& [campo, var] : kCamposComoEstan) c.*var = l.getC(campo);
     const std::string via = l.getC("NOMBRVIA");
     c.MNOMBRVIA = via.substr(0, 29);
     c.MCAMBIVIA = codigo(via.substr(29, 1), " +");
-    c.MNUMERVIA = l.getC("NUMERVIA");
-    c.MESCALVIA = l.getC("ESCALVIA");
-    c.MPISOVIA = l.getC("PISOVIA");
-    c.MPUERTVIA = l.getC("PUERTVIA");
-    c.MTELEFONO = l.getC("TELEFONO");
-    c.MCODIGPOS = l.getC("CODIGPOS");
-    c.MMUNIC = l.getC("MUNIC");
-    c.MPROVI = l.getC("PROVI");
-    c.MDECLACLA = l.getC("DECLACLA");
     c.MDECLADNI = l.getC("DECLADNI");
     c.MDECLANOM = l.getC("DECLANOM");
     c.MDECLAANO = l.getN("DECLAANO");
@@ -310,9 +315,6 @@ void cargaCaratula(Qdx& q, Caratula& c) {
     c.MCONYUANO = l.getN("CONYUANO");
     c.MCONYUDIS = codigo(l.getC("CONYUDIS"), " 123");
     c.MCONYUCEU = l.getC("CONYUCEU");
-    c.MDELEG = l.getC("DELEG");
-    c.MADMIN = l.getC("ADMIN");
-    c.MCODIGADM = l.getC("CODIGADM");
     c.MELEDECLAR = l.getC("ELEDECLAR");
     c.MPATIMPRES = l.getC("PATIMPRES");
 
@@ -589,24 +591,12 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
 
     // The FAMILIA record.
     bloquea(q, l, q.MREGISLIS);
-    l.replace("DELEG", c.MDELEG);
-    l.replace("ADMIN", c.MADMIN);
-    l.replace("CODIGADM", c.MCODIGADM);
+    for (const auto& [campo, var] : kCamposComoEstan) l.replace(campo, c.*var);
     l.replace("COMUNIDAD", c.MCOMUNFAM);
     l.replace("DIAS", Num(c.MPERIODO - c.MINICIO + 1));
     l.replace("PERIODO", c.MPERIODO);
     l.replace("REGIMMAT", c.MREGIMMAT);
-    l.replace("CODIGVIA", c.MCODIGVIA);
     l.replace("NOMBRVIA", padRight(c.MNOMBRVIA, 29).substr(0, 29) + c.MCAMBIVIA);
-    l.replace("NUMERVIA", c.MNUMERVIA);
-    l.replace("ESCALVIA", c.MESCALVIA);
-    l.replace("PISOVIA", c.MPISOVIA);
-    l.replace("PUERTVIA", c.MPUERTVIA);
-    l.replace("TELEFONO", c.MTELEFONO);
-    l.replace("CODIGPOS", c.MCODIGPOS);
-    l.replace("MUNIC", c.MMUNIC);
-    l.replace("PROVI", c.MPROVI);
-    l.replace("DECLACLA", c.MDECLACLA);
     escribeTitular(l, "DECLA", c.MDECLADNI, c.MDECLANOM, c.MDECLAANO, c.MDECLADIS, c.MDECLACEU);
     l.replace("DECLAEXT", c.MDECLAEXT);
     l.replace("DECLAASI", c.MDECLAASI);
