@@ -644,14 +644,19 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
         l.del();
     }
 
-    // The statuses of the FAMILIA record.  An old disk number in RENIMPRES
-    // leaves ELEDECLAR alone.
+    grabaEstadosFamilia(q, c);
+    return true;
+}
+
+void grabaEstadosFamilia(Qdx& q, const Caratula& c) {
+    WorkArea& l = q.db.area(kAreaFamilias);
+    // An old disk number in RENIMPRES leaves ELEDECLAR alone.
     bloquea(q, l, q.MREGISLIS);
     if (Num::val(l.getC("RENIMPRES")) < Num(1)) l.replace("ELEDECLAR", c.MELEDECLAR);
     if (l.getC("PATIMPRES").starts_with("-")) l.replace("PATIMPRES", c.MPATIMPRES.substr(0, 1) + " ");
     l.unlock();
+    // Written data forced to disk when the setting asks for it.
     if (q.mem.MMEMDOS == "-") q.db.volcadoAll();
-    return true;
 }
 
 void ENTRACAR(Qdx& q, const PantallaCaratula& datos11) {

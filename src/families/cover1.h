@@ -74,6 +74,11 @@ void cargaCaratula(Qdx& q, Caratula& c);
 // False when the allocation was left with '-': nothing was written.
 bool grabaCaratula(Qdx& q, Caratula& c);
 
+// The last step of a cover save: ELEDECLAR and PATIMPRES of the FAMILIA
+// record MREGISLIS from the working copy (under its lock), then written
+// data forced to disk when the setting MMEMDOS is "-".
+void grabaEstadosFamilia(Qdx& q, const Caratula& c);
+
 // Allocation of a new family number under the lock of RENTEXTO record 1:
 // asks "Alta Número" until a number is taken (true: MNUMERO, MREGISLIS and
 // the new FAMILIA record, reserved with "R ") or the user leaves with '-'.

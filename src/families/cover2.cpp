@@ -380,16 +380,9 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
     if ((c.MELEDECLAR == lista::ele::kIndividual || c.MELEDECLAR == lista::ele::kSeparada) && miembroPendiente)
         c.MELEDECLAR = " ";
 
-    // 3. The family's statuses.  An old disk number in RENIMPRES leaves
-    // ELEDECLAR alone.
-    bloquea(q, q.MREGISLIS);
-    if (Num::val(l.getC("RENIMPRES")) < Num(1)) l.replace("ELEDECLAR", c.MELEDECLAR);
-    if (l.getC("PATIMPRES").starts_with("-")) l.replace("PATIMPRES", c.MPATIMPRES.substr(0, 1) + " ");
-    l.unlock();
+    // 3. The family's statuses.
+    grabaEstadosFamilia(q, c);
     q.db.hideDeleted = ocultaba;
-
-    // 4. Written data forced to disk when the setting asks for it.
-    if (q.mem.MMEMDOS == "-") q.db.volcadoAll();
 }
 
 void DATOS11(Qdx& q, Caratula& c) {
