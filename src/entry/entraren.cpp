@@ -8,6 +8,7 @@
 #include "entry/renta14.h"
 #include "entry/secciones.h"
 #include "families/declaran.h"
+#include "families/renta.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
 #include "shell/fields.h"
@@ -38,14 +39,6 @@ constexpr std::array<MarcaSeccion, 26> kMarcas = {{
 
 constexpr int kContadorI1 = 27;
 constexpr std::string_view kApartadoI1 = "J1";
-
-void lineaFamilia(Qdx& q) {
-    Screen& s = q.con.screen;
-    s.clear(1, 1, 1, 78);
-    s.write(1, 4, "Familia    : ");
-    s.write(1, 17, formatMask(q.MNUMERO, "999"));
-    s.write(1, 21, q.MNOMBRE);
-}
 
 // A message on row 23 with the bell, kept until a key is pressed.
 void avisoTecla(Qdx& q, std::string_view texto) {

@@ -32,6 +32,20 @@ int campoPersona(int persona, Persona c) {
 // Country of residence of person 1-8 (fields 241-248).
 int campoPais(int persona) { return lista::kPaisPersona1 + persona - 1; }
 
+// Fields of the FAMILIA record loaded and saved as they are: the address,
+// the tax office (carried) and the declarant's mark.
+struct CampoComoEsta {
+    const char* campo;
+    std::string Caratula::*var;
+};
+constexpr CampoComoEsta kCamposComoEstan[] = {
+    {"CODIGVIA", &Caratula::MCODIGVIA}, {"NUMERVIA", &Caratula::MNUMERVIA}, {"ESCALVIA", &Caratula::MESCALVIA},
+    {"PISOVIA", &Caratula::MPISOVIA},   {"PUERTVIA", &Caratula::MPUERTVIA}, {"TELEFONO", &Caratula::MTELEFONO},
+    {"CODIGPOS", &Caratula::MCODIGPOS}, {"MUNIC", &Caratula::MMUNIC},       {"PROVI", &Caratula::MPROVI},
+    {"DELEG", &Caratula::MDELEG},       {"ADMIN", &Caratula::MADMIN},       {"CODIGADM", &Caratula::MCODIGADM},
+    {"DECLACLA", &Caratula::MDECLACLA},
+};
+
 // Help texts of screen 1.
 constexpr const char* kAyudaDeclaCla = " /[.] Salto /[+] Perceptor Rentas";
 constexpr const char* kAyudaNif = ". Cálculo Automático del N.I.F.";
@@ -77,15 +91,6 @@ constexpr LineaRelacion kRelaciones[] = {
 
 bool comunidadValida(const Num& n) { return (n >= Num(1) && n <= Num(13)) || (n >= Num(16) && n <= Num(20)); }
 
-std::string blancos(int n) { return std::string(static_cast<size_t>(n), ' '); }
-std::string mascara(char c, int n) { return std::string(static_cast<size_t>(n), c); }
-
-// One character kept only when it is one of the codes, else a blank.
-std::string codigo(const std::string& v, std::string_view codigos) {
-    const char c = v.empty() ? ' ' : v[0];
-    return codigos.find(c) == std::string_view::npos ? std::string(" ") : std::string(1, c);
-}
-
 // The member record of this role, deletion-marked or not; 0 when none.
 std::uint32_t buscaMiembro(Qdx& q, WorkArea& l, int declanum) {
     return lista::buscaMiembroBorrado(q.db, l, q.MREGISLIS, declanum);
@@ -95,30 +100,6 @@ void bloquea(Qdx& q, WorkArea& l, std::uint32_t registro) {
     q.db.select(l.number());
     l.go(registro);
     RECLOCK(q.db, q.con.keyboard, 0);
-}
-
-// Writes person `persona`'s data into the block and country of person
-// `destino` (1 or 2) of the current record.
-void escribePersona(WorkArea& l, const Caratula& c, int destino, int persona) {
-    const auto p = static_cast<size_t>(persona);
-    l.replace(campoPersona(destino, Persona::SEX), c.A_SEXO[p]);
-    l.replace(campoPersona(destino, Persona::NAC), c.A_NACI[p]);
-    l.replace(campoPersona(destino, Persona::CAM), c.A_CAMB[p]);
-    l.replace(campoPersona(destino, Persona::PRI), c.A_PRIM[p]);
-    l.replace(campoPersona(destino, Persona::REC), c.A_RECT[p]);
-    l.replace(campoPersona(destino, Persona::CER), c.A_CERT[p]);
-    l.replace(campoPersona(destino, Persona::BOR), c.A_BORR[p]);
-    l.replace(campoPais(destino), c.A_PAIS[p]);
-}
-
-void blanqueaPersona(Caratula& c, int persona) {
-    const auto p = static_cast<size_t>(persona);
-    c.A_SEXO[p] = " ";
-    c.A_PAIS[p] = "   ";
-    c.A_CAMB[p] = " ";
-    c.A_PRIM[p] = c.A_RECT[p] = c.A_CERT[p] = " ";
-    c.A_BORR[p] = "0";
-    c.A_NACI[p] = Date();
 }
 
 // The other spouse's data on a member record.
@@ -193,9 +174,9 @@ void grupo1(Qdx& q, Caratula& c) {
 void grupo2(Qdx& q, Caratula& c) {
     F_GET(q, 11, 4, c.MDECLACLA, "#", ayuda(3, kAyudaDeclaCla),
           primero([&c](Qdx&) { return c.MDECLACLA == "+"; }));
-    F_GET(q, 11, 7, c.MDECLADNI, mascara('!', 10), ayuda(3, kAyudaNif),
+    F_GET(q, 11, 7, c.MDECLADNI, replicate("!", 10), ayuda(3, kAyudaNif),
           [&c](Qdx& k) { return !isBlank(c.MDECLADNI) && F_NIF(k, c.MDECLADNI); });
-    F_GET(q, 11, 18, c.MDECLANOM, mascara('!', 35), ayuda(3, ""), noVacio(c.MDECLANOM));
+    F_GET(q, 11, 18, c.MDECLANOM, replicate("!", 35), ayuda(3, ""), noVacio(c.MDECLANOM));
     F_GET(q, 11, 57, c.MDECLADIS, "#", ayuda(1, kAyudaDis), enLista(c.MDECLADIS, " 123"));
     F_GET(q, 11, 62, c.MDECLACEU, "#", ayuda(1, kAyudaCeu), enLista(c.MDECLACEU, " 12"));
     F_GET(q, 11, 68, c.MCOMUNFAM, "99", ayudaComunidad(), validaComunidad(c.MCOMUNFAM));
@@ -203,16 +184,16 @@ void grupo2(Qdx& q, Caratula& c) {
 }
 
 void grupo3(Qdx& q, Caratula& c) {
-    F_GET(q, 14, 2, c.MCODIGVIA, mascara('!', 5), ayuda(1, kAyudaVia), primero({}));
-    F_GET(q, 14, 9, c.MNOMBRVIA, mascara('!', 29), ayuda(0, ""));
-    F_GET(q, 14, 40, c.MNUMERVIA, mascara('!', 7), ayuda(0, ""));
-    F_GET(q, 14, 49, c.MESCALVIA, mascara('!', 2), ayuda(0, ""));
-    F_GET(q, 14, 55, c.MPISOVIA, mascara('!', 2), ayuda(0, ""));
-    F_GET(q, 14, 61, c.MPUERTVIA, mascara('!', 2), ayuda(0, ""));
-    F_GET(q, 14, 66, c.MTELEFONO, mascara('!', 10), ayuda(0, ""));
+    F_GET(q, 14, 2, c.MCODIGVIA, replicate("!", 5), ayuda(1, kAyudaVia), primero({}));
+    F_GET(q, 14, 9, c.MNOMBRVIA, replicate("!", 29), ayuda(0, ""));
+    F_GET(q, 14, 40, c.MNUMERVIA, replicate("!", 7), ayuda(0, ""));
+    F_GET(q, 14, 49, c.MESCALVIA, replicate("!", 2), ayuda(0, ""));
+    F_GET(q, 14, 55, c.MPISOVIA, replicate("!", 2), ayuda(0, ""));
+    F_GET(q, 14, 61, c.MPUERTVIA, replicate("!", 2), ayuda(0, ""));
+    F_GET(q, 14, 66, c.MTELEFONO, replicate("!", 10), ayuda(0, ""));
     F_GET(q, 16, 4, c.MCODIGPOS, "99999", ayuda(0, ""));
-    F_GET(q, 16, 12, c.MMUNIC, mascara('!', 18), ayuda(0, ""));
-    F_GET(q, 16, 32, c.MPROVI, mascara('!', 18), ayuda(0, ""));
+    F_GET(q, 16, 12, c.MMUNIC, replicate("!", 18), ayuda(0, ""));
+    F_GET(q, 16, 32, c.MPROVI, replicate("!", 18), ayuda(0, ""));
     F_GET(q, 16, 55, c.MDECLAEXT, "#", ayuda(1, kAyudaExt), enLista(c.MDECLAEXT, " 123"));
     F_GET(q, 16, 68, c.MDECLAASI, "#", ayuda(1, kAyudaAsi), enLista(c.MDECLAASI, " 1234"));
 }
@@ -222,10 +203,10 @@ void grupo4(Qdx& q, Caratula& c) {
         F_NULO(k, c.MCONYUCLA, 20, 7, 20, 78);
         return F_MENU(k, c.MCONYUCLA, " +-");
     });
-    F_GET(q, 20, 7, c.MCONYUDNI, mascara('!', 10), ayuda(3, kAyudaNif), [&c](Qdx& k) {
+    F_GET(q, 20, 7, c.MCONYUDNI, replicate("!", 10), ayuda(3, kAyudaNif), [&c](Qdx& k) {
         return (!isBlank(c.MCONYUDNI) || c.MCONYUCLA == "-") && F_NIF(k, c.MCONYUDNI);
     });
-    F_GET(q, 20, 18, c.MCONYUNOM, mascara('!', 35), ayuda(3, ""), noVacio(c.MCONYUNOM));
+    F_GET(q, 20, 18, c.MCONYUNOM, replicate("!", 35), ayuda(3, ""), noVacio(c.MCONYUNOM));
     F_GET(q, 20, 57, c.MCONYUDIS, "#", ayuda(1, kAyudaDis), enLista(c.MCONYUDIS, " 123"));
     F_GET(q, 20, 62, c.MCONYUCEU, "#", ayuda(1, kAyudaCeu), enLista(c.MCONYUCEU, " 12"));
     F_GET(q, 20, 68, c.MCOMUNCON, "99", ayudaComunidad(), validaComunidad(c.MCOMUNCON));
@@ -260,17 +241,46 @@ void leeGrupo(Qdx& q, Caratula& c, const std::string* llave = nullptr) {
 
 }  // namespace
 
+// ---- Person blocks and stored codes ---------------------------------------
+
+std::string codigo(std::string_view v, std::string_view codigos) {
+    const char c = v.empty() ? ' ' : v[0];
+    return codigos.find(c) == std::string_view::npos ? std::string(" ") : std::string(1, c);
+}
+
+void escribePersona(WorkArea& l, const Caratula& c, int destino, int persona) {
+    const auto p = static_cast<size_t>(persona);
+    l.replace(campoPersona(destino, Persona::SEX), c.A_SEXO[p]);
+    l.replace(campoPersona(destino, Persona::NAC), c.A_NACI[p]);
+    l.replace(campoPersona(destino, Persona::CAM), c.A_CAMB[p]);
+    l.replace(campoPersona(destino, Persona::PRI), c.A_PRIM[p]);
+    l.replace(campoPersona(destino, Persona::REC), c.A_RECT[p]);
+    l.replace(campoPersona(destino, Persona::CER), c.A_CERT[p]);
+    l.replace(campoPersona(destino, Persona::BOR), c.A_BORR[p]);
+    l.replace(campoPais(destino), c.A_PAIS[p]);
+}
+
+void blanqueaPersona(Caratula& c, int persona) {
+    const auto p = static_cast<size_t>(persona);
+    c.A_SEXO[p] = " ";
+    c.A_PAIS[p] = "   ";
+    c.A_CAMB[p] = " ";
+    c.A_PRIM[p] = c.A_RECT[p] = c.A_CERT[p] = " ";
+    c.A_BORR[p] = "0";
+    c.A_NACI[p] = Date();
+}
+
 // ---- Working copy ------------------------------------------------------
 
 Caratula::Caratula()
     : A_SEXO(9, " "), A_PAIS(9, "   "), A_CAMB(9, " "), A_PRIM(9, " "), A_RECT(9, " "), A_CERT(9, " "),
       A_BORR(9, "0"), A_NACI(13), A_ADOP(11), A_FALL(11), A_NIVE(5, " "),
-      MCODIGVIA(blancos(5)), MNOMBRVIA(blancos(29)), MCAMBIVIA(" "), MNUMERVIA(blancos(7)),
-      MESCALVIA(blancos(2)), MPISOVIA(blancos(2)), MPUERTVIA(blancos(2)), MTELEFONO(blancos(10)),
-      MCODIGPOS(blancos(5)), MMUNIC(blancos(18)), MPROVI(blancos(18)), MDECLACLA("+"), MDECLADNI(blancos(10)),
-      MDECLANOM(blancos(35)), MDECLADIS(" "), MDECLACEU(" "), MDECLAEXT(" "), MDECLAASI(" "), MCONYUCLA(" "),
-      MCONYUDNI(blancos(10)), MCONYUNOM(blancos(35)), MCONYUDIS(" "), MCONYUCEU(" "), MDELEG(blancos(20)),
-      MADMIN(blancos(20)), MCODIGADM(blancos(5)) {}
+      MCODIGVIA(space(5)), MNOMBRVIA(space(29)), MCAMBIVIA(" "), MNUMERVIA(space(7)),
+      MESCALVIA(space(2)), MPISOVIA(space(2)), MPUERTVIA(space(2)), MTELEFONO(space(10)),
+      MCODIGPOS(space(5)), MMUNIC(space(18)), MPROVI(space(18)), MDECLACLA("+"), MDECLADNI(space(10)),
+      MDECLANOM(space(35)), MDECLADIS(" "), MDECLACEU(" "), MDECLAEXT(" "), MDECLAASI(" "), MCONYUCLA(" "),
+      MCONYUDNI(space(10)), MCONYUNOM(space(35)), MCONYUDIS(" "), MCONYUCEU(" "), MDELEG(space(20)),
+      MADMIN(space(20)), MCODIGADM(space(5)) {}
 
 void cargaCaratula(Qdx& q, Caratula& c) {
     c = Caratula();
@@ -288,19 +298,10 @@ void cargaCaratula(Qdx& q, Caratula& c) {
     c.MPERIODO = l.getD("PERIODO");
     c.MCOMUNFAM = l.getN("COMUNIDAD");
     c.MREGIMMAT = codigo(l.getC("REGIMMAT"), " GS34");
-    c.MCODIGVIA = l.getC("CODIGVIA");
+    for (const auto& [campo, var] : kCamposComoEstan) c.*var = l.getC(campo);
     const std::string via = l.getC("NOMBRVIA");
     c.MNOMBRVIA = via.substr(0, 29);
     c.MCAMBIVIA = codigo(via.substr(29, 1), " +");
-    c.MNUMERVIA = l.getC("NUMERVIA");
-    c.MESCALVIA = l.getC("ESCALVIA");
-    c.MPISOVIA = l.getC("PISOVIA");
-    c.MPUERTVIA = l.getC("PUERTVIA");
-    c.MTELEFONO = l.getC("TELEFONO");
-    c.MCODIGPOS = l.getC("CODIGPOS");
-    c.MMUNIC = l.getC("MUNIC");
-    c.MPROVI = l.getC("PROVI");
-    c.MDECLACLA = l.getC("DECLACLA");
     c.MDECLADNI = l.getC("DECLADNI");
     c.MDECLANOM = l.getC("DECLANOM");
     c.MDECLAANO = l.getN("DECLAANO");
@@ -314,9 +315,6 @@ void cargaCaratula(Qdx& q, Caratula& c) {
     c.MCONYUANO = l.getN("CONYUANO");
     c.MCONYUDIS = codigo(l.getC("CONYUDIS"), " 123");
     c.MCONYUCEU = l.getC("CONYUCEU");
-    c.MDELEG = l.getC("DELEG");
-    c.MADMIN = l.getC("ADMIN");
-    c.MCODIGADM = l.getC("CODIGADM");
     c.MELEDECLAR = l.getC("ELEDECLAR");
     c.MPATIMPRES = l.getC("PATIMPRES");
 
@@ -374,7 +372,7 @@ bool F_COMUNI(Qdx& q, int columna) {
     F_ABRECUAD(q, 3, c, 24, c + 28, "TABLA DE COMUNIDADES");
     Screen& s = q.con.screen;
     for (const auto& l : kComunidades) {
-        if (l.fila == 22) s.write(22, c + 1, blancos(27));
+        if (l.fila == 22) s.write(22, c + 1, space(27));
         s.write(l.fila, c + l.desde, cp(l.texto));
     }
     if (c == 0) s.write(23, 29, cp(" ") + cp(kAyudaComun));
@@ -387,7 +385,7 @@ bool F_FAMILIAR(Qdx& q, int tipo) {
     s.write(11, 55, cp(tipo == 1 ? "0 Hijo Menor" : "0 Hijo  "));
     for (const auto& l : kRelaciones)
         if (l.tipos & tipo) s.write(l.fila, 55, cp(l.texto));
-    s.write(20, 55, blancos(23));
+    s.write(20, 55, space(23));
     s.write(20, 55, cp("7 Hijo situación 2 y 6"));
     return true;
 }
@@ -418,7 +416,7 @@ bool F_ADICIO(Qdx& q, Caratula& c, int persona, std::string_view nombre, std::st
     // The help of each field, inside the window.
     auto ayudaVentana = [](const char* texto) {
         return [t = cp(texto)](Qdx& k) {
-            k.con.screen.write(23, 37, blancos(41));
+            k.con.screen.write(23, 37, space(41));
             k.con.screen.write(23, 39, t);
             return true;
         };
@@ -533,11 +531,11 @@ bool asignaNumero(Qdx& q, Caratula& c) {
         unbindKey(q, '-');
 
         if (c.MNUMERONUE == Num(-1)) {
-            s.write(1, 1, blancos(78));
+            s.write(1, 1, space(78));
             return false;
         }
         if (c.MNUMERONUE <= Num(0) || c.MNUMERONUE > Num(999)) continue;  // nothing typed
-        s.write(1, 21, blancos(58));
+        s.write(1, 21, space(58));
 
         q.db.select(kAreaTextos);
         t.go(kRegistroCorrelativo);
@@ -583,8 +581,8 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
 
     const bool conConyuge = c.MCONYUCLA == "+";
     if (c.MCONYUCLA == " ") {
-        c.MCONYUDNI = blancos(10);
-        c.MCONYUNOM = blancos(35);
+        c.MCONYUDNI = space(10);
+        c.MCONYUNOM = space(35);
         c.MCONYUANO = 0;
         c.MCONYUDIS = " ";
         c.MCONYUCEU = " ";
@@ -593,24 +591,12 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
 
     // The FAMILIA record.
     bloquea(q, l, q.MREGISLIS);
-    l.replace("DELEG", c.MDELEG);
-    l.replace("ADMIN", c.MADMIN);
-    l.replace("CODIGADM", c.MCODIGADM);
+    for (const auto& [campo, var] : kCamposComoEstan) l.replace(campo, c.*var);
     l.replace("COMUNIDAD", c.MCOMUNFAM);
     l.replace("DIAS", Num(c.MPERIODO - c.MINICIO + 1));
     l.replace("PERIODO", c.MPERIODO);
     l.replace("REGIMMAT", c.MREGIMMAT);
-    l.replace("CODIGVIA", c.MCODIGVIA);
     l.replace("NOMBRVIA", padRight(c.MNOMBRVIA, 29).substr(0, 29) + c.MCAMBIVIA);
-    l.replace("NUMERVIA", c.MNUMERVIA);
-    l.replace("ESCALVIA", c.MESCALVIA);
-    l.replace("PISOVIA", c.MPISOVIA);
-    l.replace("PUERTVIA", c.MPUERTVIA);
-    l.replace("TELEFONO", c.MTELEFONO);
-    l.replace("CODIGPOS", c.MCODIGPOS);
-    l.replace("MUNIC", c.MMUNIC);
-    l.replace("PROVI", c.MPROVI);
-    l.replace("DECLACLA", c.MDECLACLA);
     escribeTitular(l, "DECLA", c.MDECLADNI, c.MDECLANOM, c.MDECLAANO, c.MDECLADIS, c.MDECLACEU);
     l.replace("DECLAEXT", c.MDECLAEXT);
     l.replace("DECLAASI", c.MDECLAASI);
@@ -658,14 +644,19 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
         l.del();
     }
 
-    // The statuses of the FAMILIA record.  An old disk number in RENIMPRES
-    // leaves ELEDECLAR alone.
+    grabaEstadosFamilia(q, c);
+    return true;
+}
+
+void grabaEstadosFamilia(Qdx& q, const Caratula& c) {
+    WorkArea& l = q.db.area(kAreaFamilias);
+    // An old disk number in RENIMPRES leaves ELEDECLAR alone.
     bloquea(q, l, q.MREGISLIS);
     if (Num::val(l.getC("RENIMPRES")) < Num(1)) l.replace("ELEDECLAR", c.MELEDECLAR);
     if (l.getC("PATIMPRES").starts_with("-")) l.replace("PATIMPRES", c.MPATIMPRES.substr(0, 1) + " ");
     l.unlock();
+    // Written data forced to disk when the setting asks for it.
     if (q.mem.MMEMDOS == "-") q.db.volcadoAll();
-    return true;
 }
 
 void ENTRACAR(Qdx& q, const PantallaCaratula& datos11) {

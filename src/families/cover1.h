@@ -74,6 +74,11 @@ void cargaCaratula(Qdx& q, Caratula& c);
 // False when the allocation was left with '-': nothing was written.
 bool grabaCaratula(Qdx& q, Caratula& c);
 
+// The last step of a cover save: ELEDECLAR and PATIMPRES of the FAMILIA
+// record MREGISLIS from the working copy (under its lock), then written
+// data forced to disk when the setting MMEMDOS is "-".
+void grabaEstadosFamilia(Qdx& q, const Caratula& c);
+
 // Allocation of a new family number under the lock of RENTEXTO record 1:
 // asks "Alta Número" until a number is taken (true: MNUMERO, MREGISLIS and
 // the new FAMILIA record, reserved with "R ") or the user leaves with '-'.
@@ -91,6 +96,18 @@ void ventanaPersona(Qdx& q, Caratula& c, int persona, std::string_view nombre, s
 bool F_COMUNI(Qdx& q, int columna);
 // The relation-code window: kind 1 children, kind 2 other relatives.
 bool F_FAMILIAR(Qdx& q, int tipo);
+
+// One character of a stored code, kept only when it is one of `codigos`,
+// else a blank.
+std::string codigo(std::string_view v, std::string_view codigos);
+
+// Writes person `persona`'s data (1-8) into the block and country of person
+// `destino` (1-8) of the current record of the family table: 1 and 2 the
+// couple's blocks, 3-8 the children's blocks of the FAMILIA record.
+void escribePersona(WorkArea& l, const Caratula& c, int destino, int persona);
+
+// Empties person `persona`'s data (1-8) in the working copy.
+void blanqueaPersona(Caratula& c, int persona);
 
 // Draws a RENTEXTO screen: the title (the block's record `desde`) centred
 // on row 3 and the next 17 records on rows 5 to 21 from column 1.

@@ -52,15 +52,6 @@ constexpr const char* kAyudaCustodioNom = ". Otro progenitor hijos";
 constexpr const char* kRelacionesHijo = "023467";
 constexpr const char* kRelacionesOtro = "01234567";
 
-std::string blancos(int n) { return std::string(static_cast<size_t>(n), ' '); }
-std::string mascara(char c, int n) { return std::string(static_cast<size_t>(n), c); }
-
-// One character kept only when it is one of the codes, else a blank.
-std::string codigo(const std::string& v, std::string_view codigos) {
-    const char ch = v.empty() ? ' ' : v[0];
-    return codigos.find(ch) == std::string_view::npos ? std::string(" ") : std::string(1, ch);
-}
-
 // The relation field: its help opens the relation window, its validation
 // closes it once the code is one of the accepted ones.
 Condicion ayudaRelacion(int tipo, const char* texto) {
@@ -90,24 +81,19 @@ Condicion validaNifFila(std::string& v, int fila, int desde) {
 
 void blanqueaHijo(Caratula& c, Caratula2& d, int n) {
     const auto i = static_cast<size_t>(n);
-    d.A_HIJODNI[i] = blancos(10);
-    d.A_HIJONOM[i] = blancos(35);
-    d.A_HIJOPAR[i] = blancos(5);
+    d.A_HIJODNI[i] = space(10);
+    d.A_HIJONOM[i] = space(35);
+    d.A_HIJOPAR[i] = space(5);
     d.A_HIJOFAM[i] = d.A_HIJODIS[i] = d.A_HIJOCON[i] = d.A_HIJOCEU[i] = " ";
-    const auto p = static_cast<size_t>(personaHijo(n));
-    c.A_SEXO[p] = c.A_CAMB[p] = " ";
-    c.A_PRIM[p] = c.A_RECT[p] = c.A_CERT[p] = " ";
-    c.A_BORR[p] = "0";
-    c.A_PAIS[p] = "   ";
-    c.A_NACI[p] = Date();
+    blanqueaPersona(c, personaHijo(n));
     c.A_ADOP[celdaFechasHijo(n)] = Date();
     c.A_FALL[celdaFechasHijo(n)] = Date();
 }
 
 void blanqueaOtro(Caratula& c, Caratula2& d, int n) {
     const auto i = static_cast<size_t>(n);
-    d.A_OTRONOM[i] = blancos(35);
-    d.A_OTROPAR[i] = blancos(5);
+    d.A_OTRONOM[i] = space(35);
+    d.A_OTROPAR[i] = space(5);
     d.A_OTROFAM[i] = d.A_OTRODIS[i] = d.A_OTROCON[i] = " ";
     d.A_OTRORED[i] = 0;
     c.A_NACI[static_cast<size_t>(personaOtro(n))] = Date();
@@ -152,8 +138,8 @@ void colaHijo(Qdx& q, Caratula2& d, int n, const std::string& convivencia, const
         return F_MENU(k, cla, " +-");
     });
     std::string& dni = d.A_HIJODNI[i];
-    F_GET(q, f, 5, dni, mascara('!', 10), ayuda(1, kAyudaHijoNif), [&dni](Qdx& k) { return F_NIF(k, dni); });
-    F_GET(q, f, 16, d.A_HIJONOM[i], mascara('!', 35), ayuda(3, ""), noVacio(d.A_HIJONOM[i]));
+    F_GET(q, f, 5, dni, replicate("!", 10), ayuda(1, kAyudaHijoNif), [&dni](Qdx& k) { return F_NIF(k, dni); });
+    F_GET(q, f, 16, d.A_HIJONOM[i], replicate("!", 35), ayuda(3, ""), noVacio(d.A_HIJONOM[i]));
     F_GET(q, f, 52, d.A_HIJOFAM[i], "#", ayudaRelacion(1, kAyudaHijoFam),
           validaRelacion(d.A_HIJOFAM[i], kRelacionesHijo));
     F_GET(q, f, 59, d.A_HIJODIS[i], "#", ayuda(1, kAyudaDis), enLista(d.A_HIJODIS[i], " 123"));
@@ -164,8 +150,8 @@ void colaHijo(Qdx& q, Caratula2& d, int n, const std::string& convivencia, const
 void colaOtro(Qdx& q, Caratula2& d, int n, const std::string& convivencia, const char* ayudaCon) {
     const auto i = static_cast<size_t>(n);
     const int f = filaOtro(n);
-    F_GET(q, f, 5, d.A_OTRODNI[i], mascara('!', 10), ayuda(2, kAyudaNif), validaNifFila(d.A_OTRODNI[i], f, 16));
-    F_GET(q, f, 16, d.A_OTRONOM[i], mascara('!', 35), ayuda(3, ""), noVacio(d.A_OTRONOM[i]));
+    F_GET(q, f, 5, d.A_OTRODNI[i], replicate("!", 10), ayuda(2, kAyudaNif), validaNifFila(d.A_OTRODNI[i], f, 16));
+    F_GET(q, f, 16, d.A_OTRONOM[i], replicate("!", 35), ayuda(3, ""), noVacio(d.A_OTRONOM[i]));
     F_GET(q, f, 52, d.A_OTROFAM[i], "#", ayudaRelacion(2, kAyudaOtroFam),
           validaRelacion(d.A_OTROFAM[i], kRelacionesOtro));
     F_GET(q, f, 59, d.A_OTRODIS[i], "#", ayuda(1, kAyudaDis), enLista(d.A_OTRODIS[i], " 123"));
@@ -177,8 +163,8 @@ void colaOtro(Qdx& q, Caratula2& d, int n, const std::string& convivencia, const
 // The other parent or the representative: identity number and name.
 void colaPersona(Qdx& q, int fila, std::string& dni, std::string& nom, const char* ayudaDni,
                  const char* ayudaNom) {
-    F_GET(q, fila, 18, dni, mascara('!', 10), ayuda(2, ayudaDni), validaNifFila(dni, fila, 29));
-    F_GET(q, fila, 29, nom, mascara('!', 35), ayuda(3, ayudaNom), noVacio(nom));
+    F_GET(q, fila, 18, dni, replicate("!", 10), ayuda(2, ayudaDni), validaNifFila(dni, fila, 29));
+    F_GET(q, fila, 29, nom, replicate("!", 35), ayuda(3, ayudaNom), noVacio(nom));
 }
 
 // MMENUDECLA from the FAMILIA record as stored.
@@ -241,10 +227,10 @@ bool pasada(Qdx& q, Caratula& c, Caratula2& d) {
 
         colaPersona(q, kFilaCustodio, d.MCUSTODNIF, d.MCUSTODNOM, kAyudaCustodio, kAyudaCustodioNom);
         leeFila(q, c, d.MCUSTODNIF);
-        if (isBlank(d.MCUSTODNIF)) d.MCUSTODNOM = blancos(35);
+        if (isBlank(d.MCUSTODNIF)) d.MCUSTODNOM = space(35);
         colaPersona(q, kFilaRepresentante, d.MREPRESDNI, d.MREPRESNOM, kAyudaNif, "");
         leeFila(q, c, d.MREPRESDNI);
-        if (isBlank(d.MREPRESDNI)) d.MREPRESNOM = blancos(35);
+        if (isBlank(d.MREPRESDNI)) d.MREPRESNOM = space(35);
 
         unbindKey(q, key::Esc);
         if (c.escapado) return false;
@@ -258,17 +244,44 @@ bool pasada(Qdx& q, Caratula& c, Caratula2& d) {
     }
 }
 
+// The text columns of a child's and of a relative's row, stored in their
+// block of the FAMILIA record; a stored code that is not one of `codigos`
+// (when given) loads as a blank.  A relative's RED is a number, loaded and
+// saved on its own.
+template <typename Campo>
+struct Columna {
+    std::vector<std::string> Caratula2::*fila;
+    Campo campo;
+    std::string_view codigos;
+};
+constexpr Columna<Hijo> kColumnasHijo[] = {
+    {&Caratula2::A_HIJOCLA, Hijo::CLA, {}},     {&Caratula2::A_HIJODNI, Hijo::DNI, {}},
+    {&Caratula2::A_HIJONOM, Hijo::NOM, {}},     {&Caratula2::A_HIJOPAR, Hijo::PAR, {}},
+    {&Caratula2::A_HIJOFAM, Hijo::FAM, {}},     {&Caratula2::A_HIJODIS, Hijo::DIS, " 123"},
+    {&Caratula2::A_HIJOCON, Hijo::CON, {}},     {&Caratula2::A_HIJOCEU, Hijo::CEU, " 12"},
+};
+constexpr Columna<Otro> kColumnasOtro[] = {
+    {&Caratula2::A_OTRODNI, Otro::DNI, {}},     {&Caratula2::A_OTRONOM, Otro::NOM, {}},
+    {&Caratula2::A_OTROPAR, Otro::PAR, {}},     {&Caratula2::A_OTROFAM, Otro::FAM, {}},
+    {&Caratula2::A_OTRODIS, Otro::DIS, " 123"}, {&Caratula2::A_OTROCON, Otro::CON, {}},
+};
+
+std::string carga(const WorkArea& l, int campo, std::string_view codigos) {
+    std::string v = l.getC(campo);
+    return codigos.empty() ? v : codigo(v, codigos);
+}
+
 }  // namespace
 
 // ---- Working rows ----------------------------------------------------------
 
 Caratula2::Caratula2()
-    : A_HIJOCLA(kHijos + 1, " "), A_HIJODNI(kHijos + 1, blancos(10)), A_HIJONOM(kHijos + 1, blancos(35)),
-      A_HIJOPAR(kHijos + 1, blancos(5)), A_HIJOFAM(kHijos + 1, " "), A_HIJODIS(kHijos + 1, " "),
-      A_HIJOCON(kHijos + 1, " "), A_HIJOCEU(kHijos + 1, " "), A_OTRODNI(kOtros + 1, blancos(10)),
-      A_OTRONOM(kOtros + 1, blancos(35)), A_OTROPAR(kOtros + 1, blancos(5)), A_OTROFAM(kOtros + 1, " "),
+    : A_HIJOCLA(kHijos + 1, " "), A_HIJODNI(kHijos + 1, space(10)), A_HIJONOM(kHijos + 1, space(35)),
+      A_HIJOPAR(kHijos + 1, space(5)), A_HIJOFAM(kHijos + 1, " "), A_HIJODIS(kHijos + 1, " "),
+      A_HIJOCON(kHijos + 1, " "), A_HIJOCEU(kHijos + 1, " "), A_OTRODNI(kOtros + 1, space(10)),
+      A_OTRONOM(kOtros + 1, space(35)), A_OTROPAR(kOtros + 1, space(5)), A_OTROFAM(kOtros + 1, " "),
       A_OTRODIS(kOtros + 1, " "), A_OTROCON(kOtros + 1, " "), A_OTRORED(kOtros + 1, Num(0)),
-      MCUSTODNIF(blancos(10)), MCUSTODNOM(blancos(35)), MREPRESDNI(blancos(10)), MREPRESNOM(blancos(35)) {}
+      MCUSTODNIF(space(10)), MCUSTODNOM(space(35)), MREPRESDNI(space(10)), MREPRESNOM(space(35)) {}
 
 std::string codigosConvivencia(const std::string& conyucla) { return conyucla == "+" ? "012-" : "1-"; }
 
@@ -278,23 +291,11 @@ void cargaCaratula2(Qdx& q, Caratula2& d) {
     const WorkArea& l = q.db.area(kAreaFamilias);
     for (int n = 1; n <= kHijos; ++n) {
         const auto i = static_cast<size_t>(n);
-        d.A_HIJOCLA[i] = l.getC(lista::posHijo(n, Hijo::CLA));
-        d.A_HIJODNI[i] = l.getC(lista::posHijo(n, Hijo::DNI));
-        d.A_HIJONOM[i] = l.getC(lista::posHijo(n, Hijo::NOM));
-        d.A_HIJOPAR[i] = l.getC(lista::posHijo(n, Hijo::PAR));
-        d.A_HIJOFAM[i] = l.getC(lista::posHijo(n, Hijo::FAM));
-        d.A_HIJODIS[i] = codigo(l.getC(lista::posHijo(n, Hijo::DIS)), " 123");
-        d.A_HIJOCON[i] = l.getC(lista::posHijo(n, Hijo::CON));
-        d.A_HIJOCEU[i] = codigo(l.getC(lista::posHijo(n, Hijo::CEU)), " 12");
+        for (const auto& k : kColumnasHijo) (d.*k.fila)[i] = carga(l, lista::posHijo(n, k.campo), k.codigos);
     }
     for (int n = 1; n <= kOtros; ++n) {
         const auto i = static_cast<size_t>(n);
-        d.A_OTRODNI[i] = l.getC(lista::posOtro(n, Otro::DNI));
-        d.A_OTRONOM[i] = l.getC(lista::posOtro(n, Otro::NOM));
-        d.A_OTROPAR[i] = l.getC(lista::posOtro(n, Otro::PAR));
-        d.A_OTROFAM[i] = l.getC(lista::posOtro(n, Otro::FAM));
-        d.A_OTRODIS[i] = codigo(l.getC(lista::posOtro(n, Otro::DIS)), " 123");
-        d.A_OTROCON[i] = l.getC(lista::posOtro(n, Otro::CON));
+        for (const auto& k : kColumnasOtro) (d.*k.fila)[i] = carga(l, lista::posOtro(n, k.campo), k.codigos);
         const Num red = l.getN(lista::posOtro(n, Otro::RED));
         d.A_OTRORED[i] = red >= Num(0) && red <= Num(9) ? red : Num(0);
     }
@@ -314,34 +315,14 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
     bloquea(q, q.MREGISLIS);
     for (int n = 1; n <= kHijos; ++n) {
         const auto i = static_cast<size_t>(n);
-        l.replace(lista::posHijo(n, Hijo::CLA), d.A_HIJOCLA[i]);
-        l.replace(lista::posHijo(n, Hijo::DNI), d.A_HIJODNI[i]);
-        l.replace(lista::posHijo(n, Hijo::NOM), d.A_HIJONOM[i]);
-        l.replace(lista::posHijo(n, Hijo::PAR), d.A_HIJOPAR[i]);
-        l.replace(lista::posHijo(n, Hijo::FAM), d.A_HIJOFAM[i]);
-        l.replace(lista::posHijo(n, Hijo::DIS), d.A_HIJODIS[i]);
-        l.replace(lista::posHijo(n, Hijo::CON), d.A_HIJOCON[i]);
-        l.replace(lista::posHijo(n, Hijo::CEU), d.A_HIJOCEU[i]);
-        const auto p = static_cast<size_t>(personaHijo(n));
-        l.replace(lista::posPersonaHijo(n, Persona::SEX), c.A_SEXO[p]);
-        l.replace(lista::posPersonaHijo(n, Persona::NAC), c.A_NACI[p]);
-        l.replace(lista::posPersonaHijo(n, Persona::CAM), c.A_CAMB[p]);
-        l.replace(lista::posPersonaHijo(n, Persona::PRI), c.A_PRIM[p]);
-        l.replace(lista::posPersonaHijo(n, Persona::REC), c.A_RECT[p]);
-        l.replace(lista::posPersonaHijo(n, Persona::CER), c.A_CERT[p]);
-        l.replace(lista::posPersonaHijo(n, Persona::BOR), c.A_BORR[p]);
+        for (const auto& k : kColumnasHijo) l.replace(lista::posHijo(n, k.campo), (d.*k.fila)[i]);
+        escribePersona(l, c, personaHijo(n), personaHijo(n));
         l.replace(lista::posPersonaHijo(n, Persona::ADO), c.A_ADOP[celdaFechasHijo(n)]);
         l.replace(lista::posPersonaHijo(n, Persona::FAL), c.A_FALL[celdaFechasHijo(n)]);
-        l.replace(lista::posPaisHijo(n), c.A_PAIS[p]);
     }
     for (int n = 1; n <= kOtros; ++n) {
         const auto i = static_cast<size_t>(n);
-        l.replace(lista::posOtro(n, Otro::DNI), d.A_OTRODNI[i]);
-        l.replace(lista::posOtro(n, Otro::NOM), d.A_OTRONOM[i]);
-        l.replace(lista::posOtro(n, Otro::PAR), d.A_OTROPAR[i]);
-        l.replace(lista::posOtro(n, Otro::FAM), d.A_OTROFAM[i]);
-        l.replace(lista::posOtro(n, Otro::DIS), d.A_OTRODIS[i]);
-        l.replace(lista::posOtro(n, Otro::CON), d.A_OTROCON[i]);
+        for (const auto& k : kColumnasOtro) l.replace(lista::posOtro(n, k.campo), (d.*k.fila)[i]);
         l.replace(lista::posOtro(n, Otro::RED), d.A_OTRORED[i]);
         l.replace(lista::posDatosOtro(n, DatosOtro::NAC), c.A_NACI[static_cast<size_t>(personaOtro(n))]);
         l.replace(lista::posDatosOtro(n, DatosOtro::ADO), c.A_ADOP[celdaFechasOtro(n)]);
@@ -379,19 +360,11 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
                 c.MELEDECLAR = " ";
                 c.MPATIMPRES = " ";
             }
-            const auto p = static_cast<size_t>(personaHijo(n));
             l.replace("DECLADNI", d.A_HIJODNI[i]);
             l.replace("DECLANOM", d.A_HIJONOM[i]);
             l.replace("DECLADIS", d.A_HIJODIS[i]);
             l.replace("DECLACEU", d.A_HIJOCEU[i]);
-            l.replace(lista::posPersona1(Persona::SEX), c.A_SEXO[p]);
-            l.replace(lista::posPersona1(Persona::NAC), c.A_NACI[p]);
-            l.replace(lista::posPersona1(Persona::CAM), c.A_CAMB[p]);
-            l.replace(lista::posPersona1(Persona::PRI), c.A_PRIM[p]);
-            l.replace(lista::posPersona1(Persona::REC), c.A_RECT[p]);
-            l.replace(lista::posPersona1(Persona::CER), c.A_CERT[p]);
-            l.replace(lista::posPersona1(Persona::BOR), c.A_BORR[p]);
-            l.replace(lista::kPaisPersona1, c.A_PAIS[p]);
+            escribePersona(l, c, 1, personaHijo(n));
             if (pendiente(l)) miembroPendiente = true;
             if (l.getC("PATIMPRES").starts_with("-")) c.MPATIMPRES = " ";
             l.unlock();
@@ -407,22 +380,15 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
     if ((c.MELEDECLAR == lista::ele::kIndividual || c.MELEDECLAR == lista::ele::kSeparada) && miembroPendiente)
         c.MELEDECLAR = " ";
 
-    // 3. The family's statuses.  An old disk number in RENIMPRES leaves
-    // ELEDECLAR alone.
-    bloquea(q, q.MREGISLIS);
-    if (Num::val(l.getC("RENIMPRES")) < Num(1)) l.replace("ELEDECLAR", c.MELEDECLAR);
-    if (l.getC("PATIMPRES").starts_with("-")) l.replace("PATIMPRES", c.MPATIMPRES.substr(0, 1) + " ");
-    l.unlock();
+    // 3. The family's statuses.
+    grabaEstadosFamilia(q, c);
     q.db.hideDeleted = ocultaba;
-
-    // 4. Written data forced to disk when the setting asks for it.
-    if (q.mem.MMEMDOS == "-") q.db.volcadoAll();
 }
 
 void DATOS11(Qdx& q, Caratula& c) {
     Screen& s = q.con.screen;
     c.modo = Modo::Consulta;
-    s.write(1, 1, blancos(78));
+    s.write(1, 1, space(78));
     s.write(1, 1, "Familia    : " + q.MNUMERO.str(3) + " " + q.MNOMBRE);
     pintaTexto(q, "1 ", 18);
     limpiaMensaje(q);

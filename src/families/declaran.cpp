@@ -1,6 +1,7 @@
 #include "families/declaran.h"
 
 #include "families/lista14.h"
+#include "families/renta.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
 #include "shell/fields.h"
@@ -90,10 +91,7 @@ bool F_DECLARAN(Qdx& q, Declarantes& d, std::string_view code) {
     Screen& s = c.screen;
     WorkArea& l = q.db.select(lista::kArea);
 
-    s.clear(1, 1, 1, 78);
-    s.write(1, 4, "Familia    : ");
-    s.write(1, 17, formatMask(q.MNUMERO, "999"));
-    s.write(1, 21, q.MNOMBRE);
+    lineaFamilia(q);
     s.restore(d.MPANTAENTR);
     aviso(q);
     const std::size_t ventanas = q.A_VENTANA.size();

@@ -33,14 +33,6 @@ void rechaza(Qdx& q, Rechazo motivo) {
 
 constexpr int kTeclasAccion[] = {'+', '-', '.'};
 
-// Row 1: the chosen family.
-void lineaFamilia(Qdx& q) {
-    Screen& s = q.con.screen;
-    s.write(1, 4, "Familia    : ");
-    s.write(1, 17, formatMask(q.MNUMERO, "999"));
-    s.write(1, 21, q.MNOMBRE);
-}
-
 // Loads the family context from the FAMILIA record under the cursor.
 void cargaFamilia(Qdx& q, WorkArea& l) {
     q.MREGISLIS = l.numeroRegistro();
@@ -59,6 +51,14 @@ void cargaFamilia(Qdx& q, WorkArea& l) {
 }
 
 }  // namespace
+
+void lineaFamilia(Qdx& q) {
+    Screen& s = q.con.screen;
+    s.clear(1, 1, 1, 78);
+    s.write(1, 4, "Familia    : ");
+    s.write(1, 17, formatMask(q.MNUMERO, "999"));
+    s.write(1, 21, q.MNOMBRE);
+}
 
 std::string F_RENTA(Qdx& q) {
     Console& c = q.con;

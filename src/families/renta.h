@@ -19,6 +19,10 @@ namespace qdx {
 // When MMENSAJE begins with "(+)" the refusals keep the "(+) Alta " hint.
 std::string F_RENTA(Qdx& q);
 
+// Row 1 emptied, then the chosen family: "Familia    : ", MNUMERO and
+// MNOMBRE.
+void lineaFamilia(Qdx& q);
+
 // The search window: the first letters of a member's name, then the
 // matching members five to a page.  The window stays open; the caller's next
 // prompt closes it.  MNOMBRE holds the typed letters afterwards.

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <variant>
@@ -21,27 +19,16 @@
 #include "platform/text.h"
 #include "shell/qdx.h"
 #include "shell/settings.h"
+#include "support/workdir.h"
 
 namespace qdx::test {
-
-namespace fs = std::filesystem;
 
 constexpr int kFamilia = 7;
 
 class MarcoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int n = 0;
-        dir_ = fs::temp_directory_path() / ("qdx_marco_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const auto& e : fs::directory_iterator(fs::path(QDX_BINARY_DIR) / "deliveries")) {
-            fs::path to = dir_ / e.path().filename();
-            if (to.extension() == ".RES") to.replace_extension(".DBF");
-            fs::copy_file(e.path(), to);
-        }
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        work_ = std::make_unique<qdxtest::WorkDir>("qdx_marco", true);
         con_ = std::make_unique<Console>(fe_);
         q_ = std::make_unique<Qdx>(*con_, initialSettings());
         abreTablas(q().db);
@@ -65,8 +52,7 @@ protected:
     void TearDown() override {
         q_.reset();
         con_.reset();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        work_.reset();
     }
     Qdx& q() { return *q_; }
     WorkArea& renta() { return q().db.area(kAreaRenta14); }
@@ -140,7 +126,7 @@ protected:
     // A screen row as stored (code page 850, one byte per column).
     std::string fila(int r) { return q().con.screen.line(r); }
 
-    fs::path dir_, old_;
+    std::unique_ptr<qdxtest::WorkDir> work_;
     HeadlessFrontend fe_;
     std::unique_ptr<Console> con_;
     std::unique_ptr<Qdx> q_;

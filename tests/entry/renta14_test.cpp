@@ -3,37 +3,29 @@
 #include "entry/renta14.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/text.h"
+#include "support/workdir.h"
 
 namespace {
 
 using namespace qdx;
-namespace fs = std::filesystem;
 
 class Renta14Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int n = 0;
-        dir_ = fs::temp_directory_path() / ("qdx_renta14_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy_file(fs::path(QDX_BINARY_DIR) / "deliveries" / "RENTA14.RES", dir_ / "RENTA14.DBF");
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        work_ = std::make_unique<qdxtest::WorkDir>("qdx_renta14", true);
         db_.use(kAreaRenta14, "RENTA14", "RENTA14");
         r().setIndexes(indicesRenta14());
     }
     void TearDown() override {
         db_.closeAll();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        work_.reset();
     }
     WorkArea& r() { return db_.area(kAreaRenta14); }
 
@@ -65,7 +57,7 @@ protected:
         return v;
     }
 
-    fs::path dir_, old_;
+    std::unique_ptr<qdxtest::WorkDir> work_;
     WorkAreas db_;
 };
 

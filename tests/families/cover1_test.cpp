@@ -307,6 +307,20 @@ TEST_F(Existente, PeriodoMasCortoYDatosGuardados) {
     EXPECT_EQ(fam.c("CODIGADM"), "28600");
 }
 
+// The address and office fields, skipped with '.', are saved as loaded.
+TEST_F(Existente, DomicilioSaltadoSeGuardaComoSeCargo) {
+    const Campos domicilio = {{"CODIGVIA", "CALLE"}, {"NOMBRVIA", "MAYOR"}, {"NUMERVIA", "12"},
+                              {"ESCALVIA", "B"},     {"PISOVIA", "3"},     {"PUERTVIA", "D"},
+                              {"TELEFONO", "915551234"}, {"CODIGPOS", "28001"}, {"MUNIC", "GETAFE"},
+                              {"PROVI", "MADRID"},   {"ADMIN", "CENTRO"},   {"DELEG", "MADRID"},
+                              {"CODIGADM", "28600"}};
+    Familia f = familia(7, false, domicilio);
+    Resultado r = corre(7, f.familia, revisaYGraba(false));
+    ASSERT_TRUE(r.volvio);
+    Registro fam = miembro(7, 0);
+    for (const auto& [campo, valor] : domicilio) EXPECT_EQ(trim(fam.c(campo.c_str())), valor) << campo;
+}
+
 // Every field of screen 1 refuses what its mask and validation refuse: the
 // cursor stays in it.
 struct Rechazo {

@@ -208,6 +208,32 @@ TEST_F(Caratula2Prueba, LaPantallaMuestraCadaFilaEnSuColumna) {
     EXPECT_NE(r.fila(20).find("Otro progenitor:"), std::string::npos);
 }
 
+// Rows skipped with '.' are saved as loaded, column by column; a stored
+// disability or Ceuta/Melilla code that is none of the accepted ones comes
+// back as a blank.
+TEST_F(Caratula2Prueba, FilasSaltadasSeGrabanComoSeCargaron) {
+    Campos extra = hijo(1, "-", "", "PRIMERO");
+    for (auto kv : Campos{{"HIJO1PAR", "HIJA"}, {"HIJO1DIS", "2"}, {"HIJO1CEU", "1"}, {"HIJO2CLA", "-"},
+                          {"HIJO2NOM", "SEGUNDO"}, {"HIJO2DIS", "9"}, {"HIJO2CEU", "7"},
+                          {"OTRO1DNI", "       46T"}, {"OTRO1NOM", "MARTIN SOLA ROSA"}, {"OTRO1PAR", "MADRE"},
+                          {"OTRO1FAM", "5"}, {"OTRO1DIS", "3"}, {"OTRO1CON", "1"}, {"OTRO1RED", "2"},
+                          {"OTRO2DNI", "       23T"}, {"OTRO2NOM", "SOLA ROSA"}, {"OTRO2DIS", "X"}})
+        extra.push_back(kv);
+    const std::uint32_t f = familia(9, extra);
+    Resultado r = corre2(9, f, kAScreen2Edicion + kRestoYGraba);
+    ASSERT_TRUE(r.volvio) << r.fila(23);
+    Registro fam = miembro(9, 0);
+    const std::pair<const char*, const char*> esperados[] = {
+        {"HIJO1CLA", "-"},     {"HIJO1NOM", "PRIMERO"}, {"HIJO1PAR", "HIJA"},    {"HIJO1FAM", "0"},
+        {"HIJO1DIS", "2"},     {"HIJO1CON", "1"},       {"HIJO1CEU", "1"},       {"HIJO2NOM", "SEGUNDO"},
+        {"HIJO2DIS", ""},      {"HIJO2CEU", ""},        {"OTRO1DNI", "46T"},     {"OTRO1NOM", "MARTIN SOLA ROSA"},
+        {"OTRO1PAR", "MADRE"}, {"OTRO1FAM", "5"},       {"OTRO1DIS", "3"},       {"OTRO1CON", "1"},
+        {"OTRO2NOM", "SOLA ROSA"}, {"OTRO2DIS", ""},
+    };
+    for (const auto& [campo, valor] : esperados) EXPECT_EQ(trim(fam.c(campo)), valor) << campo;
+    EXPECT_EQ(fam.n("OTRO1RED"), Num(2));
+}
+
 // Every way out of screen 2 leaves the declarant digits of the family as
 // stored, also when screen 2 was only looked at.
 struct Salida {

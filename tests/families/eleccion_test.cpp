@@ -149,6 +149,12 @@ const ScenarioForms& forms() {
     static const ScenarioForms f = {
         {"familia", [](Console& c) { familia(c, "(+) Alta "); }},
         {"familia-lote", [](Console& c) { familia(c, ""); }},
+        // Row 1 still holds a longer line, as a declarant's line leaves it.
+        {"familia-fila1",
+         [](Console& c) {
+             c.screen.write(1, 4, std::string(75, 'X'));
+             familia(c, "(+) Alta ");
+         }},
         {"declarante", [](Console& c) { declarante(c, "A ", false); }},
         {"declarante-xx", [](Console& c) { declarante(c, "xx", false); }},
         {"declarante-sin0", [](Console& c) { declarante(c, "xx", true); }},
