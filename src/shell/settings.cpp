@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "platform/cp850.h"
+#include "platform/fileio.h"
 
 namespace qdx {
 
@@ -267,13 +268,7 @@ public:
     explicit SaveLock(const std::filesystem::path& file) {
         std::filesystem::path lock = file.parent_path() / (upper(file.stem().string()) + ".LCK");
         fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) return;
-        struct flock fl;
-        std::memset(&fl, 0, sizeof fl);
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        while (::fcntl(fd_, F_OFD_SETLKW, &fl) < 0 && errno == EINTR) {
-        }
+        if (fd_ >= 0) lockRange(fd_, F_WRLCK, 0, 0, true);  // the whole file, waiting
     }
     ~SaveLock() {
         if (fd_ >= 0) ::close(fd_);  // closing drops the lock
