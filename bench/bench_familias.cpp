@@ -12,9 +12,10 @@
 #include "families/renta.h"
 #include "platform/console.h"
 #include "platform/headless.h"
-#include "shell/menus.h"
+#include "kit/familia.h"
 #include "shell/qdx.h"
-#include "shell/settings.h"
+#include "kit/settings.h"
+#include "kit/areas.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Fixture {
         fs::rename("RENTA14.RES", "RENTA14.DBF");
         WorkAreas db;
         abreTablas(db);
-        WorkArea& l = db.area(5);
+        WorkArea& l = db.area(kAreaLista);
         auto alta = [&](int n, int d, const std::string& nombre) {
             l.appendBlank();
             l.replace({{"RENTANUM", n}, {"DECLANUM", d}, {"DECLANOM", nombre}, {"CARACTER", "  "}});

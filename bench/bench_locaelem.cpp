@@ -9,8 +9,8 @@
 #include "entry/renta14.h"
 #include "platform/console.h"
 #include "platform/headless.h"
-#include "shell/settings.h"
-#include "shell/windows.h"
+#include "kit/settings.h"
+#include "kit/windows.h"
 
 namespace {
 

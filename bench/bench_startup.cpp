@@ -13,7 +13,7 @@
 #include "platform/dbf.h"
 #include "platform/headless.h"
 #include "shell/qdx.h"
-#include "shell/settings.h"
+#include "kit/settings.h"
 
 namespace {
 

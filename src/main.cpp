@@ -6,7 +6,7 @@
 #include "platform/curses_frontend.h"
 #include "registro.h"
 #include "shell/qdx.h"
-#include "shell/settings.h"
+#include "kit/settings.h"
 
 int main() {
     auto fe = qdx::openTerminalOrExit();

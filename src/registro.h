@@ -7,7 +7,7 @@
 #include "families/cover1_registro.h"
 #include "families/cover2.h"
 #include "families/registro.h"
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

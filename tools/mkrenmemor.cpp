@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings.h"
+#include "kit/settings.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -7,9 +7,9 @@
 #include "platform/cp850.h"
 #include "platform/frontend.h"
 #include "platform/text.h"
-#include "shell/fields.h"
-#include "shell/locks.h"
-#include "shell/windows.h"
+#include "kit/fields.h"
+#include "kit/locks.h"
+#include "kit/windows.h"
 #include "wealth/clases.h"
 
 namespace qdx {

@@ -26,13 +26,10 @@
 #include "entry/texto.h"
 #include "platform/num.h"
 #include "platform/screen.h"
-#include "shell/context.h"
+#include "kit/areas.h"
+#include "kit/context.h"
 
 namespace qdx {
-
-// Work areas the framework uses.
-inline constexpr int kAreaTexto = 2;
-inline constexpr int kAreaLista = 5;
 
 // What the last save of an element did, for the running totals.
 enum class Guardado {

@@ -11,9 +11,9 @@
 #include "families/renta.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
-#include "shell/fields.h"
-#include "shell/locks.h"
-#include "shell/windows.h"
+#include "kit/fields.h"
+#include "kit/locks.h"
+#include "kit/windows.h"
 
 namespace qdx {
 

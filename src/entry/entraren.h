@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "entry/elemento.h"
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

@@ -4,6 +4,7 @@
 
 #include "entry/entraren.h"
 #include "entry/trabajo.h"
+#include "kit/rutinas.h"
 
 namespace qdx {
 
@@ -12,7 +13,7 @@ void registraEntrada(Qdx& q) {
     // here is refused on the section menu.
     auto rutinas = std::make_shared<RutinasPantalla>();
     registraTrabajo(*rutinas);
-    q.rutinas["ENTRAREN"] = [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); };
+    registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 
 }  // namespace qdx

@@ -1,7 +1,7 @@
 // Hooks the income-tax entry into the shell: option 2 of the family menu.
 #pragma once
 
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text.h"
-#include "shell/qdx.h"
+#include "kit/areas.h"
 #include "wealth/clases.h"
 
 namespace qdx {

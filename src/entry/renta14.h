@@ -23,11 +23,10 @@
 #include <vector>
 
 #include "platform/workarea.h"
+#include "kit/areas.h"
 
 namespace qdx {
 
-// Work area of RENTA14 during the run.
-inline constexpr int kAreaRenta14 = 3;
 
 // Index orders.
 inline constexpr int kOrdenSeccion = 1;     // RENTA14.NDX: family, declarant, section

@@ -5,7 +5,7 @@
 
 #include "platform/cp850.h"
 #include "platform/text.h"
-#include "shell/fields.h"
+#include "kit/fields.h"
 
 namespace qdx {
 

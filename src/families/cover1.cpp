@@ -6,16 +6,14 @@
 #include "families/nif.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
-#include "shell/fields.h"
-#include "shell/locks.h"
-#include "shell/windows.h"
+#include "kit/fields.h"
+#include "kit/locks.h"
+#include "kit/windows.h"
 
 namespace qdx {
 
 namespace {
 
-constexpr int kAreaTextos = 2;
-constexpr int kAreaFamilias = lista::kArea;
 constexpr std::uint32_t kRegistroCorrelativo = 1;
 
 // ---- Person blocks of the family table -----------------------------------
@@ -293,7 +291,7 @@ void cargaCaratula(Qdx& q, Caratula& c) {
         return;
     }
     c.modo = Modo::Consulta;
-    WorkArea& l = q.db.area(kAreaFamilias);
+    WorkArea& l = q.db.area(kAreaLista);
     l.go(q.MREGISLIS);
     c.MPERIODO = l.getD("PERIODO");
     c.MCOMUNFAM = l.getN("COMUNIDAD");
@@ -355,7 +353,7 @@ void cargaCaratula(Qdx& q, Caratula& c) {
 // ---- Screens -------------------------------------------------------------
 
 void pintaTexto(Qdx& q, std::string_view clave, int desde) {
-    WorkArea& t = q.db.area(kAreaTextos);
+    WorkArea& t = q.db.area(kAreaTexto);
     std::vector<std::string> lineas;
     if (t.busquedaClave(clave)) {
         for (int i = 0; !t.eof() && t.getC("CLAVE") == clave && i < desde + 18; t.skip(), ++i)
@@ -507,15 +505,15 @@ void DATOS1(Qdx& q, Caratula& c, const PantallaCaratula& datos11) {
         if (!grabaCaratula(q, c)) return;
         c.modo = Modo::Consulta;
         if (datos11) datos11(q, c);
-        else q.MMENUDECLA = digitosFamilia(q.db.area(kAreaFamilias), q.MREGISLIS);
+        else q.MMENUDECLA = digitosFamilia(q.db.area(kAreaLista), q.MREGISLIS);
         return;
     }
 }
 
 bool asignaNumero(Qdx& q, Caratula& c) {
     Screen& s = q.con.screen;
-    WorkArea& t = q.db.area(kAreaTextos);
-    WorkArea& l = q.db.area(kAreaFamilias);
+    WorkArea& t = q.db.area(kAreaTexto);
+    WorkArea& l = q.db.area(kAreaLista);
     c.rechazo.clear();
     for (;;) {
         bindKey(q, '+', F_SETMENU);
@@ -537,14 +535,14 @@ bool asignaNumero(Qdx& q, Caratula& c) {
         if (c.MNUMERONUE <= Num(0) || c.MNUMERONUE > Num(999)) continue;  // nothing typed
         s.write(1, 21, space(58));
 
-        q.db.select(kAreaTextos);
+        q.db.select(kAreaTexto);
         t.go(kRegistroCorrelativo);
         RECLOCK(q.db, q.con.keyboard, 0);
         const std::string texto = t.getC("TEXTO");
         const Num correlativo = Num::val(substr1(texto, 61, 3));
 
         Num numero = c.MNUMERONUE;
-        q.db.select(kAreaFamilias);
+        q.db.select(kAreaLista);
         if (numero != Num(999) && l.busquedaClave(numero)) {
             c.rechazo = cp("  ¡ YA EXISTE ESTE NUMERO !");
             t.unlock();
@@ -565,7 +563,7 @@ bool asignaNumero(Qdx& q, Caratula& c) {
         if (numero > correlativo) t.replace("TEXTO", padRight(texto, 60).substr(0, 60) + numero.str(3));
 
         q.MNUMERO = numero;
-        q.db.select(kAreaFamilias);
+        q.db.select(kAreaLista);
         ADDREC(q.db, q.con.keyboard, 0);
         l.replace({{"RENTANUM", numero}, {"DECLANUM", 0}, {"CARACTER", "R "}});
         q.MREGISLIS = l.numeroRegistro();
@@ -576,7 +574,7 @@ bool asignaNumero(Qdx& q, Caratula& c) {
 }
 
 bool grabaCaratula(Qdx& q, Caratula& c) {
-    WorkArea& l = q.db.area(kAreaFamilias);
+    WorkArea& l = q.db.area(kAreaLista);
     if (q.MNUMERO == Num(999) && !asignaNumero(q, c)) return false;
 
     const bool conConyuge = c.MCONYUCLA == "+";
@@ -649,7 +647,7 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
 }
 
 void grabaEstadosFamilia(Qdx& q, const Caratula& c) {
-    WorkArea& l = q.db.area(kAreaFamilias);
+    WorkArea& l = q.db.area(kAreaLista);
     // An old disk number in RENIMPRES leaves ELEDECLAR alone.
     bloquea(q, l, q.MREGISLIS);
     if (Num::val(l.getC("RENIMPRES")) < Num(1)) l.replace("ELEDECLAR", c.MELEDECLAR);
@@ -670,7 +668,7 @@ void ENTRACAR(Qdx& q, const PantallaCaratula& datos11) {
     } visibles(q.db);
     Caratula c;
     c.MELEDECLAR = " ";
-    WorkArea& l = q.db.select(kAreaFamilias);
+    WorkArea& l = q.db.select(kAreaLista);
     if (q.MNUMERO == Num(999)) {
         q.con.screen.restore(q.MPANTAMENU);
         q.con.screen.write(1, 1, "Nueva Alta");
@@ -686,7 +684,7 @@ void ENTRACAR(Qdx& q, const PantallaCaratula& datos11) {
         q.MMENSAJE.clear();
         DATOS1(q, c, datos11);
     }
-    q.db.select(kAreaFamilias);
+    q.db.select(kAreaLista);
 }
 
 }  // namespace qdx

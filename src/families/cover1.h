@@ -12,7 +12,7 @@
 
 #include "platform/date.h"
 #include "platform/num.h"
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "families/cover1.h"
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

@@ -4,9 +4,9 @@
 #include "families/nif.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
-#include "shell/fields.h"
-#include "shell/locks.h"
-#include "shell/windows.h"
+#include "kit/fields.h"
+#include "kit/locks.h"
+#include "kit/windows.h"
 
 namespace qdx {
 
@@ -17,7 +17,6 @@ using lista::Hijo;
 using lista::Otro;
 using lista::Persona;
 
-constexpr int kAreaFamilias = lista::kArea;
 constexpr int kHijos = lista::kHijos;
 constexpr int kOtros = lista::kOtros;
 
@@ -169,7 +168,7 @@ void colaPersona(Qdx& q, int fila, std::string& dni, std::string& nom, const cha
 
 // MMENUDECLA from the FAMILIA record as stored.
 void rehaceMenuDecla(Qdx& q) {
-    WorkArea& l = q.db.area(kAreaFamilias);
+    WorkArea& l = q.db.area(kAreaLista);
     l.go(q.MREGISLIS);
     q.MMENUDECLA = lista::digitosDeclarantes(l);
 }
@@ -177,7 +176,7 @@ void rehaceMenuDecla(Qdx& q) {
 // Locks record `registro` of the family table (waiting as long as another
 // station holds it); it is re-read once locked.
 void bloquea(Qdx& q, std::uint32_t registro) {
-    WorkArea& l = q.db.select(kAreaFamilias);
+    WorkArea& l = q.db.select(kAreaLista);
     l.go(registro);
     RECLOCK(q.db, q.con.keyboard, 0);
 }
@@ -288,7 +287,7 @@ std::string codigosConvivencia(const std::string& conyucla) { return conyucla ==
 void cargaCaratula2(Qdx& q, Caratula2& d) {
     d = Caratula2();
     bloquea(q, q.MREGISLIS);
-    const WorkArea& l = q.db.area(kAreaFamilias);
+    const WorkArea& l = q.db.area(kAreaLista);
     for (int n = 1; n <= kHijos; ++n) {
         const auto i = static_cast<size_t>(n);
         for (const auto& k : kColumnasHijo) (d.*k.fila)[i] = carga(l, lista::posHijo(n, k.campo), k.codigos);
@@ -303,11 +302,11 @@ void cargaCaratula2(Qdx& q, Caratula2& d) {
     d.MCUSTODNOM = l.getC("CUSTODNOM");
     d.MREPRESDNI = l.getC("REPRESDNI");
     d.MREPRESNOM = l.getC("REPRESNOM");
-    q.db.area(kAreaFamilias).unlock();
+    q.db.area(kAreaLista).unlock();
 }
 
 void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
-    WorkArea& l = q.db.area(kAreaFamilias);
+    WorkArea& l = q.db.area(kAreaLista);
     const bool ocultaba = q.db.hideDeleted;
     q.db.hideDeleted = false;
 
@@ -354,7 +353,7 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
         if (d.A_HIJOCLA[i] == "+") {
             std::uint32_t r = lista::recuperaMiembro(q.db, q.con.keyboard, q.MREGISLIS, declanum);
             if (r == 0) {
-                q.db.select(kAreaFamilias);
+                q.db.select(kAreaLista);
                 ADDREC(q.db, q.con.keyboard, 0);
                 l.replace({{"RENTANUM", q.MNUMERO}, {"DECLANUM", declanum}});
                 c.MELEDECLAR = " ";

@@ -9,7 +9,7 @@
 
 #include "families/cover1.h"
 #include "platform/num.h"
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

@@ -4,8 +4,9 @@
 #include "families/renta.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
-#include "shell/fields.h"
-#include "shell/windows.h"
+#include "kit/fields.h"
+#include "kit/windows.h"
+#include "kit/areas.h"
 
 namespace qdx {
 
@@ -18,7 +19,6 @@ struct Etiqueta {
 };
 constexpr Etiqueta kEtiquetas[] = {{'0', "MATRIM."}, {'1', "DECLAR."}, {'2', "CONYUG."}};
 
-constexpr int kAreaElementos = 3;  // RENTA14, in the order the caller set
 
 // MPERCE from the FAMILIA record under the cursor.
 std::string etiqueta(const WorkArea& l, char digito) {
@@ -31,7 +31,7 @@ std::string etiqueta(const WorkArea& l, char digito) {
 // True when area 3 holds data of that declarant for the code.
 bool tieneDatos(Qdx& q, char digito, std::string_view code) {
     const std::string clave = q.MNUMERO.str(3, 0) + std::string(1, digito) + std::string(code);
-    return q.db.area(kAreaElementos).busquedaClave(clave);
+    return q.db.area(kAreaRenta14).busquedaClave(clave);
 }
 
 // Keeps the caller's selected area and selects it again on every way out.
@@ -57,7 +57,7 @@ bool F_LOCADECL(Qdx& q, Declarantes& d, std::string_view code) {
     if (d.MDECLAR != ".") return true;
     AreaDelLlamante llamante(q.db);
     Screen& s = q.con.screen;
-    WorkArea& l = q.db.select(lista::kArea);
+    WorkArea& l = q.db.select(kAreaLista);
     const bool marcas = code != "xx";
 
     F_ABRECUAD(q, 7, 35, 22, 79, " TABLA DE DECLARANTES ");
@@ -89,7 +89,7 @@ bool F_DECLARAN(Qdx& q, Declarantes& d, std::string_view code) {
     AreaDelLlamante llamante(q.db);
     Console& c = q.con;
     Screen& s = c.screen;
-    WorkArea& l = q.db.select(lista::kArea);
+    WorkArea& l = q.db.select(kAreaLista);
 
     lineaFamilia(q);
     s.restore(d.MPANTAENTR);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/screen.h"
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

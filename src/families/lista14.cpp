@@ -1,7 +1,8 @@
 #include "families/lista14.h"
 
 #include "platform/num.h"
-#include "shell/locks.h"
+#include "kit/locks.h"
+#include "kit/areas.h"
 
 namespace qdx::lista {
 
@@ -65,11 +66,11 @@ std::uint32_t buscaMiembroBorrado(WorkAreas& db, WorkArea& l, std::uint32_t regi
 }
 
 std::uint32_t recuperaMiembro(WorkAreas& db, Keyboard& keyboard, std::uint32_t regislis, int declanum) {
-    WorkArea& l = db.area(kArea);
+    WorkArea& l = db.area(kAreaLista);
     const std::uint32_t reg = buscaMiembroBorrado(db, l, regislis, declanum);
     if (reg == 0) return 0;
     const int anterior = db.current;
-    db.select(kArea);
+    db.select(kAreaLista);
     l.go(reg);
     RECLOCK(db, keyboard, 0);
     if (l.marcaBorrado()) l.recall();

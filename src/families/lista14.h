@@ -21,11 +21,11 @@
 
 #include "platform/keyboard.h"
 #include "platform/workarea.h"
+#include "kit/areas.h"
 
 namespace qdx::lista {
 
 // ---- The table ---------------------------------------------------------
-inline constexpr int kArea = 5;  // work area of LISTA14
 inline constexpr int kNumeroMinimo = 1;
 inline constexpr int kNumeroMaximo = 998;
 inline constexpr int kNumeroNuevo = 999;  // the family prompt's "new family"

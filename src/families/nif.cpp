@@ -2,7 +2,7 @@
 
 #include "platform/cp850.h"
 #include "platform/text.h"
-#include "shell/windows.h"
+#include "kit/windows.h"
 
 namespace qdx {
 

@@ -2,7 +2,7 @@
 // family loop.
 #pragma once
 
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

@@ -3,8 +3,9 @@
 #include "families/lista14.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
-#include "shell/fields.h"
-#include "shell/windows.h"
+#include "kit/fields.h"
+#include "kit/windows.h"
+#include "kit/areas.h"
 
 namespace qdx {
 
@@ -52,14 +53,6 @@ void cargaFamilia(Qdx& q, WorkArea& l) {
 
 }  // namespace
 
-void lineaFamilia(Qdx& q) {
-    Screen& s = q.con.screen;
-    s.clear(1, 1, 1, 78);
-    s.write(1, 4, "Familia    : ");
-    s.write(1, 17, formatMask(q.MNUMERO, "999"));
-    s.write(1, 21, q.MNOMBRE);
-}
-
 std::string F_RENTA(Qdx& q) {
     Console& c = q.con;
     Screen& s = c.screen;
@@ -67,7 +60,7 @@ std::string F_RENTA(Qdx& q) {
     // Windows the caller has open stay; only the search window is closed.
     const std::size_t ventanas = q.A_VENTANA.size();
     for (;;) {
-        WorkArea& l = q.db.select(lista::kArea);
+        WorkArea& l = q.db.select(kAreaLista);
 
         c.entry.confirm = false;
         for (int k : kTeclasAccion) bindKey(q, k, F_SETMENU);
@@ -138,7 +131,7 @@ bool F_LOCA(Qdx& q) {
     c.entry.read();
 
     const std::string buscado = trimRight(q.MNOMBRE);
-    WorkArea& l = q.db.select(lista::kArea);
+    WorkArea& l = q.db.select(kAreaLista);
     // Moves to the next member (never a FAMILIA record) whose name begins
     // with the typed letters; false at the end of the table.
     auto siguiente = [&](bool primero) {

@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "shell/context.h"
+#include "kit/context.h"
+#include "kit/familia.h"
 
 namespace qdx {
 
@@ -18,10 +19,6 @@ namespace qdx {
 // MCOMUNIDAD, MCONYUCOM, MMENUDECLA, and the family line on row 1.
 // When MMENSAJE begins with "(+)" the refusals keep the "(+) Alta " hint.
 std::string F_RENTA(Qdx& q);
-
-// Row 1 emptied, then the chosen family: "Familia    : ", MNUMERO and
-// MNOMBRE.
-void lineaFamilia(Qdx& q);
 
 // The search window: the first letters of a member's name, then the
 // matching members five to a page.  The window stays open; the caller's next

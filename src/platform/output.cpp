@@ -138,6 +138,11 @@ OutputChannel::OutputChannel(Screen& screen, PrinterSink sink) : screen_(screen)
 
 OutputChannel::~OutputChannel() { closePrinter(); }
 
+void OutputChannel::setSink(PrinterSink sink) {
+    closePrinter();
+    sink_ = std::move(sink);
+}
+
 void OutputChannel::fail(const std::string& what, int err) {
     if (!failed_) error_ = what + ": " + std::strerror(err);
     failed_ = true;

@@ -74,6 +74,8 @@ public:
     // --- the printer target -------------------------------------------------
     bool printerReady() const { return sink_.ready(); }
     const PrinterSink& sink() const { return sink_; }
+    // Points LPT1 elsewhere; an open job is closed first.
+    void setSink(PrinterSink sink);
     // Starts a print job on LPT1: the sink is created anew, counters 0,0.
     bool openPrinterJob();
     // Sends the printer to a text file instead, created anew; counters 0,0.

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "platform/cp850.h"
-#include "shell/locks.h"
+#include "kit/areas.h"
+#include "kit/familia.h"
+#include "kit/rutinas.h"
 #include "shell/title.h"
-#include "shell/windows.h"
+#include "kit/windows.h"
 
 namespace qdx {
 
@@ -103,30 +105,6 @@ const Rechazo kRechazos[] = {
      " ¡ SIN ACTIVAR DATOS ECONOMICOS !"},
 };
 
-// Runs a menu routine.  A failure inside it (a damaged table or index, a
-// full disk) does not end the program: its windows are closed, its key
-// bindings undone and the reason shown on the message row; the menu goes on.
-void llama(Qdx& q, const std::string& rutina) {
-    auto it = q.rutinas.find(rutina);
-    if (it == q.rutinas.end() || !it->second) return;
-    const std::size_t ventanas = q.A_VENTANA.size();
-    auto teclas = q.con.keyboard.keys();
-    try {
-        it->second(q);
-    } catch (const std::exception& e) {
-        q.con.entry.clearGets();
-        cierraHasta(q, ventanas);
-        q.con.keyboard.setKeys(std::move(teclas));
-        Screen& s = q.con.screen;
-        limpiaMensaje(q);
-        const std::string texto = cp("¡ ERROR ! ") + e.what();
-        s.write(23, 2, texto.substr(0, 76));
-        aviso(q);
-        q.con.keyboard.wait();
-        limpiaMensaje(q);
-    }
-}
-
 // Restores the empty frame and writes the menu's title and options.
 void muestraMenu(Qdx& q, const Menu& m, const std::string& titulo) {
     q.con.screen.restore(q.MPANTAMENU);
@@ -134,14 +112,7 @@ void muestraMenu(Qdx& q, const Menu& m, const std::string& titulo) {
     for (const auto& o : m.opciones) q.con.screen.write(o.fila, 18, cp(o.texto));
 }
 
-void lineaFamilia(Qdx& q) {
-    Screen& s = q.con.screen;
-    s.write(1, 4, "Familia    : ");
-    s.write(1, 17, formatMask(q.MNUMERO, "999"));
-    s.write(1, 21, q.MNOMBRE);
-}
-
-void seleccionaFamilias(Qdx& q) { q.db.select(5); }
+void seleccionaFamilias(Qdx& q) { q.db.select(kAreaLista); }
 
 // A sub-menu of the main menu until "-".
 void subMenu(Qdx& q, const Menu& m, const char* rutina, bool limpiaFila23) {
@@ -177,28 +148,6 @@ std::string rechazoFamilia(char opcion, std::string_view eledeclar, std::string_
     for (const auto& r : kRechazos)
         if (r.opcion == opcion && r.condicion(eledeclar, patimpres)) return cp(r.mensaje);
     return {};
-}
-
-bool liberaFamilia(Qdx& q, double segundos) {
-    WorkArea& l = q.db.select(5);
-    bool libre = true;
-    if (q.MREGISLIS != 0) {
-        l.go(q.MREGISLIS);
-        libre = RECLOCK(q.db, q.con.keyboard, segundos);
-        if (libre) l.replace("CARACTER", "  ");
-    }
-    q.db.unlockAll();
-    q.MREGISLIS = 0;
-    return libre;
-}
-
-void dibujaMarco(Qdx& q) {
-    Screen& s = q.con.screen;
-    colorMarco(q);
-    s.frame(2, 0, 4, 79, q.MMARCO + std::string(1, box::ShadeLight));
-    s.frame(22, 0, 24, 79, q.MMARCO);
-    s.frame(2, 0, 24, 79, q.MMARCO);
-    colorTrabajo(q);
 }
 
 bool confirmaSalida(Qdx& q) {
@@ -253,7 +202,7 @@ void bucleFamilia(Qdx& q) {
                 liberaFamilia(q);
                 break;
             }
-            WorkArea& l = q.db.select(5);
+            WorkArea& l = q.db.select(kAreaLista);
             l.go(q.MREGISLIS);
             q.MMENSAJE = rechazoFamilia(op, l.getC("ELEDECLAR"), l.getC("PATIMPRES"));
             if (!q.MMENSAJE.empty()) continue;
@@ -261,7 +210,7 @@ void bucleFamilia(Qdx& q) {
             lineaFamilia(q);
             for (const auto& r : kRutinasFamilia) {
                 if (r.opcion != op) continue;
-                if (r.pantalla) q.MOPCION = "2";
+                if (r.pantalla) q.MODOSALIDA = modo::Pantalla;
                 llama(q, r.rutina);
             }
             seleccionaFamilias(q);

@@ -2,7 +2,9 @@
 // the exit question.
 #pragma once
 
-#include "shell/context.h"
+#include "kit/context.h"
+#include "kit/familia.h"
+#include "kit/windows.h"
 
 namespace qdx {
 
@@ -18,16 +20,7 @@ void bucleFamilia(Qdx& q);
 // ELEDECLAR and PATIMPRES, or empty when the answer may go on.
 std::string rechazoFamilia(char opcion, std::string_view eledeclar, std::string_view patimpres);
 
-// Frees the current family (CARACTER blank) and drops every lock.  The
-// lock of the family record is waited for `segundos` (0: as long as it
-// takes); when it is not had in time the mark stays and false is answered.
-bool liberaFamilia(Qdx& q, double segundos = 0);
-
 // "¿ SEGURO ?" before leaving; true on "+".
 bool confirmaSalida(Qdx& q);
-
-// The shaded title band and the frames of the main frame, in the frame
-// colour, then the work colour.
-void dibujaMarco(Qdx& q);
 
 }  // namespace qdx

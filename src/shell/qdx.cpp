@@ -10,33 +10,15 @@
 #include "platform/dbf.h"
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
-#include "shell/locks.h"
+#include "kit/areas.h"
+#include "kit/familia.h"
+#include "kit/locks.h"
 #include "shell/menus.h"
-#include "shell/settings.h"
+#include "kit/settings.h"
 #include "shell/title.h"
-#include "shell/windows.h"
+#include "kit/windows.h"
 
 namespace qdx {
-
-const std::array<AreaTabla, 4>& areasTablas() {
-    static const std::array<AreaTabla, 4> kAreas = {{
-        {2, "RENTEXTO", "TEXTO", {{"RENTEXTO.NDX", "CLAVE"}}},
-        {3, "RENTA14", "RENTA14",
-         {{"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
-          {"IMPRE14.NDX", "str(RENTANUM,3)+APARTADO+str(DECLANUM,1)"},
-          {"PATRI14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+CLAVE"}}},
-        {4, "RENTABLA", "RENTABLA", {}},
-        {5, "LISTA14", "LISTA14", {{"LISTA14.NDX", "RENTANUM"}}},
-    }};
-    return kAreas;
-}
-
-const std::vector<IndexSpec>& indicesArea(int area) {
-    static const std::vector<IndexSpec> kNinguno;
-    for (const auto& a : areasTablas())
-        if (a.area == area) return a.indices;
-    return kNinguno;
-}
 
 namespace {
 
@@ -187,21 +169,10 @@ Actualizacion actualizaFicheros(const DosPaths& paths) {
     return Actualizacion::Nada;
 }
 
-void abreTablas(WorkAreas& db) {
-    db.hideDeleted = true;
-    for (const auto& a : areasTablas()) {
-        WorkArea& w = db.use(a.area, a.tabla, a.alias, OpenMode::Shared);
-        if (!a.indices.empty()) {
-            w.setIndexes(a.indices);
-            w.orden(1);
-        }
-    }
-    db.select(5);
-}
-
 void arranque(Qdx& q) {
     Screen& s = q.con.screen;
-    const DosPaths paths = DosPaths::fromEnvironment();
+    q.carpetaTrabajo(DosPaths::fromEnvironment());
+    const DosPaths& paths = q.rutas;
     const auto fichero = paths.workDir / std::string(kSettingsFileName);
 
     // 1. The field-entry engine rings no bell of its own and Esc does
@@ -263,7 +234,7 @@ void cierraPrograma(Qdx& q) {
         // Leaving must end: when another station holds the family record
         // past the limit, the reservation mark stays rather than the
         // program hanging on a terminal that has gone.
-        if (q.MREGISLIS != 0 && q.db.area(5).used()) liberaFamilia(q, kEsperaCierre);
+        if (q.MREGISLIS != 0 && q.db.area(kAreaLista).used()) liberaFamilia(q, kEsperaCierre);
     } catch (const std::exception&) {
         // Leaving goes on: the settings and the tables matter more.
     } catch (const InputClosed&) {

@@ -9,7 +9,8 @@
 #include <filesystem>
 
 #include "platform/dospath.h"
-#include "shell/context.h"
+#include "kit/areas.h"
+#include "kit/context.h"
 
 namespace qdx {
 
@@ -26,22 +27,6 @@ enum class Actualizacion {
 // The data-file upgrade in the working directory.  Reports nothing on the
 // screen; files that are not there are skipped.
 Actualizacion actualizaFicheros(const DosPaths& paths);
-
-// Opens areas 2 to 5 with their index files (missing ones are built); area
-// 5 stays selected.  Throws DbfError when a table cannot be opened.
-// The four tables of the run, their areas, aliases and index files (in the
-// order of each area's index list, the first one controlling).
-struct AreaTabla {
-    int area;
-    const char* tabla;
-    const char* alias;
-    std::vector<IndexSpec> indices;
-};
-const std::array<AreaTabla, 4>& areasTablas();
-// The index files of an area (none for an area without indexes).
-const std::vector<IndexSpec>& indicesArea(int area);
-
-void abreTablas(WorkAreas& db);
 
 // Start-up steps up to the key wait and the main frame (saved into
 // MPANTAMENU); the working directory is the current one.

@@ -6,8 +6,8 @@
 
 #include "platform/cp850.h"
 #include "platform/text.h"
-#include "shell/fields.h"
-#include "shell/windows.h"
+#include "kit/fields.h"
+#include "kit/windows.h"
 
 namespace qdx {
 

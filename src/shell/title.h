@@ -3,7 +3,7 @@
 // and when leaving the program.
 #pragma once
 
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

@@ -5,7 +5,7 @@
 #include "entry/elemento.h"
 
 #include "framework_fixture.h"
-#include "shell/fields.h"
+#include "kit/fields.h"
 #include "wealth/clases.h"
 
 namespace {

@@ -23,8 +23,9 @@
 #include "platform/headless.h"
 #include "platform/scenario.h"
 #include "platform/text.h"
-#include "shell/menus.h"
-#include "shell/settings.h"
+#include "kit/windows.h"
+#include "kit/settings.h"
+#include "kit/areas.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void elemento(WorkArea& r, int familia, int declanum, const std::string& apartad
 void familias() {
     WorkAreas db;
     abreTablas(db);
-    WorkArea& l = db.area(lista::kArea);
+    WorkArea& l = db.area(kAreaLista);
     WorkArea& r = db.area(kAreaRenta14);
     alta(l, 1, 0, "GARCIA LOPEZ JUAN", {{"CONYUCLA", "+"}, {"ELEDECLAR", "0"}});
     alta(l, 1, 1, "GARCIA LOPEZ JUAN");
@@ -82,7 +83,7 @@ struct Sesion {
         abreTablas(q.db);
         dibujaMarco(q);
         q.MPANTAMENU = c.screen.save(0, 0, Screen::Rows - 1, Screen::Cols - 1);
-        WorkArea& l = q.db.select(lista::kArea);
+        WorkArea& l = q.db.select(kAreaLista);
         l.busquedaClave(Num(familia));
         q.MNUMERO = familia;
         q.MREGISLIS = l.numeroRegistro();
@@ -90,7 +91,7 @@ struct Sesion {
         q.MMENUDECLA = lista::digitosDeclarantes(l);
     }
     std::string eledeclar() {
-        WorkArea& l = q.db.area(lista::kArea);
+        WorkArea& l = q.db.area(kAreaLista);
         l.go(q.MREGISLIS);
         return l.getC("ELEDECLAR");
     }
@@ -121,7 +122,7 @@ RutinasPantalla pantallasDePrueba() {
 void entrada(Console& c, int familia, bool registrada) {
     Sesion s(c, familia);
     Qdx& q = s.q;
-    q.db.select(lista::kArea);
+    q.db.select(kAreaLista);
     if (registrada) {
         registraEntrada(q);
         q.rutinas.at("ENTRAREN")(q);
@@ -187,7 +188,7 @@ TEST(EntradaRentaMarcas, SectionsWithDataAreMarked) {
         Console c(fe);
         Sesion s(c, caso.familia);
         s.q.con.screen.restore(s.q.MPANTAMENU);
-        s.q.db.select(lista::kArea);
+        s.q.db.select(kAreaLista);
         EXPECT_TRUE(F_MOSTRARE(s.q));
         std::set<std::pair<int, int>> vistas;
         for (const MarcaSeccion& m : marcasSecciones())
@@ -195,7 +196,7 @@ TEST(EntradaRentaMarcas, SectionsWithDataAreMarked) {
                 vistas.insert({m.fila, m.columna});
         EXPECT_EQ(vistas, caso.marcas);
         for (int k = 1; k <= 37; ++k) EXPECT_EQ(s.q.calc.A_APARTADO[k], 0) << "contador " << k;
-        EXPECT_EQ(s.q.db.current, lista::kArea);
+        EXPECT_EQ(s.q.db.current, kAreaLista);
         EXPECT_EQ(s.q.db.area(kAreaRenta14).orden(), kOrdenSeccion);
     }
 }
@@ -206,7 +207,7 @@ TEST(EntradaRentaTextos, BlocksHoldTheLinesTheirReadersTake) {
     qdxtest::Carpeta carpeta("entraren_textos");
     WorkAreas db;
     abreTablas(db);
-    WorkArea& t = db.select(2);
+    WorkArea& t = db.select(kAreaTexto);
     const std::pair<const char*, int> bloques[] = {
         {"0 ", 18},  // section menu: title and 17 lines
         {"p0", 18},  // wealth menu: title and 17 lines; records 4-15 the class table
@@ -228,7 +229,7 @@ TEST(EntradaRentaTextos, MenuPlacesEachSectionOnItsMarkRow) {
     qdxtest::Carpeta carpeta("entraren_menu");
     WorkAreas db;
     abreTablas(db);
-    WorkArea& t = db.select(2);
+    WorkArea& t = db.select(kAreaTexto);
     ASSERT_TRUE(t.busquedaClave("0 "));
     std::vector<std::string> filas;  // screen row 5 + i
     for (t.skip(); !t.eof() && t.getC("CLAVE") == "0 "; t.skip()) filas.push_back(t.getC("TEXTO"));

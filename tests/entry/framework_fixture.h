@@ -17,8 +17,8 @@
 #include "platform/frontend.h"
 #include "platform/headless.h"
 #include "platform/text.h"
-#include "shell/qdx.h"
-#include "shell/settings.h"
+#include "kit/areas.h"
+#include "kit/settings.h"
 #include "support/workdir.h"
 
 namespace qdx::test {

@@ -23,7 +23,8 @@
 #include "platform/scenario.h"
 #include "platform/text.h"
 #include "shell/qdx.h"
-#include "shell/settings.h"
+#include "kit/settings.h"
+#include "kit/areas.h"
 
 namespace qdx::prueba {
 
@@ -73,7 +74,7 @@ protected:
     std::uint32_t agrega(const std::vector<std::pair<std::string, std::string>>& campos) {
         WorkAreas db;
         abreTablas(db);
-        WorkArea& l = db.select(5);
+        WorkArea& l = db.select(kAreaLista);
         EXPECT_TRUE(l.appendBlank());
         for (const auto& [k, v] : campos) {
             if (l.field(k).type == 'N') l.replace(k, Num::val(v));
@@ -87,7 +88,7 @@ protected:
     void marcaBorrado(std::uint32_t recno) {
         WorkAreas db;
         abreTablas(db);
-        WorkArea& l = db.select(5);
+        WorkArea& l = db.select(kAreaLista);
         l.go(recno);
         ASSERT_TRUE(l.bloqueoRegistro());
         l.del();
@@ -97,7 +98,7 @@ protected:
     void correlativo(int n) {
         WorkAreas db;
         abreTablas(db);
-        WorkArea& t = db.select(2);
+        WorkArea& t = db.select(kAreaTexto);
         t.go(1);
         ASSERT_TRUE(t.bloqueoRegistro());
         std::string texto = t.getC("TEXTO");
@@ -107,7 +108,7 @@ protected:
     std::string textoCorrelativo() {
         WorkAreas db;
         abreTablas(db);
-        WorkArea& t = db.select(2);
+        WorkArea& t = db.select(kAreaTexto);
         t.go(1);
         std::string s = t.getC("TEXTO");
         db.closeAll();

@@ -8,8 +8,8 @@
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/scenario.h"
-#include "shell/fields.h"
-#include "shell/settings.h"
+#include "kit/fields.h"
+#include "kit/settings.h"
 
 namespace qdx {
 namespace {

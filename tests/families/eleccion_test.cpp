@@ -17,8 +17,9 @@
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/scenario.h"
-#include "shell/settings.h"
-#include "shell/windows.h"
+#include "kit/settings.h"
+#include "kit/windows.h"
+#include "kit/areas.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ using qdxtest::elemento;
 void familias() {
     WorkAreas db;
     abreTablas(db);
-    WorkArea& l = db.area(lista::kArea);
+    WorkArea& l = db.area(kAreaLista);
     alta(l, 1, 0, "GARCIA LOPEZ JUAN",
          {{"COMUNIDAD", 7}, {"CONYUCLA", "+"}, {"HIJO1CLA", "-"}, {"HIJO2CLA", "+"}, {"HIJO2PAR", "HIJO "},
           {"HIJO5CLA", "+"}, {"HIJO5PAR", "HIJA "}, {"RENIMPRES", "- "}, {"CARACTER", "  "}});
@@ -68,7 +69,7 @@ void familias() {
     alta(l, 8, 1, "TORRES IBANEZ");
     l.go(ida);
     l.del();
-    WorkArea& r = db.area(3);
+    WorkArea& r = db.area(kAreaRenta14);
     elemento(r, 1, 0, "A ");
     elemento(r, 1, 2, "A ");
     elemento(r, 1, 7, "B1");
@@ -102,7 +103,7 @@ void familia(Console& c, const char* mensaje) {
     Qdx& q = s.q;
     q.MMENSAJE = mensaje;
     const std::string r = F_RENTA(q);
-    WorkArea& l = q.db.area(lista::kArea);
+    WorkArea& l = q.db.area(kAreaLista);
     std::string caracter;
     if (q.MREGISLIS != 0) {
         l.go(q.MREGISLIS);
@@ -134,7 +135,7 @@ void declarante(Console& c, std::string_view code, bool sinConjunta) {
     d.MPANTAENTR = q.con.screen.save(2, 0, 24, 79);
     q.db.select(3);
     F_DECLARAN(q, d, code);
-    const WorkArea& l = q.db.area(lista::kArea);
+    const WorkArea& l = q.db.area(kAreaLista);
     resultados(q, {{"declar", d.MDECLAR},
                    {"perce", d.MPERCE},
                    {"mensaje", q.MMENSAJE},

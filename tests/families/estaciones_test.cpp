@@ -18,7 +18,8 @@
 #include "platform/headless.h"
 #include "shell/menus.h"
 #include "shell/qdx.h"
-#include "shell/settings.h"
+#include "kit/settings.h"
+#include "kit/areas.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ enum Salida { Elegida = 0, Reservada = 2, Otra = 3 };
 std::string caracterEnDisco(int familia) {
     WorkAreas db;
     abreTablas(db);
-    WorkArea& l = db.area(lista::kArea);
+    WorkArea& l = db.area(kAreaLista);
     EXPECT_TRUE(l.busquedaClave(Num(familia)));
     return l.getC("CARACTER");
 }
@@ -39,7 +40,7 @@ std::string caracterEnDisco(int familia) {
 void ponCaracter(int familia, const char* valor) {
     WorkAreas db;
     abreTablas(db);
-    WorkArea& l = db.area(lista::kArea);
+    WorkArea& l = db.area(kAreaLista);
     ASSERT_TRUE(l.busquedaClave(Num(familia)));
     ASSERT_TRUE(l.bloqueoRegistro());
     l.replace("CARACTER", valor);
@@ -89,7 +90,7 @@ protected:
     Estaciones() : carpeta_("estaciones") {
         WorkAreas db;
         abreTablas(db);
-        WorkArea& l = db.area(lista::kArea);
+        WorkArea& l = db.area(kAreaLista);
         alta(l, 1, 0, "GARCIA LOPEZ JUAN", {{"CARACTER", "  "}, {"RENIMPRES", "- "}});
         alta(l, 1, 1, "GARCIA LOPEZ JUAN");
         alta(l, 2, 0, "SANZ GIL ROSA", {{"CARACTER", "  "}});
@@ -128,7 +129,7 @@ TEST_F(Estaciones, FamilyLockedByAnotherStationAtThatMomentIsRefused) {
         ::close(fin[1]);
         WorkAreas db;
         abreTablas(db);
-        WorkArea& l = db.area(lista::kArea);
+        WorkArea& l = db.area(kAreaLista);
         const bool ok = l.busquedaClave(Num(1)) && l.bloqueoRegistro();
         const char c = ok ? 'y' : 'n';
         (void)!::write(listo[1], &c, 1);

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/workarea.h"
-#include "shell/qdx.h"
+#include "kit/areas.h"
 
 namespace qdxtest {
 

@@ -8,6 +8,7 @@
 #include "fixture.h"
 #include "platform/headless.h"
 #include "platform/console.h"
+#include "kit/areas.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using qdxtest::alta;
 TEST(Lista14Bloques, PositionsMatchTheDeliveredTable) {
     qdxtest::Carpeta carpeta("lista_bloques");
     WorkAreas db;
-    WorkArea& l = db.use(lista::kArea, "LISTA14");
+    WorkArea& l = db.use(kAreaLista, "LISTA14");
     auto nombre = [&](int pos) { return l.field(pos).name; };
 
     const char* hijo[] = {"CLA", "DNI", "NOM", "PAR", "FAM", "DIS", "CON", "CEU"};
@@ -85,7 +86,7 @@ class Lista14Miembros : public ::testing::Test {
 protected:
     Lista14Miembros() : carpeta_("lista_miembros") {
         abreTablas(db_);
-        l_ = &db_.area(lista::kArea);
+        l_ = &db_.area(kAreaLista);
     }
     qdxtest::Carpeta carpeta_;
     WorkAreas db_;

@@ -21,10 +21,11 @@
 #include "platform/headless.h"
 #include "platform/memfile.h"
 #include "shell/menus.h"
-#include "shell/settings.h"
-#include "shell/windows.h"
+#include "kit/settings.h"
+#include "kit/windows.h"
 
 #include "support/workdir.h"
+#include "kit/areas.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ protected:
     // A family prompt that chooses the first family and reserves it, as the
     // real prompt does.
     static bool reservaPrimera(Qdx& q) {
-        WorkArea& l = q.db.select(5);
+        WorkArea& l = q.db.select(kAreaLista);
         l.goTop();
         if (l.eof() || !l.bloqueoRegistro()) return false;
         l.replace("CARACTER", "R ");
@@ -240,7 +241,7 @@ TEST_F(QdxTest, DeletedIndexFileIsRebuiltAtTheNextStart) {
     EXPECT_EQ(fs::last_write_time(dir_ / "RENTEXTO.NDX"), kept);
     WorkAreas db;
     abreTablas(db);
-    EXPECT_TRUE(db.area(5).busquedaClave(Num(9)));
+    EXPECT_TRUE(db.area(kAreaLista).busquedaClave(Num(9)));
 }
 
 // Each key sequence after the key wait, the title on row 3 it leaves, and

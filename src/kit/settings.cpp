@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "kit/settings.h"
 #include "platform/text.h"
 
 #include <fcntl.h>

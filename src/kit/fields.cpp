@@ -1,11 +1,11 @@
-#include "shell/fields.h"
+#include "kit/fields.h"
 
 #include <stdexcept>
 
 #include "platform/cp850.h"
 #include "platform/text.h"
-#include "shell/calculator.h"
-#include "shell/windows.h"
+#include "kit/calculator.h"
+#include "kit/windows.h"
 
 namespace qdx {
 

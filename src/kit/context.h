@@ -14,12 +14,14 @@
 
 #include "platform/console.h"
 #include "platform/date.h"
+#include "platform/dospath.h"
+#include "platform/output.h"
 #include "platform/workarea.h"
 #include "platform/lectura.h"
 #include "platform/num.h"
 #include "platform/screen.h"
 #include "calc/liqui.h"
-#include "shell/settings.h"
+#include "kit/settings.h"
 
 namespace qdx {
 
@@ -52,8 +54,19 @@ private:
 // (MODOCONSULTA) or read (MODOEDICION).
 enum class Modo { Consulta, Edicion };
 
+// Output modes of the viewers, listings and form writers.
+namespace modo {
+inline constexpr std::string_view Pantalla = "2";      // screen
+inline constexpr std::string_view Impresora = "3";     // printer, or a text file for the viewer
+inline constexpr std::string_view Patrimonio = "4";    // form-714 file for Internet filing
+inline constexpr std::string_view Internet = "6";      // form-100 file for Internet filing
+inline constexpr std::string_view Puente = "7";        // form-100 file for the PDF step
+}  // namespace modo
+
 struct Qdx {
-    Qdx(Console& console, Settings settings) : con(console), mem(std::move(settings)) {}
+    // The drive mapping and the printer start from the current directory
+    // and the environment (QUOLIDAX_DRIVE, QUOLIDAX_LPT).
+    Qdx(Console& console, Settings settings);
     Qdx(const Qdx&) = delete;
     Qdx& operator=(const Qdx&) = delete;
 
@@ -75,8 +88,23 @@ struct Qdx {
     std::string MVERSION = "QUOLIDAX";
     std::string MTITULVER = "QDXTITUL";  // the title procedure, called by name
 
+    // ---- Files and output ---------------------------------------------------
+    // The working folder and what a DOS path ("\AEAT\100\") stands for;
+    // made at start-up.
+    DosPaths rutas;
+    // Where the viewers, listings and form pages write: the screen, LPT1 or
+    // a text file in its place.
+    OutputChannel salida;
+    // The output mode of the operation running (modo::Pantalla ...).  Kept
+    // apart from MOPCION so that a question asked during output does not
+    // change where the output goes.
+    std::string MODOSALIDA = std::string(modo::Pantalla);
+    // Points the drive mapping and the printer at a working folder (the
+    // printer as QUOLIDAX_LPT says, else LPT1.PRN there).
+    void carpetaTrabajo(const DosPaths& paths);
+
     // ---- Questions and screens ------------------------------------------
-    std::string MOPCION = " ";   // answer of the last question; output mode
+    std::string MOPCION = " ";   // answer of the last question
     std::string MMENU;           // accepted answers of the current menu
     std::string MMENSAJE;        // text added to the "¿ OPCION ?" question
     std::string MMARCO = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";  // ╔═╗║╝═╚║

@@ -1,4 +1,4 @@
-#include "shell/locks.h"
+#include "kit/locks.h"
 
 #include <chrono>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "shell/locks.h"
+#include "kit/locks.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

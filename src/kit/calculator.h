@@ -3,7 +3,7 @@
 // the total, rounded to cents, into the field; Esc closes it untouched.
 #pragma once
 
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 

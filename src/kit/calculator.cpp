@@ -1,10 +1,10 @@
-#include "shell/calculator.h"
+#include "kit/calculator.h"
 
 #include <algorithm>
 
 #include "platform/cp850.h"
-#include "shell/fields.h"
-#include "shell/windows.h"
+#include "kit/fields.h"
+#include "kit/windows.h"
 
 namespace qdx {
 

@@ -8,12 +8,12 @@
 #include "platform/cp850.h"
 #include "platform/headless.h"
 #include "platform/text.h"
-#include "shell/calculator.h"
-#include "shell/context.h"
-#include "shell/fields.h"
-#include "shell/settings.h"
-#include "shell/title.h"
-#include "shell/windows.h"
+#include "kit/calculator.h"
+#include "kit/context.h"
+#include "kit/fields.h"
+#include "kit/rutinas.h"
+#include "kit/settings.h"
+#include "kit/windows.h"
 
 namespace {
 
@@ -137,11 +137,13 @@ TEST_F(Shell, QuestionLeavesConfirmModeAsTheSettingsSay) {
 }
 
 TEST_F(Shell, PageBreakOfScreenListings) {
-    q.MOPCION = "3";  // printer: no pause, no key read
+    q.MODOSALIDA = "3";  // printer: no pause, no key read
+    q.MOPCION = "2";     // the last answer does not choose the output
     EXPECT_EQ(F_CORTAR(q), "NO");
     EXPECT_EQ(fe.position(), 0u);
 
-    q.MOPCION = "2";
+    q.MODOSALIDA = "2";
+    q.MOPCION = "3";
     for (int r = 0; r < 25; ++r) con.screen.write(r, 0, std::string(80, 'x'));
     con.screen.setCursor(10, 5);
     q.MLIN = 40;
@@ -428,55 +430,40 @@ TEST_F(Shell, CalculatorRefusesTotalsAboveItsLimit) {
     EXPECT_EQ(importe, Num(3));
 }
 
-TEST_F(Shell, TitleWithoutColourIsInPlainColours) {
-    q.mem.MMEMCOLOR = "-";
-    q.mem.MMEMDISTRI = std::string(50, ' ');
-    ASSERT_TRUE(titulo(q));
-    for (int r = 0; r < Screen::Rows; ++r)
-        for (int c = 0; c < Screen::Cols; ++c) ASSERT_EQ(con.screen.at(r, c).attr, 0x07) << r << "," << c;
-    // An empty free line leaves row 21 as drawn.
-    EXPECT_EQ(con.screen.line(21), cp("║") + std::string(78, box::ShadeLight) + cp("║"));
-    // The name in block letters within columns 7 to 72 of rows 7 to 13.
-    for (int r = 7; r <= 13; ++r) {
-        const std::string line = con.screen.line(r);
-        EXPECT_NE(line.find(box::Full), std::string::npos) << r;
-        EXPECT_EQ(line.find_first_not_of(cp("║░")), line.find_first_of(cp("█▄▀")));
-        EXPECT_GE(static_cast<int>(line.find_first_of(cp("█▄▀"))), 7);
-        EXPECT_LE(static_cast<int>(line.find_last_of(cp("█▄▀"))), 72);
-    }
-    q.MTITULVER = "OTRO";
-    EXPECT_FALSE(titulo(q));
-}
+}  // namespace
 
-TEST_F(Shell, TitleInColour) {
-    q.mem.MMEMCOLOR = "+";
-    QDXTITUL(q);
-    Attr marco, aviso;
-    ASSERT_TRUE(parseColourPair("B/W", marco));
-    ASSERT_TRUE(parseColourPair("R/W", aviso));
-    EXPECT_EQ(con.screen.at(2, 0).attr, marco);
-    EXPECT_EQ(con.screen.at(10, 40).attr, marco);
-    EXPECT_EQ(con.screen.at(19, 21).attr, aviso);
-    EXPECT_EQ(con.screen.at(19, 58).attr, aviso);
-    EXPECT_EQ(con.screen.at(19, 59).attr, marco);
-}
+namespace {
 
-TEST_F(Shell, FreeLineOfTheTitleIsSavedAfterItsEdit) {
-    q.mem.MMEMDISTRI.clear();
-    bool guardado = false;
-    q.guardarMemoria = [&](Qdx& k) {
-        guardado = trimRight(k.mem.MMEMDISTRI) == "DESPACHO SOL";
-        return true;
-    };
-    text("DESPACHO SOL");
-    keys({key::Enter});
-    EXPECT_TRUE(F_DISTRIBU(q));
-    EXPECT_TRUE(guardado);
-    EXPECT_EQ(con.screen.line(21).substr(21, 12), "DESPACHO SOL");
+using namespace qdx;
 
-    q.guardarMemoria = [](Qdx&) { return false; };
-    keys({key::Enter});
-    EXPECT_FALSE(F_DISTRIBU(q));
+// A routine of another library run by its name: missing, run, and failing
+// with a window open and a key bound (both undone, the reason shown).
+TEST_F(Shell, RoutinesCalledByName) {
+    EXPECT_FALSE(existeRutina(q, "ENTRAXXX"));
+    EXPECT_FALSE(llama(q, "ENTRAXXX"));
+
+    int veces = 0;
+    registraRutina(q, "ENTRAXXX", [&veces](Qdx&) { ++veces; });
+    EXPECT_TRUE(existeRutina(q, "ENTRAXXX"));
+    EXPECT_TRUE(llama(q, "ENTRAXXX"));
+    EXPECT_EQ(veces, 1);
+
+    bool pulsada = false;
+    registraRutina(q, "ENTRAMAL", [&pulsada](Qdx& k) {
+        F_ABRECUAD(k, 5, 10, 15, 60, " VENTANA ");
+        k.con.keyboard.setKey('Z', [&pulsada](Console&) { pulsada = true; });
+        throw std::runtime_error("Tabla deteriorada");
+    });
+    std::string aviso;
+    fe.onWait([&](HeadlessFrontend& f) {
+        if (aviso.empty()) aviso = f.lineUtf8(23);
+    });
+    keys({'x', 'Z'});
+    EXPECT_TRUE(llama(q, "ENTRAMAL"));
+    EXPECT_NE(aviso.find("¡ ERROR ! Tabla deteriorada"), std::string::npos) << aviso;
+    EXPECT_TRUE(q.A_VENTANA.empty());
+    EXPECT_EQ(con.keyboard.wait(), 'Z');
+    EXPECT_FALSE(pulsada);
 }
 
 }  // namespace

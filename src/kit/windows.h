@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/context.h"
+#include "kit/context.h"
 
 namespace qdx {
 
@@ -51,5 +51,9 @@ bool F_CORRECTO(Qdx& q, std::string_view options);
 // Page break of a listing on the screen: "SI" when the user ends it with
 // End, "NO" to go on (at once when the output is not the screen).
 std::string F_CORTAR(Qdx& q);
+
+// The main frame: the shaded title band and the frames of rows 2 to 24, in
+// the frame colour, then the work colour.
+void dibujaMarco(Qdx& q);
 
 }  // namespace qdx

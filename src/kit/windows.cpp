@@ -1,4 +1,4 @@
-#include "shell/windows.h"
+#include "kit/windows.h"
 
 #include <algorithm>
 
@@ -106,7 +106,7 @@ bool F_CORRECTO(Qdx& q, std::string_view options) {
 }
 
 std::string F_CORTAR(Qdx& q) {
-    if (q.MOPCION != "2") return "NO";
+    if (q.MODOSALIDA != modo::Pantalla) return "NO";
     Screen& s = q.con.screen;
     const int row = s.cursorRow();
     if (row < 21) s.clear(row + 1, 1, 21, 78);
@@ -114,6 +114,15 @@ std::string F_CORTAR(Qdx& q) {
     if (q.MCORTAR == key::End) return "SI";
     q.MLIN = 2;
     return "NO";
+}
+
+void dibujaMarco(Qdx& q) {
+    Screen& s = q.con.screen;
+    colorMarco(q);
+    s.frame(2, 0, 4, 79, q.MMARCO + std::string(1, box::ShadeLight));
+    s.frame(22, 0, 24, 79, q.MMARCO);
+    s.frame(2, 0, 24, 79, q.MMARCO);
+    colorTrabajo(q);
 }
 
 }  // namespace qdx

@@ -1,0 +1,16 @@
+#include "kit/context.h"
+
+namespace qdx {
+
+Qdx::Qdx(Console& console, Settings settings)
+    : con(console),
+      mem(std::move(settings)),
+      rutas(DosPaths::fromEnvironment()),
+      salida(console.screen, PrinterSink::fromEnvironment(rutas.workDir)) {}
+
+void Qdx::carpetaTrabajo(const DosPaths& paths) {
+    rutas = paths;
+    salida.setSink(PrinterSink::fromEnvironment(rutas.workDir));
+}
+
+}  // namespace qdx

@@ -1,0 +1,42 @@
+#include "kit/rutinas.h"
+
+#include <exception>
+
+#include "platform/cp850.h"
+#include "kit/windows.h"
+
+namespace qdx {
+
+void registraRutina(Qdx& q, const std::string& nombre, std::function<void(Qdx&)> rutina) {
+    q.rutinas[nombre] = std::move(rutina);
+}
+
+bool existeRutina(const Qdx& q, const std::string& nombre) {
+    auto it = q.rutinas.find(nombre);
+    return it != q.rutinas.end() && it->second;
+}
+
+bool llama(Qdx& q, const std::string& nombre) {
+    auto it = q.rutinas.find(nombre);
+    if (it == q.rutinas.end() || !it->second) return false;
+    // A copy: the routine may register or replace routines while it runs.
+    const auto rutina = it->second;
+    const std::size_t ventanas = q.A_VENTANA.size();
+    auto teclas = q.con.keyboard.keys();
+    try {
+        rutina(q);
+    } catch (const std::exception& e) {
+        q.con.entry.clearGets();
+        cierraHasta(q, ventanas);
+        q.con.keyboard.setKeys(std::move(teclas));
+        limpiaMensaje(q);
+        const std::string texto = cp("¡ ERROR ! ") + e.what();
+        q.con.screen.write(23, 2, texto.substr(0, 76));
+        aviso(q);
+        q.con.keyboard.wait();
+        limpiaMensaje(q);
+    }
+    return true;
+}
+
+}  // namespace qdx
