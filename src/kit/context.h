@@ -114,6 +114,9 @@ struct Qdx {
     int M_ULTIMA_T = 0;          // key kept by F_SETKEY
     int MCORTAR = 0;             // key read by the listing page break
     int MLIN = 0;                // line counter of an on-screen listing
+    // The farewell of a confirmed exit, written again on the terminal once
+    // the program's screen is gone.
+    std::string despedida;
 
     // ---- Working values ---------------------------------------------------
     Date MFECHA;                 // working date

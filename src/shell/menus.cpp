@@ -227,7 +227,8 @@ void menuPrincipal(Qdx& q) {
                 if (confirmaSalida(q)) {
                     aviso(q);
                     limpiaMensaje(q);
-                    q.con.screen.write(23, 4, "Salida de " + q.MVERSION + cp("-14. Gracias por su utilización"));
+                    q.despedida = "Salida de " + q.MVERSION + cp("-14. Gracias por su utilización");
+                    q.con.screen.write(23, 4, q.despedida);
                     q.con.keyboard.present();
                     return;
                 }

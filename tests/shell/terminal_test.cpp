@@ -41,7 +41,9 @@ bool haveTmux() {
 // to a file once it has ended, also when the terminal hangs up.
 class ProgramInTmux {
 public:
-    ProgramInTmux() {
+    // `alternateScreen`: the terminal keeps its own screen apart from the
+    // program's and shows it again when the program ends (xterm's default).
+    explicit ProgramInTmux(bool alternateScreen = false) {
         dir_ = fs::temp_directory_path() / ("qdx-prog-" + std::to_string(::getpid()) + "-" +
                                             std::to_string(counter_++));
         fs::remove_all(dir_);
@@ -52,7 +54,7 @@ public:
         std::ofstream(dir_ / "tmux.conf") << "set -g default-terminal xterm-256color\n"
                                              "set -g status off\n"
                                              "set -g remain-on-exit on\n"
-                                             "set -g alternate-screen off\n";
+                                          << (alternateScreen ? "" : "set -g alternate-screen off\n");
         socket_ = dir_.filename().string();
         base_ = "env -u LINES -u COLUMNS -u QUOLIDAX_DRIVE -u QUOLIDAX_LPT TERM=xterm-256color LC_ALL=C.UTF-8 "
                 "tmux -L " + socket_ + " -f " + shellQuote((dir_ / "tmux.conf").string());
@@ -119,6 +121,24 @@ void expectTablesFree(const fs::path& work) {
     for (const char* t : {"LISTA14.DBF", "RENTA14.DBF", "RENTEXTO.DBF", "RENTABLA.DBF"}) {
         EXPECT_NO_THROW(qdx::DbfTable::open((work / t).string(), qdx::OpenMode::Exclusive)) << t;
     }
+}
+
+// The farewell stays in sight after the program ends, also on a terminal
+// that gives back its own screen then.
+TEST(RealProgram, FarewellStaysOnTheRestoredScreen) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux or the program not available";
+    ProgramInTmux p(true);
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.shows("Pulse cualquier tecla para continuar")) << p.capture();
+    p.send("Space");
+    ASSERT_TRUE(p.shows("MENU DE QUOLIDAX-14")) << p.capture();
+    p.send("-");
+    ASSERT_TRUE(p.shows("¿ SEGURO ?")) << p.capture();
+    p.send("+");
+    EXPECT_EQ(p.exitStatus(), "0") << p.capture();
+    EXPECT_TRUE(p.shows("Salida de QUOLIDAX-14. Gracias por su utilización")) << p.capture();
+    // The program's own screen is gone.
+    EXPECT_EQ(p.capture().find("MENU DE QUOLIDAX-14"), std::string::npos) << p.capture();
 }
 
 TEST(RealProgram, ReachesTheMainMenuAndLeavesWithAFarewell) {
