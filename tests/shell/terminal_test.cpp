@@ -73,7 +73,9 @@ public:
         // a trap with a command is not inherited by the program.
         const std::string inPane = "trap : HUP; cd " + shellQuote(work_.string()) + " && " +
                                    shellQuote(QDX_PROGRAM) + "; s=$?; echo $s >" +
-                                   shellQuote((dir_ / "exit").string());
+                                   shellQuote((dir_ / "exit").string()) +
+                                   // tmux may drop what a pane wrote just before it died
+                                   "; sleep 2";
         int st = 0;
         run(base_ + " new-session -d -s qdx -x 80 -y 25 " + shellQuote(inPane) + " </dev/null 2>&1", &st);
         return st == 0;
