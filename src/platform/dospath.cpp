@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 namespace qdx {
@@ -42,6 +44,66 @@ std::optional<std::vector<std::string>> componentsBelow(const fs::path& outer, c
     std::vector<std::string> out;
     for (; i != inner.end(); ++i) out.push_back(i->string());
     return out;
+}
+
+// The path with every symbolic link along it followed, the last component's
+// too even when its target does not exist yet (that is where a file created
+// under the name would land); nullopt for a loop of links or an unreadable
+// link.  `p` is absolute.
+std::optional<fs::path> followLinks(const fs::path& p) {
+    std::vector<std::string> rest;  // components still to walk, the next one last
+    auto walkNext = [&rest](const fs::path& q) {
+        std::vector<std::string> comps;
+        for (const auto& c : q.relative_path()) comps.push_back(c.string());
+        rest.insert(rest.end(), comps.rbegin(), comps.rend());
+    };
+    walkNext(p);
+    fs::path real = p.root_path();
+    int links = 0;
+    while (!rest.empty()) {
+        std::string comp = std::move(rest.back());
+        rest.pop_back();
+        if (comp.empty() || comp == ".") continue;
+        if (comp == "..") {
+            real = real.parent_path();  // `real` holds no links, so this is the kernel's ".."
+            continue;
+        }
+        fs::path next = real / comp;
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(next, ec))) {
+            if (++links > 40) return std::nullopt;  // the kernel's own limit
+            fs::path target = fs::read_symlink(next, ec);
+            if (ec) return std::nullopt;
+            if (target.is_absolute()) real = target.root_path();
+            walkNext(target);
+            continue;
+        }
+        real = std::move(next);
+    }
+    return real;
+}
+
+// True when `p`, its links followed, lies in one of the areas (their links
+// followed too, so a drive reached through a link compares as itself).
+bool leadsInto(const fs::path& p, std::initializer_list<fs::path> areas) {
+    auto real = followLinks(p);
+    if (!real) return false;
+    for (const auto& area : areas) {
+        auto a = followLinks(area);
+        if (a && componentsBelow(*a, *real)) return true;
+    }
+    return false;
+}
+
+// Whether two names in one folder are one entry under two letter cases (a
+// case-folding file system).  Links are not followed: a link and the file it
+// leads to are two entries, and so are two hard links.
+bool sameEntryOtherCase(const fs::path& a, const fs::path& b) {
+    struct stat sa {}, sb {};
+    return a.parent_path() == b.parent_path() &&
+           equalsIgnoringCase(a.filename().string(), b.filename().string()) &&
+           ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -128,7 +190,12 @@ std::optional<fs::path> DosPaths::resolve(std::string_view text) const {
         else
             stack.push_back(asciiUpper(comp));
     }
-    return current();
+    // A symbolic link may lead elsewhere: the name must end up on the drive
+    // (or in the working directory, wherever that really is) once every link
+    // is followed.
+    fs::path result = current();
+    if (!leadsInto(result, {root, work})) return std::nullopt;
+    return result;
 }
 
 bool dosFileExists(const DosPaths& paths, std::string_view name) {
@@ -153,7 +220,7 @@ bool dosRename(const DosPaths& paths, std::string_view from, std::string_view to
     if (!src || !dst) return false;
     std::error_code ec;
     if (fs::symlink_status(*src, ec).type() == fs::file_type::not_found || ec) return false;
-    if (fs::equivalent(*src, *dst, ec) && !ec) {
+    if (sameEntryOtherCase(*src, *dst)) {
         // Same file under another letter case: a plain rename changes the case.
         return *src == *dst || ::rename(src->c_str(), dst->c_str()) == 0;
     }

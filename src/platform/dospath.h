@@ -8,7 +8,15 @@
 // in the working directory.  Every component is looked up whatever its letter
 // case; a component that does not exist yet takes the upper-case name the
 // program uses.  A path never leaves the drive root: ".." that would climb
-// out of it is refused.
+// out of it is refused, and so is a name that a symbolic link leads out of
+// it (links that stay on the drive are followed as any folder or file).
+//
+// Names a user types, and every DOS name, go through DosPaths::resolve: a
+// leading "/" there is the drive root like "\", never this machine's root.
+// Host paths ("/srv/x/T.DBF") are taken as they stand only where the
+// program's own configuration supplies them: the drive and printer
+// environment variables, a path resolve() has already answered, and table
+// files named by the program through hostPath (tablefiles.h).
 #pragma once
 
 #include <filesystem>
@@ -29,9 +37,12 @@ struct DosPaths {
     static DosPaths forWorkDir(const std::filesystem::path& workDir);
 
     // The file on this machine for a DOS path, or nullopt when the text names
-    // no file (empty, holds a NUL byte) or would climb out of the drive root.
-    // The drive letter, if any, is ignored: there is one drive.  Both "\" and
-    // "/" separate components.
+    // no file (empty, holds a NUL byte) or would leave the drive root, by
+    // ".." or through a symbolic link.  Links are compared where they really
+    // lead, so a drive or working directory reached through a link is fine,
+    // and so is the working directory wherever it really is.  The drive
+    // letter, if any, is ignored: there is one drive.  Both "\" and "/"
+    // separate components.
     std::optional<std::filesystem::path> resolve(std::string_view dosPath) const;
 };
 

@@ -109,12 +109,13 @@ std::vector<std::string> pagerWords() {
 }
 
 // The file argument as the command should see it: a DOS name mapped onto
-// this machine, given relative to the working directory when it lies there;
-// nullopt for a name that leaves the drive.
+// this machine, given as "./NAME" when it lies in the working directory (so
+// that a name such as "-RF" is never read as an option), else by its full
+// path; nullopt for a name that leaves the drive.
 std::optional<std::string> fileWord(std::string_view fileArg, const DosPaths& paths) {
     auto p = paths.resolve(fileArg);
     if (!p) return std::nullopt;
-    if (p->parent_path() == paths.workDir) return p->filename().string();
+    if (p->parent_path() == paths.workDir) return "./" + p->filename().string();
     return p->string();
 }
 

@@ -33,7 +33,8 @@ inline constexpr int kCommandNotStarted = -1;
 // A program named by a DOS path that does not exist on this machine (the
 // default viewer "C:\WINDOWS\NOTEPAD") is replaced by the user's $PAGER, or
 // by "less" when PAGER is unset, on the same file.  A DOS file name is
-// mapped through the drive as every other file of the program.
+// mapped through the drive as every other file of the program; a file of the
+// working directory is passed as "./NAME", so it never starts with "-".
 // Answer: the exit status 0-255, 128 + the signal number when the program was
 // killed, kCommandNotStarted when the text is empty, the file name leaves the
 // drive or the program cannot be started.

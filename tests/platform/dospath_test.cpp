@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "platform/dbf.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -69,6 +71,8 @@ TEST_F(DosPathTest, ResolvesNamesWhateverTheirCase) {
         {"C:LISTA14.DBF", "PROG/Lista14.dbf"},         // drive-relative: work dir
         {"\\", ""},
         {"\\\\AEAT\\\\100", "AEAT/100"},                // doubled separators
+        {"/renta13/lista13.dbf", "renta13/lista13.dbf"},  // "/" is the drive's root too
+        {"/etc/passwd", "ETC/PASSWD"},                   // never this machine's root
     };
     for (const auto& c : cases) {
         auto got = paths.resolve(c.dos);
@@ -158,6 +162,142 @@ TEST_F(DosPathTest, CopyReplacesTargetWholeAndKeepsItOnFailure) {
     EXPECT_EQ(get(root / "PROG" / "RENSOLO1.POS"), "short");
     for (const auto& e : fs::directory_iterator(root / "PROG"))
         EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+// Symbolic links in the program's folder: some lead out of the drive (to a
+// folder, to a file, to a file not made yet), some stay on it.
+class DosPathLinkTest : public DosPathTest {
+protected:
+    void SetUp() override {
+        DosPathTest::SetUp();
+        std::string tmpl = (fs::temp_directory_path() / "qdx_outside_XXXXXX").string();
+        outside = fs::path(::mkdtemp(tmpl.data()));
+        put(outside / "SECRET.TXT", "secret");
+        fs::create_directory_symlink(outside, root / "PROG" / "FUERA");
+        fs::create_symlink(outside / "SECRET.TXT", root / "PROG" / "SECRETO.TXT");
+        fs::create_symlink(outside / "NEW.TXT", root / "PROG" / "HUECO.TXT");
+        fs::create_directory_symlink("../renta13", root / "PROG" / "ANTERIOR");
+        fs::create_symlink(root / "PROG" / "Lista14.dbf", root / "PROG" / "ENLACE.DBF");
+    }
+    void TearDown() override {
+        fs::remove_all(outside);
+        DosPathTest::TearDown();
+    }
+
+    // The outside folder's names and contents, to show nothing changed there.
+    std::string outsideListing() const {
+        std::string all;
+        for (const auto& e : fs::directory_iterator(outside))
+            all += e.path().filename().string() + "=" + get(e.path()) + ";";
+        return all;
+    }
+
+    fs::path outside;
+};
+
+TEST_F(DosPathLinkTest, NamesThatLeadOutThroughALinkAreRefused) {
+    for (const char* dos : {"FUERA", "FUERA\\SECRET.TXT", "fuera\\secret.txt", "FUERA\\NUEVO.TXT",
+                            "\\PROG\\FUERA\\SECRET.TXT", "SECRETO.TXT", "HUECO.TXT",
+                            "ANTERIOR\\..\\FUERA\\SECRET.TXT"}) {
+        EXPECT_FALSE(paths.resolve(dos).has_value()) << dos;
+    }
+}
+
+TEST_F(DosPathLinkTest, WholeFileOperationsDoNotReachThroughALink) {
+    const std::string before = outsideListing();
+    EXPECT_FALSE(qdx::dosFileExists(paths, "FUERA\\SECRET.TXT"));
+    EXPECT_FALSE(qdx::dosFileExists(paths, "SECRETO.TXT"));
+
+    struct Case {
+        const char* what;
+        bool (*op)(const DosPaths&, std::string_view, std::string_view);
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"copy in from a linked folder", qdx::dosCopy, "FUERA\\SECRET.TXT", "COPIA.TXT"},
+        {"copy in from a linked file", qdx::dosCopy, "SECRETO.TXT", "COPIA.TXT"},
+        {"copy out into a linked folder", qdx::dosCopy, "LISTA14.DBF", "FUERA\\SECRET.TXT"},
+        {"copy out onto a linked file", qdx::dosCopy, "LISTA14.DBF", "SECRETO.TXT"},
+        {"copy out to a link's missing target", qdx::dosCopy, "LISTA14.DBF", "HUECO.TXT"},
+        {"rename in from a linked folder", qdx::dosRename, "FUERA\\SECRET.TXT", "COPIA.TXT"},
+        {"rename a link to a file outside", qdx::dosRename, "SECRETO.TXT", "COPIA.TXT"},
+        {"rename out into a linked folder", qdx::dosRename, "LISTA14.DBF", "FUERA\\LISTA14.DBF"},
+        {"rename onto a link's missing target", qdx::dosRename, "LISTA14.DBF", "HUECO.TXT"},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(c.op(paths, c.from, c.to)) << c.what;
+    EXPECT_FALSE(qdx::dosErase(paths, "FUERA\\SECRET.TXT"));
+    EXPECT_FALSE(qdx::dosErase(paths, "SECRETO.TXT"));
+
+    EXPECT_EQ(outsideListing(), before);
+    EXPECT_FALSE(fs::exists(root / "PROG" / "COPIA.TXT"));
+    EXPECT_EQ(get(root / "PROG" / "Lista14.dbf"), "this year");
+    EXPECT_TRUE(fs::is_symlink(root / "PROG" / "SECRETO.TXT"));
+}
+
+// Table opens map their DOS names through the same resolver.
+TEST_F(DosPathLinkTest, TablesAreNotOpenedOrCreatedThroughALinkOut) {
+    qdx::DbfTable::create((outside / "T.DBF").string(), {{"NOMBRE", 'C', 4}});
+    qdx::DbfTable::create((root / "renta13" / "T13.DBF").string(), {{"NOMBRE", 'C', 4}});
+    fs::create_symlink(outside / "T.DBF", root / "PROG" / "ENLTABLA.DBF");
+    const std::string before = outsideListing();
+    const fs::path old = fs::current_path();
+    fs::current_path(root / "PROG");
+    for (const char* dos : {"FUERA\\T.DBF", "ENLTABLA.DBF"}) {
+        try {
+            qdx::DbfTable::open(dos, qdx::OpenMode::Shared);
+            ADD_FAILURE() << dos << " opened";
+        } catch (const qdx::DbfError& e) {
+            EXPECT_EQ(e.code(), qdx::DbfErrc::Missing) << dos;
+        }
+    }
+    EXPECT_THROW(qdx::DbfTable::create("FUERA\\NUEVA.DBF", {{"NOMBRE", 'C', 4}}), qdx::DbfError);
+    // A link that stays on the drive is followed.
+    EXPECT_NO_THROW(qdx::DbfTable::open("ANTERIOR\\T13.DBF", qdx::OpenMode::Shared));
+    fs::current_path(old);
+    EXPECT_EQ(outsideListing(), before);
+}
+
+TEST_F(DosPathLinkTest, LinksThatStayOnTheDriveWork) {
+    EXPECT_EQ(*paths.resolve("anterior\\LISTA13.DBF"), root / "PROG" / "ANTERIOR" / "lista13.dbf");
+    EXPECT_TRUE(qdx::dosFileExists(paths, "ANTERIOR\\LISTA13.DBF"));
+    EXPECT_TRUE(qdx::dosFileExists(paths, "ENLACE.DBF"));
+    ASSERT_TRUE(qdx::dosCopy(paths, "ENLACE.DBF", "COPIA.DBF"));
+    EXPECT_EQ(get(root / "PROG" / "COPIA.DBF"), "this year");
+    ASSERT_TRUE(qdx::dosCopy(paths, "COPIA.DBF", "ANTERIOR\\COPIA.DBF"));
+    EXPECT_EQ(get(root / "renta13" / "COPIA.DBF"), "this year");
+    ASSERT_TRUE(qdx::dosRename(paths, "ANTERIOR\\COPIA.DBF", "ANTERIOR\\OTRA.DBF"));
+    EXPECT_EQ(get(root / "renta13" / "OTRA.DBF"), "this year");
+    ASSERT_TRUE(qdx::dosErase(paths, "ANTERIOR\\OTRA.DBF"));
+    EXPECT_FALSE(fs::exists(root / "renta13" / "OTRA.DBF"));
+    // Erasing a link takes the name away, not the file it leads to.
+    ASSERT_TRUE(qdx::dosErase(paths, "ENLACE.DBF"));
+    EXPECT_EQ(get(root / "PROG" / "Lista14.dbf"), "this year");
+}
+
+// A rename onto the file a link leads to is a rename onto an existing file,
+// not the same file under another case: refused, the file kept.
+TEST_F(DosPathLinkTest, RenameOfALinkOntoItsTargetKeepsTheTarget) {
+    EXPECT_FALSE(qdx::dosRename(paths, "ENLACE.DBF", "LISTA14.DBF"));
+    EXPECT_FALSE(fs::is_symlink(root / "PROG" / "Lista14.dbf"));
+    EXPECT_EQ(get(root / "PROG" / "Lista14.dbf"), "this year");
+}
+
+// The drive itself reached through a link (as /tmp standing for /private/tmp):
+// names are compared where they really lead.
+TEST_F(DosPathLinkTest, DriveReachedThroughALink) {
+    fs::create_directory_symlink(root, outside / "alias");
+    DosPaths viaLink = DosPaths::forWorkDir(outside / "alias" / "PROG");
+    EXPECT_EQ(*viaLink.resolve("LISTA14.DBF"), outside / "alias" / "PROG" / "Lista14.dbf");
+    EXPECT_EQ(*viaLink.resolve("ANTERIOR\\LISTA13.DBF"), outside / "alias" / "PROG" / "ANTERIOR" / "lista13.dbf");
+    EXPECT_EQ(*viaLink.resolve("\\AEAT\\100\\X"), outside / "alias" / "AEAT" / "100" / "X");
+    EXPECT_FALSE(viaLink.resolve("FUERA\\SECRET.TXT").has_value());
+    EXPECT_FALSE(viaLink.resolve("SECRETO.TXT").has_value());
+
+    // A program folder that is a link to elsewhere keeps its own files.
+    fs::create_directory_symlink(outside, root / "OTROPROG");
+    DosPaths linkedWork = DosPaths::forWorkDir(root / "OTROPROG");
+    EXPECT_EQ(*linkedWork.resolve("secret.txt"), root / "OTROPROG" / "SECRET.TXT");
+    EXPECT_EQ(*linkedWork.resolve("\\RENTA13\\LISTA13.DBF"), root / "renta13" / "lista13.dbf");
 }
 
 }  // namespace

@@ -109,8 +109,19 @@ TEST_F(ProcessTest, FileIsOneMoreArgumentAndNoShellSeesIt) {
     RecordingFrontend fe(out);
     std::string cmd = viewer.string() + " -a \"b c\"";
     EXPECT_EQ(runCommand(cmd, "VIS;RENTA.TXT $(x)", &fe, paths), 0);
-    EXPECT_EQ(slurp(out), "-a\nb c\nVIS;RENTA.TXT $(X)\n");
+    EXPECT_EQ(slurp(out), "-a\nb c\n./VIS;RENTA.TXT $(X)\n");
     EXPECT_EQ(fe.log, "S-R+");  // terminal handed over before, taken back after
+}
+
+// A file of the working directory reaches the command as "./NAME", so that
+// a name beginning with "-" is never taken for one of the command's options.
+TEST_F(ProcessTest, FileNameThatLooksLikeAnOptionIsNotOne) {
+    std::ofstream(root / "PROG" / "-RF") << "texto";
+    EXPECT_EQ(runCommand(viewer.string(), "-RF", nullptr, paths), 0);
+    EXPECT_EQ(slurp(out), "./-RF\n");
+    EnvVar pager("PAGER", viewer.string());
+    EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "-rf", nullptr, paths), 0);
+    EXPECT_EQ(slurp(out), "./-RF\n");
 }
 
 TEST_F(ProcessTest, ProgramThatCannotStartIsReportedNotCrashed) {
@@ -135,7 +146,7 @@ TEST_F(ProcessTest, MissingDosViewerFallsBackToPager) {
         EnvVar pager("PAGER", viewer.string() + " -R");
         RecordingFrontend fe(out);
         EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "visrenta.txt", &fe, paths), 0);
-        EXPECT_EQ(slurp(out), "-R\nVISRENTA.TXT\n");
+        EXPECT_EQ(slurp(out), "-R\n./VISRENTA.TXT\n");
         EXPECT_EQ(fe.log, "S-R+");
         // A file elsewhere on the drive reaches the pager by its real path.
         fs::create_directories(root / "AEAT" / "100");
@@ -150,7 +161,7 @@ TEST_F(ProcessTest, MissingDosViewerFallsBackToPager) {
         EnvVar pager("PAGER", "");
         EnvVar path("PATH", (root / "bin").string() + ":/usr/bin:/bin");
         EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "VISRENTA.TXT", nullptr, paths), 0);
-        EXPECT_EQ(slurp(out), "less VISRENTA.TXT\n");
+        EXPECT_EQ(slurp(out), "less ./VISRENTA.TXT\n");
     }
 }
 
@@ -159,7 +170,7 @@ TEST_F(ProcessTest, DosViewerThatExistsOnTheDriveRuns) {
     script("ver", "printf 'ver %s\\n' \"$@\" > '" + out.string() + "'\n", root / "utiles");
     EnvVar pager("PAGER", "/bin/false");
     EXPECT_EQ(runCommand("C:\\UTILES\\VER", "A.TXT", nullptr, paths), 0);
-    EXPECT_EQ(slurp(out), "ver A.TXT\n");
+    EXPECT_EQ(slurp(out), "ver ./A.TXT\n");
 }
 
 TEST(ExitHooks, RunLastFirstOnceEachDespiteThrowingHook) {
