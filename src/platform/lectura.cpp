@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/cp850.h"
+#include "platform/text.h"
 
 namespace qdx {
 
@@ -223,6 +224,10 @@ bool assign(const Entrada& e, const Picture& p, const std::string& buf) {
         case FieldType::Date: {
             auto d = Date::parse(buf);
             if (!d) return false;
+            // A year shorter than the entry's (two digits in "dd-mm-yyyy")
+            // is one half typed, not a year of the two-digit range.
+            std::string_view year = std::string_view(buf).substr(p.tmpl.rfind('-') + 1);
+            if (!d->isEmpty() && trim(year).size() != year.size()) return false;
             *e.var.date() = *d;
             return true;
         }
