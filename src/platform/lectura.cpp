@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/cp850.h"
+#include "platform/text.h"
 
 namespace qdx {
 
@@ -23,6 +24,9 @@ void Binding::set(const Value& v) const {
 namespace {
 
 bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
+
+// Ctrl+Y: empties the entry from the cursor.
+constexpr int kCtrlY = 25;
 
 // The template of an entry: one character per screen position.
 struct Picture {
@@ -220,6 +224,10 @@ bool assign(const Entrada& e, const Picture& p, const std::string& buf) {
         case FieldType::Date: {
             auto d = Date::parse(buf);
             if (!d) return false;
+            // A year shorter than the entry's (two digits in "dd-mm-yyyy")
+            // is one half typed, not a year of the two-digit range.
+            std::string_view year = std::string_view(buf).substr(p.tmpl.rfind('-') + 1);
+            if (!d->isEmpty() && trim(year).size() != year.size()) return false;
             *e.var.date() = *d;
             return true;
         }
@@ -245,6 +253,8 @@ struct Lectura::Frame {
     bool fresh = false;     // a number not yet touched: the first key clears it
     bool changed = false;   // typed since the entry was loaded
     bool typedOut = false;  // the last position has been filled
+    bool atEnd = false;     // End reached a filled last position: the
+                            // cursor stands after it for Backspace
 };
 
 std::string Lectura::text(const Entrada& e) const {
@@ -333,6 +343,7 @@ void Lectura::readFrame(Frame& f) {
         f.fresh = f.pic.type == FieldType::Number;
         f.changed = false;
         f.typedOut = false;
+        f.atEnd = false;
     };
 
     auto draw = [&](const Entrada& e) {
@@ -376,11 +387,27 @@ void Lectura::readFrame(Frame& f) {
         f.changed = true;
     };
 
-    auto clearNumber = [&] {
-        for (int i = 0; i < f.pic.size(); ++i)
-            if (f.pic.editable(i)) f.buf[static_cast<size_t>(i)] = ' ';
-        f.pos = std::max(f.pic.first(), 0);
+    // Backspace's character: a date's digits keep their places, so the one
+    // taken becomes a blank; elsewhere the rest of its run closes up.
+    auto takeAway = [&](int at) {
+        if (f.pic.type != FieldType::Date) {
+            remove(at);
+            return;
+        }
+        f.buf[static_cast<size_t>(at)] = ' ';
         f.changed = true;
+    };
+
+    // Blanks every position from `from` on.
+    auto blankFrom = [&](int from) {
+        for (int i = std::max(from, 0); i < f.pic.size(); ++i)
+            if (f.pic.editable(i)) f.buf[static_cast<size_t>(i)] = ' ';
+        f.changed = true;
+    };
+
+    auto clearNumber = [&] {
+        blankFrom(0);
+        f.pos = std::max(f.pic.first(), 0);
     };
 
     // The point of a number: what was typed in the whole part is set to the
@@ -404,20 +431,25 @@ void Lectura::readFrame(Frame& f) {
     };
 
     // A printable key; true when it filled the last position and the entry
-    // is to be left as with Enter.
+    // is to be left as with Enter.  A key the entry refuses changes nothing:
+    // a number not yet touched is still emptied by the first key it takes.
+    // In a number the comma is the decimal point (the Spanish keypad's
+    // key); without decimals both are refused.
     auto type = [&](int ch) {
-        if (f.pic.type == FieldType::Number) {
-            bool starts = isDigit(ch) || ch == '-' || ch == '+' || ch == '.';
-            if (f.fresh && starts) clearNumber();
+        if (f.pic.type == FieldType::Number && (ch == '.' || ch == ',')) {
+            if (f.pic.point < 0) return false;
+            if (f.fresh) clearNumber();
             f.fresh = false;
-            if (ch == '.') {
-                if (f.pic.point >= 0) toDecimals();
-                return false;
-            }
+            f.atEnd = false;
+            toDecimals();
+            return false;
         }
         if (f.typedOut) return false;
         int stored = f.pic.accept(f.pos, ch);
         if (stored < 0) return false;
+        if (f.fresh) clearNumber();
+        f.fresh = false;
+        f.atEnd = false;
         if (insert) {
             std::vector<int> sec = f.pic.section(f.pos);
             auto it = std::find(sec.begin(), sec.end(), f.pos);
@@ -500,21 +532,35 @@ void Lectura::readFrame(Frame& f) {
                         if (to < 0) to = f.pic.last();
                     }
                     if (to >= 0) f.pos = to;
+                    // End on a filled last position stands after it.
+                    f.atEnd = k == key::End && to >= 0 && to == f.pic.last() &&
+                              f.buf[static_cast<size_t>(to)] != ' ';
                     break;
                 }
                 case key::Del:
                     f.fresh = false;
+                    f.atEnd = false;
                     remove(f.pos);
                     break;
-                case key::Backspace:
+                case key::Backspace: {
+                    // The character to the left of the cursor, fixed
+                    // characters passed over; the one under it when the
+                    // cursor stands after the last position.
+                    int at = f.typedOut || f.atEnd ? f.pos : f.pic.prev(f.pos);
                     f.fresh = false;
-                    if (f.typedOut) {
-                        f.typedOut = false;
-                        remove(f.pos);
-                    } else if (int p = f.pic.prev(f.pos); p >= 0) {
-                        f.pos = p;
-                        remove(p);
+                    f.typedOut = false;
+                    f.atEnd = false;
+                    if (at >= 0) {
+                        f.pos = at;
+                        takeAway(at);
                     }
+                    break;
+                }
+                case kCtrlY:
+                    f.fresh = false;
+                    f.typedOut = false;
+                    f.atEnd = false;
+                    blankFrom(f.pos);
                     break;
                 default:
                     if (k >= 32 && k <= 255 && type(k)) {

@@ -140,6 +140,37 @@ TEST(Lectura, NumberEntry) {
         {"99999999.99", "0", "12345678.9<Enter>", "12345678.90", "12345678.90"},
         {"9.99", "0", "123", "1.23", "1.23"},  // the digits run on past the point
         {"999", "5", "abc<Enter>", "5.00", "  5"},
+        // A key the entry refuses changes nothing: the next digit still
+        // empties the amount.  The comma is the decimal point (the Spanish
+        // keypad's key), refused with the point where there are no decimals.
+        {"9,999,999.99", "0", "4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", "x4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", " 4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "1234.5", "x4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", "1905,50<Enter>", "1905.50", "    1,905.50"},
+        {"9,999,999.99", "0", "1905.50<Enter>", "1905.50", "    1,905.50"},
+        {"9,999,999.99", "0", "4,5<Enter>", "4.50", "        4.50"},
+        {"9,999,999.99", "1234.5", ",25<Enter>", "0.25", "        0.25"},
+        {"9,999,999.99", "1234.5", "<Right>,1<Enter>", "1234.10", "    1,234.10"},
+        {"99999.99", "0", "4500<Enter>", "4500.00", " 4500.00"},
+        {"99999.99", "0", "x4500<Enter>", "4500.00", " 4500.00"},
+        {"99999.99", "0", " 4500<Enter>", "4500.00", " 4500.00"},
+        {"99999.99", "0", "1905,50<Enter>", "1905.50", " 1905.50"},
+        {"99999.99", "0", "1905.50<Enter>", "1905.50", " 1905.50"},
+        {"99999.99", "0", "4,5<Enter>", "4.50", "    4.50"},
+        {"99999.99", "0", "4.500<Enter>", "4.50", "    4.50"},
+        // A blank a '#' position takes is a first key like a digit.
+        {"###,###.##", "0", " 4500<Enter>", "4500.00", "  4,500.00"},
+        {"###,###.##", "0", "1905,5<Enter>", "1905.50", "  1,905.50"},
+        // No decimals: the comma and the point are refused.
+        {"9999999", "0", "4500<Enter>", "4500.00", "   4500"},
+        {"9999999", "0", "x4500<Enter>", "4500.00", "   4500"},
+        {"9999999", "0", " 4500<Enter>", "4500.00", "   4500"},
+        {"9999999", "0", "1905,50<Enter>", "190550.00", " 190550"},
+        {"9999999", "0", "4,5<Enter>", "45.00", "     45"},
+        {"9999999", "7", ",<Enter>", "7.00", "      7"},
+        {"9999999", "7", ".<Enter>", "7.00", "      7"},
+        {"9999999", "7", ",3<Enter>", "3.00", "      3"},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(std::string(cs.mask) + " " + cs.keys);
@@ -150,6 +181,67 @@ TEST(Lectura, NumberEntry) {
         EXPECT_EQ(v.toString(2), cs.stored);
         EXPECT_EQ(b.c.screen.line(3).substr(5, std::string(cs.mask).size()), cs.shown);
         EXPECT_EQ(b.c.screen.bells(), 0u);
+    }
+}
+
+// Ctrl+Y empties any entry from the cursor; Backspace takes the character
+// to the left of the cursor (the last one after End), passing over the
+// mask's fixed characters.  An emptied date is the empty date.
+TEST(Lectura, CtrlYAndBackspaceInEveryEntry) {
+    struct Case {
+        FieldType type;
+        const char* mask;
+        const char* start;
+        const char* keys;
+        const char* stored;
+    } cases[] = {
+        {FieldType::Text, "", "ABCDEF  ", "<Ctrl+Y><Enter>", "        "},
+        {FieldType::Text, "", "ABCDEF  ", "<Right*2><Ctrl+Y><Enter>", "AB      "},
+        {FieldType::Text, "", "ABCDEF  ", "<End><Backspace><Enter>", "ABCDE   "},
+        {FieldType::Text, "", "ABCDEFGH", "<End><Backspace*2><Enter>", "ABCDEF  "},
+        {FieldType::Text, "", "ABCDEFGH", "<End><Backspace*8><Enter>", "        "},
+        {FieldType::Text, "", "ABCDEFGH", "<End>Z<Enter>", "ABCDEFGZ"},
+        {FieldType::Text, "99-99", "12-34", "<End><Backspace*3><Enter>", "1 -  "},
+        {FieldType::Text, "XXXXXXXX", "        ", "a,b<Enter>", "a,b     "},
+        {FieldType::Number, "9,999.99", "1234.56", "<Ctrl+Y><Enter>", "0.00"},
+        {FieldType::Number, "9,999.99", "1234.56", "<Right><Ctrl+Y><Enter>", "1.00"},
+        {FieldType::Number, "9,999.99", "1234.56", "<End><Backspace><Enter>", "1234.50"},
+        {FieldType::Number, "9,999.99", "1234.56", "<End><Backspace*6><Enter>", "0.00"},
+        {FieldType::Number, "999", "5", "<End><Backspace><Enter>", "0.00"},
+        {FieldType::Number, "999", "5", "<Ctrl+Y>7<Enter>", "7.00"},
+        {FieldType::Number, "999", "5", "<End>x<Backspace><Enter>", "0.00"},
+        {FieldType::Date, "", "31-12-14", "<Ctrl+Y><Enter>", "  -  -  "},
+        {FieldType::Date, "", "31-12-14", "<End><Backspace*6><Enter>", "  -  -  "},
+        {FieldType::Date, "", "31-12-14", "<End><Backspace*2>15", "31-12-15"},
+        {FieldType::Date, "", "31-12-14", "<Right*2><Ctrl+Y>0115", "31-01-15"},
+        {FieldType::Logical, "", "S", "<Ctrl+Y><Enter>", "N"},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(std::string(cs.mask) + " [" + cs.start + "] " + cs.keys);
+        Bench b(keys(cs.keys));
+        std::string t;
+        Num n;
+        Date d;
+        bool l = false;
+        auto var = [&]() -> Binding {
+            switch (cs.type) {
+                case FieldType::Number: return n = *Num::parse(cs.start);
+                case FieldType::Date: return d = *Date::parse(cs.start);
+                case FieldType::Logical: return l = std::string_view(cs.start) == "S";
+                case FieldType::Text: break;
+            }
+            return t = cs.start;
+        }();
+        b.c.entry.get(3, 5, var, cs.mask);
+        EXPECT_NO_THROW(b.c.entry.read()) << "the reading did not end";
+        std::string stored = cs.type == FieldType::Number ? n.toString(2)
+                             : cs.type == FieldType::Date ? d.text()
+                             : cs.type == FieldType::Logical ? std::string(l ? "S" : "N")
+                                                             : t;
+        EXPECT_EQ(stored, cs.stored);
+        if (cs.type == FieldType::Date) {
+            EXPECT_EQ(d.isEmpty(), stored == "  -  -  ");
+        }
     }
 }
 

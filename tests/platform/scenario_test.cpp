@@ -172,6 +172,34 @@ void nestedForm(Console& c) {
     results(c, {{"importe", importe}, {"otro", otro}});
 }
 
+// An amount, a whole number and a text, as a data screen lays them.
+void amountForm(Console& c) {
+    Num importe = 0, entero = 0;
+    std::string nota(8, ' ');
+    c.screen.write(2, 0, "Importe :");
+    c.entry.get(2, 10, importe, "9,999,999.99");
+    c.screen.write(3, 0, "Entero  :");
+    c.entry.get(3, 10, entero, "99999");
+    c.screen.write(4, 0, "Nota    :");
+    c.entry.get(4, 10, nota);
+    c.entry.read();
+    results(c, {{"importe", importe}, {"entero", entero}, {"nota", nota}});
+}
+
+// A filled date in "dd-mm-yyyy" form, followed by an amount.
+void datesForm(Console& c) {
+    c.entry.centuryDates = true;
+    Date fecha = Date::fromYmd(2014, 12, 31);
+    Num importe = 0;
+    c.screen.write(2, 0, "Fecha   :");
+    c.entry.get(2, 10, fecha);
+    c.screen.write(3, 0, "Importe :");
+    c.entry.get(3, 10, importe, "9,999.99");
+    c.entry.read();
+    results(c, {{"fecha", fecha}, {"importe", importe}});
+    c.screen.write(20, 0, fecha.isEmpty() ? "fecha vacia" : "fecha con valor");
+}
+
 const ScenarioForms& forms() {
     static const ScenarioForms f = {
         {"masks", masks},
@@ -182,6 +210,8 @@ const ScenarioForms& forms() {
         {"when", whenForm},
         {"handler", handlerForm},
         {"nested", nestedForm},
+        {"amount", amountForm},
+        {"dates", datesForm},
     };
     return f;
 }
