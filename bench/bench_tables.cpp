@@ -2,7 +2,9 @@
 // indexes: seek plus read, a declarant's group by seek and skips and as one
 // group read, append with three index updates, rebuilding the
 // indexes, a full scan against reading the file's bytes once, and the
-// resident memory after a scan.
+// resident memory after a scan.  The "_Red" runs are the same on a table
+// taken as on a network folder, where every read and write of the table and
+// its indexes takes its lock.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,6 +15,7 @@
 #include <random>
 
 #include "bench_util.h"
+#include "platform/fileio.h"
 #include "platform/workarea.h"
 
 namespace {
@@ -189,5 +192,31 @@ void BM_ReadFileOnce(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadFileOnce)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A benchmark run as on a network folder: the tables and indexes it opens
+// take their locks around every read and write.
+template <void (*Bench)(benchmark::State&)>
+void enRed(benchmark::State& state) {
+    fixture();
+    assumeNetworkFiles(true);
+    Bench(state);
+    assumeNetworkFiles(false);
+}
+BENCHMARK(enRed<BM_SeekAndRead>)->Name("BM_SeekAndRead_Red")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(enRed<BM_GroupBySkips>)
+    ->Name("BM_GroupBySkips_Red")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(enRed<BM_GroupRead>)
+    ->Name("BM_GroupRead_Red")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(enRed<BM_AppendThreeIndexes>)
+    ->Name("BM_AppendThreeIndexes_Red")
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(enRed<BM_FullScan>)->Name("BM_FullScan_Red")->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "platform/dbf.h"
 #include "platform/fileio.h"
-#include "platform/text.h"
-
 #include "platform/tablefiles.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,14 +17,14 @@ namespace qdx {
 
 namespace {
 
-// Lock bytes, far above any data a table of this program holds.
-constexpr off_t kLockBase = 0x40000000;
-constexpr off_t kOpenByte = kLockBase;
-constexpr off_t kAppendByte = kLockBase + 1;
-constexpr off_t kRecordBase = kLockBase + 0x100;
+constexpr off_t kOpenByte = DbfLockBytes::kOpen;
+constexpr off_t kAppendByte = DbfLockBytes::kAppend;
+constexpr off_t kDataByte = DbfLockBytes::kData;
+constexpr off_t kRecordBase = DbfLockBytes::kRecords;
 constexpr off_t kRecordSpan = 0x3FFFFFFF;  // every possible record byte
 
 constexpr unsigned char kEof = 0x1A;
+constexpr unsigned char kCodePage850 = 0x02;  // the header's language byte
 
 std::atomic<std::uint64_t> gWrites{0};
 constexpr unsigned char kHeaderEnd = 0x0D;
@@ -51,6 +50,53 @@ bool preadAll(int fd, void* buf, size_t n, off_t off) { return preadFull(fd, buf
     throw DbfError(DbfErrc::Damaged, path,
                    "Fichero " + baseName(path) + " da\xA4" "ado: " + why);
 }
+
+[[noreturn]] void inUse(const std::string& path) {
+    throw DbfError(DbfErrc::InUse, path,
+                   "El fichero " + baseName(path) + " est\xA0 en uso por otro puesto");
+}
+
+[[noreturn]] void cannotCreate(const std::string& path, int err) {
+    throw DbfError(DbfErrc::Io, path,
+                   "No se puede crear " + baseName(path) + ": " + std::strerror(err));
+}
+
+// A table about to be replaced by create(), held so that it is not
+// replaced under a station that has it open: every open keeps the open byte
+// (shared or whole) for as long as it lasts, so taking the byte whole
+// succeeds only while no station has the table open, and keeps any station
+// from opening it until the new table is in place.
+class HeldForReplacing {
+public:
+    explicit HeldForReplacing(const std::string& host) {
+        fd_ = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd_ >= 0) {
+            if (!lockRange(fd_, F_WRLCK, kOpenByte, 1, false)) {
+                if (errno == EAGAIN || errno == EACCES) inUse(host);
+                cannotCreate(host, errno);
+            }
+            return;
+        }
+        if (errno != EACCES && errno != EROFS) return;  // nothing there to hold
+        // A read-only file cannot hold the byte whole; it is only asked.
+        fd_ = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kOpenByte;
+        fl.l_len = 1;
+        if (::fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) inUse(host);
+    }
+    ~HeldForReplacing() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldForReplacing(const HeldForReplacing&) = delete;
+    HeldForReplacing& operator=(const HeldForReplacing&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -146,6 +192,7 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
     put32(h + 4, 0);
     put16(h + 8, std::uint16_t(hdrLen));
     put16(h + 10, std::uint16_t(offset));
+    h[29] = kCodePage850;
     for (size_t i = 0; i < fields.size(); ++i) {
         unsigned char* d = h + 32 + 32 * i;
         std::memcpy(d, fields[i].name.data(), fields[i].name.size());
@@ -157,17 +204,17 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
     h[hdrLen] = kEof;
 
     // Written beside the target and moved into place: a reader never sees a
-    // half-written header.
-    std::string tmp = host + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw DbfError(DbfErrc::Io, host, "No se puede crear " + baseName(host) + ": " + std::strerror(errno));
-    bool ok = pwriteFull(fd, img.data(), img.size(), 0);
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), host.c_str()) != 0) {
-        int e = errno;
+    // half-written header, and a power loss leaves the old file or the new.
+    HeldForReplacing old(host);
+    std::string tmp;
+    int fd = createBeside(host, tmp);
+    if (fd < 0) cannotCreate(host, errno);
+    bool ok = pwriteFull(fd, img.data(), img.size(), 0) && renameIntoPlace(fd, tmp.c_str(), host.c_str());
+    int e = errno;
+    ::close(fd);
+    if (!ok) {
         ::unlink(tmp.c_str());
-        throw DbfError(DbfErrc::Io, host, "No se puede crear " + baseName(host) + ": " + std::strerror(e));
+        cannotCreate(host, e);
     }
 }
 
@@ -177,27 +224,40 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
     std::unique_ptr<DbfTable> t(new DbfTable);
     t->path_ = hostPath(name);
     t->exclusive_ = mode == OpenMode::Exclusive;
-    t->fd_ = ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (t->fd_ < 0 && (errno == EACCES || errno == EROFS)) {
-        t->fd_ = ::open(t->path_.c_str(), O_RDONLY | O_CLOEXEC);
-        t->readOnly_ = t->fd_ >= 0;
-    }
-    if (t->fd_ < 0) {
-        if (errno == ENOENT)
-            throw DbfError(DbfErrc::Missing, t->path_, "No existe el fichero " + baseName(t->path_));
-        throw DbfError(DbfErrc::Io, t->path_,
-                       "No se puede abrir " + baseName(t->path_) + ": " + std::strerror(errno));
-    }
-    struct stat st{};
-    if (::fstat(t->fd_, &st) != 0 || !S_ISREG(st.st_mode))
-        damaged(t->path_, "no es un fichero de datos");
+    for (int attempt = 0;; ++attempt) {
+        t->readOnly_ = false;
+        t->fd_ = ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
+        if (t->fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+            t->fd_ = ::open(t->path_.c_str(), O_RDONLY | O_CLOEXEC);
+            t->readOnly_ = t->fd_ >= 0;
+        }
+        if (t->fd_ < 0) {
+            if (errno == ENOENT)
+                throw DbfError(DbfErrc::Missing, t->path_, "No existe el fichero " + baseName(t->path_));
+            throw DbfError(DbfErrc::Io, t->path_,
+                           "No se puede abrir " + baseName(t->path_) + ": " + std::strerror(errno));
+        }
+        struct stat st{};
+        if (::fstat(t->fd_, &st) != 0 || !S_ISREG(st.st_mode))
+            damaged(t->path_, "no es un fichero de datos");
 
-    // The open byte: shared by every shared open, whole for an exclusive one.
-    // A read-only descriptor can only take a shared lock.
-    if (t->exclusive_ && t->readOnly_) readOnlyError(t->path_);
-    if (!t->setLock(t->exclusive_ ? F_WRLCK : F_RDLCK, kOpenByte, 1, false))
-        throw DbfError(DbfErrc::InUse, t->path_,
-                       "El fichero " + baseName(t->path_) + " est\xA0 en uso por otro puesto");
+        // The open byte: shared by every shared open, whole for an exclusive
+        // one.  A read-only descriptor can only take a shared lock.
+        if (t->exclusive_ && t->readOnly_) readOnlyError(t->path_);
+        bool locked = t->setLock(t->exclusive_ ? F_WRLCK : F_RDLCK, kOpenByte, 1, false);
+        // A table replaced (create()) between the open and the lock: what
+        // was opened is no longer the table of that name; open the new one.
+        struct stat now{};
+        if (attempt < 8 && ::stat(t->path_.c_str(), &now) == 0 &&
+            (now.st_ino != st.st_ino || now.st_dev != st.st_dev)) {
+            ::close(t->fd_);
+            t->fd_ = -1;
+            continue;
+        }
+        if (!locked) inUse(t->path_);
+        break;
+    }
+    t->lockedIo_ = !sharedPageCache(t->fd_);
     t->readHeader();
     if (!t->readOnly_) t->repairCount();
     return t;
@@ -207,10 +267,27 @@ DbfTable::~DbfTable() {
     if (fd_ >= 0) ::close(fd_);  // closing drops every lock of this open
 }
 
+// The data byte around one read (shared) or write (whole) on a network
+// folder: taking it makes the client check its cache against the server,
+// dropping it makes the client send what it holds written.  Held only for
+// the span of the read or write, never while waiting for anything else.
+struct DbfTable::DataLock {
+    DataLock(const DbfTable& t, short type) : fd(t.lockedIo_ ? t.fd_ : -1) {
+        if (fd >= 0 && !lockRange(fd, type, kDataByte, 1, true)) t.ioError("bloquear");
+    }
+    ~DataLock() {
+        if (fd >= 0) lockRange(fd, F_UNLCK, kDataByte, 1, false);
+    }
+    DataLock(const DataLock&) = delete;
+    DataLock& operator=(const DataLock&) = delete;
+    int fd;
+};
+
 void DbfTable::readHeader() {
     // The header first, the file size after: another station's append
     // raises the count only once its record is in the file, so the size
     // read later always covers the count read before.
+    DataLock reading(*this, F_RDLCK);
     unsigned char h[32];
     if (!preadAll(fd_, h, 32, 0)) damaged(path_, "cabecera incompleta");
     struct stat st{};
@@ -327,6 +404,11 @@ const DbfField& DbfTable::field(std::string_view name) const {
 // ---------------------------------------------------------------- records
 
 std::uint32_t DbfTable::recordCount() const {
+    DataLock reading(*this, F_RDLCK);
+    return countOnDisk();
+}
+
+std::uint32_t DbfTable::countOnDisk() const {
     unsigned char c[4];
     if (!preadAll(fd_, c, 4, 4)) ioError("leer");
     const std::uint32_t n = get32(c);
@@ -341,14 +423,20 @@ void DbfTable::sawCount(std::uint32_t n) const {
 }
 
 bool DbfTable::readCountedRecord(std::uint32_t recno, std::string& buf) const {
-    if (recno == 0 || (recno > countSeen_.load(std::memory_order_relaxed) && recno > recordCount())) {
+    DataLock reading(*this, F_RDLCK);
+    if (recno == 0 || (recno > countSeen_.load(std::memory_order_relaxed) && recno > countOnDisk())) {
         buf.resize(size_t(recLen_));
         return false;
     }
-    return readRecord(recno, buf);
+    return readRecordAt(recno, buf);
 }
 
 bool DbfTable::readRecord(std::uint32_t recno, std::string& buf) const {
+    DataLock reading(*this, F_RDLCK);
+    return readRecordAt(recno, buf);
+}
+
+bool DbfTable::readRecordAt(std::uint32_t recno, std::string& buf) const {
     buf.resize(size_t(recLen_));
     if (recno == 0) return false;
     off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
@@ -358,7 +446,8 @@ bool DbfTable::readRecord(std::uint32_t recno, std::string& buf) const {
 }
 
 std::uint32_t DbfTable::readRecords(std::uint32_t recno, std::uint32_t count, std::string& buf) const {
-    std::uint32_t total = recordCount();
+    DataLock reading(*this, F_RDLCK);
+    std::uint32_t total = countOnDisk();
     if (recno == 0 || recno > total) { buf.clear(); return 0; }
     count = std::min(count, total - recno + 1);
     buf.resize(size_t(count) * size_t(recLen_));
@@ -376,6 +465,7 @@ void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::str
     buf.resize(n * len);
     held.assign(n, 0);
     if (n == 0) return;
+    DataLock reading(*this, F_RDLCK);
     auto readRun = [&](char* to, size_t bytes, std::uint32_t first) {
         // Reads what the file holds of the run; a short read is its end.
         ssize_t got = preadFull(fd_, to, bytes, off_t(hdrLen_) + off_t(first - 1) * recLen_);
@@ -436,6 +526,7 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
         throw DbfError(DbfErrc::Io, path_,
                        "Registro " + std::to_string(recno) + " fuera de " + baseName(path_));
     ++gWrites;
+    DataLock writing(*this, F_WRLCK);
     if (!pwriteFull(fd_, bytes.data(), bytes.size(),
                    off_t(hdrLen_) + off_t(recno - 1) * recLen_ + offset))
         ioError("escribir");
@@ -450,8 +541,9 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec) {
     } release{this};
 
     // The count on disk now, not what this station saw before: other
-    // stations may have appended meanwhile.
-    std::uint32_t count = recordCount();
+    // stations may have appended meanwhile.  (Taking the append lock has
+    // made a network client check its cache already.)
+    std::uint32_t count = countOnDisk();
     std::uint32_t recno = count + 1;
     // The new record is locked before anyone can see it; a station holding
     // the table lock makes this fail.
@@ -460,6 +552,7 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec) {
         if (!setLock(F_WRLCK, kRecordBase + recno, 1, false)) return 0;
     }
     ++gWrites;
+    DataLock writing(*this, F_WRLCK);
     std::string img(rec.substr(0, size_t(recLen_)));
     img.resize(size_t(recLen_), ' ');
     img.push_back(char(kEof));
@@ -530,6 +623,7 @@ void DbfTable::zap() {
     put32(h + 3, 0);
     unsigned char e = kEof;
     ++gWrites;
+    DataLock writing(*this, F_WRLCK);
     if (!pwriteFull(fd_, h, 7, 1) || ::ftruncate(fd_, hdrLen_) != 0 ||
         !pwriteFull(fd_, &e, 1, hdrLen_))
         ioError("vaciar");

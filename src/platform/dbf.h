@@ -12,16 +12,25 @@
 //   4..7   record count, little endian
 //   8..9   header length
 //   10..11 record length (deletion mark byte + the fields)
+//   29     language byte: 0x02, code page 850, in every table written here,
+//          so that other programs read the text right (dBASE III ignores it)
 //   32..   one 32-byte descriptor per field, ended by 0x0D.  The number of
 //          fields comes from where the list ends, not from a count byte, so
 //          tables of 256 fields and more work.
 //   header length..  the records, then the end-of-file byte 0x1A.
 //
 // Locks are open-file-description locks on bytes far above the data
-// (from 1 GiB on): one "open" byte (shared by every shared open, taken
-// whole by an exclusive open), an "append" byte held for the few
-// microseconds an append takes, and one byte per record; the table lock
-// covers every record byte.
+// (from 1 GiB on, see DbfLockBytes): one "open" byte (shared by every
+// shared open, taken whole by an exclusive open), an "append" byte held for
+// the few microseconds an append takes, a "data" byte, and one byte per
+// record; the table lock covers every record byte.
+//
+// On a network folder a client may answer a read from its own cache and
+// keep a write in it for a while; taking a lock makes it check that cache,
+// dropping one makes it send what it holds.  There every read of records or
+// of the count takes the data byte shared, and every write takes it whole,
+// for the span of that one read or write.  On a local disk every station
+// reads and writes through one page cache, and no such lock is taken.
 #pragma once
 
 #include <atomic>
@@ -105,6 +114,14 @@ void writeDate(const DbfField& f, std::string& rec, const Date& value);
 
 enum class OpenMode { Shared, Exclusive };
 
+// The lock bytes of a table.
+struct DbfLockBytes {
+    static constexpr std::int64_t kOpen = 0x40000000;   // who has the table open
+    static constexpr std::int64_t kAppend = kOpen + 1;  // an append under way
+    static constexpr std::int64_t kData = kOpen + 2;    // a read or write under way
+    static constexpr std::int64_t kRecords = kOpen + 0x100;  // + record number
+};
+
 class DbfTable {
 public:
     // Opens a table.  The name is found whatever its letter case.  Throws
@@ -120,8 +137,12 @@ public:
                                           OpenMode mode = OpenMode::Shared);
 
     // Writes a new empty table with these fields (offsets are computed;
-    // names are upper-cased).  An existing file of that name is replaced.
-    // Throws DbfError (BadValue for an invalid layout, Io).
+    // names are upper-cased).  An existing file of that name is replaced,
+    // unless a station (this process included) has it open: then InUse, and
+    // the file is left as it was, for what that station writes to go on
+    // landing in the live table.  The new file is on disk, name and data,
+    // before this returns.  Throws DbfError (BadValue for an invalid
+    // layout, InUse, Io).
     static void create(const std::string& path, const std::vector<DbfField>& fields);
 
     ~DbfTable();
@@ -203,7 +224,10 @@ public:
     int fd() const { return fd_; }
 
 private:
+    struct DataLock;
     DbfTable() = default;
+    std::uint32_t countOnDisk() const;
+    bool readRecordAt(std::uint32_t recno, std::string& buf) const;
     void readHeader();
     void repairCount();
     bool setLock(short type, off_t start, off_t len, bool wait);
@@ -213,6 +237,7 @@ private:
     int fd_ = -1;
     bool exclusive_ = false;
     bool readOnly_ = false;
+    bool lockedIo_ = false;  // a network folder: reads and writes take the data byte
     int hdrLen_ = 0;
     int recLen_ = 0;
     std::vector<DbfField> fields_;

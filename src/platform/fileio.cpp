@@ -1,9 +1,14 @@
 #include "platform/fileio.h"
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <random>
 #include <cerrno>
+#include <string>
+#include <string_view>
 
 namespace qdx {
 
@@ -43,6 +48,78 @@ bool lockRange(int fd, short type, off_t start, off_t len, bool wait) {
         if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
         if (errno != EINTR) return false;
     }
+}
+
+namespace {
+
+// File systems whose page cache is the one every station reads and writes
+// through.  A network file system is not among them, nor is any file system
+// not listed: there every read takes its lock.
+constexpr unsigned long kLocalFileSystems[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // xfs
+    0x9123683E,  // btrfs
+    0x01021994,  // tmpfs
+    0x794C7630,  // overlayfs
+    0xF2F52010,  // f2fs
+    0x2FC12FC1,  // zfs
+};
+
+std::atomic<bool> gAssumeNetwork{false};
+
+}  // namespace
+
+bool sharedPageCache(int fd) {
+    if (gAssumeNetwork.load(std::memory_order_relaxed)) return false;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    for (unsigned long t : kLocalFileSystems)
+        if ((static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul) == t) return true;
+    return false;
+}
+
+void assumeNetworkFiles(bool on) { gAssumeNetwork.store(on, std::memory_order_relaxed); }
+
+int createBeside(const std::string& target, std::string& tmp) {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device seed;
+    std::minstd_rand rng(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = target + ".~";
+        for (int i = 0; i < 6; ++i) tmp += kChars[rng() % (sizeof kChars - 1)];
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    tmp.clear();
+    return -1;
+}
+
+bool syncFolderOf(const char* path) {
+    const std::string_view p(path);
+    const auto slash = p.find_last_of('/');
+    const std::string dir(slash == p.npos ? std::string_view(".") : p.substr(0, slash == 0 ? 1 : slash));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int r;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    // Some file systems cannot sync a folder and say so; there is nothing
+    // more to do on them.
+    bool ok = r == 0 || errno == EINVAL;
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return ok;
+}
+
+bool renameIntoPlace(int fd, const char* tmp, const char* target) {
+    int r;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) return false;
+    if (::rename(tmp, target) != 0) return false;
+    return syncFolderOf(target);
 }
 
 }  // namespace qdx

@@ -1,12 +1,15 @@
 // Whole reads and writes at a file offset, carried on past interruptions
-// and partial transfers, byte-range locks, and the little-endian integers of
-// the table and index files' headers.
+// and partial transfers, byte-range locks, what the file system promises
+// about reads without a lock, files put in place so that they survive a
+// power loss, and the little-endian integers of the table and index files'
+// headers.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qdx {
 
@@ -21,6 +24,37 @@ bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off);
 // on `len` bytes from `start`; with `wait`, waits for a conflicting lock to
 // go.  False when refused or on an error (errno tells which).
 bool lockRange(int fd, short type, off_t start, off_t len, bool wait);
+
+// True when every station reads and writes the file through this machine's
+// one page cache (local disks, memory), so that a read without a lock sees
+// every write that has completed.  False on a network file system, whose
+// client may answer a read from a cache of its own that only taking a lock
+// makes it check again (and taking or dropping one makes it send what it
+// holds written), and on any file system not known to be local.
+bool sharedPageCache(int fd);
+
+// Makes sharedPageCache() answer false for every file, as on a network file
+// system: for tests and measurements of that behaviour on a local disk.
+void assumeNetworkFiles(bool on);
+
+// Creates a new, empty file beside `target` under a name that no other
+// process or station is using (the target's name and a random suffix), for
+// writing a replacement of the target that renameIntoPlace() then moves
+// over it.  Returns its descriptor and puts its name in `tmp`; -1 (and
+// `tmp` empty) on an error (errno tells which).
+int createBeside(const std::string& target, std::string& tmp);
+
+// Puts a file written beside its target in place so that a power loss
+// leaves either the old file or the whole new one: the data of `fd` (the
+// new file, still open) are forced to disk, `tmp` is renamed over `target`,
+// and the folder is forced to disk so that the new name stays.  False on an
+// error (errno tells which); `tmp`, if still there, is the caller's to
+// remove.
+bool renameIntoPlace(int fd, const char* tmp, const char* target);
+
+// Forces to disk the folder holding `path`: a file created, renamed or
+// removed there survives a power loss.  False on an error.
+bool syncFolderOf(const char* path);
 
 inline std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 inline std::uint32_t get32(const std::uint8_t* p) {

@@ -1,7 +1,7 @@
 #include "platform/memfile.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <bit>
@@ -190,27 +190,13 @@ std::optional<std::vector<MemVar>> readMemFile(const std::filesystem::path& file
 
 bool writeMemFile(const std::filesystem::path& file, const std::vector<MemVar>& vars) {
     std::string bytes = encodeMemFile(vars);
-    std::filesystem::path tmp = file;
-    tmp += ".$" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string tmp;
+    int fd = createBeside(file.string(), tmp);
     if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    bool ok = ::fsync(fd) == 0;
+    bool ok = pwriteFull(fd, bytes.data(), bytes.size(), 0) && renameIntoPlace(fd, tmp.c_str(), file.c_str());
     ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
 }
 
 bool memNameMatches(std::string_view p, std::string_view n) {

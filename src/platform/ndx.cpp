@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -235,28 +234,6 @@ private:
 
 using Buf = std::vector<std::uint8_t>;
 
-// File systems whose page cache is the one every station reads and writes
-// through (local disks and memory), so that a read without a lock sees every
-// write that has completed.  A network file system answers an unlocked read
-// from a client cache that only a lock makes it revalidate: there, and on
-// any file system not listed, every read takes the lock.
-constexpr unsigned long kLocalFileSystems[] = {
-    0xEF53,      // ext2, ext3, ext4
-    0x58465342,  // xfs
-    0x9123683E,  // btrfs
-    0x01021994,  // tmpfs
-    0x794C7630,  // overlayfs
-    0xF2F52010,  // f2fs
-    0x2FC12FC1,  // zfs
-};
-
-bool sharedPageCache(int fd) {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0) return false;
-    for (unsigned long t : kLocalFileSystems)
-        if ((static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul) == t) return true;
-    return false;
-}
 
 // Thrown inside a read without the lock when it needs a page that is not in
 // memory: the read is run again under the lock.

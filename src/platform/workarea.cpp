@@ -1,12 +1,15 @@
 #include "platform/workarea.h"
+#include "platform/fileio.h"
+#include "platform/tablefiles.h"
 #include "platform/text.h"
 
-#include "platform/tablefiles.h"
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace qdx {
 
@@ -628,22 +631,34 @@ void WorkArea::appendCopied(const std::string& rec) {
 void WorkArea::exportSdf(const std::string& textFile) {
     need();
     std::string host = hostPath(textFile);
-    std::string tmp = host + ".tmp";
-    std::FILE* out = std::fopen(tmp.c_str(), "wb");
-    if (!out)
+    // Written under a name of its own beside the target (two stations may
+    // export the same file at once) and moved into place at the end; on any
+    // failure, a thrown error included, the partial file is removed.
+    struct Partial {
+        std::string name;
+        std::FILE* out = nullptr;
+        bool placed = false;
+        ~Partial() {
+            if (out) std::fclose(out);
+            if (!placed && !name.empty()) std::remove(name.c_str());
+        }
+    } part;
+    int fd = createBeside(host, part.name);
+    if (fd >= 0 && !(part.out = ::fdopen(fd, "wb"))) ::close(fd);
+    if (!part.out)
         throw DbfError(DbfErrc::Io, host, "No se puede crear " + baseName(host));
     goTop();
     bool ok = true;
     while (!eof_ && ok) {
-        ok = std::fwrite(rec_.data() + 1, 1, rec_.size() - 1, out) == rec_.size() - 1 &&
-             std::fwrite("\r\n", 1, 2, out) == 2;
+        ok = std::fwrite(rec_.data() + 1, 1, rec_.size() - 1, part.out) == rec_.size() - 1 &&
+             std::fwrite("\r\n", 1, 2, part.out) == 2;
         skip(1);
     }
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), host.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw DbfError(DbfErrc::Io, host, "Error al escribir " + baseName(host));
-    }
+    ok = ok && std::fflush(part.out) == 0 &&
+         renameIntoPlace(::fileno(part.out), part.name.c_str(), host.c_str());
+    part.placed = ok;
+    ok = std::fclose(std::exchange(part.out, nullptr)) == 0 && ok;
+    if (!ok) throw DbfError(DbfErrc::Io, host, "Error al escribir " + baseName(host));
 }
 
 std::uint32_t WorkArea::importSdf(const std::string& textFile) {

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace qdx;
+using qdx::test::Station;
 using qdx::test::TempDirTest;
 
 Num N(const char* s) { return *Num::parse(s); }
@@ -295,6 +296,59 @@ TEST_F(DbfFile, CountedRecordsFollowTheHeader) {
     ASSERT_EQ(x->appendRecord(" R5  "), 1u);
     EXPECT_TRUE(x->readCountedRecord(1, rec));
     EXPECT_FALSE(x->readCountedRecord(2, rec));
+}
+
+// A table is not replaced while another station has it open, shared or
+// exclusive: what that station appends afterwards lands in the live table.
+// Once it has closed the table, the table can be created anew.
+TEST_F(DbfFile, CreateRefusedWhileAnotherStationHasTheTableOpen) {
+    const std::vector<DbfField> layout = {{"CLAVE", 'C', 4}};
+    for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+        DbfTable::create("T.DBF", layout);
+        ASSERT_NE(DbfTable::open("T.DBF")->appendRecord(" R1 "), 0u);
+        // The other station: 'o' opens the table, 'a' appends, 'c' closes.
+        Station other([mode](int in, int out) {
+            std::unique_ptr<DbfTable> t;
+            for (char c; (c = Station::next(in)) != 0;) {
+                bool ok = true;
+                if (c == 'o') t = DbfTable::open("T.DBF", mode);
+                if (c == 'a') ok = t->appendRecord(" R2 ") != 0;
+                if (c == 'c') t.reset();
+                Station::answer(out, ok ? '1' : '0');
+            }
+        });
+        ASSERT_EQ(other.ask("o"), '1');
+        try {
+            DbfTable::create("t.dbf", layout);
+            ADD_FAILURE() << "created over a table open elsewhere";
+        } catch (const DbfError& e) {
+            EXPECT_EQ(e.code(), DbfErrc::InUse);
+            EXPECT_EQ(std::string(e.what()), "El fichero T.DBF est\xA0 en uso por otro puesto");
+        }
+        ASSERT_EQ(other.ask("a"), '1');
+        ASSERT_EQ(other.ask("c"), '1');
+        EXPECT_EQ(DbfTable::open("T.DBF")->recordCount(), 2u);
+        DbfTable::create("T.DBF", layout);
+        EXPECT_EQ(DbfTable::open("T.DBF")->recordCount(), 0u);
+        EXPECT_EQ(other.wait(), 0);
+    }
+}
+
+// Every table written here declares code page 850 in its header, so that
+// a reader told nothing about the code page reads the text right.
+TEST_F(DbfFile, DbfreadReadsTheTextWithoutBeingToldTheCodePage) {
+    DbfTable::create("LETRAS.DBF", {{"TEXTO", 'C', 10}});
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "LETRAS");
+        ASSERT_TRUE(w.appendBlank());
+        w.replace("TEXTO", "\xE9LTIMO \xA5");  // "ÚLTIMO Ñ" in CP850
+    }
+    EXPECT_EQ(slurp("LETRAS.DBF").at(29), '\x02');
+    spit("cp.py",
+         "import dbfread\n"
+         "print([r['TEXTO'] for r in dbfread.DBF('LETRAS.DBF')])\n");
+    EXPECT_EQ(run("PYTHONIOENCODING=utf-8 /usr/bin/python3 cp.py 2>&1"), "['ÚLTIMO Ñ']\n");
 }
 
 }  // namespace
