@@ -624,7 +624,10 @@ void DbfTable::zap() {
     unsigned char e = kEof;
     ++gWrites;
     DataLock writing(*this, F_WRLCK);
-    if (!pwriteFull(fd_, h, 7, 1) || ::ftruncate(fd_, hdrLen_) != 0 ||
+    // An emptied table is the program's own from now on: its text is
+    // declared code page 850 for outside readers, as in a table it creates.
+    const unsigned char lengua = kCodePage850;
+    if (!pwriteFull(fd_, h, 7, 1) || !pwriteFull(fd_, &lengua, 1, 29) || ::ftruncate(fd_, hdrLen_) != 0 ||
         !pwriteFull(fd_, &e, 1, hdrLen_))
         ioError("vaciar");
     countSeen_.store(0, std::memory_order_relaxed);

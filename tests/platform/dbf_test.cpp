@@ -351,4 +351,15 @@ TEST_F(DbfFile, DbfreadReadsTheTextWithoutBeingToldTheCodePage) {
     EXPECT_EQ(run("PYTHONIOENCODING=utf-8 /usr/bin/python3 cp.py 2>&1"), "['ÚLTIMO Ñ']\n");
 }
 
+// A table written by another program without the byte gets it once the
+// program empties it.
+TEST_F(DbfFile, EmptiedTableDeclaresTheCodePage) {
+    DbfTable::create("AJENA.DBF", {{"TEXTO", 'C', 10}});
+    std::string bytes = slurp("AJENA.DBF");
+    bytes[29] = '\0';
+    spit("AJENA.DBF", bytes);
+    DbfTable::open("AJENA.DBF", OpenMode::Exclusive)->zap();
+    EXPECT_EQ(slurp("AJENA.DBF").at(29), '\x02');
+}
+
 }  // namespace
