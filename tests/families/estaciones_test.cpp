@@ -31,7 +31,7 @@ using namespace qdx;
 using qdxtest::alta;
 using qdxtest::Station;
 
-// How a station's family prompt ended (its exit status).
+// How a station's family prompt ended (its answer, as a digit).
 enum Salida { Elegida = 0, Reservada = 2, Otra = 3 };
 
 std::string caracterEnDisco(int familia) {
@@ -338,3 +338,32 @@ TEST_F(Caratula1, NewFamilyIsReservedWithTheStationsReservationLock) {
 
 }  // namespace
 }  // namespace qdx::prueba
+
+namespace {
+
+using namespace qdx;
+
+// The shared test session leaves a family as the family prompt does: the
+// context loaded, row 1 written, the family reserved against every other
+// station while the session runs, and taken over by the next session once
+// it has gone.
+TEST(SesionCompartida, ChoosesAndReservesAsThePromptDoes) {
+    qdxtest::CarpetaConFamilia carpeta("sesion");
+    Station otra(estacion);
+    {
+        HeadlessFrontend fe;
+        Console con(fe);
+        qdxtest::Sesion s(con, qdxtest::kFamiliaPrueba);
+        EXPECT_EQ(s.q.MNUMERO, Num(qdxtest::kFamiliaPrueba));
+        EXPECT_EQ(s.q.MMENUDECLA, "012");
+        EXPECT_EQ(padRight(s.q.MNOMBRE, 17).substr(0, 17), "GARCIA LOPEZ JUAN");
+        EXPECT_EQ(s.q.db.current, kAreaLista);
+        EXPECT_EQ(cp850ToUtf8(con.screen.line(1)).substr(0, 38), "    Familia    :   1 GARCIA LOPEZ JUAN");
+        EXPECT_EQ(caracterEnDisco(qdxtest::kFamiliaPrueba), "R ");
+        s.q.db.unlockAll();
+        EXPECT_EQ(elige(otra, qdxtest::kFamiliaPrueba), Reservada);
+    }
+    EXPECT_EQ(elige(otra, qdxtest::kFamiliaPrueba), Elegida);
+}
+
+}  // namespace
