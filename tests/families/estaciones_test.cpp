@@ -120,8 +120,10 @@ protected:
 
 TEST_F(Estaciones, TwoStationsChoosingOneFamilyOnlyTheFirstGetsIt) {
     for (int vuelta = 0; vuelta < 5; ++vuelta) {
-        SCOPED_TRACE(vuelta);
-        ponCaracter(1, "  ");
+        // Free, or left reserved by a station that is gone: the same race.
+        const char* marca = vuelta % 2 == 0 ? "  " : "R ";
+        SCOPED_TRACE(std::to_string(vuelta) + " [" + marca + "]");
+        ponCaracter(1, marca);
         Station a(estacion), b(estacion);
         // Both are waiting for the command: they start at once, and both
         // stay running while the outcome is read.
