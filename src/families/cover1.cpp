@@ -7,6 +7,7 @@
 #include "platform/cp850.h"
 #include "platform/text.h"
 #include "kit/fields.h"
+#include "kit/familia.h"
 #include "kit/locks.h"
 #include "kit/windows.h"
 
@@ -565,6 +566,9 @@ bool asignaNumero(Qdx& q, Caratula& c) {
         q.MNUMERO = numero;
         q.db.select(kAreaLista);
         ADDREC(q.db, q.con.keyboard, 0);
+        // Reserved as the family prompt reserves: the mark, backed by the
+        // reservation lock.
+        tomaReserva(l, int(numero.toLong()));
         l.replace({{"RENTANUM", numero}, {"DECLANUM", 0}, {"CARACTER", "R "}});
         q.MREGISLIS = l.numeroRegistro();
         t.unlock();

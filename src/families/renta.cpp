@@ -11,23 +11,22 @@ namespace qdx {
 
 namespace {
 
-// Why the prompt refuses a family, and what it says: the short form after
-// the "(+) Alta " hint of the family loop, the long one otherwise.
-enum class Rechazo { NoExiste, Guardada, Reservada };
+// What the prompt says when it refuses a family: the short form after the
+// "(+) Alta " hint of the family loop, the long one otherwise.
 struct TextoRechazo {
-    Rechazo motivo;
+    Eleccion motivo;
     const char* conAlta;
     const char* sinAlta;
 };
 constexpr TextoRechazo kRechazos[] = {
-    {Rechazo::NoExiste, "(+) Alta  ¡ NO EXISTE !", " ¡ NO EXISTE !"},
-    {Rechazo::Guardada, "(+) Alta  ¡ GUARDADA !", " ¡ DECLARACION GUARDADA !"},
-    {Rechazo::Reservada, "(+) Alta  ¡ RESERVADA !", " ¡ DECLARACION RESERVADA !"},
+    {Eleccion::NoExiste, "(+) Alta  ¡ NO EXISTE !", " ¡ NO EXISTE !"},
+    {Eleccion::Guardada, "(+) Alta  ¡ GUARDADA !", " ¡ DECLARACION GUARDADA !"},
+    {Eleccion::Reservada, "(+) Alta  ¡ RESERVADA !", " ¡ DECLARACION RESERVADA !"},
 };
 
 bool conAlta(const Qdx& q) { return q.MMENSAJE.starts_with("(+)"); }
 
-void rechaza(Qdx& q, Rechazo motivo) {
+void rechaza(Qdx& q, Eleccion motivo) {
     for (const auto& r : kRechazos)
         if (r.motivo == motivo) q.MMENSAJE = cp(conAlta(q) ? r.conAlta : r.sinAlta);
 }
@@ -51,7 +50,41 @@ void cargaFamilia(Qdx& q, WorkArea& l) {
     }
 }
 
+// Takes the family under the locked FAMILIA record for this station when it
+// is free: its mark blank, or "R " left by a station that is gone.  The
+// reservation lock is taken in both cases; when a blank mark comes with the
+// lock still held (the file maintenance cleared every mark under a station
+// that has the family chosen), the family is free as the mark says.
+bool reserva(WorkArea& l, int numero) {
+    const std::string marca = l.getC("CARACTER");
+    if (lista::familiaLibre(marca)) {
+        tomaReserva(l, numero);
+        return true;
+    }
+    return marca == lista::caracter::kReservada && tomaReserva(l, numero);
+}
+
 }  // namespace
+
+Eleccion tomaFamilia(Qdx& q, Num numero) {
+    WorkArea& l = q.db.select(kAreaLista);
+    if (!l.busquedaClave(numero)) return Eleccion::NoExiste;
+    if (lista::declaracionGuardada(l.getC("RENIMPRES"))) return Eleccion::Guardada;
+    // One attempt: a family another station is taking at this moment counts
+    // as reserved.  The lock re-reads the record, so the mark tested is the
+    // one on disk now.
+    if (!l.bloqueoRegistro() || !reserva(l, int(numero.toLong()))) {
+        l.unlock();
+        return Eleccion::Reservada;
+    }
+    // The mark keeps the family reserved for every reader; the record's
+    // lock goes with this station's next lock or release.
+    l.replace("CARACTER", lista::caracter::kReservada);
+    if (q.mem.MMEMDOS == "-") l.volcado();
+    q.MNUMERO = numero;
+    cargaFamilia(q, l);
+    return Eleccion::Elegida;
+}
 
 std::string F_RENTA(Qdx& q) {
     Console& c = q.con;
@@ -60,7 +93,7 @@ std::string F_RENTA(Qdx& q) {
     // Windows the caller has open stay; only the search window is closed.
     const std::size_t ventanas = q.A_VENTANA.size();
     for (;;) {
-        WorkArea& l = q.db.select(kAreaLista);
+        q.db.select(kAreaLista);
 
         c.entry.confirm = false;
         for (int k : kTeclasAccion) bindKey(q, k, F_SETMENU);
@@ -91,28 +124,10 @@ std::string F_RENTA(Qdx& q) {
         }
         if (q.MNUMERO == Num(lista::kNumeroNuevo)) return "+";
 
-        if (!l.busquedaClave(q.MNUMERO)) {
-            rechaza(q, Rechazo::NoExiste);
+        if (const Eleccion e = tomaFamilia(q, q.MNUMERO); e != Eleccion::Elegida) {
+            rechaza(q, e);
             continue;
         }
-        if (lista::declaracionGuardada(l.getC("RENIMPRES"))) {
-            rechaza(q, Rechazo::Guardada);
-            continue;
-        }
-        // One attempt: a family another station is taking at this moment
-        // counts as reserved.  The lock re-reads the record, so the mark
-        // tested is the one on disk now.
-        if (!l.bloqueoRegistro() || !lista::familiaLibre(l.getC("CARACTER"))) {
-            l.unlock();
-            rechaza(q, Rechazo::Reservada);
-            continue;
-        }
-        // The mark, not the lock, keeps the family reserved; the lock goes
-        // with this station's next lock or release.
-        l.replace("CARACTER", lista::caracter::kReservada);
-        if (q.mem.MMEMDOS == "-") l.volcado();
-        cargaFamilia(q, l);
-
         lineaFamilia(q);
         q.MMENSAJE.clear();
         return q.MOPCION;

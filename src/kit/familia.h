@@ -1,5 +1,19 @@
 // The current family as every screen shows and leaves it: the family line
-// of row 1 and the release of the family's reservation.
+// of row 1, the family's reservation lock and the release of the family.
+//
+// A chosen family is reserved by the mark "R " in its CARACTER, which other
+// programs and the filing batches read.  The mark alone would outlive a
+// station that dies (killed, a power cut, a terminal closed without a
+// hang-up), leaving the family reserved for good.  So the station also holds
+// a reservation lock while the family is chosen: a lock on one byte of
+// LISTA14 per family number, in a range of its own apart from the table's
+// record and table locks (a whole-table lock does not see it, nor it the
+// whole-table lock).  It goes with the station's process however that ends:
+// a station that finds the mark "R " and can take the family's reservation
+// lock knows that the station that wrote the mark is gone.
+//
+// The lock is held on the work area's open of LISTA14: it lasts while the
+// area keeps the table open.
 #pragma once
 
 #include "kit/context.h"
@@ -10,9 +24,19 @@ namespace qdx {
 // MNOMBRE.
 void lineaFamilia(Qdx& q);
 
-// Frees the current family (CARACTER blank) and drops every lock.  The
-// lock of the family record is waited for `segundos` (0: as long as it
-// takes); when it is not had in time the mark stays and false is answered.
+// One attempt at the reservation lock of family `numero` (1-998) in the
+// family table open in `lista`.  True when this station holds it (also
+// when it held it already); false when another station holds it.
+bool tomaReserva(WorkArea& lista, int numero);
+
+// Drops every reservation lock this station holds in that table.
+void sueltaReservas(WorkArea& lista);
+
+// Frees the current family (CARACTER blank), drops its reservation lock and
+// every lock.  The lock of the family record is waited for `segundos` (0:
+// as long as it takes); when it is not had in time the mark stays and false
+// is answered, and the reservation lock goes all the same, so that the
+// mark left behind can be taken over.
 bool liberaFamilia(Qdx& q, double segundos = 0);
 
 }  // namespace qdx

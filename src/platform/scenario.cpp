@@ -1,14 +1,17 @@
 #include "platform/scenario.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/console.h"
 #include "platform/cp850.h"
+#include "platform/golden.h"
 #include "platform/headless.h"
+#include "platform/output.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -32,25 +35,64 @@ constexpr KeyName kKeyNames[] = {
     throw std::runtime_error(name + ":" + std::to_string(line) + ": " + msg);
 }
 
+// The byte an escape of an output expectation stands for (\r \n \f \e
+// \t \" \\ \xNN), or -1.  `s` holds what follows the backslash; `used`
+// is set to how many of its characters the escape takes.
+int byteEscape(std::string_view s, size_t& used) {
+    used = 1;
+    if (s.empty()) return -1;
+    switch (s[0]) {
+        case 'r': return '\r';
+        case 'n': return '\n';
+        case 'f': return '\f';
+        case 'e': return 0x1B;
+        case 't': return '\t';
+        case '"': return '"';
+        case '\\': return '\\';
+        case 'x': {
+            if (s.size() < 3 || !std::isxdigit(static_cast<unsigned char>(s[1])) ||
+                !std::isxdigit(static_cast<unsigned char>(s[2])))
+                return -1;
+            used = 3;
+            return std::stoi(std::string(s.substr(1, 2)), nullptr, 16);
+        }
+        default: return -1;
+    }
+}
+
 // Splits the rest of a command into words; a word in double quotes may hold
-// blanks and the escapes \" and \\.
-std::vector<std::string> words(std::string_view s, const std::string& name, int line) {
+// blanks and the escapes \" and \\, and with `bytes` the escapes of an
+// output expectation as well.  Quoted text is UTF-8 in the file and comes
+// out in code page 850; an escaped byte comes out as it is.
+std::vector<std::string> words(std::string_view s, const std::string& name, int line, bool bytes = false) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < s.size()) {
         if (s[i] == ' ' || s[i] == '\t') { ++i; continue; }
-        std::string w;
+        std::string w, literal;
         if (s[i] == '"') {
             ++i;
             bool closed = false;
             while (i < s.size()) {
                 char ch = s[i++];
                 if (ch == '"') { closed = true; break; }
-                if (ch == '\\' && i < s.size()) ch = s[i++];
-                w += ch;
+                if (ch == '\\' && i < s.size()) {
+                    if (bytes) {
+                        size_t used = 0;
+                        const int b = byteEscape(s.substr(i), used);
+                        if (b < 0) fail(name, line, "unknown escape '\\" + std::string(s.substr(i, 1)) + "'");
+                        i += used;
+                        w += utf8ToCp850(literal);
+                        literal.clear();
+                        w += static_cast<char>(b);
+                        continue;
+                    }
+                    ch = s[i++];
+                }
+                literal += ch;
             }
             if (!closed) fail(name, line, "unclosed quote");
-            out.push_back(utf8ToCp850(w));
+            out.push_back(w + utf8ToCp850(literal));
         } else {
             while (i < s.size() && s[i] != ' ' && s[i] != '\t') w += s[i++];
             out.push_back(w);
@@ -90,6 +132,27 @@ void parseKeys(std::string_view text, std::vector<int>& keys, const std::string&
         if (code < 0) fail(name, line, "unknown key <" + tok + ">");
         keys.insert(keys.end(), static_cast<size_t>(times), code);
     }
+}
+
+// A path that stays inside the working folder: relative, and not climbing
+// out of it.
+bool inWorkingFolder(const std::filesystem::path& p) {
+    const std::filesystem::path n = p.lexically_normal();
+    return !n.empty() && n.is_relative() && !n.has_root_name() && *n.begin() != "..";
+}
+
+// The bytes of an output expectation: `golden FILE`, or one or more quoted
+// texts put together.
+void parseOutput(std::string_view rest, Scenario::Expect& e, const std::string& name, int line) {
+    const std::string r = trim(rest);
+    if (r.starts_with("golden ") || r.starts_with("golden\t")) {
+        e.golden = trim(std::string_view(r).substr(6));
+        if (e.golden.empty() || e.golden.find_first_of(" \t") != std::string::npos)
+            fail(name, line, "golden takes one file name");
+        return;
+    }
+    if (r.empty() || r[0] != '"') fail(name, line, "expected the bytes in quotes, or golden FILE");
+    for (const std::string& w : words(r, name, line, true)) e.text += w;
 }
 
 }  // namespace
@@ -133,10 +196,28 @@ Scenario Scenario::parse(std::string_view text, std::string name) {
             sc.form = trim(rest);
             continue;
         }
-        std::vector<std::string> w = words(rest, sc.name, line);
         Expect e;
         e.at = sc.keys.size();
         e.line = line;
+        if (cmd == "expect-printer") {
+            e.kind = Expect::Printer;
+            parseOutput(rest, e, sc.name, line);
+            sc.expects.push_back(std::move(e));
+            continue;
+        }
+        if (cmd == "expect-file") {
+            e.kind = Expect::File;
+            const std::string r = trim(rest);
+            const size_t end = r.find_first_of(" \t");
+            e.file = r.substr(0, end);
+            if (e.file.empty() || e.file[0] == '"' || !inWorkingFolder(e.file))
+                fail(sc.name, line, "expect-file NAME: a file of the working folder, then its bytes");
+            parseOutput(end == std::string::npos ? std::string_view{} : std::string_view(r).substr(end), e, sc.name,
+                        line);
+            sc.expects.push_back(std::move(e));
+            continue;
+        }
+        std::vector<std::string> w = words(rest, sc.name, line);
         if (cmd == "expect") {
             e.kind = Expect::Text;
             if (w.size() == 2) {
@@ -183,12 +264,12 @@ Scenario Scenario::parse(std::string_view text, std::string name) {
 }
 
 Scenario Scenario::load(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error(path + ": cannot be read");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    return parse(ss.str(), name);
+    std::string text;
+    if (!readWholeFile(path, text)) throw std::runtime_error(path + ": cannot be read");
+    const std::filesystem::path p(path);
+    Scenario sc = parse(text, p.filename().string());
+    sc.dir = p.parent_path();
+    return sc;
 }
 
 std::string ScenarioResult::report() const {
@@ -200,6 +281,49 @@ std::string ScenarioResult::report() const {
 namespace {
 
 std::string inQuotes(const std::string& cp850) { return "\"" + cp850ToUtf8(cp850) + "\""; }
+
+// The file an output expectation reads: the printer's, or the one named;
+// empty when the printer goes to a command.
+std::filesystem::path outputFile(const Scenario::Expect& e) {
+    if (e.kind == Scenario::Expect::File) return e.file;
+    const PrinterSink sink = PrinterSink::fromEnvironment(std::filesystem::current_path());
+    if (sink.isPipe()) return {};
+    return sink.target;
+}
+
+// Removes the files the output expectations read, where they lie in the
+// working folder.
+void removeOutputFiles(const Scenario& sc) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    for (const auto& e : sc.expects) {
+        if (e.kind != Scenario::Expect::Printer && e.kind != Scenario::Expect::File) continue;
+        const std::filesystem::path f = outputFile(e);
+        if (f.empty()) continue;
+        const std::filesystem::path rel = f.is_absolute() ? f.lexically_relative(here) : f;
+        std::error_code ec;
+        if (inWorkingFolder(rel) && std::filesystem::is_regular_file(f, ec)) std::filesystem::remove(f, ec);
+    }
+}
+
+// The failure of an output expectation, or "".
+std::string checkOutput(const Scenario& sc, const Scenario::Expect& e) {
+    const bool printer = e.kind == Scenario::Expect::Printer;
+    const std::filesystem::path f = outputFile(e);
+    if (f.empty()) return "the printer goes to a command (QUOLIDAX_LPT): there are no bytes to compare";
+    std::string got;
+    const bool written = readWholeFile(f, got);
+    const std::string what = printer ? "the printer (" + f.filename().string() + ")" : f.string();
+    if (!e.golden.empty()) {
+        const std::filesystem::path golden = sc.dir / e.golden;  // an absolute name stays as it is
+        std::string msg = compareWithGolden(got, golden);
+        if (msg.empty()) return {};
+        return what + (written ? "" : ", never written,") + ": " + msg;
+    }
+    const std::string diff = firstDifference(got, e.text);
+    if (diff.empty()) return {};
+    return what + (written ? "" : ", never written,") + " holds " + escapeBytes(got.substr(0, 200)) +
+           (got.size() > 200 ? "..." : "") + "\n" + diff;
+}
 
 // The failure message of an expectation against the screen shown, or "".
 std::string check(const Scenario& sc, const Scenario::Expect& e, const HeadlessFrontend& fe, const Colours& colours,
@@ -251,6 +375,12 @@ std::string check(const Scenario& sc, const Scenario::Expect& e, const HeadlessF
         case Scenario::Expect::End:
             if (!returned) what = "the program is still waiting for a key";
             break;
+        case Scenario::Expect::Printer:
+        case Scenario::Expect::File:
+            // The bytes matter here, not the screen.
+            what = checkOutput(sc, e);
+            if (what.empty()) return {};
+            return sc.name + ":" + std::to_string(e.line) + ": " + what;
     }
     if (what.empty()) return {};
     return sc.name + ":" + std::to_string(e.line) + ": " + what + "\n" + fe.dump();
@@ -276,6 +406,7 @@ ScenarioResult runScenario(const Scenario& sc, const ScenarioProgram& program) {
     };
     fe.onWait([&](HeadlessFrontend& f) { checkUpTo(f.position(), false); });
 
+    removeOutputFiles(sc);
     try {
         program(console);
         res.returned = true;

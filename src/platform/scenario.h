@@ -20,6 +20,23 @@
 //   expect-attr 5 10 enhanced    colour of a cell: standard, enhanced,
 //                                unselected or a pair such as "GR+/B+"
 //   expect-end                   the program has returned by itself
+//   expect-printer "Hola\r\n\f"   the bytes sent to the printer LPT1 so far,
+//                                exactly: one or more quoted texts put
+//                                together, with the escapes \r \n \f \e
+//                                (ESC) \t \" \\ and \xNN for any byte
+//   expect-printer golden F.PRN  the same against a golden file, named
+//                                from the scenario file's folder
+//   expect-file INFORME.TXT "..."          the bytes of a file of the
+//   expect-file INFORME.TXT golden F.TXT   working folder, either way
+//
+// The printer is where the program's printing goes from the working folder
+// (QUOLIDAX_LPT, or LPT1.PRN there).  Before the program starts, the
+// printer file and every file named by an expect-file are removed when they
+// lie in the working folder, so that a file left by an earlier run never
+// passes for this one's.  Files are read as they stand when the check is
+// made: a print job still open may hold bytes not yet written.  A
+// difference is reported with its first differing byte (platform/golden.h);
+// QDX_UPDATE_GOLDEN=1 rewrites a golden file instead.
 //
 // Every expectation is checked at the moment the program next waits for a
 // key after the keys given above it (or on the final screen when the
@@ -41,15 +58,19 @@ struct Console;
 
 struct Scenario {
     struct Expect {
-        enum Kind { Text, Cursor, Shape, Bells, Attr, End } kind = Text;
+        enum Kind { Text, Cursor, Shape, Bells, Attr, End, Printer, File } kind = Text;
         std::size_t at = 0;  // keys typed before the check
         int line = 0;        // line of the file, for messages
         int row = 0, col = -1;
-        std::string text;    // CP850; for Attr the colour named
+        std::string text;    // CP850; for Attr the colour named; for
+                             // Printer and File the bytes expected
         int number = 0;      // bells, cursor shape
+        std::string file;    // File: the file of the working folder
+        std::string golden;  // Printer, File: the golden file, if any
     };
 
     std::string name;  // file name, for messages
+    std::filesystem::path dir;  // the scenario file's folder (golden files)
     std::string form;
     std::vector<int> keys;
     std::vector<Expect> expects;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../families/fixture.h"
+#include "support/sesion.h"
 #include "entry/entraren.h"
 #include "entry/registro.h"
 #include "entry/renta14.h"
@@ -31,6 +32,7 @@ namespace {
 
 using namespace qdx;
 using qdxtest::alta;
+using qdxtest::Sesion;
 
 // Appends an element of a declarant's section with its number, text and
 // amounts (VALORk, k from 1).
@@ -73,30 +75,6 @@ void familias() {
     elemento(r, 2, 1, "J1", 1, "PLAN DE PENSIONES", {{1, Num(2000)}});
     db.closeAll();
 }
-
-// A Qdx over the console with the tables open, the main frame saved and
-// the family `familia` chosen as the family prompt leaves it.
-struct Sesion {
-    Sesion(Console& c, int familia) : q(c, initialSettings()) {
-        q.mem.MMEMAVISO = "\x07";
-        q.mem.MMEMCONFIR = "-";
-        abreTablas(q.db);
-        dibujaMarco(q);
-        q.MPANTAMENU = c.screen.save(0, 0, Screen::Rows - 1, Screen::Cols - 1);
-        WorkArea& l = q.db.select(kAreaLista);
-        l.busquedaClave(Num(familia));
-        q.MNUMERO = familia;
-        q.MREGISLIS = l.numeroRegistro();
-        q.MNOMBRE = padRight(l.getC("DECLANOM"), 35);
-        q.MMENUDECLA = lista::digitosDeclarantes(l);
-    }
-    std::string eledeclar() {
-        WorkArea& l = q.db.area(kAreaLista);
-        l.go(q.MREGISLIS);
-        return l.getC("ELEDECLAR");
-    }
-    Qdx q;
-};
 
 // Every section's routine is a stand-in that shows the pass it was run
 // for; an element pass counts as a save.  M4's routine is missing.

@@ -14,6 +14,8 @@
 #include "families/lista14.h"
 #include "families/renta.h"
 #include "fixture.h"
+#include "kit/familia.h"
+#include "support/station.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/scenario.h"
@@ -34,7 +36,7 @@ using qdxtest::elemento;
 //     in "B1".
 //   2 GARCIA RUIZ PEDRO: no spouse.
 //   3 SANZ GIL ROSA: stored away by an earlier version (RENIMPRES "3 ").
-//   4 GARCIA SOTO MARIA: reserved by another station.
+//   4 GARCIA SOTO MARIA: reserved by another station, still running.
 //   5 GARCIA VIDAL JOSE: filed ("+O"), spouse of community 9.
 //   6 PEREZ GARCIA LUIS: CONYUCLA "+" but the spouse left (record marked).
 //   7 ROMERO DIAZ ANTONIO: spouse with a record.
@@ -175,6 +177,14 @@ TEST(FamiliasEscenarios, EveryScenarioFile) {
         SCOPED_TRACE(p.filename().string());
         qdxtest::Carpeta carpeta("familias_" + p.stem().string());
         familias();
+        // The station that reserved family 4 is still running.
+        qdxtest::Station reserva4([](int in, int out) {
+            WorkAreas db;
+            abreTablas(db);
+            qdxtest::Station::answer(out, tomaReserva(db.area(kAreaLista), 4) ? '1' : '0');
+            qdxtest::Station::next(in);
+        });
+        ASSERT_EQ(reserva4.receive(), '1');
         ScenarioResult r = runScenario(Scenario::load(p.string()), forms());
         EXPECT_TRUE(r.ok()) << r.report();
     }

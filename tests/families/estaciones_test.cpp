@@ -1,6 +1,7 @@
 // Stations are processes: two of them choosing the same family, the
-// reservation mark outliving the lock, and the family loop of the whole
-// program reserving and freeing a family.
+// reservation mark outliving the record lock, the reservation of a station
+// that died taken over (and never that of a live one), and the family loop
+// of the whole program reserving and freeing a family.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,10 @@
 #include "families/lista14.h"
 #include "families/registro.h"
 #include "families/renta.h"
+#include "cover1_fixture.h"
 #include "fixture.h"
+#include "kit/familia.h"
+#include "support/station.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/headless.h"
@@ -25,8 +29,9 @@ namespace {
 
 using namespace qdx;
 using qdxtest::alta;
+using qdxtest::Station;
 
-// How a station's family prompt ended (its exit status).
+// How a station's family prompt ended (its answer, as a digit).
 enum Salida { Elegida = 0, Reservada = 2, Otra = 3 };
 
 std::string caracterEnDisco(int familia) {
@@ -46,38 +51,52 @@ void ponCaracter(int familia, const char* valor) {
     l.replace("CARACTER", valor);
 }
 
-// Another station: waits until the write end of `barrera` is closed
-// everywhere (`escritura`, its own copy, is closed first; -1 when the parent
-// closed it already), then types the family
-// number and, if refused, "-".  Exits Elegida, Reservada (refused with the
-// prompt's message) or Otra.
-pid_t estacion(int familia, int barrera, int escritura = -1) {
-    pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    int status = Otra;
-    try {
-        if (escritura >= 0) ::close(escritura);
-        char c;
-        while (::read(barrera, &c, 1) > 0) {
+// Another station, serving the parent's commands on the working folder and
+// keeping whatever it reserved while it runs:
+//   'e' + digit  the family prompt with that number typed (and "-" when
+//                refused); answers Elegida, Reservada or Otra
+//   'u'          drops its record locks, as its next lock elsewhere in the
+//                table would; answers '1'
+//   'l'          leaves the family menu (liberaFamilia); answers '1'
+//   'r' + digit  only takes that family's reservation lock; '1' or '0'
+void estacion(int in, int out) {
+    HeadlessFrontend fe;
+    Console con(fe);
+    Qdx q(con, initialSettings());
+    abreTablas(q.db);
+    for (char c; (c = Station::next(in)) != 0;) {
+        switch (c) {
+            case 'e': {
+                const int familia = Station::next(in) - '0';
+                fe.addText(std::to_string(familia) + "\r");
+                bool rechazada = false;
+                fe.onWait([&](HeadlessFrontend& f) {
+                    // Refused: "-" leaves the prompt.
+                    if (!rechazada && f.line(23).find(cp(" ¡ DECLARACION RESERVADA !")) != std::string::npos) {
+                        rechazada = true;
+                        f.addText("-");
+                    }
+                });
+                q.MOPCION = "1";
+                q.MMENSAJE.clear();
+                const std::string r = F_RENTA(q);
+                fe.onWait({});
+                int status = Otra;
+                if (r == "1" && q.MNUMERO == Num(familia)) status = Elegida;
+                else if (r == "-" && rechazada) status = Reservada;
+                Station::answer(out, char('0' + status));
+                break;
+            }
+            case 'u': q.db.unlockAll(); Station::answer(out, '1'); break;
+            case 'l': liberaFamilia(q); Station::answer(out, '1'); break;
+            case 'r': Station::answer(out, tomaReserva(q.db.area(kAreaLista), Station::next(in) - '0') ? '1' : '0'); break;
+            default: Station::answer(out, '?');
         }
-        HeadlessFrontend fe;
-        fe.addText(std::to_string(familia) + "\r-");
-        bool rechazada = false;
-        fe.onWait([&](HeadlessFrontend& f) {
-            if (f.line(23).find(cp(" ¡ DECLARACION RESERVADA !")) != std::string::npos) rechazada = true;
-        });
-        Console con(fe);
-        Qdx q(con, initialSettings());
-        abreTablas(q.db);
-        q.MOPCION = "1";
-        const std::string r = F_RENTA(q);
-        if (r == "1" && q.MNUMERO == Num(familia)) status = Elegida;
-        else if (r == "-" && rechazada) status = Reservada;
-        q.db.closeAll();
-    } catch (...) {
     }
-    ::_exit(status);
 }
+
+// The answer of a station's family prompt as a Salida.
+int elige(Station& s, int familia) { return s.ask("e" + std::to_string(familia)) - '0'; }
 
 int espera(pid_t pid) {
     int status = 0;
@@ -101,15 +120,18 @@ protected:
 
 TEST_F(Estaciones, TwoStationsChoosingOneFamilyOnlyTheFirstGetsIt) {
     for (int vuelta = 0; vuelta < 5; ++vuelta) {
-        SCOPED_TRACE(vuelta);
-        ponCaracter(1, "  ");
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t a = estacion(1, fds[0], fds[1]);
-        const pid_t b = estacion(1, fds[0], fds[1]);
-        ::close(fds[0]);
-        ::close(fds[1]);  // both start at once
-        std::vector<int> salidas = {espera(a), espera(b)};
+        // Free, or left reserved by a station that is gone: the same race.
+        const char* marca = vuelta % 2 == 0 ? "  " : "R ";
+        SCOPED_TRACE(std::to_string(vuelta) + " [" + marca + "]");
+        ponCaracter(1, marca);
+        Station a(estacion), b(estacion);
+        // Both are waiting for the command: they start at once, and both
+        // stay running while the outcome is read.
+        for (Station* s : {&a, &b}) {
+            s->send('e');
+            s->send('1');
+        }
+        std::vector<int> salidas = {a.receive() - '0', b.receive() - '0'};
         std::sort(salidas.begin(), salidas.end());
         EXPECT_EQ(salidas, (std::vector<int>{Elegida, Reservada}));
         EXPECT_EQ(caracterEnDisco(1), "R ");
@@ -164,6 +186,7 @@ TEST_F(Estaciones, FamilyLockedByAnotherStationAtThatMomentIsRefused) {
 }
 
 TEST_F(Estaciones, TheMarkKeepsTheFamilyUntilTheFamilyMenuIsLeft) {
+    Station otra(estacion);
     HeadlessFrontend fe;
     fe.addText("1\r");
     Console con(fe);
@@ -171,19 +194,78 @@ TEST_F(Estaciones, TheMarkKeepsTheFamilyUntilTheFamilyMenuIsLeft) {
     abreTablas(q.db);
     q.MOPCION = "1";
     ASSERT_EQ(F_RENTA(q), "1");
-    // The lock is gone: the mark alone keeps the other station out.
+    // The record lock is gone: the mark alone keeps the other station out.
     q.db.unlockAll();
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ::close(fds[1]);
-    EXPECT_EQ(espera(estacion(1, fds[0])), Reservada);
+    EXPECT_EQ(elige(otra, 1), Reservada);
     // Leaving the family menu frees it for the others at once.
     liberaFamilia(q);
     EXPECT_EQ(caracterEnDisco(1), "  ");
     EXPECT_EQ(q.MREGISLIS, 0u);
-    EXPECT_EQ(espera(estacion(1, fds[0])), Elegida);
-    ::close(fds[0]);
+    EXPECT_EQ(elige(otra, 1), Elegida);
     q.db.closeAll();
+}
+
+// A station that chose a family and died without freeing it (killed, a
+// power cut, a terminal closed without a hang-up) leaves the mark "R "
+// behind.  While it runs nobody else gets the family; once it is gone the
+// next station to ask takes the family, and holds it as its own.
+TEST_F(Estaciones, ReservationOfAKilledStationIsTakenOverNeverThatOfALiveOne) {
+    Station muere(estacion), otra(estacion), tercera(estacion);
+    ASSERT_EQ(elige(muere, 1), Elegida);
+    ASSERT_EQ(muere.ask("u"), '1');  // it works on: only the mark and its reservation stay
+    EXPECT_EQ(elige(otra, 1), Reservada);
+    EXPECT_EQ(elige(otra, 1), Reservada);
+
+    muere.kill();
+    EXPECT_EQ(caracterEnDisco(1), "R ");  // the mark outlives it
+    EXPECT_EQ(elige(otra, 1), Elegida);
+    EXPECT_EQ(caracterEnDisco(1), "R ");
+    ASSERT_EQ(otra.ask("u"), '1');
+    EXPECT_EQ(elige(tercera, 1), Reservada);  // now held by the one that took it over
+
+    ASSERT_EQ(otra.ask("l"), '1');
+    EXPECT_EQ(caracterEnDisco(1), "  ");
+    EXPECT_EQ(elige(tercera, 1), Elegida);
+}
+
+// Marks met with no station running behind them: only a reservation is
+// taken over; a filing batch's marks keep the family out.
+TEST_F(Estaciones, OnlyTheReservationMarkIsTakenOver) {
+    const struct {
+        const char* marca;
+        Salida salida;
+    } casos[] = {
+        {"  ", Elegida},
+        {"R ", Elegida},    // written by a station that is gone
+        {"I ", Reservada},  // selected by the income-tax batch
+        {" P", Reservada},  // selected by the wealth-tax batch
+        {"RP", Reservada},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.marca);
+        ponCaracter(1, caso.marca);
+        Station s(estacion);
+        EXPECT_EQ(elige(s, 1), caso.salida);
+        EXPECT_EQ(caracterEnDisco(1), caso.salida == Elegida ? "R " : caso.marca);
+    }
+}
+
+// The reservation locks lie apart from the table's own locks: a station
+// with a family chosen does not keep the file maintenance from locking the
+// whole table (it clears every mark under it), and a whole-table lock does
+// not keep a station from holding a reservation.
+TEST_F(Estaciones, ReservationsAndTheWholeTableLockDoNotMeet) {
+    Station elige1(estacion), reserva2(estacion);
+    ASSERT_EQ(elige(elige1, 1), Elegida);
+    ASSERT_EQ(elige1.ask("u"), '1');
+
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& l = db.area(kAreaLista);
+    ASSERT_TRUE(l.lockTable());
+    EXPECT_EQ(reserva2.ask("r2"), '1');
+    EXPECT_EQ(reserva2.ask("r1"), '0');  // family 1 is still held by its station
+    db.unlockAll();
 }
 
 TEST_F(Estaciones, FamilyLoopOfTheProgramReservesAndFrees) {
@@ -225,6 +307,65 @@ TEST_F(Estaciones, ProgramEndedInsideTheFamilyMenuFreesTheFamily) {
     registraFamilias(q);
     EXPECT_EQ(QDX(q), 0);
     EXPECT_EQ(caracterEnDisco(1), "  ");
+}
+
+}  // namespace
+
+namespace qdx::prueba {
+namespace {
+
+// A new family made on the cover screens is reserved as a chosen one is:
+// its mark backed by the reservation lock of the station that made it.
+TEST_F(Caratula1, NewFamilyIsReservedWithTheStationsReservationLock) {
+    HeadlessFrontend fe;
+    fe.addText(" ");
+    fe.addKeys(teclas(kDeclarante + kSinConyuge + "<Enter>+"));
+    Console con(fe);
+    Qdx q(con, initialSettings());
+    arranque(q);
+    q.MNUMERO = 999;
+    q.MREGISLIS = 0;
+    ENTRACAR(q);
+    ASSERT_EQ(q.MNUMERO, Num(1));
+    q.db.unlockAll();
+    qdxtest::Station otra([](int, int out) {
+        WorkAreas db;
+        abreTablas(db);
+        qdxtest::Station::answer(out, tomaReserva(db.area(kAreaLista), 1) ? '1' : '0');
+    });
+    EXPECT_EQ(otra.receive(), '0');
+    EXPECT_EQ(otra.wait(), 0);
+    q.db.closeAll();
+}
+
+}  // namespace
+}  // namespace qdx::prueba
+
+namespace {
+
+using namespace qdx;
+
+// The shared test session leaves a family as the family prompt does: the
+// context loaded, row 1 written, the family reserved against every other
+// station while the session runs, and taken over by the next session once
+// it has gone.
+TEST(SesionCompartida, ChoosesAndReservesAsThePromptDoes) {
+    qdxtest::CarpetaConFamilia carpeta("sesion");
+    Station otra(estacion);
+    {
+        HeadlessFrontend fe;
+        Console con(fe);
+        qdxtest::Sesion s(con, qdxtest::kFamiliaPrueba);
+        EXPECT_EQ(s.q.MNUMERO, Num(qdxtest::kFamiliaPrueba));
+        EXPECT_EQ(s.q.MMENUDECLA, "012");
+        EXPECT_EQ(padRight(s.q.MNOMBRE, 17).substr(0, 17), "GARCIA LOPEZ JUAN");
+        EXPECT_EQ(s.q.db.current, kAreaLista);
+        EXPECT_EQ(cp850ToUtf8(con.screen.line(1)).substr(0, 38), "    Familia    :   1 GARCIA LOPEZ JUAN");
+        EXPECT_EQ(caracterEnDisco(qdxtest::kFamiliaPrueba), "R ");
+        s.q.db.unlockAll();
+        EXPECT_EQ(elige(otra, qdxtest::kFamiliaPrueba), Reservada);
+    }
+    EXPECT_EQ(elige(otra, qdxtest::kFamiliaPrueba), Elegida);
 }
 
 }  // namespace

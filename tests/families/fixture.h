@@ -1,9 +1,10 @@
 // A working directory for the family tests: a fresh temporary folder with
 // the delivered files (the family tables as the first start lays them) and
-// helpers that write families straight into LISTA14 and elements into
-// RENTA14.
+// helpers that write families straight into LISTA14 (support/sesion.h) and
+// elements into RENTA14.
 #pragma once
 
+#include "support/sesion.h"
 #include "support/workdir.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +28,6 @@ class Carpeta : public WorkDir {
 public:
     explicit Carpeta(const std::string& etiqueta) : WorkDir(etiqueta, true) {}
 };
-
-// Appends a LISTA14 record (family, role, name, then any other fields) and
-// answers its record number.
-inline std::uint32_t alta(qdx::WorkArea& l, int familia, int declanum, const std::string& nombre,
-                          std::initializer_list<qdx::FieldAssign> otros = {}) {
-    EXPECT_TRUE(l.appendBlank());
-    const std::uint32_t reg = l.numeroRegistro();
-    l.replace({{"RENTANUM", familia}, {"DECLANUM", declanum}, {"DECLANOM", nombre}});
-    if (otros.size() > 0) l.replace(otros);
-    l.unlock();
-    return reg;
-}
 
 // Appends a RENTA14 element of a declarant with a section code.
 inline void elemento(qdx::WorkArea& r, int familia, int declanum, const std::string& apartado) {

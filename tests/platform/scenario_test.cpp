@@ -3,13 +3,19 @@
 #include "platform/scenario_suite.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/cp850.h"
+#include "platform/output.h"
 #include "platform/text.h"
+#include "support/workdir.h"
 
 namespace {
 
@@ -200,8 +206,32 @@ void datesForm(Console& c) {
     c.screen.write(20, 0, fecha.isEmpty() ? "fecha vacia" : "fecha con valor");
 }
 
+// A name is read and printed on LPT1 in bold, two rows down and five
+// columns in, and the page ejected; then the name goes into the text file
+// HOJA.TXT.  "impreso" on row 4 and a key wait when both went well.
+void printForm(Console& c) {
+    std::string nombre(10, ' ');
+    c.screen.write(2, 0, "Nombre:");
+    c.entry.get(2, 8, nombre, "@!");
+    c.entry.read();
+    OutputChannel salida(c.screen, PrinterSink::fromEnvironment(std::filesystem::current_path()));
+    salida.setDevice(OutputChannel::Device::Printer);
+    salida.boldOn();
+    salida.write(2, 5, trimRight(nombre));
+    salida.boldOff();
+    salida.eject();
+    bool ok = salida.closePrinter();
+    ok = salida.openPrinterFile("HOJA.TXT") && ok;
+    salida.write(0, 0, "Nombre: " + trimRight(nombre));
+    salida.write(1, 0, "");
+    ok = salida.closePrinter() && ok;
+    c.screen.write(4, 0, ok ? "impreso" : "fallo");
+    c.keyboard.wait();
+}
+
 const ScenarioForms& forms() {
     static const ScenarioForms f = {
+        {"print", printForm},
         {"masks", masks},
         {"insert", insertForm},
         {"confirm-off", [](Console& c) { confirmForm(c, false); }},
@@ -216,8 +246,84 @@ const ScenarioForms& forms() {
     return f;
 }
 
-TEST(Scenarios, PlatformFieldEntry) {
+// The scenarios run in a folder of their own: the printing forms leave
+// their files there.  The printer is the default LPT1.PRN of that folder.
+class ScenarioFolder : public ::testing::Test {
+protected:
+    ScenarioFolder() : carpeta_("escenarios") {
+        if (const char* lpt = std::getenv("QUOLIDAX_LPT")) lpt_ = lpt;
+        ::unsetenv("QUOLIDAX_LPT");
+    }
+    ~ScenarioFolder() override {
+        if (!lpt_.empty()) ::setenv("QUOLIDAX_LPT", lpt_.c_str(), 1);
+    }
+    static ScenarioResult run(std::string_view text) { return runScenario(Scenario::parse(text, "prueba.scn"), forms()); }
+    qdxtest::WorkDir carpeta_;
+    std::string lpt_;
+};
+
+TEST_F(ScenarioFolder, PlatformFieldEntry) {
     test::expectScenarios(std::filesystem::path(QDX_TEST_DIR) / "scenarios", forms());
+}
+
+// A printer expectation not met names the printer file and the first
+// differing byte, without the screen.
+TEST_F(ScenarioFolder, PrinterBytesNotMetAreReportedByTheirFirstDifference) {
+    const ScenarioResult r = run("form print\nkeys ana<Enter>\nexpect-printer \"\\eE\\r\\n\\r\\n     ANO\\eF\\f\\r\"\n");
+    ASSERT_EQ(r.failures.size(), 1u) << r.report();
+    const std::string& f = r.failures[0];
+    EXPECT_NE(f.find("prueba.scn:3: the printer (LPT1.PRN) holds \"\\eE\\r\\n\\r\\n     ANA\\eF\\f\\r\""), std::string::npos) << f;
+    EXPECT_NE(f.find("first difference at offset 13 (line 3, column 8)"), std::string::npos) << f;
+    EXPECT_NE(f.find("[41]"), std::string::npos) << f;
+    EXPECT_NE(f.find("[4F]"), std::string::npos) << f;
+    EXPECT_EQ(f.find(" 0|"), std::string::npos) << "no screen dump: " << f;
+}
+
+// Files left by an earlier run are removed first: a program that prints
+// nothing never passes on an old file's bytes.
+TEST_F(ScenarioFolder, FilesOfAnEarlierRunDoNotPass) {
+    std::ofstream("LPT1.PRN", std::ios::binary) << "viejo";
+    std::ofstream("HOJA.TXT", std::ios::binary) << "viejo";
+    const ScenarioResult r = run("form masks\nkeys <PgDn>\nexpect-printer \"viejo\"\nexpect-file HOJA.TXT \"viejo\"\n");
+    ASSERT_EQ(r.failures.size(), 2u) << r.report();
+    EXPECT_NE(r.failures[0].find("the printer (LPT1.PRN), never written, holds \"\""), std::string::npos) << r.report();
+    EXPECT_NE(r.failures[1].find("HOJA.TXT, never written, holds \"\""), std::string::npos) << r.report();
+    EXPECT_FALSE(std::filesystem::exists("LPT1.PRN"));
+}
+
+TEST(ScenarioOutputParse, BytesAndFilesAsWritten) {
+    const Scenario sc = Scenario::parse(
+        "expect-printer \"\\e@Jos\u00e9\" \"\\x1b\\r\\n\\f\\t\\\"\\\\\"\n"
+        "expect-file sub/HOJA.TXT \"a b\"\n"
+        "expect-file HOJA.TXT golden hoja.txt\n"
+        "expect-printer golden p.prn\n");
+    ASSERT_EQ(sc.expects.size(), 4u);
+    EXPECT_EQ(sc.expects[0].kind, Scenario::Expect::Printer);
+    EXPECT_EQ(sc.expects[0].text, "\x1B@Jos\x82\x1B\r\n\f\t\"\\");
+    EXPECT_EQ(sc.expects[1].kind, Scenario::Expect::File);
+    EXPECT_EQ(sc.expects[1].file, "sub/HOJA.TXT");
+    EXPECT_EQ(sc.expects[1].text, "a b");
+    EXPECT_EQ(sc.expects[2].golden, "hoja.txt");
+    EXPECT_EQ(sc.expects[3].golden, "p.prn");
+}
+
+TEST(ScenarioOutputParse, MalformedLinesAreRefused) {
+    for (const char* linea : {
+             "expect-printer Hola",              // bytes must be quoted
+             "expect-printer",                   // nothing expected
+             "expect-printer \"\\q\"",           // unknown escape
+             "expect-printer \"\\x4\"",          // short hex
+             "expect-printer golden",            // no golden file
+             "expect-printer golden a b",        // one file only
+             "expect-file HOJA.TXT",             // no bytes
+             "expect-file \"a\"",                // no file name
+             "expect-file ../HOJA.TXT \"a\"",     // outside the working folder
+             "expect-file /tmp/HOJA.TXT \"a\"",   // outside the working folder
+             "expect-file a/../../HOJA.TXT \"a\"",
+         }) {
+        SCOPED_TRACE(linea);
+        EXPECT_THROW(Scenario::parse(linea, "mal.scn"), std::runtime_error);
+    }
 }
 
 }  // namespace

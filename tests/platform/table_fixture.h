@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/station.h"
+
 namespace qdx::test {
 
 class TempDirTest : public ::testing::Test {
@@ -57,77 +59,6 @@ protected:
     std::filesystem::path old_;
 };
 
-// A child process standing for another station.  `fn` runs in the child
-// with a pipe pair: it reads commands from `in` and answers on `out`, one
-// byte each, so that the parent can step it through a scenario.
-class Station {
-public:
-    explicit Station(const std::function<void(int in, int out)>& fn) {
-        int a[2], b[2];
-        if (::pipe(a) != 0 || ::pipe(b) != 0) std::abort();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(a[1]);
-            ::close(b[0]);
-            try {
-                fn(a[0], b[1]);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "station %d: %s\n", int(::getpid()), e.what());
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
-        ::close(a[0]);
-        ::close(b[1]);
-        to_ = a[1];
-        from_ = b[0];
-    }
-    ~Station() {
-        if (to_ >= 0) ::close(to_);
-        if (from_ >= 0) ::close(from_);
-        if (pid_ > 0) {
-            int st;
-            ::waitpid(pid_, &st, 0);
-        }
-    }
-    // Sends a command (one or more bytes) and waits for the one-byte answer.
-    char ask(const std::string& c) {
-        if (::write(to_, c.data(), c.size()) != ssize_t(c.size())) return 0;
-        char r = 0;
-        if (::read(from_, &r, 1) != 1) return 0;
-        return r;
-    }
-    // The two halves of ask(), for starting several stations at once.
-    void send(char c) {
-        if (::write(to_, &c, 1) != 1) return;
-    }
-    char receive() {
-        char r = 0;
-        return ::read(from_, &r, 1) == 1 ? r : 0;
-    }
-    // Waits for the child and returns its exit status.
-    int wait() {
-        ::close(to_);
-        to_ = -1;
-        int st = 0;
-        ::waitpid(pid_, &st, 0);
-        pid_ = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    pid_t pid() const { return pid_; }
-
-    // Child side helpers.
-    static char next(int in) {
-        char c = 0;
-        return ::read(in, &c, 1) == 1 ? c : 0;
-    }
-    static void answer(int out, char c) {
-        if (::write(out, &c, 1) != 1) ::_exit(3);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
-};
+using qdxtest::Station;
 
 }  // namespace qdx::test
