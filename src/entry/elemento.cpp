@@ -212,10 +212,7 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
         }
         const int numero = siguienteElemento(e.MNUEVOELE);
         if (numero == 0) {
-            limpiaMensaje(q);
-            q.con.screen.write(23, 4, cp("¡ NO CABEN MAS ELEMENTOS EN ESTE APARTADO !"));
-            aviso(q);
-            q.con.keyboard.wait();
+            avisoTecla(q, cp("¡ NO CABEN MAS ELEMENTOS EN ESTE APARTADO !"));
             e.MELEMENTO = 0;
             return true;
         }
