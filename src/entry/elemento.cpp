@@ -212,10 +212,7 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
         }
         const int numero = siguienteElemento(e.MNUEVOELE);
         if (numero == 0) {
-            limpiaMensaje(q);
-            q.con.screen.write(23, 4, cp("¡ NO CABEN MAS ELEMENTOS EN ESTE APARTADO !"));
-            aviso(q);
-            q.con.keyboard.wait();
+            avisoTecla(q, cp("¡ NO CABEN MAS ELEMENTOS EN ESTE APARTADO !"));
             e.MELEMENTO = 0;
             return true;
         }
@@ -322,6 +319,67 @@ bool F_PANTACOM(Qdx& q, ContextoElemento& e) {
     return true;
 }
 
+TablaImportes::TablaImportes(std::vector<CampoImporte> campos, PasoImporte recalcula)
+    : campos_(std::move(campos)), recalcula_(std::move(recalcula)) {}
+
+const CampoImporte* TablaImportes::campo(int k) const {
+    auto it = std::find_if(campos_.begin(), campos_.end(), [k](const CampoImporte& c) { return c.k == k; });
+    return it == campos_.end() ? nullptr : &*it;
+}
+
+int TablaImportes::grupos() const {
+    int n = 0;
+    for (const CampoImporte& c : campos_) n = std::max(n, c.grupo);
+    return n;
+}
+
+void TablaImportes::colaGrupo(Qdx& q, ContextoElemento& e, int grupo) const {
+    if (grupo == 0) return;  // shown by the recalculation, never read
+    for (const CampoImporte& c : campos_) {
+        if (c.grupo != grupo) continue;
+        Condicion cuando = c.cuando ? Condicion([&c, &e](Qdx& qq) { return c.cuando(qq, e, c.k); })
+                                    : ayuda(4, c.ayuda);
+        F_GET(q, c.fila, c.col, e.importe(c.k), c.mascara, std::move(cuando),
+              [this, &e, k = c.k](Qdx& qq) { return alSalir(qq, e, k); });
+    }
+}
+
+bool TablaImportes::alSalir(Qdx& q, ContextoElemento& e, int k) const {
+    const CampoImporte* c = campo(k);
+    if (!c) return true;
+    if (c->limite && e.importe(k) > *c->limite) return false;
+    if (c->valida && !c->valida(q, e, k)) return false;
+    unbindKey(q, '+');
+    return !c->recalcula || !recalcula_ || recalcula_(q, e, k);
+}
+
+void TablaImportes::muestra(Qdx& q, const ContextoElemento& e, int k) const {
+    if (const CampoImporte* c = campo(k)) muestraImporte(q, c->fila, c->col, e.importe(k), c->mascara);
+}
+
+void TablaImportes::muestraSumas(Qdx& q, const std::vector<Num>& suma) const {
+    for (const CampoImporte& c : campos_) {
+        Num v = importeDe(suma, c.k);
+        switch (c.resumen) {
+            case Resumen::Nada: continue;
+            case Resumen::HastaLimite:
+                if (c.limite) v = std::min(v, *c.limite);
+                break;
+            case Resumen::Suma: break;
+        }
+        muestraImporte(q, c.fila, c.col, v, c.mascara);
+    }
+}
+
+void muestraImporte(Qdx& q, int fila, int col, const Num& v, std::string_view mascara) {
+    q.con.screen.write(fila, col, formatMask(v, mascara));
+}
+
+Num importeDe(const std::vector<Num>& a, int k) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    return k >= 1 && i < a.size() ? a[i] : Num(0);
+}
+
 void cortaElemento(ContextoElemento& e) {
     const Disposicion* clase = isBlank(e.MCLAVE) ? nullptr : disposicionClase(F_ADAPPA(e.MCLAVE));
     e.conClase = clase != nullptr;
@@ -346,9 +404,12 @@ void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
         cortaElemento(e);
         if (p.enlace) p.enlace(q, e);
         escribeNumero(q, e, p);
-        for (std::size_t g = 0; g < p.grupos.size(); ++g) {
-            p.grupos[g](q, e);
-            if (g + 1 < p.grupos.size()) F_GRUPO(q, e);
+        const int grupos = std::max(static_cast<int>(p.grupos.size()), p.campos.grupos());
+        for (int g = 1; g <= grupos; ++g) {
+            const std::size_t i = static_cast<std::size_t>(g - 1);
+            if (i < p.grupos.size() && p.grupos[i]) p.grupos[i](q, e);
+            p.campos.colaGrupo(q, e, g);
+            if (g < grupos) F_GRUPO(q, e);
         }
         if ((modoConsulta(q) || e.MELIMINA != "-") && p.recalcula) p.recalcula(q, e);
         if (F_FINALELE(q, e, kPrimerImporte, n)) break;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,12 @@ struct ContextoElemento {
     // Import of an element when MELEMENTO is 9999 (Ins at the prompt); true
     // when the imported values are in place.  Unset: no import.
     std::function<bool(Qdx&, ContextoElemento&)> importa;
+
+    // Amount k (VALORk, from 1) and text sub-field t (from 1) of the
+    // element; std::out_of_range for one the section does not have.
+    Num& importe(int k) { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
+    const Num& importe(int k) const { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
+    std::string& texto(int t) { return A_TEXTOELE.at(static_cast<std::size_t>(t - 1)); }
 };
 
 // A field queued by a screen: MODOCONSULTA shows, MODOEDICION reads.
@@ -114,6 +121,94 @@ LineasComunidad lineasComunidad(int comunidad);
 // again in MPANTAENTR.
 bool F_PANTACOM(Qdx& q, ContextoElemento& e);
 
+// ---- Amount fields of a section's screen -----------------------------------
+//
+// A section's amounts are a table: where each stands, its mask, the group
+// it is read with, a limit, its help and its own checks, and one
+// recalculation that runs whenever an amount is left.  The table queues a
+// group's fields, validates them, shows a derived amount after the
+// recalculation has set it and draws the summary's totals.
+//
+//   const TablaImportes tabla({
+//       {.k = 2, .fila = 8, .col = 51},
+//       {.k = 8, .fila = 14, .col = 55, .grupo = 3, .mascara = "99", .resumen = Resumen::Nada},
+//       {.k = 12, .fila = 18, .col = 55, .grupo = 4, .limite = Num(500), .resumen = Resumen::HastaLimite},
+//       {.k = 25, .fila = 8, .col = 39, .ayuda = " / Retenciones no practicadas deducibles", .recalcula = false},
+//       {.k = 7, .fila = 8, .col = 56, .mascara = "9", .cuando = abreClaves, .valida = claveYCierra},
+//       {.k = 11, .fila = 14, .col = 44, .grupo = 0},   // computed: shown, summed, never read
+//   }, [](Qdx& q, ContextoElemento& e, int k) { ...; return true; });
+//   tabla.colaGrupo(q, e, 1);      // queued (and shown) on A_ELEMENTO
+//   tabla.muestra(q, e, 5);        // [5] redrawn at its field after a recalculation
+//   tabla.muestraSumas(q, e.A_SUM);
+
+inline constexpr const char* kMascaraImporte = "9999,999.99";
+
+// How the summary shows the total of an amount.
+enum class Resumen {
+    Suma,         // the total over the declarant's elements
+    HastaLimite,  // that total, at most the field's limit
+    Nada,         // not shown (a percentage, a key)
+};
+
+// A step run for amount field k of the element: its help when the cursor
+// reaches it (false skips it), a check or the recalculation when it is
+// left (false keeps the cursor there).  A step shared by several fields
+// tells them apart by k.
+using PasoImporte = std::function<bool(Qdx&, ContextoElemento&, int k)>;
+
+// One amount field: A_ELEMENTO[k] (VALORk) at (fila, col).
+struct CampoImporte {
+    int k = 0;
+    int fila = 0, col = 0;
+    // Reading group, from 1: a group's amounts are read together, after the
+    // screen's own fields of that group.  0: not read; the recalculation
+    // shows it and the summary totals it.
+    int grupo = 1;
+    std::string mascara = kMascaraImporte;
+    std::optional<Num> limite{};  // a value above it is refused; the cursor stays
+    std::string ayuda{};          // help after "(+) Calculadora" (UTF-8)
+    PasoImporte cuando{};         // in place of the calculator help (a key window)
+    PasoImporte valida{};         // checked before the recalculation (a range)
+    bool recalcula = true;        // leaving the field runs the recalculation
+    Resumen resumen = Resumen::Suma;
+};
+
+class TablaImportes {
+public:
+    TablaImportes() = default;
+    explicit TablaImportes(std::vector<CampoImporte> campos, PasoImporte recalcula = {});
+
+    const std::vector<CampoImporte>& campos() const { return campos_; }
+    // The field of amount k; nullptr when the screen has none.
+    const CampoImporte* campo(int k) const;
+    // The highest reading group (0: none).
+    int grupos() const;
+
+    // Queues the amounts of a group, in table order, on the element's
+    // A_ELEMENTO; each is shown at once.  Their conditions refer to the
+    // table, which outlives the reading (screens keep it in a static
+    // PantallaSeccion).
+    void colaGrupo(Qdx& q, ContextoElemento& e, int grupo) const;
+    // Leaving amount k: refused above its limit or by its own check;
+    // otherwise '+' (the calculator of its help) is unbound and the
+    // recalculation runs, unless the field goes without it.
+    bool alSalir(Qdx& q, ContextoElemento& e, int k) const;
+    // Amount k of the element redrawn at its field with its mask.
+    void muestra(Qdx& q, const ContextoElemento& e, int k) const;
+    // The summary: each field's total in `suma` at the field, as its
+    // Resumen says.
+    void muestraSumas(Qdx& q, const std::vector<Num>& suma) const;
+
+private:
+    std::vector<CampoImporte> campos_;
+    PasoImporte recalcula_;
+};
+
+// An amount written at (fila, col) with a mask.
+void muestraImporte(Qdx& q, int fila, int col, const Num& v, std::string_view mascara = kMascaraImporte);
+// Amount k (from 1) of a list of amounts; 0 beyond its end.
+Num importeDe(const std::vector<Num>& a, int k);
+
 // ---- The protocol every entry screen follows --------------------------------
 
 struct PantallaSeccion;
@@ -131,7 +226,11 @@ struct PantallaSeccion {
     int importesSuma = 0;
     PasoPantalla nuevo;             // defaults of a new element (step 3)
     PasoPantalla enlace;            // wealth link after the cut (step 4)
-    std::vector<PasoPantalla> grupos;  // each queues one group of fields
+    // Group g (from 1) is read with the fields grupos[g - 1] queues (the
+    // texts; an empty step queues none) followed by the amounts of group g
+    // of `campos`; there are as many groups as either of them has.
+    std::vector<PasoPantalla> grupos;
+    TablaImportes campos;           // the amount fields
     PasoPantalla recalcula;         // computed cells and totals (step 6)
     PasoPantalla totales;           // the totals of A_SUM (step 8)
 };

@@ -40,15 +40,6 @@ constexpr std::array<MarcaSeccion, 26> kMarcas = {{
 constexpr int kContadorI1 = 27;
 constexpr std::string_view kApartadoI1 = "J1";
 
-// A message on row 23 with the bell, kept until a key is pressed.
-void avisoTecla(Qdx& q, std::string_view texto) {
-    aviso(q);
-    limpiaMensaje(q);
-    q.con.screen.write(23, 4, texto);
-    q.con.keyboard.wait();
-    limpiaMensaje(q);
-}
-
 // The calculation's view of the tables with only the base-reduction
 // elements in the groups: what decides the I1 mark.
 class SoloReducciones : public CalcTables {
@@ -107,13 +98,14 @@ void preguntaElemento(Qdx& q, ContextoElemento& e, bool importa) {
         limpiaMensaje(q);
         s.write(23, 4, pregunta + mensaje);
         e.MELEMENTO = 0;
-        c.entry.confirm = false;
-        F_GET(q, 23, 17, e.MELEMENTO, "999", {}, [&e](Qdx&) {
-            return e.MELEMENTO > Num(0) && e.MELEMENTO < Num(kElementoAlta);
-        });
-        c.entry.read();
+        {
+            Confirmacion sinConfirmar(q);
+            F_GET(q, 23, 17, e.MELEMENTO, "999", {}, [&e](Qdx&) {
+                return e.MELEMENTO > Num(0) && e.MELEMENTO < Num(kElementoAlta);
+            });
+            c.entry.read();
+        }
         for (std::size_t i = 0; i < nTeclas; ++i) unbindKey(q, teclas[i]);
-        c.entry.confirm = q.mem.MMEMCONFIR == "+";
         // The element list of the last answer, if it was opened.
         cierraHasta(q, ventanas);
         mensaje.clear();
@@ -251,10 +243,12 @@ std::string LOCAELEM(Qdx& q, ContextoElemento& e) {
             aviso(q);
             s.write(21, 17, cp("¿ CONTINUAR ? [ ]  [-] Salir"));
             std::string respuesta = " ";
-            c.entry.confirm = false;
-            F_GET(q, 21, 32, respuesta, "#", {}, [&respuesta](Qdx& k) { return F_MENU(k, respuesta, " -"); });
-            c.entry.read();
-            c.entry.confirm = q.mem.MMEMCONFIR == "+";
+            {
+                Confirmacion sinConfirmar(q);
+                F_GET(q, 21, 32, respuesta, "#", {},
+                      [&respuesta](Qdx& k) { return respuestaMenu(k, respuesta, " -"); });
+                c.entry.read();
+            }
             if (respuesta == "-") break;
             fila = kPrimera;
         }
@@ -286,16 +280,17 @@ void ENTRAREN(Qdx& q, const RutinasPantalla& rutinas) {
         aviso(q);
         std::string respuesta = "  ";
         s.write(23, 4, cp("¿ OPCION ?    [  ]  [. ] Marcar Datos /[- ] Salir"));
-        c.entry.confirm = false;
         bindKey(q, '.', F_MOSTRARE);
         bindKey(q, '-', F_SETMENU);
-        const std::string respuestas = respuestasMenuSecciones();
-        F_GET(q, 23, 19, respuesta, "!!", {},
-              [&respuesta, respuestas](Qdx& k) { return F_MENU(k, respuesta, respuestas); });
-        c.entry.read();
+        {
+            Confirmacion sinConfirmar(q);
+            const std::string respuestas = respuestasMenuSecciones();
+            F_GET(q, 23, 19, respuesta, "!!", {},
+                  [&respuesta, respuestas](Qdx& k) { return respuestaMenu(k, respuesta, respuestas); });
+            c.entry.read();
+        }
         unbindKey(q, '.');
         unbindKey(q, '-');
-        c.entry.confirm = q.mem.MMEMCONFIR == "+";
 
         // 3. "-" leaves.
         if (respuesta.empty() || respuesta[0] == '-') break;

@@ -17,7 +17,7 @@ struct Seccion {
     std::string_view rutina;    // screen routine: "DATOSA" ...
     int importes;               // n: VALOR1 .. VALORn
     bool enlacePatrimonio;      // the screen offers the link to a wealth class
-    std::string_view titulo;    // what the section holds
+    std::string_view titulo;    // what the section holds (UTF-8)
 };
 
 // Every section, in the order of the section menu.

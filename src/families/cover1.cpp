@@ -156,10 +156,15 @@ Condicion ayudaComunidad() {
         return F_COMUNI(q, 0);
     };
 }
+// Once the window is closed the help stands on row 23 as the field's help
+// wrote it, not as the window left it: the part the window covered comes
+// back beside the copy the window wrote next to itself, and the two would
+// overlap.
 Condicion validaComunidad(Num& v) {
     return [&v](Qdx& q) {
         if (!comunidadValida(v)) return false;
         F_CIERCUAD(q);
+        F_WHEN(q, 1, cp(kAyudaComun));
         return true;
     };
 }
@@ -368,6 +373,11 @@ void pintaTexto(Qdx& q, std::string_view clave, int desde) {
 
 bool F_COMUNI(Qdx& q, int columna) {
     const int c = columna;
+    // At column 0 the window covers the start of the help, which is written
+    // again beside it: the row is emptied first, so that whatever closes
+    // the window (the validation, or Esc ending the reading) leaves one
+    // copy of the help on the row, not two overlapping.
+    if (c == 0) limpiaMensaje(q);
     F_ABRECUAD(q, 3, c, 24, c + 28, "TABLA DE COMUNIDADES");
     Screen& s = q.con.screen;
     for (const auto& l : kComunidades) {

@@ -4,6 +4,7 @@
 #include "families/nif.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
+#include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
 #include "kit/windows.h"
@@ -385,10 +386,8 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
 }
 
 void DATOS11(Qdx& q, Caratula& c) {
-    Screen& s = q.con.screen;
     c.modo = Modo::Consulta;
-    s.write(1, 1, space(78));
-    s.write(1, 1, "Familia    : " + q.MNUMERO.str(3) + " " + q.MNOMBRE);
+    lineaFamilia(q);
     pintaTexto(q, "1 ", 18);
     limpiaMensaje(q);
     Caratula2 d;

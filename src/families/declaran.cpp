@@ -98,10 +98,13 @@ bool F_DECLARAN(Qdx& q, Declarantes& d, std::string_view code) {
     const std::string opciones = ".-" + d.MMENUVAL;
 
     for (;;) {
-        c.entry.confirm = false;
-        s.write(23, 4, cp("¿DECLARANTE?  [ ]  [.] Buscar /[-] Salir ") + q.MMENSAJE);
-        F_GET(q, 23, 19, d.MDECLAR, "#", {}, [&d, opciones](Qdx& k) { return F_MENU(k, d.MDECLAR, opciones); });
-        c.entry.read();
+        {
+            Confirmacion sinConfirmar(q);
+            s.write(23, 4, cp("¿DECLARANTE?  [ ]  [.] Buscar /[-] Salir ") + q.MMENSAJE);
+            F_GET(q, 23, 19, d.MDECLAR, "#", {},
+                  [&d, opciones](Qdx& k) { return respuestaMenu(k, d.MDECLAR, opciones); });
+            c.entry.read();
+        }
         // The declarants table, when the last answer opened it.
         cierraHasta(q, ventanas);
 
@@ -109,7 +112,6 @@ bool F_DECLARAN(Qdx& q, Declarantes& d, std::string_view code) {
             F_LOCADECL(q, d, code);
             continue;
         }
-        c.entry.confirm = q.mem.MMEMCONFIR == "+";
         if (d.MDECLAR == "-") return true;
 
         const char digito = d.MDECLAR.empty() ? ' ' : d.MDECLAR[0];
@@ -118,11 +120,7 @@ bool F_DECLARAN(Qdx& q, Declarantes& d, std::string_view code) {
         // Only a record of this family may become current: a member the
         // digits promise but whose record is missing is refused.
         if (!lista::buscaMiembro(l, q.MREGISLIS, digito - '0') || l.getN("RENTANUM") != q.MNUMERO) {
-            aviso(q);
-            limpiaMensaje(q);
-            s.write(23, 4, cp("¡ NO EXISTE EL REGISTRO DE ESE DECLARANTE ! Pulse una tecla"));
-            c.keyboard.wait();
-            limpiaMensaje(q);
+            avisoTecla(q, cp("¡ NO EXISTE EL REGISTRO DE ESE DECLARANTE ! Pulse una tecla"));
             l.go(q.MREGISLIS);
             d.MDECLAR = " ";
             continue;

@@ -78,7 +78,7 @@ bool F_CALCULA(Qdx& q) {
     for (const auto& t : kTeclado) s.write(t.row, t.col, cp(t.text));
     colorTrabajo(q);
 
-    c.entry.confirm = true;
+    Confirmacion confirmada(q, true);
     bindKey(q, key::Esc, F_SETVALID);
     for (int k : kOperadores) bindKey(q, k, F_SETVALID);
 
@@ -143,7 +143,6 @@ bool F_CALCULA(Qdx& q) {
     }
 
     F_CIERCUAD(q);
-    if (q.mem.MMEMCONFIR == "-") c.entry.confirm = false;
     bindKey(q, key::Esc, F_ESCAPE);
     bindKey(q, '+', F_CALCULA);
     for (int k : {int('-'), int('*'), int('/'), int('%')}) unbindKey(q, k);

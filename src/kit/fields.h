@@ -72,6 +72,27 @@ void unbindKey(Qdx& q, int k);
 // windows opened since it began.  True when some variable was changed.
 bool leerGrupo(Qdx& q, Modo modo);
 
+// CONFIRMACION held at one value while the guard lives (off for the
+// questions and prompts, where one accepted key ends the answer), then set
+// back as the settings say (on when MMEMCONFIR is "+") however the scope
+// is left: an answer given, a handler ending the reading, or the input
+// closed in the middle of it.
+//   {
+//       Confirmacion sinConfirmar(q);
+//       F_GET(q, 23, 19, respuesta, "#", {}, ...);
+//       q.con.entry.read();
+//   }
+class Confirmacion {
+public:
+    explicit Confirmacion(Qdx& q, bool activa = false) : q_(q) { q_.con.entry.confirm = activa; }
+    ~Confirmacion() { q_.con.entry.confirm = q_.mem.MMEMCONFIR == "+"; }
+    Confirmacion(const Confirmacion&) = delete;
+    Confirmacion& operator=(const Confirmacion&) = delete;
+
+private:
+    Qdx& q_;
+};
+
 // True when the value counts as empty: blank text, zero, the empty date,
 // false.
 bool vacio(const Binding& value);

@@ -29,12 +29,8 @@ bool llama(Qdx& q, const std::string& nombre) {
         q.con.entry.clearGets();
         cierraHasta(q, ventanas);
         q.con.keyboard.setKeys(std::move(teclas));
-        limpiaMensaje(q);
         const std::string texto = cp("¡ ERROR ! ") + e.what();
-        q.con.screen.write(23, 2, texto.substr(0, 76));
-        aviso(q);
-        q.con.keyboard.wait();
-        limpiaMensaje(q);
+        avisoTecla(q, std::string_view(texto).substr(0, 76), 2);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/cp850.h"
 #include "platform/text.h"
+#include "kit/fields.h"
 
 namespace qdx {
 
@@ -77,25 +78,23 @@ bool F_MENU(Qdx& q, std::string_view value, std::string_view options) {
     return false;
 }
 
-namespace {
+bool respuestaMenu(Qdx& q, std::string& respuesta, std::string_view opciones) {
+    if (F_MENU(q, respuesta, opciones)) return true;
+    respuesta.assign(respuesta.size(), ' ');
+    return false;
+}
 
-// The one-key question of row 23: the answer is read into MOPCION inside
-// the brackets and must be one of the options.
-bool pregunta(Qdx& q, const std::string& texto, std::string_view options) {
-    Console& c = q.con;
-    c.entry.confirm = false;
+bool pregunta(Qdx& q, std::string_view texto, std::string_view opciones) {
+    Confirmacion sinConfirmar(q);
     aviso(q);
     q.MOPCION.assign(1, ' ');
     limpiaMensaje(q);
-    c.screen.write(23, 4, texto);
-    const std::string opts(options);
-    c.entry.get(23, 19, q.MOPCION, "#").valid([&q, opts](Console&) { return F_MENU(q, q.MOPCION, opts); });
-    c.entry.read();
-    c.entry.confirm = q.mem.MMEMCONFIR == "+";
+    q.con.screen.write(23, 4, texto);
+    F_GET(q, 23, 19, q.MOPCION, "#", {},
+          [opts = std::string(opciones)](Qdx& k) { return respuestaMenu(k, k.MOPCION, opts); });
+    q.con.entry.read();
     return q.MOPCION != "-";
 }
-
-}  // namespace
 
 bool F_OPCION(Qdx& q, std::string_view options) {
     return pregunta(q, cp("¿ OPCION ?    [ ]  [-] Salir") + q.MMENSAJE, options);
@@ -103,6 +102,15 @@ bool F_OPCION(Qdx& q, std::string_view options) {
 
 bool F_CORRECTO(Qdx& q, std::string_view options) {
     return pregunta(q, cp("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Desechar Cambios"), options);
+}
+
+int avisoTecla(Qdx& q, std::string_view texto, int col) {
+    aviso(q);
+    limpiaMensaje(q);
+    q.con.screen.write(23, col, texto);
+    const int tecla = q.con.keyboard.wait();
+    limpiaMensaje(q);
+    return tecla;
 }
 
 std::string F_CORTAR(Qdx& q) {

@@ -41,12 +41,29 @@ bool F_CENTRA(Qdx& q, int row, int left, int right, std::string_view text);
 // never accepted.
 bool F_MENU(Qdx& q, std::string_view value, std::string_view options);
 
+// Validation of an answer read inside the brackets of a question: F_MENU,
+// and after a refusal the answer goes back to blanks, so that once the bell
+// has rung the brackets show the blank again instead of the refused key.
+bool respuestaMenu(Qdx& q, std::string& respuesta, std::string_view opciones);
+
+// The one-key question of the message row: the bell, row 23 cleared, the
+// text written at column 4 and the answer read into MOPCION at column 19
+// (inside the text's brackets) with confirmation off, so that one accepted
+// key ends it.  False when the answer is "-".
+bool pregunta(Qdx& q, std::string_view texto, std::string_view opciones);
+
 // "¿ OPCION ?" on row 23 followed by MMENSAJE; the answer stays in MOPCION.
 // False when the answer is "-".
 bool F_OPCION(Qdx& q, std::string_view options);
 // "¿ CORRECTO ?" on row 23; blank accepts, "+" revises, "-" discards
 // (false).
 bool F_CORRECTO(Qdx& q, std::string_view options);
+
+// A notice on the message row kept until a key is pressed: the bell, row
+// 23 cleared, the text written from `col`; after the key the row is cleared
+// again.  Answers the key.
+//   avisoTecla(q, cp("¡ APARTADO NO DISPONIBLE EN ESTA VERSION ! Pulse una tecla"));
+int avisoTecla(Qdx& q, std::string_view texto, int col = 4);
 
 // Page break of a listing on the screen: "SI" when the user ends it with
 // End, "NO" to go on (at once when the output is not the screen).

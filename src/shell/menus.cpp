@@ -151,19 +151,11 @@ std::string rechazoFamilia(char opcion, std::string_view eledeclar, std::string_
 }
 
 bool confirmaSalida(Qdx& q) {
-    Console& c = q.con;
-    c.entry.confirm = false;
     titulo(q);
     dibujaMarco(q);
     F_CENTRA(q, 3, 1, 78, " SALIR DEL PROGRAMA ");
-    aviso(q);
-    q.MOPCION = " ";
     q.MMENU = "+-";
-    limpiaMensaje(q);
-    c.screen.write(23, 4, cp("¿ SEGURO ?    [ ]  [+] Sí / [-] Volver al Menú"));
-    c.entry.get(23, 19, q.MOPCION, "#").valid([&q](Console&) { return F_MENU(q, q.MOPCION, q.MMENU); });
-    c.entry.read();
-    c.entry.confirm = q.mem.MMEMCONFIR == "+";
+    pregunta(q, cp("¿ SEGURO ?    [ ]  [+] Sí / [-] Volver al Menú"), q.MMENU);
     return q.MOPCION == "+";
 }
 

@@ -144,6 +144,35 @@ TEST(EntradaRentaEscenarios, EveryScenarioFile) {
     }
 }
 
+// Confirmation is off while the prompts of the entry read their answer and
+// comes back as the settings say when the keys run out in the middle of one.
+TEST(EntradaRentaConfirmacion, ComesBackWhenTheInputClosesInAPrompt) {
+    qdxtest::Carpeta carpeta("entraren_confirmacion");
+    familias();
+    const std::pair<const char*, const char*> casos[] = {
+        {"menu de apartados", ""},
+        {"declarante", "A<Enter>"},
+        {"elemento", "A<Enter>1"},
+        {"continuar de la lista", "A<Enter>1."},
+    };
+    for (const auto& [donde, teclas] : casos) {
+        SCOPED_TRACE(donde);
+        HeadlessFrontend fe;
+        fe.addKeys(Scenario::parse(std::string("keys ") + teclas).keys);
+        Console c(fe);
+        Sesion s(c, 6);
+        s.q.mem.MMEMCONFIR = "+";
+        c.entry.confirm = true;
+        bool dentro = false;
+        fe.onWait([&](HeadlessFrontend& f) {
+            if (f.position() == f.size()) dentro = !c.entry.confirm;
+        });
+        EXPECT_THROW(ENTRAREN(s.q, pantallasDePrueba()), ScriptEnded);
+        EXPECT_TRUE(dentro) << "confirmation was on while the prompt read";
+        EXPECT_TRUE(c.entry.confirm);
+    }
+}
+
 // The '.' key of the section menu: which rows get "->" for each family.
 TEST(EntradaRentaMarcas, SectionsWithDataAreMarked) {
     qdxtest::Carpeta carpeta("entraren_marcas");

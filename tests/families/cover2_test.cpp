@@ -344,5 +344,45 @@ TEST_F(Caratula2Prueba, FilaDeFamiliarSinNifNoSePuedeRellenar) {
     EXPECT_EQ(trim(miembro(1, 0).c("OTRO1NOM")), "");
 }
 
+// Both cover screens of a family after the program's start-up (its key
+// wait takes the first key) as the family menu runs them: 999 creates a
+// new family.
+void entraCaratula(Console& c, int familia, std::uint32_t regislis) {
+    Qdx q(c, initialSettings());
+    arranque(q);
+    q.MNUMERO = familia;
+    q.MREGISLIS = regislis;
+    if (regislis != 0) {  // the name the family prompt leaves
+        WorkArea& l = q.db.area(kAreaLista);
+        l.go(regislis);
+        q.MNOMBRE = l.getC("DECLANOM");
+    }
+    ENTRACAR(q, [](Qdx& k, Caratula& car) { DATOS11(k, car); });
+}
+
+// The scenario files of the cover screens (cover1-*, cover2-*; the
+// identity-number ones run under a form of their own), each on a fresh
+// working directory holding family 8: form "caratula-nueva" creates a
+// family, "caratula-8" shows family 8.
+TEST_F(Caratula2Prueba, Escenarios) {
+    int vistos = 0;
+    for (const auto& p : scenarioFiles(fs::path(QDX_TEST_DIR) / "scenarios", {"cover1-nif"})) {
+        const std::string nombre = p.filename().string();
+        if (!nombre.starts_with("cover1-") && !nombre.starts_with("cover2-")) continue;
+        SCOPED_TRACE(nombre);
+        ++vistos;
+        qdxtest::WorkDir carpeta("caratula_" + p.stem().string());
+        actualizaFicheros(DosPaths::forWorkDir(carpeta.dir()));
+        const std::uint32_t f8 = familia(8);
+        const ScenarioForms formas = {
+            {"caratula-nueva", [](Console& c) { entraCaratula(c, 999, 0); }},
+            {"caratula-8", [f8](Console& c) { entraCaratula(c, 8, f8); }},
+        };
+        ScenarioResult r = runScenario(Scenario::load(p.string()), formas);
+        EXPECT_TRUE(r.ok()) << r.report();
+    }
+    EXPECT_GT(vistos, 0);
+}
+
 }  // namespace
 }  // namespace qdx::prueba

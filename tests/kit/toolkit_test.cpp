@@ -2,6 +2,7 @@
 // shell.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/console.h"
@@ -134,6 +135,93 @@ TEST_F(Shell, QuestionLeavesConfirmModeAsTheSettingsSay) {
     EXPECT_TRUE(F_CORRECTO(q, " +-"));
     EXPECT_EQ(q.MOPCION, "+");
     EXPECT_FALSE(con.entry.confirm);
+}
+
+// However a question or the calculator is left, confirmation ends as the
+// settings say, also when the keys run out in the middle of the reading
+// (the headless front end then throws ScriptEnded through it).
+TEST_F(Shell, ConfirmationComesBackWhenTheInputClosesMidReading) {
+    struct Case {
+        const char* nombre;
+        const char* confir;
+        bool antes;  // confirmation when the reading starts
+        std::function<void(Qdx&)> lee;
+    } cases[] = {
+        {"F_OPCION", "+", true, [](Qdx& k) { F_OPCION(k, "123-"); }},
+        {"F_CORRECTO", "+", true, [](Qdx& k) { F_CORRECTO(k, " +-"); }},
+        {"pregunta", "+", true, [](Qdx& k) { pregunta(k, "X [ ]", "+-"); }},
+        {"calculadora", "-", false,
+         [](Qdx& k) {
+             static Num importe;
+             F_GET(k, 2, 10, importe, "9999.99", [](Qdx& kk) { return F_WHEN(kk, 4, ""); });
+             k.con.keyboard.push('+');  // the calculator opens and waits for a key
+             leerGrupo(k, Modo::Edicion);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nombre);
+        q.mem.MMEMCONFIR = c.confir;
+        con.entry.confirm = c.antes;
+        con.keyboard.clearKeys();
+        EXPECT_THROW(c.lee(q), ScriptEnded);
+        EXPECT_EQ(con.entry.confirm, c.antes);
+        con.entry.clearGets();
+        q.A_VENTANA.clear();
+        q.A_MARCO.clear();
+    }
+}
+
+TEST_F(Shell, ConfirmationGuardHoldsItsValueAndRestoresTheSettings) {
+    for (const char* confir : {"+", "-"}) {
+        q.mem.MMEMCONFIR = confir;
+        for (bool activa : {false, true}) {
+            con.entry.confirm = !activa;
+            {
+                Confirmacion guarda(q, activa);
+                EXPECT_EQ(con.entry.confirm, activa);
+            }
+            EXPECT_EQ(con.entry.confirm, std::string(confir) == "+") << confir << activa;
+        }
+    }
+}
+
+// A refused answer goes back to blanks (the brackets show the blank after
+// the bell); an accepted one stays as typed.
+TEST_F(Shell, RefusedAnswerIsBlankedAcceptedOneKept) {
+    struct Case {
+        std::string respuesta, opciones, queda;
+        bool ok;
+    } cases[] = {
+        {"7", "123456-", " ", false},
+        {"3", "123456-", "3", true},
+        {"ZZ", "- A B1", "  ", false},
+        {"B1", "- A B1", "B1", true},
+        {" ", " +-", " ", true},
+    };
+    for (auto c : cases) {
+        const unsigned bells = con.screen.bells();
+        EXPECT_EQ(respuestaMenu(q, c.respuesta, c.opciones), c.ok) << c.opciones;
+        EXPECT_EQ(c.respuesta, c.queda);
+        EXPECT_EQ(con.screen.bells() - bells, c.ok ? 0u : 1u);
+    }
+}
+
+// The notice stays on row 23 with the bell until a key comes, then the row
+// is empty again; the key is answered.
+TEST_F(Shell, NoticeWaitsForAKeyAndClearsItsRow) {
+    for (int c = 0; c < Screen::Cols; ++c) con.screen.at(23, c) = Cell{'x', 0};
+    std::string mostrado;
+    fe.onWait([&](HeadlessFrontend& f) { mostrado = f.lineUtf8(23); });
+    keys({'k'});
+    const unsigned bells = con.screen.bells();
+    EXPECT_EQ(avisoTecla(q, cp("¡ NO CABEN MAS ! Pulse una tecla")), 'k');
+    EXPECT_EQ(mostrado, "x   ¡ NO CABEN MAS ! Pulse una tecla" + std::string(43, ' ') + "x");
+    EXPECT_EQ(con.screen.bells() - bells, 1u);
+    EXPECT_EQ(con.screen.line(23), "x" + std::string(78, ' ') + "x");
+    // From another column: the error of a routine.
+    keys({'k'});
+    avisoTecla(q, "ERROR", 2);
+    EXPECT_EQ(mostrado.substr(0, 8), "x ERROR ");
 }
 
 TEST_F(Shell, PageBreakOfScreenListings) {
