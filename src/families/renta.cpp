@@ -95,7 +95,6 @@ std::string F_RENTA(Qdx& q) {
     for (;;) {
         q.db.select(kAreaLista);
 
-        c.entry.confirm = false;
         for (int k : kTeclasAccion) bindKey(q, k, F_SETMENU);
         aviso(q);
         s.write(23, 4, cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + q.MMENSAJE);
@@ -104,10 +103,12 @@ std::string F_RENTA(Qdx& q) {
             aviso(k);
             return false;
         });
-        c.entry.read();
+        {
+            Confirmacion sinConfirmar(q);
+            c.entry.read();
+        }
 
         for (int k : kTeclasAccion) unbindKey(q, k);
-        c.entry.confirm = q.mem.MMEMCONFIR == "+";
         cierraHasta(q, ventanas);
         limpiaMensaje(q);
 
