@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
+#include "kit/textos.h"
 #include "kit/windows.h"
 
 namespace qdx {
@@ -389,7 +390,7 @@ void DATOS11(Qdx& q, Caratula& c) {
     c.modo = Modo::Consulta;
     s.write(1, 1, space(78));
     s.write(1, 1, "Familia    : " + q.MNUMERO.str(3) + " " + q.MNOMBRE);
-    pintaTexto(q, "1 ", 18);
+    F_PANTA(q, "1 ", kLineasPantalla);
     limpiaMensaje(q);
     Caratula2 d;
     cargaCaratula2(q, d);
