@@ -4,8 +4,6 @@
 #include "kit/textos.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -374,21 +372,10 @@ TEST_F(Renovacion, LaterDeliveryKeepsTheLinesTheOfficeEdited) {
 // Another station has the texts open: nothing is touched until a start
 // finds it alone.
 TEST_F(Renovacion, PostponedWhileAnotherStationHasTheTextsOpen) {
-    int aHijo[2], aPadre[2];
-    ASSERT_EQ(::pipe(aHijo), 0);
-    ASSERT_EQ(::pipe(aPadre), 0);
-    const pid_t otra = ::fork();
-    if (otra == 0) {
-        WorkAreas db;
+    qdxtest::OtraEstacion otra([this](WorkAreas& db) {
         db.use(kAreaTexto, (dir_ / "RENTEXTO.DBF").string(), "TEXTO");
-        char c = 'y';
-        (void)!::write(aPadre[1], &c, 1);
-        (void)!::read(aHijo[0], &c, 1);  // until the parent says
-        db.closeAll();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(aPadre[0], &c, 1), 1);
+    });
+    ASSERT_TRUE(otra.abierta());
     const auto antes = fs::last_write_time(dir_ / "RENTEXTO.DBF");
 
     EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Aplazada);
@@ -399,13 +386,9 @@ TEST_F(Renovacion, PostponedWhileAnotherStationHasTheTextsOpen) {
     EXPECT_FALSE(has("RENTEXTO.ORI"));
     sinRestos();
 
-    (void)!::write(aHijo[1], &c, 1);
-    int status = 0;
-    ::waitpid(otra, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(otra.termina());
     EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
     EXPECT_EQ(qdxtest::bloque(vivos(), "ca").size(), 190u);
-    for (int fd : {aHijo[0], aHijo[1], aPadre[0], aPadre[1]}) ::close(fd);
 }
 
 // A refresh cut off after the new table took its place but before the

@@ -1,8 +1,6 @@
 // A working folder from before an update gets the new screen texts at the
 // next start, and keeps the office's own records.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -95,30 +93,12 @@ TEST_F(ArranqueTextos, StartUpBringsTheNewBlocksAndKeepsTheOfficeRecords) {
 // While another station works with the old texts the start goes on with
 // them; the first start on its own brings the new ones.
 TEST_F(ArranqueTextos, AnotherStationAtWorkPostponesTheRefresh) {
-    int aHijo[2], aPadre[2];
-    ASSERT_EQ(::pipe(aHijo), 0);
-    ASSERT_EQ(::pipe(aPadre), 0);
-    const pid_t otra = ::fork();
-    if (otra == 0) {
-        WorkAreas db;
-        abreTablas(db);
-        char c = 'y';
-        (void)!::write(aPadre[1], &c, 1);
-        (void)!::read(aHijo[0], &c, 1);
-        db.closeAll();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(aPadre[0], &c, 1), 1);
+    qdxtest::OtraEstacion otra([](WorkAreas& db) { abreTablas(db); });
+    ASSERT_TRUE(otra.abierta());
     arranca([](Qdx& q) { EXPECT_FALSE(CursorTexto(q.db, "ca").existe()); });
     EXPECT_TRUE(fs::exists(dir_ / "RENTEXTO.RES"));
 
-    (void)!::write(aHijo[1], &c, 1);
-    int status = 0;
-    ::waitpid(otra, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (int fd : {aHijo[0], aHijo[1], aPadre[0], aPadre[1]}) ::close(fd);
-
+    EXPECT_TRUE(otra.termina());
     arranca([](Qdx& q) { EXPECT_TRUE(compruebaBloques(q.db).empty()); });
     qdxtest::indiceConcuerda(dir_);
 }

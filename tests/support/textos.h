@@ -1,12 +1,16 @@
 // RENTEXTO files for the tests of the screen texts: read whole, written
-// from records, a working folder from before an update, and whether the
-// index walks the table as its keys say.
+// from records, a working folder from before an update, whether the index
+// walks the table as its keys say, and another station that has tables
+// open meanwhile.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,5 +95,61 @@ inline void indiceConcuerda(const std::filesystem::path& dir) {
     EXPECT_EQ(recorrido, esperado);
     db.closeAll();
 }
+
+// Another station: a process that opens what `abre` opens in its own work
+// areas and keeps it open until termina() or the end of this object.
+class OtraEstacion {
+public:
+    explicit OtraEstacion(const std::function<void(qdx::WorkAreas&)>& abre) {
+        int listo[2], fin[2];
+        if (::pipe(listo) != 0 || ::pipe(fin) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(listo[0]);
+            ::close(fin[1]);
+            char c = 'y';
+            try {
+                qdx::WorkAreas db;
+                abre(db);
+                (void)!::write(listo[1], &c, 1);
+                while (::read(fin[0], &c, 1) > 0) {
+                }
+                db.closeAll();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(listo[1]);
+        ::close(fin[0]);
+        fin_ = fin[1];
+        char c = 0;
+        abierta_ = ::read(listo[0], &c, 1) == 1 && c == 'y';
+        ::close(listo[0]);
+    }
+    ~OtraEstacion() { termina(); }
+    OtraEstacion(const OtraEstacion&) = delete;
+    OtraEstacion& operator=(const OtraEstacion&) = delete;
+
+    // The station has what it opens open.
+    bool abierta() const { return abierta_; }
+    // Closes everything in the station and waits for it to end; true when
+    // it ended well.
+    bool termina() {
+        if (fin_ >= 0) {
+            ::close(fin_);
+            fin_ = -1;
+            int st = 0;
+            if (pid_ > 0 && ::waitpid(pid_, &st, 0) == pid_) bien_ = WIFEXITED(st) && WEXITSTATUS(st) == 0;
+        }
+        return bien_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fin_ = -1;
+    bool abierta_ = false;
+    bool bien_ = false;
+};
 
 }  // namespace qdxtest
