@@ -1,5 +1,8 @@
 #include "kit/textos.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -49,7 +52,6 @@ bool F_PANTA(Qdx& q, std::string_view clave, int desde) {
     CursorTexto t(q.db, clave);
     Screen& s = q.con.screen;
     if (t.existe()) F_CENTRA(q, 3, 1, 78, " " + trim(t.linea(desde)) + " ");
-    else t.salta(desde + 1);
     for (int fila = 5; fila <= 21; ++fila) s.write(fila, 1, padRight(t.siguiente(), kAnchoLineaTexto));
     s.clear(23, 1, 23, 78);
     return true;
@@ -260,6 +262,18 @@ void escribeTabla(const std::filesystem::path& fichero, const std::vector<DbfFie
     t->flush();
 }
 
+// The new table gets the old one's permissions and, where this user may
+// give it, its group: every station's user must still be able to write the
+// family counter.
+void mismoAcceso(const std::filesystem::path& de, const std::filesystem::path& a) {
+    std::error_code ec;
+    std::filesystem::permissions(a, std::filesystem::status(de, ec).permissions(), ec);
+    struct stat st{};
+    if (::stat(de.c_str(), &st) == 0 && ::chown(a.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // Not a member of that group: the permissions are kept all the same.
+    }
+}
+
 // The delivered file goes once it is merged or found merged already; one
 // that another installation laid meanwhile (other texts) stays for the
 // next start.
@@ -328,7 +342,8 @@ RenovacionTextos renuevaTextos(const DosPaths& paths) {
     try {
         viva = DbfTable::open(vivo.string(), OpenMode::Exclusive);
     } catch (const DbfError& e) {
-        if (e.code() != DbfErrc::InUse) throw;
+        // In use by another station, or a file this station may only read.
+        if (e.code() != DbfErrc::InUse && e.code() != DbfErrc::ReadOnly) throw;
         return aplaza();
     }
     const TablaTextos actual = leeTabla(*viva);
@@ -337,6 +352,7 @@ RenovacionTextos renuevaTextos(const DosPaths& paths) {
 
     const std::filesystem::path temporal = *paths.resolve(kTextosTemporal);
     escribeTabla(temporal, entrega->campos, mezcla);
+    mismoAcceso(vivo, temporal);
     if (!dosCopy(paths, kTextosVivos, kTextosAnteriores)) return aplaza();
     // The index goes before the table is replaced: an index left over from
     // the old table would be trusted by the opening and point into the

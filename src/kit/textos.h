@@ -130,10 +130,11 @@ std::string describeFalta(const FaltaBloque& f);
 //     keep the office's text and deletion mark, matched by record number;
 //   - a block line (matched by key and place in its block) keeps the
 //     office's text when it differs from what the last merged delivery held
-//     for it: the office edited it.  Lines and blocks the office added are
-//     kept after the delivered ones.  With no last merged delivery to
+//     for it: the office edited it (the office's edit stands even where the
+//     new delivery changed the line too).  Lines and blocks the office added
+//     are kept after the delivered ones.  With no last merged delivery to
 //     compare with (a folder from before this refresh existed), block lines
-//     come from the delivery;
+//     come from the delivery and the office's only in RENTEXTO.DB1;
 //   - the table before the refresh is kept as RENTEXTO.DB1, so no record is
 //     ever lost, and RENTEXTO.NDX is built anew by the opening.
 // The live table is replaced through a temporary file and a rename, while

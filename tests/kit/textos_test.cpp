@@ -342,6 +342,16 @@ TEST_F(Renovacion, NewDeliveryMergedOnceThenRecognised) {
     EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Nada);
 }
 
+// Every station's user must still be able to write the family counter in
+// the table that replaced the old one.
+TEST_F(Renovacion, MergedTableKeepsThePermissionsOfTheOldOne) {
+    const auto modo = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::group_write;
+    fs::permissions(dir_ / "RENTEXTO.DBF", modo);
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    EXPECT_EQ(fs::status(dir_ / "RENTEXTO.DBF").permissions(), modo);
+}
+
 // Once a delivery has been merged, a later one keeps the lines the office
 // changed since.
 TEST_F(Renovacion, LaterDeliveryKeepsTheLinesTheOfficeEdited) {
