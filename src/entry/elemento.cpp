@@ -261,23 +261,6 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
     return true;
 }
 
-bool F_PANTA(Qdx& q, std::string_view clave) {
-    const int anterior = q.db.current;
-    WorkArea& t = q.db.select(kAreaTexto);
-    const std::string k = padRight(clave, 2);
-    if (t.busquedaClave(k)) {
-        F_CENTRA(q, 3, 1, 78, " " + trim(t.getC("TEXTO")) + " ");
-        for (int fila = 5; fila <= 21; ++fila) {
-            t.skip();
-            if (t.eof() || t.getC("CLAVE") != k) break;
-            q.con.screen.write(fila, 1, t.getC("TEXTO"));
-        }
-    }
-    q.con.screen.clear(23, 1, 23, 78);
-    q.db.select(anterior);
-    return true;
-}
-
 const std::vector<LineasComunidad>& lineasComunidades() {
     static const std::vector<LineasComunidad> kLineas = {
         {1, 0, 16},   {2, 16, 16},  {3, 32, 14},  {4, 46, 8},   {5, 54, 16},
@@ -299,18 +282,14 @@ bool F_PANTACOM(Qdx& q, ContextoElemento& e) {
     Screen& s = q.con.screen;
     int k = 0;
     if (c.lineas > 0) {
-        const int anterior = q.db.current;
-        WorkArea& t = q.db.select(kAreaTexto);
-        if (t.busquedaClave("ca")) {
-            if (c.desde > 0) t.skip(c.desde);
-            for (int i = 0; i < c.lineas && !t.eof() && t.getC("CLAVE") == "ca"; ++i, t.skip()) {
-                const std::string linea = t.getC("TEXTO");
-                if (i == 0) s.write(6, 1, linea.substr(0, 45));
-                else s.write(6 + i, 1, linea);
-                k = i + 1;
-            }
+        CursorTexto t(q.db, "ca");
+        t.salta(c.desde);
+        for (int i = 0; i < c.lineas && !t.agotado(); ++i) {
+            const std::string linea = t.siguiente();
+            if (i == 0) s.write(6, 1, linea.substr(0, 45));
+            else s.write(6 + i, 1, linea);
+            k = i + 1;
         }
-        q.db.select(anterior);
     }
     if (k == 0) k = 1;
     if (k < 11) s.clear(k + 6, 1, 17, 78);

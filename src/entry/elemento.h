@@ -29,6 +29,7 @@
 #include "platform/screen.h"
 #include "kit/areas.h"
 #include "kit/context.h"
+#include "kit/textos.h"
 
 namespace qdx {
 
@@ -102,10 +103,6 @@ bool F_SUMAS(Qdx& q, ContextoElemento& e, int n);
 // empties the element (every text sub-field blank at its full width, every
 // amount 0), restores the section screen and ends the reading.
 bool F_ELIMINA(Qdx& q, ContextoElemento& e);
-
-// Paints a RENTEXTO screen: the block's title centred on row 3 and its next
-// 17 lines on rows 5-21; row 23 cleared.  The selected area is kept.
-bool F_PANTA(Qdx& q, std::string_view clave);
 
 // The community deduction lines of block "ca": offset from the block's
 // first line and number of lines per community (0 lines: none).
