@@ -146,7 +146,7 @@ void BM_Declaracion100Elementos(benchmark::State& st, bool dbf) {
     CalcContext c;
     for (auto _ : st) {
         calcula(c, t, 7, 1, "1", 1);
-        benchmark::DoNotOptimize(c.A_LIQUI[88]);
+        benchmark::DoNotOptimize(c.A_LIQUI[LQ_CUOTA_DIFERENCIAL]);
     }
 }
 BENCHMARK_CAPTURE(BM_Declaracion100Elementos, Dbf, true)
@@ -165,7 +165,7 @@ void BM_998Familias(benchmark::State& st, bool dbf) {
     for (auto _ : st) {
         for (int num = 1; num <= 998; ++num)
             for (int d : {1, 2, 3, 0}) calcula(c, t, num, regs[static_cast<size_t>(num)], "0123", d);
-        benchmark::DoNotOptimize(c.A_LIQUI[88]);
+        benchmark::DoNotOptimize(c.A_LIQUI[LQ_CUOTA_DIFERENCIAL]);
     }
     st.counters["declaraciones"] = 998 * 4;
 }

@@ -50,8 +50,8 @@ TEST(TablasDbf, MiembroBorradoEsElRegistroVacio) {
     f.t.borraLista(conyuge);
     CalcContext c = f.calcula(2);
     EXPECT_EQ(c.MCOMUNIDAD, 6);
-    EXPECT_EQ(c.A_LIQUI[40], n("5151"));  // no birth date on the empty record
-    EXPECT_EQ(c.A_LIQUI[37], Num());
+    EXPECT_EQ(c.A_LIQUI[LQ_MIN_PERSONAL], n("5151"));  // no birth date on the empty record
+    EXPECT_EQ(c.A_LIQUI[LQ_BASE_AHORRO], Num());
     EXPECT_EQ(f.listaFinal, 0);
 }
 
@@ -69,8 +69,8 @@ TEST_P(Miembros, TrasOtrasFamilias) {
     f.miembro(1).setDate("DECLANAC", 1940, 1, 1).setNum("RETENCION", 321);
     f.elem(1, "A ", {{4, "1000"}});
     CalcContext c = f.calcula(1);
-    EXPECT_EQ(c.A_LIQUI[40], n("6069"));
-    EXPECT_EQ(c.A_LIQUI[87], n("321"));
+    EXPECT_EQ(c.A_LIQUI[LQ_MIN_PERSONAL], n("6069"));
+    EXPECT_EQ(c.A_LIQUI[LQ_PAGOS_CUENTA], n("321"));
     EXPECT_EQ(f.listaFinal, 4);
 }
 
@@ -83,14 +83,28 @@ TEST(TablasDbf, ImportesComoLosLeeLaTabla) {
         long long cents;
     };
     const Caso casos[] = {
-        {"          0.00", 0},        {"              ", 0},        {"         -0.00", 0},
-        {"0.00          ", 0},        {"             0", 0},        {"           .00", 0},
-        {"          0.01", 1},        {"         -0.01", -1},       {"    1234567.89", 123456789},
-        {"-99999999999.9", -9999999999990}, {"         12.5 ", 1250}, {"           100", 10000},
-        {"        +10.00", 1000},     {"       1.2e3  ", 120},      {"          0.0 ", 0},        {"         00.00", 0},
-        {"         0.000", 0},        {"        abc   ", 0},
+        {"          0.00", 0},
+        {"              ", 0},
+        {"         -0.00", 0},
+        {"0.00          ", 0},
+        {"             0", 0},
+        {"           .00", 0},
+        {"          0.01", 1},
+        {"         -0.01", -1},
+        {"    1234567.89", 123456789},
+        {"-99999999999.9", -9999999999990},
+        {"         12.5 ", 1250},
+        {"           100", 10000},
+        {"        +10.00", 1000},
+        {"       1.2e3  ", 120},
+        {"          0.0 ", 0},
+        {"         00.00", 0},
+        {"         0.000", 0},
+        {"        abc   ", 0},
         // A third decimal rounds to the nearest cent.
-        {"         0.005", 1},        {"        -0.005", -1},       {"         2.674", 267},
+        {"         0.005", 1},
+        {"        -0.005", -1},
+        {"         2.674", 267},
     };
     MemTables m;
     m.addLista(7, 0);
