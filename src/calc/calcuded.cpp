@@ -193,9 +193,8 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
 
     // Descendants in order of birth, oldest first; the k-th earns the k-th
     // figure.  An empty birth date sorts first.
-    std::stable_sort(lista.begin(), lista.end(), [](const Descendiente& a, const Descendiente& b) {
-        return a.ano.value_or(0) < b.ano.value_or(0);
-    });
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const Descendiente& a, const Descendiente& b) { return a.ano.value_or(0) < b.ano.value_or(0); });
     const CifrasMinimo& e = cifrasEstatales();
     const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
     for (size_t k = 0; k < lista.size(); ++k) {
@@ -355,8 +354,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     if (conjunta || c.MDECLAR == "1" || c.MDECLAR == "2") hijosYOtros(c, t, familia);
 
     // 7. Stored values of the return's own record.
-    const long recPropio =
-        conjunta ? c.MREGISLIS : t.buscaMiembro(c.MREGISLIS, c.MNUMERO, std::atoi(c.MDECLAR.c_str()));
+    const long recPropio = conjunta ? c.MREGISLIS : t.buscaMiembro(c.MREGISLIS, c.MNUMERO, std::atoi(c.MDECLAR.c_str()));
     const RegistroLista& propio = t.lista(recPropio);
     L[LQ_BASE_AHORRO] = propio.num("BASEESP");
     L[LQ_PAGOS_CUENTA] = propio.num("RETENCION");
