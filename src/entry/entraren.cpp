@@ -39,7 +39,6 @@ constexpr std::array<MarcaSeccion, 26> kMarcas = {{
 constexpr int kContadorI1 = 27;
 constexpr std::string_view kApartadoI1 = "J1";
 
-
 // I1 holds data when the base-reduction elements alone raise counter 27.
 bool marcaI1(Qdx& q, const Declaracion& familia) {
     CalcContext c;
