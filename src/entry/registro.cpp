@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "entry/deducciones.h"
 #include "entry/entraren.h"
 #include "entry/reducciones.h"
 #include "entry/trabajo.h"
@@ -15,6 +16,7 @@ void registraEntrada(Qdx& q) {
     auto rutinas = std::make_shared<RutinasPantalla>();
     registraTrabajo(*rutinas);
     registraReducciones(*rutinas);
+    registraDeducciones(*rutinas);
     registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 
