@@ -5,6 +5,7 @@
 #include "entry/deducciones.h"
 #include "entry/entraren.h"
 #include "entry/reducciones.h"
+#include "entry/saldos.h"
 #include "entry/trabajo.h"
 #include "kit/rutinas.h"
 
@@ -17,6 +18,7 @@ void registraEntrada(Qdx& q) {
     registraTrabajo(*rutinas);
     registraReducciones(*rutinas);
     registraDeducciones(*rutinas);
+    registraSaldos(*rutinas);
     registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 
