@@ -307,3 +307,21 @@ TEST_F(DeduccionesTest, CommunityWithoutDeductionsHasOnlyTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The community lines leave every amount field of their community free,
+// so that what the user types is not mixed with a line's words.
+TEST_F(DeduccionesTest, CommunityLinesLeaveTheAmountFieldsFree) {
+    seccion("DA");
+    for (const LineasComunidad& l : lineasComunidades()) {
+        SCOPED_TRACE(l.comunidad);
+        q().MCOMUNIDAD = l.comunidad;
+        q().con.screen.clear(5, 0, 21, 79);
+        F_PANTACOM(q(), e);
+        for (const CampoImporte& f : pantallaDA(l.comunidad).campos.campos())
+            EXPECT_EQ(trimRight(en(fila(f.fila), f.col - 1, 12)), "") << "k " << f.k << " row " << f.fila;
+    }
+}
+
+}  // namespace
