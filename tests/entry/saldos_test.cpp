@@ -74,7 +74,7 @@ TEST_F(SaldosTest, NewElementLeftWithEscOnPageOneGetsNoPageTwo) {
     resumen(pantallaM4());
     bool pagina2 = false;
     fe_.onWait([&](HeadlessFrontend& f) {
-        if (cp850ToUtf8(f.line(3)).find("(2/2)") != std::string::npos) pagina2 = true;
+        if (cp850ToUtf8(f.line(3)).find("2/2") != std::string::npos) pagina2 = true;
     });
     pasa(pantallaM4(), 0, teclas({"CUENTA", E, E, E, "100", E, key::Esc}));
     EXPECT_FALSE(pagina2);
@@ -95,7 +95,7 @@ TEST_F(SaldosTest, PageTwoIsShownFirstAndMinusKeepsItUnchanged) {
     });
     // Page 1 shown: accept it as it is; page 2 shown: "-".
     pasa(pantallaM4(), rec, teclas({E, "-"}));
-    EXPECT_NE(titulo2.find("(2/2)"), std::string::npos);
+    EXPECT_NE(titulo2.find("2/2"), std::string::npos);
     EXPECT_EQ(fila19, importe("15")) << "page 2's sums drawn in display mode";
     EXPECT_EQ(valorDe(rec, 12), Num(10));
     EXPECT_EQ(e.MGUARDA, "-");
