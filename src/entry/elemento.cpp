@@ -406,6 +406,9 @@ void paginaElemento(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
     F_INICIELE(q, e, kPrimerImporte, n);
     if (e.MREGISELE == 0 && p.nuevo) p.nuevo(q, e);
     for (;;) {
+        // An emptied element is shown on its own page again, not on the
+        // section screen that the emptying restored.
+        if (!p.bloque.empty() && e.MELIMINA != "-") F_PANTA(q, p.bloque);
         cortaElemento(e);
         if (p.enlace) p.enlace(q, e);
         escribeNumero(q, e, p);

@@ -201,3 +201,26 @@ TEST_F(SaldosTest, CategoryAcceptsOnlyItsKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blanking the description of an existing element: the emptied element is
+// shown on its own page (not over the section's summary) before the
+// deletion is confirmed, and the deletion leaves no second page.
+TEST_F(SaldosTest, EmptiedElementIsShownOnItsOwnPageThenDeleted) {
+    seccion("M5");
+    const std::uint32_t rec = elemento(1, "SALDO", {{1, Num(5)}, {20, Num(9)}}, "M5");
+    resumen(pantallaM5());
+    std::string titulo;
+    auto k = teclas({"+"}) + repite(key::Del, 10) + teclas({E});
+    fe_.onWait([&](HeadlessFrontend& f) {
+        if (f.position() == k.size()) titulo = cp850ToUtf8(f.line(3));
+    });
+    pasa(pantallaM5(), rec, k + teclas({E}));
+    EXPECT_NE(titulo.find("PANTALLA 1/2"), std::string::npos) << titulo;
+    EXPECT_TRUE(borrado(rec));
+    EXPECT_EQ(e.A_SUM[0], Num(0));
+    EXPECT_EQ(en(fila(5), 11, 8), " NINGUNO");
+}
+
+}  // namespace
