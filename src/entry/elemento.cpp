@@ -99,6 +99,7 @@ void escribeNumero(Qdx& q, const ContextoElemento& e, const PantallaSeccion& p) 
 }
 
 void dibujaResumen(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
+    if (p.limpiaResumenHasta > 0) q.con.screen.clear(p.filaNumero, p.colNumero, p.filaNumero, p.limpiaResumenHasta);
     std::string texto = e.MREGIS == 0 ? " NINGUNO" : " RESUMEN DE TODOS";
     if (p.resumenSinBlanco) texto.erase(0, 1);
     q.con.screen.write(p.filaNumero, p.colNumero, texto);
@@ -314,13 +315,17 @@ int TablaImportes::grupos() const {
 
 void TablaImportes::colaGrupo(Qdx& q, ContextoElemento& e, int grupo) const {
     if (grupo == 0) return;  // shown by the recalculation, never read
-    for (const CampoImporte& c : campos_) {
-        if (c.grupo != grupo) continue;
-        Condicion cuando = c.cuando ? Condicion([&c, &e](Qdx& qq) { return c.cuando(qq, e, c.k); })
-                                    : ayuda(4, c.ayuda);
-        F_GET(q, c.fila, c.col, e.importe(c.k), c.mascara, std::move(cuando),
-              [this, &e, k = c.k](Qdx& qq) { return alSalir(qq, e, k); });
-    }
+    for (const CampoImporte& c : campos_)
+        if (c.grupo == grupo) colaCampo(q, e, c.k);
+}
+
+void TablaImportes::colaCampo(Qdx& q, ContextoElemento& e, int k) const {
+    const CampoImporte* c = campo(k);
+    if (!c) return;
+    Condicion cuando = c->cuando ? Condicion([c, &e](Qdx& qq) { return c->cuando(qq, e, c->k); })
+                                 : ayuda(4, c->ayuda);
+    F_GET(q, c->fila, c->col, e.importe(c->k), c->mascara, std::move(cuando),
+          [this, &e, k](Qdx& qq) { return alSalir(qq, e, k); });
 }
 
 bool TablaImportes::alSalir(Qdx& q, ContextoElemento& e, int k) const {
@@ -366,20 +371,23 @@ void cortaElemento(ContextoElemento& e) {
     e.A_TEXTOELE = cortaTexto(disposicionDe(e), e.MTEXTO);
 }
 
-void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
-    q.db.select(kAreaRenta14);
+namespace {
+
+// One page of an element pass: the element loaded (again, for a later
+// page), edited until it is saved, discarded or left, and the running
+// totals brought up to date.
+void paginaElemento(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
     const int n = p.importes;
-    if (q.MPASA == " ") {
-        F_SUMAS(q, e, n);
-        dibujaResumen(q, e, p);
-        return;
-    }
     e.MELIMINA = "-";
     e.esc = false;
     e.guardado = Guardado::Nada;
+    if (!p.bloque.empty()) F_PANTA(q, p.bloque);
     F_INICIELE(q, e, kPrimerImporte, n);
     if (e.MREGISELE == 0 && p.nuevo) p.nuevo(q, e);
     for (;;) {
+        // An emptied element is shown on its own page again, not on the
+        // section screen that the emptying restored.
+        if (!p.bloque.empty() && e.MELIMINA != "-") F_PANTA(q, p.bloque);
         cortaElemento(e);
         if (p.enlace) p.enlace(q, e);
         escribeNumero(q, e, p);
@@ -394,8 +402,26 @@ void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
         if (F_FINALELE(q, e, kPrimerImporte, n)) break;
         q.MPASA = "-";
     }
-    q.con.screen.restore(e.MPANTAENTR);
     actualizaSumas(e, p.importesSuma > 0 ? p.importesSuma : n);
+}
+
+}  // namespace
+
+void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
+    q.db.select(kAreaRenta14);
+    if (q.MPASA == " ") {
+        F_SUMAS(q, e, p.importes);
+        dibujaResumen(q, e, p);
+        return;
+    }
+    paginaElemento(q, e, p);
+    // The next pages only for an element that has a record: an existing
+    // one, or a new one just saved.  Each is first shown.
+    for (const PantallaSeccion* s = p.siguiente; s && e.MREGISELE > 0; s = s->siguiente) {
+        q.MPASA = "+";
+        paginaElemento(q, e, *s);
+    }
+    q.con.screen.restore(e.MPANTAENTR);
     q.db.select(kAreaRenta14);
     dibujaResumen(q, e, p);
 }

@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "entry/deducciones.h"
 #include "entry/entraren.h"
+#include "entry/reducciones.h"
+#include "entry/saldos.h"
 #include "entry/trabajo.h"
 #include "kit/rutinas.h"
 
@@ -13,6 +16,9 @@ void registraEntrada(Qdx& q) {
     // here is refused on the section menu.
     auto rutinas = std::make_shared<RutinasPantalla>();
     registraTrabajo(*rutinas);
+    registraReducciones(*rutinas);
+    registraDeducciones(*rutinas);
+    registraSaldos(*rutinas);
     registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 
