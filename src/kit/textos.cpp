@@ -74,6 +74,18 @@ constexpr BloqueRegistrado kBloques[] = {
     {"0 ", kLineasPantalla, Pantalla, "ENTRAREN (section menu)"},
     {"A ", kLineasPantalla, Pantalla, "DATOSA (work income)"},
     {"ca", 190, Plantilla, "F_PANTACOM (community deduction lines)"},
+    {"J1", kLineasPantalla, Pantalla, "DATOSJ1 (base reductions J1)"},
+    {"J2", kLineasPantalla, Pantalla, "DATOSJ2 (base reductions J2)"},
+    {"J3", kLineasPantalla, Pantalla, "DATOSJ2 (base reductions J3)"},
+    {"M4", kLineasPantalla, Pantalla, "DATOSM4 (two-page deductions M4: summary)"},
+    {"M1", kLineasPantalla, Pantalla, "DATOSM4 (M4 page 1)"},
+    {"M2", kLineasPantalla, Pantalla, "DATOSM4 (M4 page 2)"},
+    {"M5", kLineasPantalla, Pantalla, "DATOSM5 (two-page deductions M5: summary)"},
+    {"M6", kLineasPantalla, Pantalla, "DATOSM5 (M5 page 1)"},
+    {"M9", kLineasPantalla, Pantalla, "DATOSM5 (M5 page 2)"},
+    {"OD", kLineasPantalla, Pantalla, "DATOSOD (other deductions)"},
+    {"DC", kLineasPantalla, Pantalla, "DATOSOD (double taxation and other data)"},
+    {"DA", kLineasPantalla, Pantalla, "DATOSOD (community deductions)"},
 
     // Wealth: the class menu (its records 4 to 15 are also the class table
     // of the wealth link) and the entry form of each class (records 1 to 6

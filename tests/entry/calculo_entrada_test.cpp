@@ -1,8 +1,7 @@
 // A return whose deductions and base reductions are typed through their
 // screens, then calculated from the .DBF tables: every amount typed reaches
 // the cells the calculation reads it into.
-#include "calc/calculo.h"
-#include "calc/tablas_dbf.h"
+#include "kit/calculo.h"
 #include "entry/comunidades.h"
 #include "entry/deducciones.h"
 #include "entry/reducciones.h"
@@ -61,36 +60,30 @@ TEST_F(CalculoEntradaTest, DeductionsTypedReachTheCalculationsCells) {
     q().MCOMUNIDAD = 9;
     alta("DA", DATOSOD, teclas({"ALQUILER", E, E, "10", E, "20", E}) + repite(E, 9) + teclas({E}));
 
-    CalcContext c;
-    c.MNUMERO = kFamilia;
-    c.MREGISLIS = static_cast<long>(q().MREGISLIS);
-    c.MMENUDECLA = "1";
-    c.MCLADEC = "O";
-    c.MOBLDEC = "-";
-    c.MDECLAR = "1";
-    c.MPOS = 1;
-    c.MMAX = 1;
-    DbfCalcTables t(lista(), renta());
-    F_QDXCALRE(c, t, "1");
-    for (int k : {27, 28, 30, 31, 32, 33, 34}) EXPECT_GT(c.A_APARTADO[k], 0) << "counter " << k;
-    F_CALCUDED(c, t, "1", "SI");
+    // The family's members as the prompt loads them: the declarant alone.
+    q().MNUMERO = kFamilia;
+    q().MMENUDECLA = "1";
+    acumulaRenta(q(), Declaracion::individual('1'));
+    for (int k : {27, 28, 30, 31, 32, 33, 34}) EXPECT_GT(q().calc.A_APARTADO[k], 0) << "counter " << k;
+    calculaRenta(q(), Declaracion::individual('1'), "SI");
+    const CalcContext& c = q().calc;
 
     struct Celda {
         const char* nombre;
         Num valor;
         const char* esperado;
     } celdas[] = {
-        {"A_LIQUI[158] M4 deduction", c.A_LIQUI[158], "150"},
+        {"A_LIQUI[158] M4 deduction", c.A_LIQUI[LQ_M4_V2], "150"},
         {"A_DED_SDO[1] M4 item 1", c.A_DED_SDO[1], "40"},
         {"A_DED_SDO[61] M4 amount 45", c.A_DED_SDO[61], "60"},
         {"A_DED_SDO[46] M5 item 46", c.A_DED_SDO[46], "5"},
         {"A_OD_BASE[2] OD base 2", c.A_OD_BASE[2], "100"},
-        {"A_LIQUI[159] OD amount 26", c.A_LIQUI[159], "50"},
-        {"A_LIQUI[155] OD amount 27", c.A_LIQUI[155], "75"},
+        {"A_LIQUI[159] OD amount 26", c.A_LIQUI[LQ_OD_V26], "50"},
+        {"A_LIQUI[155] OD amount 27", c.A_LIQUI[LQ_OD_V27], "75"},
         {"A_DC[30]", c.A_DC[30], "500"},
-        {"A_LIQUI[151] from A_DC[30]", c.A_LIQUI[151], "500"},
+        {"A_LIQUI[151] from A_DC[30]", c.A_LIQUI[LQ_DC30], "500"},
         {"A_DC[7]", c.A_DC[7], "12"},
-        {"A_LIQUI[76] from A_DC[7]", c.A_LIQUI[76], "12"},
+        {"A_LIQUI[76] from A_DC[7]", c.A_LIQUI[LQ_DC7], "12"},
         {"A_OD_BASE[14] DA amount 1", c.A_OD_BASE[14], "10"},
         {"A_OD_BASE[15] DA amount 2", c.A_OD_BASE[15], "20"},
     };
