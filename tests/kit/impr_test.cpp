@@ -26,7 +26,7 @@ TEST(Filtros, TablaDeCaracteres) {
         {"Peña, Andrés", "PE\xD1" "A  ANDR S", "PE\xD1" "A  ANDR S"},
         {"Muñoz-Pérez", "MU\xD1" "OZ-P REZ", "MU\xD1" "OZ-P REZ"},
         {"Juan 2", "JUAN 2", "JUAN  "},
-        {"  calle: 3;a&b.c_d  ", "CALLE: 3;A&B.C_D", "CALLE   A B C D"},
+        {"  calle: 3;a&b.c_d  ", "CALLE: 3;A&B.C_D", "CALLE    A B C D"},
         {"O'Neill", "O'NEILL", "O'NEILL"},
         {"ÑAÑA ñu", "\xD1" "A\xD1" "A \xD1" "U", "\xD1" "A\xD1" "A \xD1" "U"},
         {"Çç", "\xC7\xC7", "\xC7\xC7"},
