@@ -7,10 +7,10 @@
 
 namespace qdx {
 
+EscritoresPagina escritoresRenta() { return {}; }
+
 void registraImpresion(Qdx& q) {
-    // The page writers built so far, by name; a page without one gets an
-    // empty body between its tags.
-    auto escritores = std::make_shared<EscritoresPagina>();
+    auto escritores = std::make_shared<EscritoresPagina>(escritoresRenta());
     registraRutina(q, "ENTRAIMP", [escritores](Qdx& k) { ENTRAIMP(k, *escritores); });
 }
 
