@@ -160,14 +160,13 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
         e.MCANTIDAD = e.cuenta;
         const int cuenta = e.cuenta;
         F_GET(q, 14, 37, e.MCANTIDAD, "999", {}, [&e, cuenta](Qdx& k) {
-            if (e.MCANTIDAD.sign() >= 0 && e.MCANTIDAD <= Num(cuenta)) return true;
+            if (e.MCANTIDAD.isInteger() && e.MCANTIDAD.sign() >= 0 && e.MCANTIDAD <= Num(cuenta)) return true;
             aviso(k);
             return false;
         });
         q.con.entry.read();
 
         s.write(lote.filaBorrar, 10, "Borrar las anteriores   :      [+] Si");
-        e.M_COPIA = " ";
         F_GET(q, lote.filaBorrar, 37, e.M_COPIA, "#", {},
               [&e](Qdx& k) { return respuestaMenu(k, e.M_COPIA, " +"); });
         {

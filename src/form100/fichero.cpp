@@ -125,9 +125,10 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         const std::string tabla = internet ? "INTERREN" : "PAPELREN";
         try {
             c.lista = std::make_unique<ListaFicheros>(q.db, tabla, kAreaListas);
-        } catch (const DbfError&) {
+        } catch (const DbfError& e) {
             q.db.select(kAreaLista);
-            error = cp("¡ NO SE PUEDE ABRIR ") + tabla + cp(" (EN USO) ! Pulse una tecla");
+            error = cp("¡ NO SE PUEDE ABRIR ") + tabla + (e.code() == DbfErrc::InUse ? " (EN USO)" : "") +
+                    cp(" ! Pulse una tecla");
             return false;
         }
         if (c.MCANTIDEC == 0) {

@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "support/golden.h"
+#include "support/station.h"
 
 namespace {
 
@@ -234,6 +235,24 @@ TEST_F(Marco, FicheroQueNoSePuedeCrearSeDiceYNoSeLista) {
     c.lista.reset();  // the run dropped after the failure
     EXPECT_FALSE(q.db.area(kAreaListas).used());
     EXPECT_TRUE(lista("INTERREN").empty());
+}
+
+TEST_F(Marco, ListaAbiertaEnOtraEstacion) {
+    qdxtest::Station otra([](int in, int out) {
+        WorkAreas db;
+        db.use(1, "INTERREN");
+        qdxtest::Station::answer(out, '1');
+        qdxtest::Station::next(in);
+    });
+    ASSERT_EQ(otra.receive(), '1');
+    CorridaRenta c;
+    c.MCANTIDAD = 1;
+    EXPECT_FALSE(escribe(c, declaracion(1, "1")));
+    EXPECT_EQ(ultimoError, cp("¡ NO SE PUEDE ABRIR INTERREN (EN USO) ! Pulse una tecla"));
+    EXPECT_FALSE(fs::exists(oficina.agencia() / "100001_1.REN"));
+    EXPECT_FALSE(q.db.area(kAreaListas).used());
+    EXPECT_EQ(q.db.current, kAreaLista);
+    EXPECT_EQ(otra.wait(), 0);
 }
 
 TEST_F(Marco, NumeroQueNoCabeNoDejaFicheroYNombraElCampo) {

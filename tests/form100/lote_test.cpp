@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,29 @@ expect-end
     EXPECT_EQ(campo(1, 1, "RENIMPRES"), "  ");
     EXPECT_EQ(campo(2, 0, "RENIMPRES"), "  ");
     EXPECT_EQ(marcas(), kLibres);
+}
+
+TEST_F(Lote, BorrarLasAnterioresBorraLosFicherosDeLaLista) {
+    std::ofstream(oficina.agencia() / "100009_1.REN") << "x";
+    {
+        WorkAreas db;
+        WorkArea& a = db.use(1, "INTERREN");
+        ASSERT_TRUE(a.appendBlank());
+        a.replace("TEXTO", "\\AEAT\\100\\100009_1.REN");
+        a.unlock();
+    }
+    corre(R"(form lote
+keys 67<Enter>7<Enter><Enter>+
+expect 18 37 "+"
+keys <Enter>+-
+expect-end
+)");
+    EXPECT_EQ(escritos(), std::vector<std::string>{"100007_1.REN"});
+    WorkAreas db;
+    WorkArea& a = db.use(1, "INTERREN");
+    EXPECT_EQ(a.recCount(), 1u);
+    EXPECT_EQ(a.getC("TEXTO"), "\\AEAT\\100\\100007_1.REN");
+    EXPECT_EQ(campo(7, 1, "RENIMPRES"), "+ ");
 }
 
 TEST_F(Lote, CantidadCeroTerminaSinEscribirNiMarcar) {
