@@ -87,6 +87,12 @@ bool F_IMPR(FicheroFormulario& f, int fila, int col, std::string_view text);
 bool F_IMPR(FicheroFormulario& f, int fila, int col, std::string_view text, int ancho, bool escribe = true,
             bool letras = false);
 bool F_IMPR(FicheroFormulario& f, int fila, int col, const Date& d, int ancho = 8, bool escribe = true);
+// A whole number written in the source (the empty date's 0 in width 8):
+// the same as the number.
+inline bool F_IMPR(FicheroFormulario& f, int fila, int col, int v) { return F_IMPR(f, fila, col, Num(v)); }
+inline bool F_IMPR(FicheroFormulario& f, int fila, int col, int v, int ancho, bool escribe = true) {
+    return F_IMPR(f, fila, col, Num(v), ancho, escribe);
+}
 
 // The owner code of a base-reduction line for the person at position n of
 // the return's digit string (1 declarant, 2 the spouse when `digitos`, the
