@@ -8,6 +8,7 @@
 
 #include "calc/familias.h"
 #include "families/lista14.h"
+#include "entry/entraren.h"
 #include "finish/acabare.h"
 #include "kit/areas.h"
 #include "kit/calculo.h"
@@ -220,6 +221,27 @@ TEST_F(Acabar, FalloAlGuardar) {
     EXPECT_EQ(otro.wait(), 0);
     EXPECT_EQ(txt(0, "ELEDECLAR"), " ");
     for (int d : {0, 1, 2}) EXPECT_NE(txt(d, "RENIMPRES"), "- ") << d;
+}
+
+// Statuses: finishing again marks a printed return pending again; the
+// filing choice stored afterwards; a later save of an element makes the
+// family unfinished and leaves the returns' results and marks.
+TEST_F(Acabar, EstadosTrasAcabarYTrasGuardar) {
+    Familia f = asalariado();
+    f.miembro(1).set("RENIMPRES", "+ ");
+    f.fam().set("ELEDECLAR", "I");
+    elige(f);
+    const Acabado a = calculaYGuardaRentas(q);
+    EXPECT_EQ(a.eledeclarAnterior, "I");
+    EXPECT_EQ(txt(0, "ELEDECLAR"), " ");
+    EXPECT_EQ(txt(1, "RENIMPRES"), "- ");
+    const FieldAssign eleccion("ELEDECLAR", "I");
+    guardaEnLista(q, q.MREGISLIS, '0', std::span<const FieldAssign>(&eleccion, 1));
+    EXPECT_EQ(txt(0, "ELEDECLAR"), "I");
+    marcaRentaInacabada(q, "1");
+    EXPECT_EQ(txt(0, "ELEDECLAR"), " ");
+    EXPECT_EQ(txt(1, "RENIMPRES"), "- ");
+    EXPECT_EQ(num(1, "CUOTA"), n("928.39"));
 }
 
 }  // namespace
