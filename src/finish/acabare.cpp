@@ -142,7 +142,7 @@ void guardaEnLista(Qdx& q, std::uint32_t registro, char digito, std::span<const 
 }
 
 ErrorAcabado::ErrorAcabado(int f, char d, const std::string& causa)
-    : std::runtime_error(cp("¡ NO SE HA PODIDO ACABAR ! Familia ") + std::to_string(f) + " Declarante " +
+    : std::runtime_error(cp("¡ NO ACABADA ! Familia ") + std::to_string(f) + " Declarante " +
                          std::string(1, d) + ": " + causa),
       familia(f), digito(d) {}
 

@@ -89,14 +89,14 @@ void pantallaAcabado(Qdx& q, std::string_view titulo) {
     s.write(23, 4, "CALCULANDO . . .");
 }
 
-bool ACABARE(Qdx& q) {
+bool ACABARE(Qdx& q, double esperaBloqueo) {
     Screen& s = q.con.screen;
     pantallaAcabado(q, " 1.4.- ACABAR RENTA : ELECCION DECLARACION ");
     s.write(5, 6, "DECLARANTE");
     s.write(5, 47, "CUOTA DIF.    CLASE     OBLIG.");
     Acabado a;
     try {
-        a = calculaYGuardaRentas(q);
+        a = calculaYGuardaRentas(q, esperaBloqueo);
     } catch (const ErrorAcabado& e) {
         avisoTecla(q, left(e.what(), kLargoMensaje));
         q.db.select(kAreaLista);

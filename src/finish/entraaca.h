@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "finish/acabare.h"
 #include "kit/context.h"
 
 namespace qdx {
@@ -17,7 +18,9 @@ void ENTRAACA(Qdx& q);
 // (calculaYGuardaRentas), shows the results, asks the filing choice, the
 // instalments or refunds, and the compensation.  False when the results
 // could not be stored (the reason was shown); the family stays unfinished.
-bool ACABARE(Qdx& q);
+// A record lock held by another station is waited for `esperaBloqueo`
+// seconds.
+bool ACABARE(Qdx& q, double esperaBloqueo = kEsperaBloqueoAcabado);
 
 // The compensation question between the spouses; writes the family
 // record's SUSPENDE.

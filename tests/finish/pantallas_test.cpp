@@ -19,7 +19,9 @@
 #include "kit/areas.h"
 #include "platform/console.h"
 #include "platform/scenario.h"
+#include "platform/headless.h"
 #include "support/sesion.h"
+#include "support/station.h"
 #include "support/workdir.h"
 
 namespace {
@@ -130,6 +132,49 @@ TEST(AcabarEscenarios, EveryScenarioFile) {
         });
         EXPECT_TRUE(r.ok()) << r.report();
     }
+}
+
+// A record another station holds: the failure is shown with the family and
+// the declarant, the family stays unfinished and the finishing ends there.
+TEST(AcabarFallo, SeMuestraConFamiliaYDeclarante) {
+    qdxtest::WorkDir carpeta("acabar_fallo", true);
+    familias();
+    std::uint32_t conyuge = 0;
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        ASSERT_TRUE(l.busquedaClave(Num(4)));
+        ASSERT_TRUE(lista::buscaMiembro(l, l.numeroRegistro(), 2));
+        conyuge = l.numeroRegistro();
+    }
+    qdxtest::Station otro([&](int in, int out) {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        l.go(conyuge);
+        qdxtest::Station::answer(out, l.bloqueoRegistro() ? '1' : '0');
+        qdxtest::Station::next(in);
+    });
+    ASSERT_EQ(otro.receive(), '1');
+
+    HeadlessFrontend fe;
+    fe.addKeys(Scenario::parse("keys xy").keys);
+    Console c(fe);
+    std::string mensaje;
+    fe.onWait([&](HeadlessFrontend&) {
+        const std::string fila = c.screen.line(23);
+        if (fila.find("Familia 4") != std::string::npos) mensaje = fila;
+    });
+    Sesion s(c, 4);
+    s.q.mem.MMEMAVISO.clear();
+    EXPECT_FALSE(ACABARE(s.q, 0.3));
+    otro.send('x');
+    EXPECT_EQ(otro.wait(), 0);
+    EXPECT_NE(mensaje.find("Familia 4 Declarante 2: REGISTRO BLOQUEADO POR OTRO PUESTO"), std::string::npos)
+        << mensaje;
+    EXPECT_EQ(s.eledeclar(), " ");
+    EXPECT_EQ(s.q.db.current, kAreaLista);
 }
 
 }  // namespace
