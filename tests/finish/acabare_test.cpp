@@ -114,6 +114,10 @@ TEST_F(Acabar, ParejaConConjunta) {
         // Half the common interest in each spouse's savings base.
         EXPECT_EQ(num(r.digito - '0', "BASEESP"), n("500"));
     }
+    // The spouse's only income, half the common interest (500.00), is
+    // covered by her personal minimum: her result is the refund of her
+    // half of the 190.00 withheld.
+    EXPECT_EQ(num(2, "CUOTA"), n("-95"));
     // Each individual return is the declarant's own, not the joint one.
     EXPECT_NE(a.declarantes[0].cuota, a.conjunta.cuota);
     EXPECT_EQ(num(1, "RETENCION"), n("2095"));
