@@ -7,6 +7,7 @@
 #include "families/cover1_registro.h"
 #include "families/cover2.h"
 #include "families/registro.h"
+#include "finish/registro.h"
 #include "form100/registro.h"
 #include "kit/context.h"
 
@@ -16,6 +17,7 @@ inline void registraSubsistemas(Qdx& q) {
     registraFamilias(q);
     registraCaratula(q, DATOS11);
     registraEntrada(q);
+    registraAcabado(q);
     registraImpresion(q);
 }
 
