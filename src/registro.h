@@ -8,6 +8,7 @@
 #include "families/cover2.h"
 #include "families/registro.h"
 #include "kit/context.h"
+#include "viewer/registro.h"
 
 namespace qdx {
 
@@ -15,6 +16,7 @@ inline void registraSubsistemas(Qdx& q) {
     registraFamilias(q);
     registraCaratula(q, DATOS11);
     registraEntrada(q);
+    registraVisor(q);
 }
 
 }  // namespace qdx

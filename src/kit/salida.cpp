@@ -20,6 +20,7 @@ bool modoPuerto(const Qdx& q) { return q.MODOSALIDA == modo::Impresora && q.mem.
 // ---- The template cursor ---------------------------------------------------
 
 void Salida::plantilla(std::string_view clave) {
+    terminaPlantilla();
     cursor_.emplace(q.db, clave);
     pos_ = -1;
     actual_.clear();
@@ -29,6 +30,12 @@ std::string Salida::avanza(int n) {
     pos_ += n;
     actual_ = cursor_ && pos_ >= 0 ? cursor_->linea(pos_) : std::string();
     return actual_;
+}
+
+void Salida::terminaPlantilla() {
+    if (cursor_) consumos.push_back({cursor_->clave(), leidas(), cursor_->lineas()});
+    cursor_.reset();
+    pos_ = -1;
 }
 
 const std::string& Salida::clave() const {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/num.h"
 #include "kit/context.h"
@@ -54,6 +55,17 @@ public:
     // Records of the placed block (0 with none).
     int lineasBloque() const { return cursor_ ? cursor_->lineas() : 0; }
     const std::string& clave() const;
+
+    // The blocks placed so far and the lines read from each: a page reads
+    // every line of its template, or the lines after it are out of step.
+    struct Consumo {
+        std::string clave;
+        int leidas;  // lines passed, the key record included
+        int lineas;  // lines of the block
+    };
+    std::vector<Consumo> consumos;
+    // Notes the block placed in `consumos` and leaves none placed.
+    void terminaPlantilla();
 
     Qdx& q;
 
