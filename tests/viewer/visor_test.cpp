@@ -149,6 +149,18 @@ TEST_F(CorridaTest, EndOnScreenStopsOnlyThatView) {
     EXPECT_EQ(llamadas, (std::vector<std::string>{"VISUROL1", "VISUROL2", "VISUROL3"}));
 }
 
+// A printer that cannot be opened: told on the message row, nothing run.
+TEST_F(CorridaTest, PrinterThatCannotBeOpened) {
+    q.mem.MMEMIMPWIN = "-";
+    q.MODOSALIDA = std::string(modo::Impresora);
+    q.salida.setSink(PrinterSink{(dir.dir() / "NOHAY" / "LPT1.PRN").string()});
+    fe.addKeys({'x'});
+    EXPECT_FALSE(corridaVisor(v, paginas, "L "));
+    EXPECT_TRUE(llamadas.empty());
+    EXPECT_EQ(q.salida.device(), OutputChannel::Device::Screen);
+    EXPECT_EQ(fe.position(), fe.size());
+}
+
 // ---- The operation, through the keyboard --------------------------------------
 
 struct ENTRAVISTest : ::testing::Test {
