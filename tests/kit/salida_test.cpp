@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/cp850.h"
+#include "platform/golden.h"
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "kit/areas.h"
@@ -27,10 +26,9 @@ using namespace qdx;
 namespace fs = std::filesystem;
 
 std::string leeFichero(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string bytes;
+    EXPECT_TRUE(readWholeFile(p, bytes)) << p;
+    return bytes;
 }
 
 // A template block "zz" appended to the delivered texts.
