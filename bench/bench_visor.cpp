@@ -1,6 +1,7 @@
-// Speed of the return viewer: a joint return of 100 elements calculated and
-// every page printed into the text file (with the viewer program run on
-// it), through the driver's output run.  The page routines are stand-ins
+// Speed of the return viewer: a joint return of 100 elements calculated,
+// every page printed into the text file and then the summary, each run
+// ending with the viewer program ("true" here) on its file, through the
+// driver's output run.  The page routines are stand-ins
 // that load their sections through the section loaders, in sheets where
 // the page has them, and write the slots' values against a template, as
 // the real pages do.
@@ -115,9 +116,11 @@ public:
         v.MNOMBREVIS = "RENTA :   1/ 0.- CONJUNTA : FAMILIA DE PRUEBA";
         q_.MODOSALIDA = std::string(modo::Impresora);
         corridaVisor(v, paginas_, "00");
+        bytes_ = std::filesystem::file_size(carpeta_.path() / "VISRENTA.TXT");
         corridaVisor(v, paginas_, "L ");
     }
-    std::uintmax_t bytes() const { return std::filesystem::file_size(carpeta_.path() / "VISRENTA.TXT"); }
+    // Size of the text file of every page.
+    std::uintmax_t bytes() const { return bytes_; }
 
 private:
     bench::CarpetaTemporal carpeta_;
@@ -125,6 +128,7 @@ private:
     Console con_{fe_};
     Qdx q_{con_, initialSettings()};
     PaginasVisor paginas_;
+    std::uintmax_t bytes_ = 0;
 };
 
 void BM_VisorTodasLasPaginas(benchmark::State& st) {
