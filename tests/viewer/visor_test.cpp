@@ -22,6 +22,7 @@
 #include "viewer/visor.h"
 #include "support/sesion.h"
 #include "support/workdir.h"
+#include "consumo.h"
 
 namespace {
 
@@ -145,6 +146,35 @@ TEST_F(CorridaTest, EndOnScreenStopsOnlyThatView) {
     llamadas.clear();
     imprime("+", "L ");
     EXPECT_EQ(llamadas, (std::vector<std::string>{"VISUROL1", "VISUROL2", "VISUROL3"}));
+}
+
+// A page that shows a block under a guard and skips it otherwise reads its
+// template to the end either way; one that skips a line too few does not.
+TEST_F(CorridaTest, TemplateReadExactlyWhateverTheGuards) {
+    struct Caso {
+        bool guarda;
+        int salto;
+        bool exacto;
+    } casos[] = {{true, 10, true}, {false, 10, true}, {false, 9, false}};
+    for (const Caso& c : casos) {
+        PaginasVisor p;
+        p.registra("VISURO1", [&c](Visor& w) {
+            w.salida.plantilla("RO");
+            F_VISU(w.salida, 1, 1, 0, 0);
+            F_VISU(w.salida, 1, 1, 0, 0);
+            F_VISU(w.salida, 1, 1, 0, 0);
+            if (c.guarda)
+                for (int i = 0; i < 10; ++i) F_VISU(w.salida, 1, 1, 60, 1, 1, 40);
+            else
+                F_SALTAPAN(w.salida, c.salto);
+        });
+        Visor w(q);
+        q.mem.MMEMIMPWIN = "+";
+        q.MODOSALIDA = std::string(modo::Impresora);
+        corridaVisor(w, p, "1 ");
+        ASSERT_EQ(w.salida.consumos.size(), 1u);
+        EXPECT_EQ(static_cast<bool>(qdxtest::consumoExacto(w.salida)), c.exacto) << c.guarda << c.salto;
+    }
 }
 
 // A printer that cannot be opened: told on the message row, nothing run.
