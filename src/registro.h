@@ -10,6 +10,7 @@
 #include "finish/registro.h"
 #include "form100/registro.h"
 #include "kit/context.h"
+#include "viewer/registro.h"
 
 namespace qdx {
 
@@ -19,6 +20,7 @@ inline void registraSubsistemas(Qdx& q) {
     registraEntrada(q);
     registraAcabado(q);
     registraImpresion(q);
+    registraVisor(q);
 }
 
 }  // namespace qdx

@@ -99,6 +99,9 @@ constexpr BloqueRegistrado kBloques[] = {
     {"e ", kLineasPantalla, Pantalla, "class forms of one description"},
     {"h ", kLineasPantalla, Pantalla, "class form J"},
     {"k ", kLineasPantalla, Pantalla, "class form M"},
+
+    // Income-tax return viewer: the page index, rows 8 to 20 of its screen.
+    {"RO", 13, Plantilla, "ENTRAVIS (page index)"},
 };
 
 }  // namespace
