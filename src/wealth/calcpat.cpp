@@ -388,11 +388,16 @@ private:
 
 }  // namespace
 
-void calculaPatrimonio(Qdx& q, char digito) {
+void calculaPatrimonio(Qdx& q, char digito, const std::function<void(Qdx&)>& entrePasos) {
     if (digito < '1' || digito > '8') throw std::invalid_argument("declarante fuera de 1..8");
     CalculoPatrimonio c(q);
     q.pat.MDECLAR = std::string(1, digito);
     F_QDXCALPA(q.pat, c.tablas(), q.pat.MDECLAR);
+    if (entrePasos) {
+        entrePasos(q);
+        // LISTA14 as the step left it: read anew.
+        c.tablas().inicio(false);
+    }
     F_PATINGRE(q.pat, c.tablas(), 3);
 }
 

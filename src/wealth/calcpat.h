@@ -18,6 +18,7 @@
 #include "kit/context.h"
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -74,10 +75,13 @@ bool F_PATINGRE(Patrimonio& p, CalcTables& t, int modo = 3);
 // The wealth return of member `digito` ('1' to '8') of the current family,
 // into q.pat: the caller values from the run (the family's DECLAEXT read
 // from its record), RENTA14 read under its class order and put back in its
-// first order, F_QDXCALPA and F_PATINGRE.  Afterwards area 5 is selected
-// and LISTA14 stands on the member's record.  Throws
+// first order, F_QDXCALPA, then `entrePasos` when one is given, then
+// F_PATINGRE.  `entrePasos` is where finishing stores the first pass's
+// base and quota and puts the stored ones back in q.pat for F_PATINGRE;
+// what it writes into LISTA14 is what F_PATINGRE reads.  Afterwards area 5
+// is selected and LISTA14 stands on the member's record.  Throws
 // std::invalid_argument for any other digit.
-void calculaPatrimonio(Qdx& q, char digito);
+void calculaPatrimonio(Qdx& q, char digito, const std::function<void(Qdx&)>& entrePasos = {});
 
 // F_QDXCALPA alone over `digitos` into q.pat (the class menu's marks over
 // every declarant of the family).

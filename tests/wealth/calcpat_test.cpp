@@ -623,4 +623,27 @@ TEST_F(Carpeta, CalculaPatrimonioSobreLasTablasDelPrograma) {
     EXPECT_THROW(calculaPatrimonio(q, '0'), std::invalid_argument);
 }
 
+// Finishing's second pass: the base and full quota put back between the
+// steps, and the income figures it wrote into LISTA14, are what the limit
+// works on.
+TEST_F(Carpeta, EntrePasosLoQueLeeElLimite) {
+    Familia f(9, 2);
+    f.fam().set("ELEDECLAR", "I");
+    f.miembro(1).setNum("PATCUOTR", 2000);
+    bien(f, 1, "O ", "100");
+    elige(f);
+    calculaPatrimonio(q, '1', [](Qdx& q) {
+        q.pat.MBASLIQ = n("1000000");
+        q.pat.MBASIMP = n("1700000");
+        q.pat.MCUOINT = n("5490.36");
+        WorkArea& l = q.db.area(kAreaLista);
+        ASSERT_TRUE(l.bloqueoRegistro());
+        l.replace("PATGENER", n("10000"));
+        l.unlock();
+    });
+    EXPECT_EQ(q.pat.MPATGENER, n("10000"));
+    EXPECT_EQ(q.pat.MDEDEFE, n("1490.36"));
+    EXPECT_EQ(q.pat.MCUOING, n("4000.00"));
+}
+
 }  // namespace
