@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "calc/source.h"
 #include "entry/renta14.h"
 #include "platform/dbf.h"
 
@@ -54,6 +55,41 @@ inline void creaRenta14(const std::string& fichero) {
                                {"LIBRE2", 'N', 14, 2}};
     for (int k = 1; k <= kMaxImportes; ++k) f.push_back({"VALOR" + std::to_string(k), 'N', 14, 2});
     DbfTable::create(fichero, f);
+}
+
+// The records of tables in memory appended straight to LISTA14 and
+// RENTA14, without touching any index: the indexes are set (built) once
+// afterwards.  The tables are left unlocked.
+inline void escribeTablas(const MemTables& m, DbfTable& lt, DbfTable& rt) {
+    for (size_t i = 0; i < m.numLista(); ++i) {
+        std::string rec = lt.blankRecord();
+        for (const auto& [campo, valor] : m.registroLista(i).campos) {
+            const DbfField& f = lt.field(std::string_view(campo));
+            if (f.type == 'N')
+                (void)writeNumeric(f, rec, Num::val(valor));
+            else if (f.type == 'D')
+                writeDateText(f, rec, valor);
+            else
+                writeChar(f, rec, valor);
+        }
+        lt.appendRecord(rec);
+    }
+    for (size_t i = 0; i < m.numRenta(); ++i) {
+        const Elemento& e = m.registroRenta(i);
+        std::string rec = rt.blankRecord();
+        (void)writeNumeric(rt.field("RENTANUM"), rec, Num(e.rentanum));
+        (void)writeNumeric(rt.field("DECLANUM"), rec, Num(e.declanum));
+        writeChar(rt.field("APARTADO"), rec, e.apartado);
+        (void)writeNumeric(rt.field("ELEMENTO"), rec, Num(e.elemento));
+        writeChar(rt.field("CLAVE"), rec, e.clave);
+        writeChar(rt.field("TEXTO"), rec, e.texto);
+        (void)writeNumeric(rt.field("VALOR"), rec, e.valorNum());
+        (void)writeNumeric(rt.field("VALORANT"), rec, e.valorantNum());
+        for (int k = 1; k <= kMaxImportes; ++k) (void)writeNumeric(rt.field(kPrimerImporte + k - 1), rec, e.V(k));
+        rt.appendRecord(rec);
+    }
+    lt.unlockAll();
+    rt.unlockAll();
 }
 
 }  // namespace qdx::bench

@@ -78,34 +78,7 @@ public:
         std::filesystem::copy_file(deliv / "RENTA14.RES", carpeta_.path() / "RENTA14.DBF");
         WorkArea& l = q_.db.use(kAreaLista, (carpeta_.path() / "LISTA14.DBF").string(), "LISTA14");
         WorkArea& r = q_.db.use(kAreaRenta14, (carpeta_.path() / "RENTA14.DBF").string(), "RENTA14");
-        DbfTable& lt = l.table();
-        for (size_t i = 0; i < m.numLista(); ++i) {
-            std::string rec = lt.blankRecord();
-            for (const auto& [campo, valor] : m.registroLista(i).campos) {
-                const DbfField& f = lt.field(std::string_view(campo));
-                if (f.type == 'N')
-                    (void)writeNumeric(f, rec, Num::val(valor));
-                else if (f.type == 'D')
-                    writeDateText(f, rec, valor);
-                else
-                    writeChar(f, rec, valor);
-            }
-            lt.appendRecord(rec);
-        }
-        DbfTable& rt = r.table();
-        for (size_t i = 0; i < m.numRenta(); ++i) {
-            const Elemento& e = m.registroRenta(i);
-            std::string rec = rt.blankRecord();
-            (void)writeNumeric(rt.field("RENTANUM"), rec, Num(e.rentanum));
-            (void)writeNumeric(rt.field("DECLANUM"), rec, Num(e.declanum));
-            writeChar(rt.field("APARTADO"), rec, e.apartado);
-            (void)writeNumeric(rt.field("ELEMENTO"), rec, Num(e.elemento));
-            writeChar(rt.field("TEXTO"), rec, e.texto);
-            for (int k = 1; k <= 45; ++k) (void)writeNumeric(rt.field(10 + k - 1), rec, e.V(k));
-            rt.appendRecord(rec);
-        }
-        lt.unlockAll();
-        rt.unlockAll();
+        escribeTablas(m, l.table(), r.table());
         l.setIndexes({{(carpeta_.path() / "LISTA14.NDX").string(), "RENTANUM"}});
         r.setIndexes({{(carpeta_.path() / "RENTA14.NDX").string(), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"}});
         q_.db.select(kAreaLista);

@@ -206,6 +206,16 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
 
 }  // namespace
 
+int comunidadDeclaracion(CalcTables& t, long regislis, int family, std::string_view digits) {
+    int comunidad = static_cast<int>(t.lista(regislis).num("COMUNIDAD").toLong());
+    if (digits == "2") {
+        const long r = t.buscaMiembro(regislis, family, 2);
+        const int propia = static_cast<int>(t.lista(r).num("COMUNIDAD").toLong());
+        if (propia != 0) comunidad = propia;
+    }
+    return comunidad;
+}
+
 const CifrasMinimo& cifrasEstatales() { return tablaCifras().at(0); }
 
 const CifrasMinimo& cifrasAutonomicas(int comunidad) {
@@ -247,15 +257,9 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     c.A_DED_SDO.ceros();
     c.A_DED_APL.ceros();
 
-    // 2. Community: the family's; the spouse's own return takes the
-    // spouse's record, whose 0 means the family's.
+    // 2. Community.
     const RegistroLista& familia = t.lista(c.MREGISLIS);
-    c.MCOMUNIDAD = static_cast<int>(familia.num("COMUNIDAD").toLong());
-    if (digits == "2") {
-        const long r = t.buscaMiembro(c.MREGISLIS, c.MNUMERO, 2);
-        const int propia = static_cast<int>(t.lista(r).num("COMUNIDAD").toLong());
-        if (propia != 0) c.MCOMUNIDAD = propia;
-    }
+    c.MCOMUNIDAD = comunidadDeclaracion(t, c.MREGISLIS, c.MNUMERO, digits);
 
     // 3. Re-read sections.  Sums run in cents and go into the cells once
     // the walk is over.

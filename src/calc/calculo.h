@@ -38,6 +38,13 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
 // record.  Sections it does not know are passed over.  Always true.
 bool F_ACUMRENT(CalcContext& c, const RegistroLista& miembro, std::span<const Elemento> run);
 
+// The autonomous community of the return of `digits`: COMUNIDAD of the
+// family record; the spouse's own return (digits exactly "2") takes the
+// spouse's record's instead, whose 0 means the family's.  Children's
+// records carry no community: their returns take the family's.  Both
+// calculations, income tax and wealth tax, resolve it here.
+int comunidadDeclaracion(CalcTables& t, long regislis, int family, std::string_view digits);
+
 // Whether F_ACUMRENT has a row for the stored section code.
 bool apartadoConocido(std::string_view apartado);
 

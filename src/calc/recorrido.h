@@ -21,17 +21,19 @@ inline Num kMedio() { return Num::ratio(1, 2); }
 // rationals for every amount costs more than the amount's arithmetic.
 enum class Parte { Entera, Mitad, Otra };
 
-inline Parte parte(const CalcContext& c) {
-    if (c.M_MUL == Num(1)) return Parte::Entera;
-    if (c.M_MUL == kMedio()) return Parte::Mitad;
+inline Parte parte(const Num& mul) {
+    if (mul == Num(1)) return Parte::Entera;
+    if (mul == kMedio()) return Parte::Mitad;
     return Parte::Otra;
 }
+inline Parte parte(const CalcContext& c) { return parte(c.M_MUL); }
 
-inline long long mulRound(const CalcContext& c, Parte k, long long x) {
+inline long long mulRound(const Num& mul, Parte k, long long x) {
     if (k == Parte::Entera) return x;
     if (k == Parte::Mitad) return x >= 0 ? (x + 1) / 2 : -((-x + 1) / 2);
-    return round2(c.M_MUL * Num(x)).toLong();
+    return roundTo(mul * Num(x), 0).toLong();  // x is in cents
 }
+inline long long mulRound(const CalcContext& c, Parte k, long long x) { return mulRound(c.M_MUL, k, x); }
 
 // Family number in three characters, right-aligned, as it leads a group
 // key ("  7", "123"); a number that does not fit reads "***".  Built

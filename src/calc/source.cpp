@@ -66,6 +66,7 @@ Elemento& MemTables::addElemento(int rentanum, int declanum, std::string apartad
     e.declanum = declanum;
     apartado.resize(2, ' ');
     e.apartado = std::move(apartado);
+    e.clave = "  ";
     texto.resize(70, ' ');
     e.texto = std::move(texto);
     renta_.push_back(std::move(e));
@@ -73,6 +74,14 @@ Elemento& MemTables::addElemento(int rentanum, int declanum, std::string apartad
     indiceVale_ = false;
     leidos_.clear();
     return renta_.back();
+}
+
+Elemento& MemTables::addBien(int rentanum, int declanum, std::string clave, const Num& valor, std::string texto) {
+    Elemento& e = addElemento(rentanum, declanum, "  ", std::move(texto));
+    clave.resize(2, ' ');
+    e.clave = std::move(clave);
+    e.valor = aCentimos(valor);
+    return e;
 }
 
 long MemTables::buscaMiembro(long regislis, int family, int digit) {
@@ -106,20 +115,33 @@ const std::vector<Elemento>& MemTables::grupoLeido(int family, int digit) {
     return it->second;
 }
 
+void MemTables::indexa() {
+    if (indiceVale_) return;
+    indice_.clear();
+    for (size_t i = 0; i < renta_.size(); ++i) indice_[{renta_[i].rentanum, renta_[i].declanum}].push_back(i);
+    indiceClases_ = indice_;
+    for (auto& [k, v] : indice_)
+        std::stable_sort(v.begin(), v.end(),
+                         [&](size_t a, size_t b) { return renta_[a].apartado < renta_[b].apartado; });
+    for (auto& [k, v] : indiceClases_)
+        std::stable_sort(v.begin(), v.end(), [&](size_t a, size_t b) { return renta_[a].clave < renta_[b].clave; });
+    indiceVale_ = true;
+}
+
 void MemTables::grupo(int family, int digit, std::vector<Elemento>& out) {
     out.clear();
-    if (!indiceVale_) {
-        indice_.clear();
-        for (size_t i = 0; i < renta_.size(); ++i)
-            indice_[{renta_[i].rentanum, renta_[i].declanum}].push_back(i);
-        for (auto& [k, v] : indice_)
-            std::stable_sort(v.begin(), v.end(), [&](size_t a, size_t b) {
-                return renta_[a].apartado < renta_[b].apartado;
-            });
-        indiceVale_ = true;
-    }
+    indexa();
     auto it = indice_.find({family, digit});
     if (it == indice_.end()) return;
+    for (size_t i : it->second)
+        if (!borradoRenta_[i]) out.push_back(renta_[i]);
+}
+
+void MemTables::grupoClases(int family, int digit, std::vector<Elemento>& out) {
+    out.clear();
+    indexa();
+    auto it = indiceClases_.find({family, digit});
+    if (it == indiceClases_.end()) return;
     for (size_t i : it->second)
         if (!borradoRenta_[i]) out.push_back(renta_[i]);
 }

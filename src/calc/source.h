@@ -26,7 +26,10 @@ struct Elemento {
     int declanum = 0;
     std::string apartado;        // two characters; "  " for no income item
     int elemento = 0;
+    std::string clave;           // CLAVE, two characters: wealth class, "BA" ...; "  " none
     std::string texto;           // TEXTO, 70 characters
+    // VALOR and VALORANT, the wealth item's value and last year's, in cents.
+    long long valor = 0, valorant = 0;
     // VALOR1..VALOR45 at 1..45, in cents: the fields hold two decimals, and
     // whole numbers keep the sums of a large return fast and exact.
     std::array<long long, 46> cents{};
@@ -35,6 +38,8 @@ struct Elemento {
     Num V(int k) const { return Num::ratio(C(k), 100); }
     // Sets amount k, rounded to cents.
     void set(int k, const Num& v) { cents.at(static_cast<size_t>(k)) = aCentimos(v); }
+    Num valorNum() const { return Num::ratio(valor, 100); }
+    Num valorantNum() const { return Num::ratio(valorant, 100); }
     // Character at 1-based column c of TEXTO; a blank past its end.
     char col(int c) const {
         return c >= 1 && static_cast<size_t>(c) <= texto.size() ? texto[static_cast<size_t>(c - 1)] : ' ';
@@ -83,6 +88,13 @@ public:
         return leido_;
     }
 
+    // RENTA14 under its third order (family, declarant, CLAVE): the records
+    // of family and declarant digit by class, records of one class in
+    // record order, deleted records left out.  What the wealth calculation
+    // reads: CLAVE, TEXTO, VALOR and VALORANT of each (the amounts VALOR1..
+    // may be left at 0).
+    virtual void grupoClases(int family, int digit, std::vector<Elemento>& out) = 0;
+
 private:
     std::vector<Elemento> leido_;
 };
@@ -117,6 +129,9 @@ public:
 
     // Appends a RENTA14 record and returns it for filling.
     Elemento& addElemento(int rentanum, int declanum, std::string apartado, std::string texto = "X");
+    // Appends a free wealth item (APARTADO "  ", ELEMENTO 0) of class
+    // `clave` worth `valor`.
+    Elemento& addBien(int rentanum, int declanum, std::string clave, const Num& valor, std::string texto = "X");
     void borraElemento(long recno) {
         borradoRenta_.at(static_cast<size_t>(recno - 1)) = true;
         leidos_.clear();
@@ -128,6 +143,7 @@ public:
     void inicio(bool acumulacion) override;
     void grupo(int family, int digit, std::vector<Elemento>& out) override;
     const std::vector<Elemento>& grupoLeido(int family, int digit) override;
+    void grupoClases(int family, int digit, std::vector<Elemento>& out) override;
 
     long listaActual() const { return listaActual_; }
 
@@ -145,8 +161,10 @@ private:
     std::vector<bool> borradoLista_;
     std::vector<Elemento> renta_;
     std::vector<bool> borradoRenta_;
-    // Index of RENTA14 by family and digit, rebuilt after appends.
-    std::map<std::pair<int, int>, std::vector<size_t>> indice_;
+    // Index of RENTA14 by family and digit, rebuilt after appends: in the
+    // first order (by section) and in the third (by class).
+    void indexa();
+    std::map<std::pair<int, int>, std::vector<size_t>> indice_, indiceClases_;
     bool indiceVale_ = false;
     // Groups read since the start of the accumulation: the second step
     // walks the same groups again.

@@ -90,8 +90,8 @@ std::unique_ptr<DbfCalcTables::Almacen>& DbfCalcTables::sobrante() {
     return a;
 }
 
-DbfCalcTables::DbfCalcTables(WorkArea& lista, WorkArea& renta)
-    : lista_(lista), renta_(renta), a_(std::move(sobrante())) {
+DbfCalcTables::DbfCalcTables(WorkArea& lista, WorkArea& renta, int ordenClases)
+    : lista_(lista), renta_(renta), a_(std::move(sobrante())), ordenClases_(ordenClases) {
     if (!a_) a_ = std::make_unique<Almacen>();
 }
 
@@ -217,6 +217,47 @@ const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
     return g.elementos;
 }
 
+void DbfCalcTables::grupoClases(int family, int digit, std::vector<Elemento>& out) {
+    const int antes = renta_.orden();
+    if (antes == ordenClases_) {
+        leeGrupo(family, digit, out, false);
+        return;
+    }
+    // The order the caller had, back on every way out.
+    struct Vuelta {
+        WorkArea& r;
+        int orden;
+        ~Vuelta() {
+            if (r.used()) r.orden(orden);
+        }
+    } vuelta{renta_, antes};
+    renta_.orden(ordenClases_);
+    leeGrupo(family, digit, out, false);
+}
+
+namespace {
+
+// An amount field and its zero images (see DbfCalcTables::Importe).
+void preparaImporte(DbfCalcTables::Importe& m, const DbfField& f) {
+    m.f = f;
+    m.off = static_cast<size_t>(m.f.offset);
+    m.len = static_cast<size_t>(m.f.length);
+    m.decimals = m.f.decimals;
+    // The zero a numeric field holds when written: "0", the point and
+    // its decimals, right-aligned.  Any other field never matches.
+    std::string cero = "0";
+    if (m.decimals > 0) cero += "." + std::string(static_cast<size_t>(m.decimals), '0');
+    if (m.f.type != 'N' || cero.size() > m.len) cero.assign(m.len, '\xFF');
+    m.cero = std::string(m.len - std::min(m.len, cero.size()), ' ') + cero;
+    m.palabras = m.len >= 8 && m.len <= 16;
+    if (m.palabras) {
+        m.cero1 = palabra(m.cero.data());
+        m.cero2 = palabra(m.cero.data() + m.len - 8);
+    }
+}
+
+}  // namespace
+
 void DbfCalcTables::preparaFormato(const DbfTable& t) {
     Formato& fm = a_->formato;
     const std::vector<DbfField>& campos = t.fields();
@@ -227,30 +268,16 @@ void DbfCalcTables::preparaFormato(const DbfTable& t) {
     fm.apartado = t.field("APARTADO");
     fm.texto = t.field("TEXTO");
     fm.elemento = t.field("ELEMENTO");
+    fm.clave = t.field("CLAVE");
+    preparaImporte(fm.valor, t.field("VALOR"));
+    preparaImporte(fm.valorant, t.field("VALORANT"));
     const int nValores = std::max(0, std::min(45, t.fieldCount() - 10));
     fm.importes.assign(static_cast<size_t>(nValores), Importe{});
-    for (int k = 1; k <= nValores; ++k) {
-        Importe& m = fm.importes[static_cast<size_t>(k - 1)];
-        m.f = t.field(10 + k - 1);
-        m.off = static_cast<size_t>(m.f.offset);
-        m.len = static_cast<size_t>(m.f.length);
-        m.decimals = m.f.decimals;
-        // The zero a numeric field holds when written: "0", the point and
-        // its decimals, right-aligned.  Any other field never matches.
-        std::string cero = "0";
-        if (m.decimals > 0) cero += "." + std::string(static_cast<size_t>(m.decimals), '0');
-        if (m.f.type != 'N' || cero.size() > m.len) cero.assign(m.len, '\xFF');
-        m.cero = std::string(m.len - std::min(m.len, cero.size()), ' ') + cero;
-        m.palabras = m.len >= 8 && m.len <= 16;
-        if (m.palabras) {
-            m.cero1 = palabra(m.cero.data());
-            m.cero2 = palabra(m.cero.data() + m.len - 8);
-        }
-    }
+    for (int k = 1; k <= nValores; ++k) preparaImporte(fm.importes[static_cast<size_t>(k - 1)], t.field(10 + k - 1));
     fm.campos = campos;
 }
 
-void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) {
+void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out, bool importes) {
     const std::string key = Num(family).str(3) + std::to_string(digit);
     if (renta_.grupoClave(key, a_->leidos) == 0) {
         out.clear();
@@ -262,7 +289,7 @@ void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) 
     const DbfField& fAp = fm.apartado;
     const DbfField& fTx = fm.texto;
     const DbfField& fEl = fm.elemento;
-    const size_t nValores = fm.importes.size();
+    const size_t nValores = importes ? fm.importes.size() : 0;
     // The elements already there are overwritten whole: their strings
     // keep their storage.
     out.resize(a_->leidos.size());
@@ -274,6 +301,9 @@ void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) 
         e.declanum = digit;
         e.apartado.assign(fieldBytes(fAp, rec));
         e.texto.assign(fieldBytes(fTx, rec));
+        e.clave.assign(fieldBytes(fm.clave, rec));
+        e.valor = importe(fm.valor, rec);
+        e.valorant = importe(fm.valorant, rec);
         e.elemento = static_cast<int>(centimos(fEl, rec) / 100);
         e.cents[0] = 0;
         for (size_t k = 1; k <= nValores; ++k) e.cents[k] = importe(fm.importes[k - 1], rec);

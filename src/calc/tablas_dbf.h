@@ -1,7 +1,8 @@
 // The calculation's view of the open tables: LISTA14 and RENTA14 in their
-// work areas, RENTA14 under its first order (family, declarant, section).
-// A declarant's elements are read as one group (WorkArea::grupoClave); the
-// RENTA14 area's position is left where it was.
+// work areas, RENTA14 under its first order (family, declarant, section)
+// for the income tax and its third order (family, declarant, class) for
+// the wealth tax.  A declarant's records are read as one group
+// (WorkArea::grupoClave); the RENTA14 area's position is left where it was.
 #pragma once
 
 #include "calc/source.h"
@@ -18,7 +19,9 @@ namespace qdx {
 
 class DbfCalcTables : public CalcTables {
 public:
-    DbfCalcTables(WorkArea& lista, WorkArea& renta);
+    // `ordenClases`: the number of RENTA14's order by family, declarant and
+    // class in the area's index list.
+    DbfCalcTables(WorkArea& lista, WorkArea& renta, int ordenClases = 3);
     ~DbfCalcTables() override;
     DbfCalcTables(const DbfCalcTables&) = delete;
     DbfCalcTables& operator=(const DbfCalcTables&) = delete;
@@ -34,6 +37,9 @@ public:
     void situaLista(long recno) override;
     void grupo(int family, int digit, std::vector<Elemento>& out) override;
     const std::vector<Elemento>& grupoLeido(int family, int digit) override;
+    // Under the class order: the area is switched to it for the reading and
+    // back, unless it already stands in it.
+    void grupoClases(int family, int digit, std::vector<Elemento>& out) override;
 
     // A LISTA14 record read once: its bytes and the table's fields.
     class Registro : public RegistroLista {
@@ -63,7 +69,9 @@ public:
     };
 
 private:
-    void leeGrupo(int family, int digit, std::vector<Elemento>& out);
+    // The group of `family` and `digit` under the area's current order;
+    // without `importes` the amounts VALOR1.. are left at 0.
+    void leeGrupo(int family, int digit, std::vector<Elemento>& out, bool importes = true);
     void preparaFormato(const DbfTable& t);
     void anotaMiembro(const DbfTable* t, const DbfField& fDec, long recno, std::string_view rec);
     bool miembrosDelGrupo(long regislis, int family);
@@ -88,7 +96,8 @@ private:
     // value: it holds for any table open with the same fields.
     struct Formato {
         std::vector<DbfField> campos;  // the layout it was worked out for
-        DbfField apartado, texto, elemento;
+        DbfField apartado, texto, elemento, clave;
+        Importe valor, valorant;        // VALOR, VALORANT
         std::vector<Importe> importes;  // VALOR1.. in order
     };
 
@@ -107,6 +116,7 @@ private:
     static std::unique_ptr<Almacen>& sobrante();
     std::unique_ptr<Almacen> a_;
     std::size_t usados_ = 0;
+    int ordenClases_;
 };
 
 }  // namespace qdx

@@ -32,6 +32,9 @@ public:
         t_.grupo(family, digit, out);
         std::erase_if(out, [this](const Elemento& e) { return e.apartado != apartado_; });
     }
+    void grupoClases(int family, int digit, std::vector<Elemento>& out) override {
+        t_.grupoClases(family, digit, out);
+    }
 
 private:
     CalcTables& t_;

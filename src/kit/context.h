@@ -21,6 +21,7 @@
 #include "platform/num.h"
 #include "platform/screen.h"
 #include "calc/liqui.h"
+#include "calc/patrimonio.h"
 #include "kit/settings.h"
 
 namespace qdx {
@@ -154,10 +155,9 @@ struct Qdx {
     // The income-tax liquidation arrays and the calculation's working values
     // (MPART, M_LLAMAACA, the average rates ...).
     CalcContext calc;
-    // Wealth-tax arrays.
-    std::vector<Num> A_LIQUIPAT, A_CLAVE, A_PAGINAPA;
-    // Wealth-tax results by name (MTIPMED, MCUOING, ... MPATGENER), all 0 at start.
-    std::map<std::string, Num> resultadosPatrimonio;
+    // The wealth-tax return last calculated: its arrays A_LIQUIPAT, A_CLAVE,
+    // A_PAGINAPA, its results and its own obligation flag.
+    Patrimonio pat;
 
     // ---- Routines of later subsystems ------------------------------------------
     // The operations the menus call, by the routine's name (ENTRAIMP,

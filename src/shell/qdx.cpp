@@ -126,18 +126,9 @@ Actualizacion sustituyeODescarta(const DosPaths& paths) {
 // The run's arrays, scalars and tax-year constants.
 void creaGlobales(Qdx& q) {
     q.calc = CalcContext{};
-    q.A_LIQUIPAT.assign(24, Num(0));
-    q.A_CLAVE.assign(24, Num(0));
-    q.A_PAGINAPA.assign(10, Num(0));
+    q.pat = Patrimonio{};
     q.A_VENTANA.clear();
     q.A_MARCO.clear();
-    static const char* const kResultados[] = {
-        "MTIPMED", "MCUOING", "MDEDEXC", "MLIMIRP", "MSUMCUO", "MPARINT", "MCUOIRP", "MCUOEFE",
-        "MDEDEFE", "MDEDLIM", "MDEDCEU", "MPORCEU", "MBASCEU", "MDEDEXT", "MPOREXT", "MCUOEXT",
-        "MCUOINT", "MBASLIQ", "MDEDGEN", "MBASIMP", "MTOTBIE", "MCUOBONIF", "MCUOAHORRO", "MBASAHORRO",
-        "MBIENEXTR", "MBIENVAL", "MBIENCAT", "MCUOMIN", "MPATDIVIR", "MPATGENER"};
-    q.resultadosPatrimonio.clear();
-    for (const char* n : kResultados) q.resultadosPatrimonio[n] = Num(0);
 
     q.MMENSAJE.clear();
     q.MFECHA = Date::today();

@@ -41,6 +41,9 @@ inline void copiaTablas(const MemTables& m, WorkArea& l, WorkArea& r) {
         r.replace("APARTADO", e.apartado);
         r.replace("ELEMENTO", Num(e.elemento));
         r.replace("TEXTO", e.texto);
+        if (!e.clave.empty()) r.replace("CLAVE", e.clave);
+        if (e.valor != 0) r.replace("VALOR", e.valorNum());
+        if (e.valorant != 0) r.replace("VALORANT", e.valorantNum());
         for (int k = 1; k <= 45; ++k)
             if (!e.V(k).isZero()) r.replace(10 + k, e.V(k));
         if (m.rentaBorrado(i)) r.del();
@@ -63,7 +66,10 @@ public:
         WorkArea& l = db_.use(5, (dir_ / "LISTA14.DBF").string(), "LISTA14");
         l.setIndexes({{(dir_ / "LISTA14.NDX").string(), "RENTANUM"}});
         WorkArea& r = db_.use(3, (dir_ / "RENTA14.DBF").string(), "RENTA14");
-        r.setIndexes({{(dir_ / "RENTA14.NDX").string(), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"}});
+        r.setIndexes({{(dir_ / "RENTA14.NDX").string(), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
+                      {(dir_ / "IMPRE14.NDX").string(), "str(RENTANUM,3)+APARTADO+str(DECLANUM,1)"},
+                      {(dir_ / "PATRI14.NDX").string(), "str(RENTANUM,3)+str(DECLANUM,1)+CLAVE"}});
+        r.orden(1);
         copiaTablas(m, l, r);
         tablas_ = std::make_unique<DbfCalcTables>(l, r);
     }

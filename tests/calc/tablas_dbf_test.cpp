@@ -207,3 +207,51 @@ TEST(TablasDbf, MiembrosDesdeElRegistroDeFamilia) {
     EXPECT_EQ(td.tablas().lista(5).num("DECLANUM"), Num(2));  // deleted, read as stored
     EXPECT_EQ(td.tablas().lista(8).num("RENTANUM"), Num());    // past the end: the empty record
 }
+
+// The wealth items of a declarant by class, records of one class in
+// record order, with their class, values and text, whichever order the
+// RENTA14 area stood in; deleted records and other declarants' left out.
+TEST_P(Miembros, GrupoPorClases) {
+    MemTables m;
+    m.addLista(7, 0);
+    m.addBien(7, 1, "F1", n("-12.34"), "B");
+    m.addBien(7, 1, "A ", n("99999999.99"), "A").valorant = 5;
+    m.addBien(7, 2, "A ", n("1"), "X");
+    m.addElemento(7, 1, "C1", "S");  // an income element with no class
+    m.addBien(7, 1, "A ", n("0.01"), "E");
+    const long borrado = m.addBien(7, 1, "BA", n("3"), "D").recno;
+    m.borraElemento(borrado);
+    m.addBien(17, 1, "A ", n("5"), "Y");
+    std::vector<Elemento> g;
+    auto comprueba = [&](CalcTables& t) {
+        t.inicio(true);
+        t.grupoClases(7, 1, g);
+        ASSERT_EQ(g.size(), 4u);
+        EXPECT_EQ(g[0].clave, "  ");
+        EXPECT_EQ(g[0].col(1), 'S');
+        EXPECT_EQ(g[1].clave, "A ");
+        EXPECT_EQ(g[1].col(1), 'A');
+        EXPECT_EQ(g[1].valor, 9999999999LL);
+        EXPECT_EQ(g[1].valorant, 5);
+        EXPECT_EQ(g[1].recno, 2);
+        EXPECT_EQ(g[2].col(1), 'E');
+        EXPECT_EQ(g[2].valorNum(), n("0.01"));
+        EXPECT_EQ(g[3].clave, "F1");
+        EXPECT_EQ(g[3].valorNum(), n("-12.34"));
+        t.grupoClases(7, 3, g);
+        EXPECT_TRUE(g.empty());
+    };
+    if (GetParam()) {
+        TablasDbf td(m);
+        td.renta().go(3);
+        comprueba(td.tablas());
+        // Read under the class order and put back in the first.
+        EXPECT_EQ(td.renta().orden(), 1);
+        EXPECT_EQ(td.renta().numeroRegistro(), 3u);
+        td.renta().orden(3);
+        comprueba(td.tablas());
+        EXPECT_EQ(td.renta().orden(), 3);
+    } else {
+        comprueba(m);
+    }
+}
