@@ -249,7 +249,7 @@ private:
     void setValue(const DbfField& f, std::string& rec, const FieldAssign& a) const;
     void replaceField(int pos, const FieldAssign& a);
     void placeCursor();
-    void indexInsert(const std::string& rec, std::uint32_t recno);
+    std::uint32_t appendIndexed(const std::string& rec);
     void appendCopied(const std::string& rec);
     void skipNatural(long n);
     bool loadVisibleFrom(std::uint32_t r);
