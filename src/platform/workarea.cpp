@@ -225,10 +225,21 @@ void WorkArea::placeCursor() {
         cursor_ = NdxCursor();
 }
 
+// Loads the record of the cursor's entry and says whether it belongs
+// there: it exists, is visible, and its key is still the entry's (the
+// record is read after the index: another station may have given it
+// another key in between, and its entry moves after the record).
+bool WorkArea::loadEntry(NdxFile& ix) {
+    if (!loadIndexed(cursor_.recno()) || !visible()) return false;
+    std::string key = ix.keyOf(rec_);
+    key.resize(ix.keyWidth(), ' ');
+    return key == cursor_.key();
+}
+
 // From the cursor's entry onwards (or backwards), the first entry whose
-// record exists and is visible becomes the current record.  Running off
-// the end gives the end of file; off the start, the cursor stays at Bof and
-// the caller decides.
+// record belongs there becomes the current record.  Running off the end
+// gives the end of file; off the start, the cursor stays at Bof and the
+// caller decides.
 void WorkArea::settle(bool forward) {
     NdxFile* ix = controlling();
     for (;;) {
@@ -236,7 +247,7 @@ void WorkArea::settle(bool forward) {
             atEof();
             return;
         }
-        if (loadIndexed(cursor_.recno()) && visible()) return;
+        if (loadEntry(*ix)) return;
         onIndex(size_t(order_ - 1), [&] { return forward ? ix->next(cursor_) : ix->prev(cursor_); });
     }
 }
@@ -314,7 +325,7 @@ bool WorkArea::seekKey(std::string_view key) {
     SeekResult r = onIndex(i, [&] { return ix->seek(cursor_, key); });
     while (r == SeekResult::Found && cursor_.onEntry() &&
            cursor_.key().substr(0, key.size()) == key) {
-        if (loadIndexed(cursor_.recno()) && visible()) {
+        if (loadEntry(*ix)) {
             found_ = true;
             return true;
         }

@@ -242,6 +242,7 @@ private:
     int posOf(std::string_view name) const;
     void load(std::uint32_t recno);
     bool loadIndexed(std::uint32_t recno);
+    bool loadEntry(NdxFile& ix);
     void atEof();
     bool visible() const;
     void writeField(const DbfField& f, const std::string& newRec);

@@ -298,6 +298,52 @@ TEST_F(Areas, RecordAppendedByAnotherProgramFoundThroughTheIndexes) {
     EXPECT_EQ(w.numeroRegistro(), 3u);
 }
 
+// A walk reads each record after its index entry.  Another station may
+// have given the record another key in between (its table write done, its
+// index update not yet): that record is not where the walk stands, and
+// the walk and the seek pass over it; they meet it at its new key once the
+// index has it.  The test holds the index so that the other station waits
+// between its two writes.
+TEST_F(Areas, WalkPassesOverARecordWhoseKeyJustChanged) {
+    makeTable({{7, 1, "A ", "a1", false}, {7, 1, "A ", "a2", false}, {7, 1, "A ", "a3", false},
+               {5, 1, "A ", "b", false}, {8, 1, "A ", "c", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    Station other([this](int in, int out) {
+        WorkAreas o;
+        WorkArea& a = o.use(1, "RENTA14");
+        a.setIndexes(kIndexes);
+        Station::answer(out, '1');
+        Station::next(in);
+        a.go(1);
+        a.bloqueoRegistro();
+        a.replace("RENTANUM", Num(9));
+        Station::answer(out, '1');
+    });
+    ASSERT_EQ(other.receive(), '1');
+    {
+        IndexHold hold("RENTA14.NDX");
+        ASSERT_TRUE(hold.held());
+        other.send('g');
+        ASSERT_TRUE(qdxtest::waitFor([] {
+            WorkAreas r;
+            WorkArea& a = r.use(1, "RENTA14");
+            a.go(1);
+            return a.getN("RENTANUM") == Num(9);
+        }));
+        ASSERT_TRUE(w.busquedaClave("  71A"));
+        EXPECT_EQ(w.numeroRegistro(), 2u);
+        EXPECT_EQ(walk(w), "b a2 a3 c ");
+        EXPECT_EQ(walkBack(w), "c a3 a2 b ");
+        GrupoRegistros g;
+        EXPECT_EQ(w.grupoClave("  71", g), 2u);
+    }
+    ASSERT_EQ(other.receive(), '1');
+    EXPECT_EQ(walk(w), "b a2 a3 c a1 ");
+    EXPECT_EQ(other.wait(), 0);
+}
+
 // A walk whose index is found damaged on its next step (here: another
 // station died half way through writing it) goes on from its place once
 // the index is rebuilt, not from the top or the bottom.
