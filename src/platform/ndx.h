@@ -23,7 +23,8 @@
 // Damage: open() checks the header against the expected expression and
 // table; pages carry a checksum and are checked as they are read.  Any
 // mismatch or damage throws NdxError with code NeedsRebuild, which the
-// caller answers by building the index again (NdxFile::create).  A writer
+// caller answers by building the index again (NdxFile::create, or
+// rebuild() of the open file).  A writer
 // that dies half-way leaves the header marked, and the next operation of
 // any station reports NeedsRebuild as well.
 //
@@ -31,7 +32,8 @@
 // files; a station may die between them.  Either way the next open sees it:
 //  - an appended record: the index records the table's count it is up to
 //    date with (insertAppended), and the caller compares it with the
-//    table's count when it opens the index (tableCount());
+//    table's count when it opens the index (tableCount()); the next
+//    append of any station finds the count behind too;
 //  - a record whose key changes: beginUpdate() marks the index "update in
 //    progress" for this station before the record is written, replace()
 //    clears the mark.  The mark is a byte of an update slot whose lock the

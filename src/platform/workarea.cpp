@@ -728,24 +728,21 @@ std::vector<FieldDesc> descs(const DbfTable& t) {
 }  // namespace
 
 // Runs an operation on index i.  An index found damaged is rebuilt and the
-// operation run once more; other index failures become table errors that
-// name the index file.
+// operation run once more (a few times: another station that dies half way
+// through a write just after the rebuild damages it again); other index
+// failures become table errors that name the index file.
 template <class F>
 auto WorkArea::onIndex(size_t i, F&& f) -> decltype(f()) {
-    auto fail = [&](const NdxError& e) -> DbfError {
-        return DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io,
-                        indexes_[i].path(), e.what());
-    };
-    try {
-        return f();
-    } catch (const NdxError& e) {
-        if (e.code() != NdxErrc::NeedsRebuild) throw fail(e);
-    }
-    buildIndex(i);
-    try {
-        return f();
-    } catch (const NdxError& e) {
-        throw fail(e);
+    constexpr int kRebuilds = 3;
+    for (int rebuilt = 0;; ++rebuilt) {
+        try {
+            return f();
+        } catch (const NdxError& e) {
+            if (e.code() != NdxErrc::NeedsRebuild || rebuilt == kRebuilds)
+                throw DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io,
+                               indexes_[i].path(), e.what());
+        }
+        buildIndex(i);
     }
 }
 
