@@ -137,6 +137,10 @@ void BM_GroupRead(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupRead)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A record as the entry screens add one: appended blank and entered in the
+// three indexes before another append can start, then its key fields
+// written, each index marked "update in progress" before the write and its
+// entry moved (clearing the mark) after it.
 void BM_AppendThreeIndexes(benchmark::State& state) {
     WorkAreas db;
     WorkArea& w = abreConIndices(db);

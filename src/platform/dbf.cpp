@@ -42,6 +42,19 @@ void putToday(unsigned char* p) {
 
 bool preadAll(int fd, void* buf, size_t n, off_t off) { return preadFull(fd, buf, n, off) == ssize_t(n); }
 
+// The append byte held for the span of a scope: exclusive by an append,
+// shared by those who wait until no append is half way.
+class AppendLock {
+public:
+    AppendLock(int fd, short type) : fd_(fd) { lockRange(fd_, type, kAppendByte, 1, true); }
+    ~AppendLock() { lockRange(fd_, F_UNLCK, kAppendByte, 1, false); }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+
+private:
+    int fd_;
+};
+
 [[noreturn]] void readOnlyError(const std::string& path) {
     throw DbfError(DbfErrc::ReadOnly, path, "El fichero " + baseName(path) + " es de s\xA2lo lectura");
 }
@@ -532,13 +545,10 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
         ioError("escribir");
 }
 
-std::uint32_t DbfTable::appendRecord(std::string_view rec) {
+std::uint32_t DbfTable::appendRecord(std::string_view rec,
+                                     const std::function<void(std::uint32_t)>& whileAppending) {
     if (readOnly_) readOnlyError(path_);
-    setLock(F_WRLCK, kAppendByte, 1, true);
-    struct Release {
-        DbfTable* t;
-        ~Release() { t->setLock(F_UNLCK, kAppendByte, 1, false); }
-    } release{this};
+    AppendLock appending(fd_, F_WRLCK);
 
     // The count on disk now, not what this station saw before: other
     // stations may have appended meanwhile.  (Taking the append lock has
@@ -568,7 +578,13 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec) {
     if (!tableLocked_ && before != 0 && before != recno)
         setLock(F_UNLCK, kRecordBase + before, 1, false);
     lockedRec_ = recno;
+    if (whileAppending) whileAppending(recno);
     return recno;
+}
+
+void DbfTable::whileNoAppend(const std::function<void()>& fn) {
+    AppendLock noAppend(fd_, F_RDLCK);
+    fn();
 }
 
 // ---------------------------------------------------------------- locks

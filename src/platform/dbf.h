@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -197,7 +198,15 @@ public:
     // Appends a record and returns its number.  The new record is locked
     // for this station (its other record lock is released).  Returns 0
     // when another station holds the table lock: the table is in use.
-    std::uint32_t appendRecord(std::string_view rec);
+    // `whileAppending`, when given, runs once the record and the count are
+    // in the file and before any other append can start (the indexes are
+    // brought up to date there, one append after another).
+    std::uint32_t appendRecord(std::string_view rec,
+                               const std::function<void(std::uint32_t recno)>& whileAppending = {});
+    // Runs `fn` while no station is half way through an append: a count
+    // read there is one that every index brought up to date by its
+    // appends has reached.
+    void whileNoAppend(const std::function<void()>& fn);
 
     // Locks, single attempts.  A station holds at most one record lock per
     // table: taking one releases the other.  The table lock fails while any

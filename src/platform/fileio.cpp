@@ -37,13 +37,22 @@ bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off) {
     return true;
 }
 
-bool lockRange(int fd, short type, off_t start, off_t len, bool wait) {
+namespace {
+
+struct flock byteRange(short type, off_t start, off_t len) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
     fl.l_len = len;
     fl.l_pid = 0;
+    return fl;
+}
+
+}  // namespace
+
+bool lockRange(int fd, short type, off_t start, off_t len, bool wait) {
+    struct flock fl = byteRange(type, start, len);
     for (;;) {
         if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
         if (errno != EINTR) return false;
@@ -120,6 +129,12 @@ bool renameIntoPlace(int fd, const char* tmp, const char* target) {
     if (r != 0) return false;
     if (::rename(tmp, target) != 0) return false;
     return syncFolderOf(target);
+}
+
+bool lockHeldElsewhere(int fd, off_t start, off_t len) {
+    struct flock fl = byteRange(F_WRLCK, start, len);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
+    return fl.l_type != F_UNLCK;
 }
 
 }  // namespace qdx

@@ -56,6 +56,11 @@ bool renameIntoPlace(int fd, const char* tmp, const char* target);
 // removed there survives a power loss.  False on an error.
 bool syncFolderOf(const char* path);
 
+// Whether an open file description other than `fd`'s holds a lock on any
+// of `len` bytes from `start` (a lock that an exclusive one would meet).
+// On an error it answers true: the lock is taken as held.
+bool lockHeldElsewhere(int fd, off_t start, off_t len);
+
 inline std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 inline std::uint32_t get32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |

@@ -29,7 +29,15 @@ namespace {
 //  36 u32 height (root level; leaves are level 0)
 //  40 u64 change counter        48 u64 entries
 //  56 u64 table layout hash     64 16 bytes table name, blank-padded
-//  80 u16 expression length     82 the expression text
+//  80 u64 the table's record count the index is up to date with
+//  88 u16 expression length     90 the expression text
+//
+// Then, still in page 0 but outside the header, the update slots: one byte
+// per slot, 1 while the station holding that slot's lock has written a
+// record of the table and not yet brought this index up to date with it.
+// Only the slot's holder writes its byte (a single byte, so without the
+// file's lock); a byte that is 1 while nobody holds its lock was left by a
+// station that died in between, and the index needs rebuilding.
 //
 // Every other page:
 //   0 u32 checksum of bytes 4..kPage-1    4 u32 its own page number
@@ -40,19 +48,26 @@ namespace {
 //     child) triples, the child holding entries from that key up.
 // Integers are little-endian except the record number inside an entry,
 // which is big-endian so that an entry compares as bytes.
+//
+// Files of format version 1 (before the table count and the slots) are
+// answered with NeedsRebuild, so they are built again once.
 
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHeaderBytes = 512;
 constexpr std::size_t kPageHead = 20;
 constexpr std::size_t kPrevLeaf = 12, kNextLeaf = 16;  // a leaf's links in its page
 constexpr char kMagic[8] = {'Q', 'D', 'X', 'N', 'D', 'X', '\x1A', '\0'};
-constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kMaxExprText = kHeaderBytes - 82;
+constexpr std::uint32_t kVersion = 2;
+constexpr std::size_t kExprAt = 90;
+constexpr std::size_t kMaxExprText = kHeaderBytes - kExprAt;
 constexpr std::uint8_t kLeaf = 1, kInner = 2, kFree = 3;
 constexpr std::uint32_t kMaxHeight = 32;
-// The lock byte lies far above any page, so that locking it never touches
-// what is read or written.
-constexpr off_t kLockOffset = off_t(1) << 40;
+constexpr off_t kLockOffset = NdxFile::kLockByte;
+// The update slots: their bytes in page 0 and their lock bytes, just above
+// the file's lock byte.
+constexpr std::size_t kSlots = 256;
+constexpr off_t kSlotBytes = off_t(kHeaderBytes);
+constexpr off_t kSlotLocks = kLockOffset + 1;
 
 // The record number inside an entry, big-endian.
 std::uint32_t getRecno(const std::uint8_t* p) {
@@ -118,6 +133,7 @@ struct Header {
     std::uint16_t keyWidth = 0;
     std::uint32_t root = 0, pageCount = 0, freeHead = 0, height = 0;
     std::uint64_t counter = 0, entries = 0, layoutHash = 0;
+    std::uint64_t tableCount = 0;
     std::string tableName;  // 16 bytes
     std::string exprText;
 };
@@ -138,8 +154,9 @@ void encodeHeader(const Header& h, std::uint8_t* p) {
     put64(p + 48, h.entries);
     put64(p + 56, h.layoutHash);
     std::memcpy(p + 64, h.tableName.data(), 16);
-    put16(p + 80, std::uint16_t(h.exprText.size()));
-    std::memcpy(p + 82, h.exprText.data(), h.exprText.size());
+    put64(p + 80, h.tableCount);
+    put16(p + 88, std::uint16_t(h.exprText.size()));
+    std::memcpy(p + kExprAt, h.exprText.data(), h.exprText.size());
     put32(p, checksum(p + 4, kHeaderBytes - 4));
 }
 
@@ -160,9 +177,10 @@ std::string decodeHeader(const std::uint8_t* p, Header& h) {
     h.entries = get64(p + 48);
     h.layoutHash = get64(p + 56);
     h.tableName.assign(reinterpret_cast<const char*>(p + 64), 16);
-    std::size_t n = get16(p + 80);
+    h.tableCount = get64(p + 80);
+    std::size_t n = get16(p + 88);
     if (n > kMaxExprText) return "cabecera danada";
-    h.exprText.assign(reinterpret_cast<const char*>(p + 82), n);
+    h.exprText.assign(reinterpret_cast<const char*>(p + kExprAt), n);
     if (h.pageCount < 2 || h.root == 0 || h.root >= h.pageCount || h.freeHead >= h.pageCount ||
         h.height > kMaxHeight || h.keyWidth == 0 || h.keyWidth > KeyExpr::kMaxWidth ||
         (h.keyType != 'C' && h.keyType != 'N'))
@@ -258,13 +276,15 @@ struct NdxFile::Impl {
     PageCache cache;
     bool lockFreeReads = false;  // the file system allows reads without the lock
     bool lockFree = false;       // a read without the lock is under way
+    int slot = -1;               // the update slot whose lock this open holds
+    bool marked = false;         // ... and whose byte it has set to 1
 
     Impl(std::size_t cachePages) : cache(cachePages) {}
     ~Impl() {
         if (fd >= 0) ::close(fd);
     }
 
-    [[noreturn]] void rebuild(const std::string& why) const {
+    [[noreturn]] void needsRebuild(const std::string& why) const {
         throw NdxError(NdxErrc::NeedsRebuild, "Indice " + path + ": " + why + "; hay que reconstruirlo");
     }
     [[noreturn]] void ioError(const char* what) const {
@@ -298,7 +318,7 @@ struct NdxFile::Impl {
     void preadAll(std::uint8_t* p, std::size_t n, off_t off) const {
         ssize_t r = preadFull(fd, p, n, off);
         if (r < 0) ioError("lectura");
-        if (std::size_t(r) < n) rebuild("fichero mas corto que su cabecera");
+        if (std::size_t(r) < n) needsRebuild("fichero mas corto que su cabecera");
     }
     void pwriteAll(const std::uint8_t* p, std::size_t n, off_t off) const {
         if (!pwriteFull(fd, p, n, off)) ioError("escritura");
@@ -316,14 +336,14 @@ struct NdxFile::Impl {
             return;
         Header h;
         std::string why = decodeHeader(buf, h);
-        if (!why.empty()) rebuild(why);
-        if (h.dirty) rebuild("una escritura quedo a medias");
+        if (!why.empty()) needsRebuild(why);
+        if (h.dirty) needsRebuild("una escritura quedo a medias");
         if (!cacheValid || h.counter != hdr.counter) {
             cache.clear();
             // Rebuilt by another station for another expression or table?
             if (h.keyWidth != width || h.keyType != char(expr.type()) || h.layoutHash != layoutHash ||
                 h.tableName != tableName || normalizeExpr(h.exprText) != normalizeExpr(expr.text()))
-                rebuild("la cabecera no corresponde a la tabla o a la clave");
+                needsRebuild("la cabecera no corresponde a la tabla o a la clave");
             cacheValid = true;
         }
         hdr = h;
@@ -396,10 +416,13 @@ struct NdxFile::Impl {
         pwriteAll(buf, kHeaderBytes, 0);
     }
 
-    // A write marks the header first, so that a writer that dies half-way
-    // leaves a header every station refuses; the end of the write raises the
-    // change counter and clears the mark.
-    void beginWrite() {
+    // A write marks the header before its first page, so that a writer
+    // that dies half-way leaves a header every station refuses; the end of
+    // the write raises the change counter and clears the mark.  Changes
+    // call touch() before they write anything; an operation that found
+    // nothing to change writes nothing.
+    void touch() {
+        if (hdr.dirty) return;
         hdr.dirty = 1;
         writeHeader();
     }
@@ -409,9 +432,80 @@ struct NdxFile::Impl {
         writeHeader();
     }
 
+    // Runs a change under the exclusive lock, on the index as it stands now
+    // and after a look at the update slots; `f` calls touch() before it
+    // writes, and the header is written once more at the end.
+    template <class F>
+    auto writing(F&& f) -> decltype(f()) {
+        Lock lock(*this, true);
+        refresh();
+        checkSlots();
+        auto r = f();
+        if (hdr.dirty) endWrite();
+        return r;
+    }
+
+    // ---- Update slots.
+    void readSlots(std::uint8_t* b) const {
+        ssize_t n = preadFull(fd, b, kSlots, kSlotBytes);
+        if (n < 0) ioError("lectura");
+        std::memset(b + n, 0, kSlots - std::size_t(n));
+    }
+    void writeSlot(int s, std::uint8_t v) const { pwriteAll(&v, 1, kSlotBytes + s); }
+
+    // Throws NeedsRebuild when a slot is marked by a station that is gone:
+    // nobody holds its lock (this open's own mark aside).
+    void checkSlots() const {
+        std::uint8_t b[kSlots];
+        readSlots(b);
+        for (std::size_t s = 0; s < kSlots; ++s) {
+            if (!b[s] || (int(s) == slot && marked)) continue;
+            if (int(s) == slot || !lockHeldElsewhere(fd, kSlotLocks + off_t(s), 1))
+                needsRebuild("un puesto termino sin acabar de ponerlo al dia");
+        }
+    }
+
+    // Takes an unmarked slot whose lock nobody holds, and keeps it while
+    // the file is open.  A marked one with a free lock is left for
+    // checkSlots() to find.
+    void claimSlot() {
+        if (slot >= 0) return;
+        std::uint8_t b[kSlots];
+        readSlots(b);
+        const std::size_t start = std::size_t(::getpid()) * 2654435761u % kSlots;
+        for (std::size_t k = 0; k < kSlots; ++k) {
+            const std::size_t s = (start + k) % kSlots;
+            if (b[s] || !lockRange(fd, F_WRLCK, kSlotLocks + off_t(s), 1, false)) continue;
+            std::uint8_t now = 1;
+            if (preadFull(fd, &now, 1, kSlotBytes + off_t(s)) == 1 && now == 0) {
+                slot = int(s);
+                return;
+            }
+            lockRange(fd, F_UNLCK, kSlotLocks + off_t(s), 1, false);
+        }
+        throw NdxError(NdxErrc::Io, "Indice " + path + ": demasiados puestos lo actualizan a la vez");
+    }
+
+    // Clears the marks of stations that are gone (under the exclusive lock,
+    // once the index has been built from the table): their slot locks can
+    // be taken.  This open's own mark stays while its update goes on.
+    void clearDeadSlots() {
+        std::uint8_t b[kSlots];
+        readSlots(b);
+        for (std::size_t s = 0; s < kSlots; ++s) {
+            if (!b[s]) continue;
+            if (int(s) == slot) {
+                if (!marked) writeSlot(int(s), 0);
+            } else if (lockRange(fd, F_WRLCK, kSlotLocks + off_t(s), 1, false)) {
+                writeSlot(int(s), 0);
+                lockRange(fd, F_UNLCK, kSlotLocks + off_t(s), 1, false);
+            }
+        }
+    }
+
     // ---- Pages.
     const std::uint8_t* page(std::uint32_t no, int level) {
-        if (no == 0 || no >= hdr.pageCount) rebuild("enlace a una pagina inexistente");
+        if (no == 0 || no >= hdr.pageCount) needsRebuild("enlace a una pagina inexistente");
         const std::uint8_t* p = cache.find(no);
         if (!p) {
             if (lockFree) throw NeedsLock{};
@@ -424,7 +518,7 @@ struct NdxFile::Impl {
             }
             if (get32(s) != checksum(s + 4, kPage - 4) || get32(s + 4) != no) {
                 cache.drop(no);
-                rebuild("pagina " + std::to_string(no) + " danada");
+                needsRebuild("pagina " + std::to_string(no) + " danada");
             }
             p = s;
         }
@@ -435,7 +529,7 @@ struct NdxFile::Impl {
                                  : kind == kFree;
         if (!ok || (level >= 0 && (kind == kFree || p[9] != level))) {
             cache.drop(no);
-            rebuild("pagina " + std::to_string(no) + " fuera de lugar");
+            needsRebuild("pagina " + std::to_string(no) + " fuera de lugar");
         }
         return p;
     }
@@ -456,9 +550,9 @@ struct NdxFile::Impl {
         if (hdr.freeHead) {
             std::uint32_t no = hdr.freeHead;
             const std::uint8_t* p = page(no, -1);
-            if (p[8] != kFree) rebuild("lista de paginas libres danada");
+            if (p[8] != kFree) needsRebuild("lista de paginas libres danada");
             hdr.freeHead = get32(p + 12);
-            if (hdr.freeHead >= hdr.pageCount) rebuild("lista de paginas libres danada");
+            if (hdr.freeHead >= hdr.pageCount) needsRebuild("lista de paginas libres danada");
             return no;
         }
         return hdr.pageCount++;
@@ -562,7 +656,7 @@ struct NdxFile::Impl {
     bool stepLeaf(std::uint32_t& leaf, const std::uint8_t*& p, std::size_t link, std::uint32_t& guard) {
         std::uint32_t to = get32(p + link);
         if (to == 0) return false;
-        if (guard-- == 0) rebuild("cadena de hojas en bucle");
+        if (guard-- == 0) needsRebuild("cadena de hojas en bucle");
         leaf = to;
         p = page(leaf, 0);
         return true;
@@ -627,7 +721,7 @@ struct NdxFile::Impl {
         std::size_t n = get16(leaf.data() + 10);
         std::size_t s = lowerSlot(leaf.data(), e, esize);
         if (s < n && std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) == 0) return false;
-        beginWrite();
+        touch();
         std::uint8_t* base = leaf.data() + kPageHead;
         if (n < leafCap) {
             std::memmove(base + (s + 1) * esize, base + s * esize, (n - s) * esize);
@@ -667,7 +761,6 @@ struct NdxFile::Impl {
             insertInParents(path, sep, rightNo, leafNo);
         }
         ++hdr.entries;
-        endWrite();
         return true;
     }
 
@@ -719,7 +812,7 @@ struct NdxFile::Impl {
             leftNo = st.page;
         }
         // The root itself split: a new root above the two halves.
-        if (hdr.height + 1 > kMaxHeight) rebuild("arbol demasiado alto");
+        if (hdr.height + 1 > kMaxHeight) needsRebuild("arbol demasiado alto");
         std::uint32_t rootNo = allocPage();
         Buf r(kPage, 0);
         r[8] = kInner;
@@ -741,7 +834,7 @@ struct NdxFile::Impl {
         std::size_t n = get16(leaf.data() + 10);
         std::size_t s = lowerSlot(leaf.data(), e, esize);
         if (s >= n || std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) != 0) return false;
-        beginWrite();
+        touch();
         std::uint8_t* base = leaf.data() + kPageHead;
         std::memmove(base + s * esize, base + (s + 1) * esize, (n - s - 1) * esize);
         std::memset(base + (n - 1) * esize, 0, esize);
@@ -766,7 +859,6 @@ struct NdxFile::Impl {
             removeFromParents(path);
         }
         --hdr.entries;
-        endWrite();
         return true;
     }
 
@@ -821,7 +913,7 @@ struct NdxFile::Impl {
     // ---- Whole-tree check.
     void verifyPage(std::uint32_t no, int level, const std::string* lo, const std::string* hi,
                     std::uint64_t& entries, std::vector<std::uint32_t>& leaves, std::uint32_t& seen) {
-        if (++seen > hdr.pageCount) rebuild("arbol con ciclos");
+        if (++seen > hdr.pageCount) needsRebuild("arbol con ciclos");
         Buf p = copy(no, level);
         std::size_t n = get16(p.data() + 10);
         auto inRange = [&](const std::uint8_t* k) {
@@ -832,11 +924,11 @@ struct NdxFile::Impl {
             return true;
         };
         if (level == 0) {
-            if (n == 0 && no != hdr.root) rebuild("hoja vacia en el arbol");
+            if (n == 0 && no != hdr.root) needsRebuild("hoja vacia en el arbol");
             for (std::size_t i = 0; i < n; ++i) {
                 const std::uint8_t* k = leafEntry(p.data(), i, esize);
                 if (!inRange(k) || (i > 0 && cmpBytes(leafEntry(p.data(), i - 1, esize), esize, k, esize) >= 0))
-                    rebuild("claves fuera de orden en la pagina " + std::to_string(no));
+                    needsRebuild("claves fuera de orden en la pagina " + std::to_string(no));
             }
             entries += n;
             leaves.push_back(no);
@@ -844,7 +936,7 @@ struct NdxFile::Impl {
         }
         for (std::size_t i = 0; i + 1 < n; ++i)
             if (cmpBytes(innerKey(p.data(), i), esize, innerKey(p.data(), i + 1), esize) >= 0)
-                rebuild("claves fuera de orden en la pagina " + std::to_string(no));
+                needsRebuild("claves fuera de orden en la pagina " + std::to_string(no));
         for (std::size_t c = 0; c <= n; ++c) {
             std::string clo, chi;
             const std::string* l = lo;
@@ -852,7 +944,7 @@ struct NdxFile::Impl {
             if (c > 0) {
                 clo.assign(reinterpret_cast<const char*>(innerKey(p.data(), c - 1)), esize);
                 if (!inRange(innerKey(p.data(), c - 1)))
-                    rebuild("claves fuera de orden en la pagina " + std::to_string(no));
+                    needsRebuild("claves fuera de orden en la pagina " + std::to_string(no));
                 l = &clo;
             }
             if (c < n) {
@@ -909,6 +1001,14 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
     im->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (im->fd < 0) im->ioError("apertura");
     im->lockFreeReads = sharedPageCache(im->fd);
+    NdxFile f(std::move(im));
+    f.rebuild(records);
+    return f;
+}
+
+void NdxFile::rebuild(const RecordSource& records) {
+    Impl* im = impl_.get();
+    const KeyExpr& expr = im->expr;
     Impl::Lock lock(*im, true);
 
     // The new counter continues the old one, so that stations holding the
@@ -932,9 +1032,12 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
     h.freeHead = 0;
     h.height = 0;
     h.entries = 0;
-    im->beginWrite();
+    h.tableCount = 0;
+    h.dirty = 0;
+    im->touch();
 
-    // Every entry, sorted: key bytes then record number (big-endian).
+    // Every entry, sorted: key bytes then record number (big-endian).  The
+    // index is up to date with the table up to the highest record number.
     const std::size_t es = im->esize, w = im->width;
     std::vector<std::uint8_t> flat;
     std::string_view rec;
@@ -947,6 +1050,7 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
         flat.resize(at + es);
         std::memcpy(flat.data() + at, key.data(), w);
         putRecno(flat.data() + at + w, recno);
+        h.tableCount = std::max<std::uint64_t>(h.tableCount, recno);
     }
     std::size_t total = flat.size() / es;
     std::vector<std::uint32_t> order(total);
@@ -1037,7 +1141,9 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
     im->endWrite();
     im->cache.clear();
     im->cacheValid = true;
-    return NdxFile(std::move(im));
+    // Marks of stations that died before bringing the index up to date are
+    // answered by this build.
+    im->clearDeadSlots();
 }
 
 NdxFile NdxFile::open(const std::string& path, const KeyExpr& expr, const TableSignature& table,
@@ -1052,10 +1158,11 @@ NdxFile NdxFile::open(const std::string& path, const KeyExpr& expr, const TableS
     Impl::Lock lock(*im, false);
     struct stat st {};
     if (::fstat(im->fd, &st) != 0) im->ioError("lectura");
-    if (st.st_size < off_t(kPage)) im->rebuild("fichero incompleto");
+    if (st.st_size < off_t(kPage)) im->needsRebuild("fichero incompleto");
     im->refresh();
-    if (off_t(im->hdr.pageCount) * off_t(kPage) > st.st_size) im->rebuild("fichero mas corto que su arbol");
+    if (off_t(im->hdr.pageCount) * off_t(kPage) > st.st_size) im->needsRebuild("fichero mas corto que su arbol");
     im->page(im->hdr.root, int(im->hdr.height));
+    im->checkSlots();
     return NdxFile(std::move(im));
 }
 
@@ -1068,30 +1175,75 @@ std::string NdxFile::keyOf(std::string_view record) const { return impl_->expr.e
 
 void NdxFile::insert(std::string_view key, std::uint32_t recno) {
     std::string e = impl_->entryOf(key, recno);
-    Impl::Lock lock(*impl_, true);
-    impl_->refresh();
-    impl_->insertEntry(e);
+    Impl& im = *impl_;
+    im.writing([&] { return im.insertEntry(e); });
+}
+
+void NdxFile::insertAppended(std::string_view key, std::uint32_t recno) {
+    std::string e = impl_->entryOf(key, recno);
+    Impl& im = *impl_;
+    im.writing([&] {
+        if (im.hdr.tableCount + 1 < recno) im.needsRebuild("le faltan registros anadidos a la tabla");
+        im.insertEntry(e);
+        if (im.hdr.tableCount + 1 == recno) {
+            im.touch();
+            im.hdr.tableCount = recno;
+        }
+        return true;
+    });
 }
 
 bool NdxFile::remove(std::string_view key, std::uint32_t recno) {
     std::string e = impl_->entryOf(key, recno);
-    Impl::Lock lock(*impl_, true);
-    impl_->refresh();
-    return impl_->removeEntry(e);
+    Impl& im = *impl_;
+    return im.writing([&] { return im.removeEntry(e); });
 }
 
 void NdxFile::replace(std::string_view oldKey, std::string_view newKey, std::uint32_t recno) {
     std::string o = impl_->entryOf(oldKey, recno);
     std::string n = impl_->entryOf(newKey, recno);
-    if (o == n) return;
-    Impl::Lock lock(*impl_, true);
-    impl_->refresh();
-    impl_->removeEntry(o);
-    impl_->refresh();
-    impl_->insertEntry(n);
+    Impl& im = *impl_;
+    if (o != n) {
+        // Out and in under one mark of the header: a writer that dies in
+        // between leaves an index every station refuses.
+        im.writing([&] {
+            im.removeEntry(o);
+            return im.insertEntry(n);
+        });
+    }
+    endUpdate();
 }
 
+void NdxFile::beginUpdate() {
+    Impl& im = *impl_;
+    if (im.marked) return;
+    im.claimSlot();
+    im.writeSlot(im.slot, 1);
+    im.marked = true;
+}
+
+void NdxFile::endUpdate() {
+    Impl& im = *impl_;
+    if (!im.marked) return;
+    im.writeSlot(im.slot, 0);
+    im.marked = false;
+}
+
+void NdxFile::abandonUpdate() {
+    Impl& im = *impl_;
+    if (!im.marked) return;
+    lockRange(im.fd, F_UNLCK, kSlotLocks + im.slot, 1, false);
+    im.slot = -1;
+    im.marked = false;
+}
+
+bool NdxFile::updating() const { return impl_->marked; }
+
 void NdxFile::insertRecord(std::string_view record, std::uint32_t recno) { insert(keyOf(record), recno); }
+
+void NdxFile::insertAppendedRecord(std::string_view record, std::uint32_t recno) {
+    insertAppended(keyOf(record), recno);
+}
 
 void NdxFile::updateRecord(std::string_view oldRecord, std::string_view newRecord, std::uint32_t recno) {
     replace(keyOf(oldRecord), keyOf(newRecord), recno);
@@ -1213,6 +1365,11 @@ std::uint64_t NdxFile::count() {
     return im.reading(nullptr, [&] { return im.hdr.entries; });
 }
 
+std::uint64_t NdxFile::tableCount() {
+    Impl& im = *impl_;
+    return im.reading(nullptr, [&] { return im.hdr.tableCount; });
+}
+
 std::uint64_t NdxFile::changeCounter() {
     Impl& im = *impl_;
     return im.reading(nullptr, [&] { return im.hdr.counter; });
@@ -1226,13 +1383,13 @@ void NdxFile::verify() {
     std::vector<std::uint32_t> leaves;
     std::uint32_t seen = 0;
     im.verifyPage(im.hdr.root, int(im.hdr.height), nullptr, nullptr, entries, leaves, seen);
-    if (entries != im.hdr.entries) im.rebuild("la cuenta de entradas no cuadra");
+    if (entries != im.hdr.entries) im.needsRebuild("la cuenta de entradas no cuadra");
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         Buf p = im.copy(leaves[i], 0);
         std::uint32_t prev = i == 0 ? 0 : leaves[i - 1];
         std::uint32_t next = i + 1 == leaves.size() ? 0 : leaves[i + 1];
         if (get32(p.data() + 12) != prev || get32(p.data() + 16) != next)
-            im.rebuild("cadena de hojas rota en la pagina " + std::to_string(leaves[i]));
+            im.needsRebuild("cadena de hojas rota en la pagina " + std::to_string(leaves[i]));
     }
 }
 

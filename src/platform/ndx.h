@@ -7,7 +7,8 @@
 //
 // Page 0 is the header: magic, format version, key expression, key type and
 // width, the signature of the table the index belongs to, root, free list,
-// entry count and a change counter that every write raises.
+// entry count, a change counter that every write raises, and the table's
+// record count the index is up to date with; then the update slots.
 //
 // Stations: every NdxFile opens the file itself.  Writes run under an
 // exclusive lock and reads under a shared lock on a byte range of the file
@@ -22,10 +23,27 @@
 // Damage: open() checks the header against the expected expression and
 // table; pages carry a checksum and are checked as they are read.  Any
 // mismatch or damage throws NdxError with code NeedsRebuild, which the
-// caller answers by building the index again (NdxFile::create).  A writer
+// caller answers by building the index again (NdxFile::create, or
+// rebuild() of the open file).  A writer
 // that dies half-way leaves the header marked, and the next operation of
 // any station reports NeedsRebuild as well.
+//
+// A table write and the index update that follows it are two writes of two
+// files; a station may die between them.  Either way the next open sees it:
+//  - an appended record: the index records the table's count it is up to
+//    date with (insertAppended), and the caller compares it with the
+//    table's count when it opens the index (tableCount()); the next
+//    append of any station finds the count behind too;
+//  - a record whose key changes: beginUpdate() marks the index "update in
+//    progress" for this station before the record is written, replace()
+//    clears the mark.  The mark is a byte of an update slot whose lock the
+//    station holds while it has the file open, so a mark whose lock is free
+//    was left by a station that is gone: open() and every write of any
+//    station then report NeedsRebuild, while marks of live stations, which
+//    are simply at work, do not count.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +123,10 @@ class NdxFile {
 public:
     // Pages kept in memory per open index.
     static constexpr std::size_t kDefaultCachePages = 128;
+    // The byte of the file that every operation locks, shared to read and
+    // exclusive to write; it lies far above any page, so that locking it
+    // never touches what is read or written.
+    static constexpr off_t kLockByte = off_t(1) << 40;
 
     // Feeds the records of the table to create(): stores the next record
     // and its number and returns true, or returns false at the end.
@@ -112,15 +134,21 @@ public:
 
     // Builds the index at `path` from every record of the table, replacing
     // what the file held (the file is rewritten in place under the write
-    // lock, so stations that have it open see the new index).  Throws
-    // NdxError (Io, KeyTooLong).
+    // lock, so stations that have it open see the new index).  The index
+    // is then up to date with the table's count as the highest record
+    // number given.  Throws NdxError (Io, KeyTooLong).
     static NdxFile create(const std::string& path, const KeyExpr& expr,
                           const TableSignature& table, const RecordSource& records,
                           std::size_t cachePages = kDefaultCachePages);
+    // The same on this open file, which keeps its update slot and mark: an
+    // update under way goes on after the rebuild.
+    void rebuild(const RecordSource& records);
 
     // Opens an existing index.  The header must carry `expr`'s text (same
     // bytes, letter case aside), its key type and width, and the table's
-    // signature; otherwise NdxError NeedsRebuild.  A missing file: Missing.
+    // signature, and no station may have died in an update of it;
+    // otherwise NdxError NeedsRebuild.  A missing file: Missing.  Whether it
+    // is up to date with the table's count is the caller's to compare.
     static NdxFile open(const std::string& path, const KeyExpr& expr,
                         const TableSignature& table,
                         std::size_t cachePages = kDefaultCachePages);
@@ -143,12 +171,31 @@ public:
     void insert(std::string_view key, std::uint32_t recno);
     // Returns false when the entry was not there.
     bool remove(std::string_view key, std::uint32_t recno);
-    // Moves a record from one key to another (nothing when they are equal).
+    // Moves a record from one key to another (nothing when they are equal)
+    // in one write, and ends this station's update (endUpdate()).
     void replace(std::string_view oldKey, std::string_view newKey, std::uint32_t recno);
+    // Enters the record just appended to the table as number `recno`, and
+    // the index is up to date with the table's count `recno`.  Call it
+    // while no other append can start.  An index that is not up to date
+    // with the count before it (records appended without their entries,
+    // by another program or a station that died) throws NeedsRebuild.
+    void insertAppended(std::string_view key, std::uint32_t recno);
 
     // The same, from record bytes.
     void insertRecord(std::string_view record, std::uint32_t recno);
+    void insertAppendedRecord(std::string_view record, std::uint32_t recno);
     void updateRecord(std::string_view oldRecord, std::string_view newRecord, std::uint32_t recno);
+
+    // An update of a record whose key changes: beginUpdate(), then the
+    // record is written to the table, then replace() moves its entry and
+    // clears the mark.  endUpdate() clears it when the entry needs no move;
+    // abandonUpdate(), after a failure in between, lets the slot go and
+    // leaves the mark, so that the index is rebuilt as if the station had
+    // died.  Throws NdxError Io.
+    void beginUpdate();
+    void endUpdate();
+    void abandonUpdate();
+    bool updating() const;
 
     // Places the cursor on the first entry whose key begins with `key`
     // (Found).  Otherwise (NotFound) a soft seek leaves it on the first entry
@@ -175,6 +222,8 @@ public:
                         std::string* keys = nullptr);
 
     std::uint64_t count();
+    // The table's record count the index is up to date with.
+    std::uint64_t tableCount();
     // The header's change counter as it stands on disk now.
     std::uint64_t changeCounter();
 

@@ -228,10 +228,21 @@ void WorkArea::placeCursor() {
         cursor_ = NdxCursor();
 }
 
+// Loads the record of the cursor's entry and says whether it belongs
+// there: it exists, is visible, and its key is still the entry's (the
+// record is read after the index: another station may have given it
+// another key in between, and its entry moves after the record).
+bool WorkArea::loadEntry(NdxFile& ix) {
+    if (!loadIndexed(cursor_.recno()) || !visible()) return false;
+    std::string key = ix.keyOf(rec_);
+    key.resize(ix.keyWidth(), ' ');
+    return key == cursor_.key();
+}
+
 // From the cursor's entry onwards (or backwards), the first entry whose
-// record exists and is visible becomes the current record.  Running off
-// the end gives the end of file; off the start, the cursor stays at Bof and
-// the caller decides.
+// record belongs there becomes the current record.  Running off the end
+// gives the end of file; off the start, the cursor stays at Bof and the
+// caller decides.
 void WorkArea::settle(bool forward) {
     NdxFile* ix = controlling();
     for (;;) {
@@ -239,7 +250,7 @@ void WorkArea::settle(bool forward) {
             atEof();
             return;
         }
-        if (loadIndexed(cursor_.recno()) && visible()) return;
+        if (loadEntry(*ix)) return;
         onIndex(size_t(order_ - 1), [&] { return forward ? ix->next(cursor_) : ix->prev(cursor_); });
     }
 }
@@ -317,7 +328,7 @@ bool WorkArea::seekKey(std::string_view key) {
     SeekResult r = onIndex(i, [&] { return ix->seek(cursor_, key); });
     while (r == SeekResult::Found && cursor_.onEntry() &&
            cursor_.key().substr(0, key.size()) == key) {
-        if (loadIndexed(cursor_.recno()) && visible()) {
+        if (loadEntry(*ix)) {
             found_ = true;
             return true;
         }
@@ -434,19 +445,39 @@ void WorkArea::writeField(const DbfField& f, const std::string& newRec) {
 }
 
 // Writes bytes [from, to) of the new image of the current record and moves
-// the record in every index whose key changed.
+// the record in every index whose key changed.  Each of those indexes is
+// marked "update in progress" before the record is written, and moving the
+// entry clears the mark: a station that dies in between, or fails there,
+// leaves a mark that the next open (or write) answers by rebuilding.
 void WorkArea::writeRecord(std::string newRec, int from, int to) {
     if (eof_) return;  // the blank record past the end is never written
-    table_->writeBytes(recno_, from, std::string_view(newRec).substr(size_t(from), size_t(to - from)));
-    std::string old = std::move(rec_);
-    rec_ = std::move(newRec);
-    bool moved = false;
+    struct Move {
+        size_t index;
+        std::string before, after;
+    };
+    std::vector<Move> moves;
     for (size_t i = 0; i < indexes_.size(); ++i) {
-        NdxFile& ix = indexes_[i];
-        std::string before = ix.keyOf(old), after = ix.keyOf(rec_);
-        if (before == after) continue;
-        onIndex(i, [&] { ix.replace(before, after, recno_); });
-        if (int(i) == order_ - 1) moved = true;
+        std::string before = indexes_[i].keyOf(rec_), after = indexes_[i].keyOf(newRec);
+        if (before != after) moves.push_back({i, std::move(before), std::move(after)});
+    }
+    const std::string_view bytes = std::string_view(newRec).substr(size_t(from), size_t(to - from));
+    if (moves.empty() || table_->readOnly()) {  // nothing to mark, or refused before any write
+        table_->writeBytes(recno_, from, bytes);
+        rec_ = std::move(newRec);
+        return;
+    }
+    bool moved = false;
+    try {
+        for (const Move& m : moves) onIndex(m.index, [&] { indexes_[m.index].beginUpdate(); });
+        table_->writeBytes(recno_, from, bytes);
+        rec_ = std::move(newRec);
+        for (const Move& m : moves) {
+            onIndex(m.index, [&] { indexes_[m.index].replace(m.before, m.after, recno_); });
+            if (int(m.index) == order_ - 1) moved = true;
+        }
+    } catch (...) {
+        for (const Move& m : moves) indexes_[m.index].abandonUpdate();
+        throw;
     }
     // The record keeps its place as the current one at its new key.
     if (moved) placeCursor();
@@ -548,12 +579,11 @@ void WorkArea::recall() {
 bool WorkArea::appendBlank() {
     need();
     std::string blank = table_->blankRecord();
-    std::uint32_t recno = table_->appendRecord(blank);
+    std::uint32_t recno = appendIndexed(blank);
     if (recno == 0) return false;
     rec_ = blank;
     recno_ = recno;
     eof_ = bof_ = found_ = false;
-    indexInsert(rec_, recno_);
     placeCursor();
     return true;
 }
@@ -625,11 +655,9 @@ void WorkArea::traspaso(const std::string& sourceFile) {
 // Appends a record brought from another file and enters it in every index;
 // another station's table lock refuses the append.
 void WorkArea::appendCopied(const std::string& rec) {
-    std::uint32_t r = table_->appendRecord(rec);
-    if (r == 0)
+    if (appendIndexed(rec) == 0)
         throw DbfError(DbfErrc::InUse, table_->path(),
                        "El fichero " + baseName(table_->path()) + " est\xA0 en uso por otro puesto");
-    indexInsert(rec, r);
 }
 
 void WorkArea::exportSdf(const std::string& textFile) {
@@ -719,33 +747,36 @@ std::vector<FieldDesc> descs(const DbfTable& t) {
 }  // namespace
 
 // Runs an operation on index i.  An index found damaged is rebuilt and the
-// operation run once more; other index failures become table errors that
-// name the index file.
+// operation run once more (a few times: another station that dies half way
+// through a write just after the rebuild damages it again); other index
+// failures become table errors that name the index file.
 template <class F>
 auto WorkArea::onIndex(size_t i, F&& f) -> decltype(f()) {
-    auto fail = [&](const NdxError& e) -> DbfError {
-        return DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io,
-                        indexes_[i].path(), e.what());
-    };
-    try {
-        return f();
-    } catch (const NdxError& e) {
-        if (e.code() != NdxErrc::NeedsRebuild) throw fail(e);
-    }
-    buildIndex(i);
-    try {
-        return f();
-    } catch (const NdxError& e) {
-        throw fail(e);
+    constexpr int kRebuilds = 3;
+    for (int rebuilt = 0;; ++rebuilt) {
+        try {
+            return f();
+        } catch (const NdxError& e) {
+            if (e.code() != NdxErrc::NeedsRebuild || rebuilt == kRebuilds)
+                throw DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io,
+                               indexes_[i].path(), e.what());
+        }
+        buildIndex(i);
     }
 }
 
-void WorkArea::indexInsert(const std::string& rec, std::uint32_t recno) {
-    for (size_t i = 0; i < indexes_.size(); ++i)
-        onIndex(i, [&] { indexes_[i].insertRecord(rec, recno); });
+// Appends a record and enters it in every index before another append can
+// start, so that each index keeps up with the table's count; 0 when the
+// table is in use.
+std::uint32_t WorkArea::appendIndexed(const std::string& rec) {
+    return table_->appendRecord(rec, [&](std::uint32_t recno) {
+        for (size_t i = 0; i < indexes_.size(); ++i)
+            onIndex(i, [&] { indexes_[i].insertAppendedRecord(rec, recno); });
+    });
 }
 
-// Builds index i from every record of the table, deleted ones included.
+// Builds index i from every record of the table, deleted ones included: an
+// open index in place, a new one from the list's expression.
 void WorkArea::buildIndex(size_t i) {
     const IndexSpec& spec = specs_[i];
     std::vector<FieldDesc> d = descs(*table_);
@@ -772,13 +803,13 @@ void WorkArea::buildIndex(size_t i) {
         return true;
     };
     try {
-        NdxFile built = NdxFile::create(host, expr, TableSignature::of(stem(table_->path()), d), source);
-        if (i < indexes_.size()) indexes_[i] = std::move(built);
-        else indexes_.push_back(std::move(built));
+        if (i < indexes_.size()) indexes_[i].rebuild(source);
+        else indexes_.push_back(NdxFile::create(host, expr, TableSignature::of(stem(table_->path()), d), source));
     } catch (const NdxError& e) {
         throw DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io, host, e.what());
     }
-    if (int(i) == order_ - 1) cursor_ = NdxCursor();
+    // The area's cursor stays: its next step finds its way from the entry
+    // it stood on, in the rebuilt index as after any other change.
 }
 
 void WorkArea::setIndexes(const std::vector<IndexSpec>& list) {
@@ -787,26 +818,35 @@ void WorkArea::setIndexes(const std::vector<IndexSpec>& list) {
     specs_ = list;
     std::vector<FieldDesc> d = descs(*table_);
     TableSignature sig = TableSignature::of(stem(table_->path()), d);
-    for (size_t i = 0; i < list.size(); ++i) {
-        std::string host = hostPath(list[i].file);
-        KeyExpr expr;
-        try {
-            expr = KeyExpr::compile(list[i].keyExpr, d);
-        } catch (const KeyExprError& e) {
-            specs_.resize(i);
-            throw DbfError(DbfErrc::BadValue, host, e.what());
-        }
-        try {
-            indexes_.push_back(NdxFile::open(host, expr, sig));
-            continue;
-        } catch (const NdxError& e) {
-            if (e.code() != NdxErrc::Missing && e.code() != NdxErrc::NeedsRebuild) {
+    // With no append half way, every index kept up to date by this
+    // program's appends has reached the table's count; one that has not
+    // misses records appended by another program (or by a station that
+    // died before entering them).
+    table_->whileNoAppend([&] {
+        const std::uint32_t count = table_->recordCount();
+        for (size_t i = 0; i < list.size(); ++i) {
+            std::string host = hostPath(list[i].file);
+            KeyExpr expr;
+            try {
+                expr = KeyExpr::compile(list[i].keyExpr, d);
+            } catch (const KeyExprError& e) {
                 specs_.resize(i);
-                throw DbfError(DbfErrc::Io, host, e.what());
+                throw DbfError(DbfErrc::BadValue, host, e.what());
             }
+            try {
+                NdxFile ix = NdxFile::open(host, expr, sig);
+                const bool upToDate = ix.tableCount() == count;
+                indexes_.push_back(std::move(ix));
+                if (upToDate) continue;
+            } catch (const NdxError& e) {
+                if (e.code() != NdxErrc::Missing && e.code() != NdxErrc::NeedsRebuild) {
+                    specs_.resize(i);
+                    throw DbfError(DbfErrc::Io, host, e.what());
+                }
+            }
+            buildIndex(i);  // missing, not this table's, damaged or behind the table
         }
-        buildIndex(i);  // missing, or not this table's, or damaged
-    }
+    });
     order_ = indexes_.empty() ? 0 : 1;
     goTop();
 }

@@ -106,6 +106,8 @@ public:
 
     // Movement follows the controlling order (record number when none) and
     // passes over deletion-marked records while the hiding switch is on.
+    // In an order, a record whose key another station has just changed (its
+    // entry not moved yet) is not where the entry stands and is passed over.
     void goTop();
     void goBottom();
     // To a record by number, visible or not; past the end gives the blank
@@ -161,7 +163,9 @@ public:
     const std::string& record() const { return rec_; }
 
     // Replace: writes the field of the current record to the file at once
-    // and keeps every open index up to date.  Nothing is written at the
+    // and keeps every open index up to date (each index whose key changes is
+    // marked before the write and cleared when its entry has moved, so that
+    // a station dying in between is seen).  Nothing is written at the
     // end of file.  A numeric value too wide for its field throws BadValue
     // and leaves the record as it was.  Character values are cut to the
     // field's width.
@@ -221,8 +225,12 @@ public:
     // ---- indexes
     // Sets the area's index list, first one controlling.  A missing file is
     // built from its expression; an existing one whose header does not
-    // match this table or expression, or is damaged, is rebuilt.  An index
-    // found damaged later, while it is used, is rebuilt there and then.
+    // match this table or expression, or is damaged, is rebuilt, and so is
+    // one that missed a change of the table: it is behind the table's
+    // record count (records appended by another program, or by a station
+    // that died before entering them), or a station died between writing a
+    // record and moving its entry.  An index found so later, while it is
+    // used, is rebuilt there and then.
     // Throws DbfError (BadValue for an expression that does not compile).
     void setIndexes(const std::vector<IndexSpec>& list);
     void closeIndexes();
@@ -245,6 +253,7 @@ private:
     int posOf(std::string_view name) const;
     void load(std::uint32_t recno);
     bool loadIndexed(std::uint32_t recno);
+    bool loadEntry(NdxFile& ix);
     void atEof();
     bool visible() const;
     void writeField(const DbfField& f, const std::string& newRec);
@@ -252,7 +261,7 @@ private:
     void setValue(const DbfField& f, std::string& rec, const FieldAssign& a) const;
     void replaceField(int pos, const FieldAssign& a);
     void placeCursor();
-    void indexInsert(const std::string& rec, std::uint32_t recno);
+    std::uint32_t appendIndexed(const std::string& rec);
     void appendCopied(const std::string& rec);
     void skipNatural(long n);
     bool loadVisibleFrom(std::uint32_t r);

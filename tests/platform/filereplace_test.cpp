@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -33,6 +34,7 @@ std::mutex gMutex;
 bool gRecording = false;
 std::vector<std::string> gSynced;       // what each fsync synced, in order
 std::function<void()> gOnFileSync;      // run once, at the next fsync of a file
+bool gFailFileSync = false;             // fsync of a file reports an I/O error
 
 std::string pathOf(int fd) {
     char buf[PATH_MAX];
@@ -54,6 +56,16 @@ extern "C" int fsync(int fd) {
         if (file && gOnFileSync) hook = std::exchange(gOnFileSync, nullptr);
     }
     if (hook) hook();
+    bool fail;
+    {
+        std::lock_guard<std::mutex> g(gMutex);
+        struct stat st {};
+        fail = gFailFileSync && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (fail) {
+        errno = EIO;
+        return -1;
+    }
     return real(fd);
 }
 
@@ -81,6 +93,7 @@ protected:
             gRecording = false;
             gSynced.clear();
             gOnFileSync = nullptr;
+            gFailFileSync = false;
         }
         TempDirTest::TearDown();
     }
@@ -169,21 +182,17 @@ TEST_F(FileReplace, TwoStationsExportingTheSameFileAtOnce) {
     EXPECT_EQ(leftovers("SALIDA.TXT"), std::vector<std::string>{});
 }
 
-// An export that fails half way, by an error thrown while the table is
-// read, leaves the earlier export as it was and no temporary file.  The
-// failure: the index, found damaged, cannot be rebuilt where it lies.
+// An export that fails at its end (the disk reports an error when the new
+// file is forced to it) leaves the earlier export as it was, no temporary
+// file, and says so.
 TEST_F(FileReplace, FailedExportLeavesNothingBehind) {
     WorkAreas db;
     WorkArea& w = db.use(1, "T");
-    w.setIndexes({{"T.NDX", "CLAVE"}});
     spit("SALIDA.TXT", "anterior\r\n");
     {
-        std::string ndx = slurp("T.NDX");
-        ndx.replace(0, 4, "XXXX");
-        spit("T.NDX", ndx);  // the same file, still open in the area
+        std::lock_guard<std::mutex> g(gMutex);
+        gFailFileSync = true;
     }
-    fs::remove("T.NDX");
-    fs::create_directory("T.NDX");
     EXPECT_THROW(w.exportSdf("SALIDA.TXT"), DbfError);
     EXPECT_EQ(slurp("SALIDA.TXT"), "anterior\r\n");
     EXPECT_EQ(leftovers("SALIDA.TXT"), std::vector<std::string>{});

@@ -432,6 +432,116 @@ TEST_F(NdxTest, WriterKilledHalfWayLeavesAnIndexThatAsksForRebuild) {
     EXPECT_EQ(f.count(), 1u);
 }
 
+// A station's update mark ("update in progress"): while the station is
+// there its mark is work under way, and opens and other stations' writes go
+// on; when the station is gone, or gave the update up, with its mark set,
+// every open and every write asks for a rebuild, which clears the mark.
+TEST_F(NdxTest, UpdateMarkLeftByAStationThatIsGoneAsksForRebuild) {
+    KeyExpr e = KeyExpr::compile("CLAVE", kItems);
+    TableSignature sig = TableSignature::of("T", kItems);
+    std::string p = path("T.NDX");
+    std::vector<std::string> recs = {item(0, 0, "", "AA"), item(0, 0, "", "BB")};
+    build(p, e, sig, recs);
+    auto opens = [&] {
+        try {
+            NdxFile::open(p, e, sig);
+            return true;
+        } catch (const NdxError& err) {
+            EXPECT_EQ(err.code(), NdxErrc::NeedsRebuild);
+            return false;
+        }
+    };
+    auto gone = [&] {  // another process marks and ends
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            NdxFile f = NdxFile::open(p, e, sig);
+            f.beginUpdate();
+            ::_exit(f.updating() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(NdxFile& mine)> act;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"marked by a live handle", [](NdxFile& m) { m.beginUpdate(); }, true},
+        {"moved and cleared", [](NdxFile& m) { m.beginUpdate(); m.replace("AA", "AZ", 1); }, true},
+        {"cleared without a move", [](NdxFile& m) { m.beginUpdate(); m.endUpdate(); }, true},
+        {"given up", [](NdxFile& m) { m.beginUpdate(); m.abandonUpdate(); }, false},
+        {"process gone", [&](NdxFile&) { gone(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NdxFile mine = NdxFile::open(p, e, sig);
+        NdxFile other = NdxFile::open(p, e, sig);
+        c.act(mine);
+        EXPECT_EQ(opens(), c.sound);
+        try {
+            other.insert("CC", 3);
+            EXPECT_TRUE(c.sound);
+            other.remove("CC", 3);
+        } catch (const NdxError& err) {
+            EXPECT_FALSE(c.sound);
+            EXPECT_EQ(err.code(), NdxErrc::NeedsRebuild);
+        }
+        // A rebuild answers a mark that is gone and keeps one at work.
+        std::size_t i = 0;
+        other.rebuild([&](std::string_view& rec, std::uint32_t& recno) {
+            if (i == recs.size()) return false;
+            rec = recs[i];
+            recno = std::uint32_t(++i);
+            return true;
+        });
+        EXPECT_TRUE(opens());
+        EXPECT_EQ(other.count(), 2u);
+        if (mine.updating()) {
+            mine.endUpdate();
+            EXPECT_TRUE(opens());
+        }
+    }
+}
+
+// The table count an index is up to date with: the highest record number
+// it was built from, then each appended record entered in turn.  An append
+// that finds records before it missing asks for a rebuild.
+TEST_F(NdxTest, TableCountFollowsAppendsEnteredInTurn) {
+    KeyExpr e = KeyExpr::compile("CLAVE", kItems);
+    TableSignature sig = TableSignature::of("T", kItems);
+    NdxFile f = build(path("T.NDX"), e, sig, {item(0, 0, "", "AA"), item(0, 0, "", "BB"), item(0, 0, "", "CC")});
+    NdxFile other = NdxFile::open(path("T.NDX"), e, sig);
+    EXPECT_EQ(f.tableCount(), 3u);
+    struct Step {
+        std::uint32_t recno;
+        bool appended;
+        std::uint64_t count;
+        bool needsRebuild;
+    };
+    const Step steps[] = {
+        {4, true, 4, false},   // the next one
+        {4, true, 4, false},   // entered again: no change
+        {3, true, 4, false},   // a number the count has passed
+        {6, false, 4, false},  // a plain insert is not an append
+        {6, true, 4, true},    // 5 is missing
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE("record " + std::to_string(s.recno));
+        try {
+            if (s.appended) f.insertAppended("DD", s.recno);
+            else f.insert("DD", s.recno);
+            EXPECT_FALSE(s.needsRebuild);
+        } catch (const NdxError& err) {
+            EXPECT_TRUE(s.needsRebuild);
+            EXPECT_EQ(err.code(), NdxErrc::NeedsRebuild);
+        }
+        EXPECT_EQ(other.tableCount(), s.count);
+    }
+    EXPECT_EQ(f.count(), 6u);  // the three built, DD under 4, 3 and 6
+}
+
 // Two stations: one waits on a seek position, the other inserts; the
 // first one's next seek and next step see the insert at once.
 TEST_F(NdxTest, AnotherProcessSeesAnInsertAtItsNextSeek) {

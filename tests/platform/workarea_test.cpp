@@ -1,13 +1,18 @@
 #include "platform/workarea.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include "index_check.h"
 #include "platform/dospath.h"
+#include "support/commands.h"
 #include "table_fixture.h"
 
 namespace {
 
 using namespace qdx;
+using qdx::test::IndexHold;
 using qdx::test::Station;
 using qdx::test::TempDirTest;
 
@@ -259,6 +264,119 @@ TEST_F(Areas, OtherStationsIndexChangesSeenByNextSeek) {
     ASSERT_TRUE(w.busquedaClave("  91"));
     EXPECT_EQ(w.numeroRegistro(), 1u);
     EXPECT_EQ(other.wait(), 0);
+}
+
+// A record appended by another program, which knows nothing of the
+// indexes, is found through them at the next open: they are behind the
+// table's count and are rebuilt.
+TEST_F(Areas, RecordAppendedByAnotherProgramFoundThroughTheIndexes) {
+    makeTable({{5, 1, "A ", "uno", false}, {6, 1, "A ", "dos", false}});
+    {
+        WorkAreas db;
+        db.use(1, "RENTA14").setIndexes(kIndexes);
+    }
+    spit("append.py",
+         "import dbf\n"
+         "t=dbf.Table('RENTA14.DBF')\n"
+         "t.open(mode=dbf.READ_WRITE)\n"
+         "t.append({'rentanum':5,'declanum':1,'apartado':'B','texto':'de fuera','valor':12.5})\n"
+         "t.close()\n");
+    int rc = -1;
+    std::string out = run("/usr/bin/python3 append.py 2>&1", &rc);
+    ASSERT_EQ(rc, 0) << out;
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    ASSERT_EQ(w.recCount(), 3u);
+    w.setIndexes(kIndexes);
+    ASSERT_TRUE(w.busquedaClave("  51B"));
+    EXPECT_EQ(w.numeroRegistro(), 3u);
+    EXPECT_EQ(w.getC("TEXTO"), "de fuera  ");
+    GrupoRegistros g;
+    EXPECT_EQ(w.grupoClave("  51", g), 2u);
+    w.orden(2);
+    ASSERT_TRUE(w.busquedaClave("  5B 1"));
+    EXPECT_EQ(w.numeroRegistro(), 3u);
+}
+
+// A walk reads each record after its index entry.  Another station may
+// have given the record another key in between (its table write done, its
+// index update not yet): that record is not where the walk stands, and
+// the walk and the seek pass over it; they meet it at its new key once the
+// index has it.  The test holds the index so that the other station waits
+// between its two writes.
+TEST_F(Areas, WalkPassesOverARecordWhoseKeyJustChanged) {
+    makeTable({{7, 1, "A ", "a1", false}, {7, 1, "A ", "a2", false}, {7, 1, "A ", "a3", false},
+               {5, 1, "A ", "b", false}, {8, 1, "A ", "c", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    Station other([this](int in, int out) {
+        WorkAreas o;
+        WorkArea& a = o.use(1, "RENTA14");
+        a.setIndexes(kIndexes);
+        Station::answer(out, '1');
+        Station::next(in);
+        a.go(1);
+        a.bloqueoRegistro();
+        a.replace("RENTANUM", Num(9));
+        Station::answer(out, '1');
+    });
+    ASSERT_EQ(other.receive(), '1');
+    {
+        IndexHold hold("RENTA14.NDX");
+        ASSERT_TRUE(hold.held());
+        other.send('g');
+        ASSERT_TRUE(qdxtest::waitFor([] {
+            WorkAreas r;
+            WorkArea& a = r.use(1, "RENTA14");
+            a.go(1);
+            return a.getN("RENTANUM") == Num(9);
+        }));
+        ASSERT_TRUE(w.busquedaClave("  71A"));
+        EXPECT_EQ(w.numeroRegistro(), 2u);
+        EXPECT_EQ(walk(w), "b a2 a3 c ");
+        EXPECT_EQ(walkBack(w), "c a3 a2 b ");
+        GrupoRegistros g;
+        EXPECT_EQ(w.grupoClave("  71", g), 2u);
+    }
+    ASSERT_EQ(other.receive(), '1');
+    EXPECT_EQ(walk(w), "b a2 a3 c a1 ");
+    EXPECT_EQ(other.wait(), 0);
+}
+
+// A walk whose index is found damaged on its next step (here: another
+// station died half way through writing it) goes on from its place once
+// the index is rebuilt, not from the top or the bottom.
+TEST_F(Areas, WalkGoesOnFromItsPlaceAfterItsIndexIsRebuilt) {
+    makeTable({{6, 1, "A ", "f", false}, {2, 1, "A ", "b", false}, {4, 1, "A ", "d", false},
+               {1, 1, "A ", "a", false}, {5, 1, "A ", "e", false}, {3, 1, "A ", "c", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    auto writerDies = [] {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            auto t = DbfTable::open("RENTA14.DBF");
+            NdxFile ix = qdx::test::openIndex(*t, "RENTA14.DBF", {"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"});
+            ix.rebuild([](std::string_view&, std::uint32_t&) {
+                ::raise(SIGKILL);
+                return false;
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    };
+    struct Case { long step; const char* then; };
+    for (const Case& c : {Case{1, "d"}, Case{-1, "b"}}) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(w.busquedaClave("  3"));
+        writerDies();
+        w.skip(c.step);
+        EXPECT_EQ(w.getC("TEXTO"), std::string(c.then) + std::string(9, ' '));
+        EXPECT_EQ(walk(w), "a b c d e f ");
+    }
 }
 
 // A group read gives the records a seek and skips while the key holds give,

@@ -1,0 +1,209 @@
+// A station killed between writing a record and updating the indexes: the
+// next open must see it and rebuild, whichever index it had reached.  The
+// test holds an index's lock so that the station waits there, inside the
+// window, until it is killed.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+
+#include "index_check.h"
+#include "platform/workarea.h"
+#include "support/commands.h"
+#include "table_fixture.h"
+
+namespace {
+
+using namespace qdx;
+using qdx::test::checkIndex;
+using qdx::test::IndexHold;
+using qdx::test::IndexState;
+using qdx::test::openIndex;
+using qdx::test::Station;
+using qdx::test::TempDirTest;
+
+// Two of the three are enough: the station is held at the first or the
+// second.
+const std::vector<IndexSpec> kIndexes(qdx::test::kItemIndexes.begin(), qdx::test::kItemIndexes.begin() + 2);
+
+class IndexCrash : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        DbfTable::create("RENTA14.DBF", {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1},
+                                         {"APARTADO", 'C', 2}, {"TEXTO", 'C', 10}});
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        for (int i = 1; i <= 6; ++i) {
+            ASSERT_TRUE(w.appendBlank());
+            w.replace({{"RENTANUM", 1 + i % 3}, {"DECLANUM", 1}, {"APARTADO", i % 2 ? "A " : "B "},
+                       {"TEXTO", "r" + std::to_string(i)}});
+        }
+    }
+
+    // A station that opens the table with its indexes, says it is ready,
+    // and on the word runs `change` (which the held index stops half way).
+    static Station station(const std::function<void(WorkArea&)>& change) {
+        return Station([change](int in, int out) {
+            WorkAreas db;
+            WorkArea& w = db.use(1, "RENTA14");
+            w.setIndexes(kIndexes);
+            Station::answer(out, '1');
+            Station::next(in);
+            change(w);
+            Station::answer(out, '1');
+        });
+    }
+
+    static std::unique_ptr<DbfTable> table() { return DbfTable::open("RENTA14.DBF"); }
+    // The header's record count, read without opening the table (an open
+    // waits for an append under way, and the appender is held).
+    static std::uint32_t countOnDisk() {
+        std::uint8_t c[4] = {};
+        std::string h = slurp("RENTA14.DBF").substr(4, 4);
+        std::copy(h.begin(), h.end(), c);
+        return get32(c);
+    }
+    static Num rentanumOnDisk(std::uint32_t recno) {
+        auto t = table();
+        std::string rec;
+        t->readRecord(recno, rec);
+        return readNumeric(t->field("RENTANUM"), rec);
+    }
+
+    // Runs `change` in a station while index `held` is held, waits until
+    // `written` says the table has the change and `entered` says each index
+    // before the held one has it too (the station then waits at the held
+    // one), and kills the station.
+    void killInWindow(size_t held, const std::function<void(WorkArea&)>& change,
+                      const std::function<bool()>& written, const std::function<bool(NdxFile&)>& entered) {
+        auto t = table();
+        std::vector<NdxFile> before;
+        for (size_t i = 0; i < held; ++i) before.push_back(openIndex(*t, "RENTA14.DBF", kIndexes[i]));
+        Station st = station(change);
+        ASSERT_EQ(st.receive(), '1');
+        IndexHold hold(kIndexes[held].file);
+        ASSERT_TRUE(hold.held());
+        st.send('g');
+        ASSERT_TRUE(qdxtest::waitFor([&] {
+            return written() && std::all_of(before.begin(), before.end(), entered);
+        })) << "the station did not reach the held index";
+        ::kill(st.pid(), SIGKILL);
+        st.wait();
+    }
+
+    // The indexes the station had not reached ask for a rebuild; the ones
+    // it had updated agree.  After the next open they all agree, and a seek
+    // of `key` finds record `recno` in each order.
+    static void expectSeenAndRebuilt(size_t held, std::string_view key, std::uint32_t recno) {
+        for (size_t i = 0; i < kIndexes.size(); ++i) {
+            auto v = checkIndex("RENTA14.DBF", kIndexes[i]);
+            EXPECT_EQ(v.state, i < held ? IndexState::Agrees : IndexState::NeedsRebuild)
+                << kIndexes[i].file << " " << v.detail;
+        }
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        for (size_t i = 0; i < kIndexes.size(); ++i) {
+            auto v = checkIndex("RENTA14.DBF", kIndexes[i]);
+            EXPECT_EQ(v.state, IndexState::Agrees) << kIndexes[i].file << " " << v.detail;
+            w.orden(int(i) + 1);
+            EXPECT_TRUE(w.busquedaClave(key)) << kIndexes[i].file;
+            EXPECT_EQ(w.numeroRegistro(), recno) << kIndexes[i].file;
+        }
+    }
+};
+
+class KilledInWindow : public IndexCrash, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(KilledInWindow, KeyChange) {
+    const size_t held = GetParam();
+    killInWindow(
+        held,
+        [](WorkArea& w) {
+            w.go(5);
+            w.bloqueoRegistro();
+            w.replace("RENTANUM", Num(9));
+        },
+        [] { return rentanumOnDisk(5) == Num(9); },
+        [](NdxFile& ix) {
+            NdxCursor c;
+            return ix.seek(c, "  9") == SeekResult::Found;
+        });
+    expectSeenAndRebuilt(held, "  9", 5);
+}
+
+TEST_P(KilledInWindow, Append) {
+    const size_t held = GetParam();
+    killInWindow(
+        held, [](WorkArea& w) { w.appendBlank(); }, [] { return countOnDisk() == 7u; },
+        [](NdxFile& ix) { return ix.tableCount() == 7u; });
+    expectSeenAndRebuilt(held, "  0", 7);  // the blank record
+}
+
+// Held at the first index the station dies before any index follows; held
+// at the second, after the first one did.
+INSTANTIATE_TEST_SUITE_P(HeldIndex, KilledInWindow, ::testing::Values(size_t(0), size_t(1)));
+
+// A station that is alive in its update is at work, not dead: another
+// station's open must not rebuild under it, neither while a key change
+// waits for an index nor while an append does.
+TEST_F(IndexCrash, LiveStationInItsUpdateCausesNoRebuild) {
+    auto counters = [] {
+        std::vector<std::uint64_t> c;
+        for (const auto& spec : kIndexes) c.push_back(openIndex(*table(), "RENTA14.DBF", spec).changeCounter());
+        return c;
+    };
+    // A key change waiting for the first index: the marks are live.
+    {
+        const auto before = counters();
+        Station st = station([](WorkArea& w) {
+            w.go(2);
+            w.bloqueoRegistro();
+            w.replace("APARTADO", "Z ");
+        });
+        ASSERT_EQ(st.receive(), '1');
+        IndexHold hold(kIndexes[0].file);
+        st.send('g');
+        ASSERT_TRUE(qdxtest::waitFor([] {
+            auto t = table();
+            std::string rec;
+            t->readRecord(2, rec);
+            return readChar(t->field("APARTADO"), rec) == "Z ";
+        }));
+        {
+            WorkAreas db;
+            db.use(1, "RENTA14").setIndexes(kIndexes);
+        }
+        EXPECT_EQ(counters(), before);  // opened as they were: no rebuild
+        hold.release();
+        EXPECT_EQ(st.receive(), '1');
+        EXPECT_EQ(st.wait(), 0);
+    }
+    // An append waiting for the first index: the count is ahead of the
+    // indexes until the append ends, and an open waits for that.
+    {
+        const auto before = counters();
+        Station appender = station([](WorkArea& w) { w.appendBlank(); });
+        Station opener = station([](WorkArea& w) { w.setIndexes(kIndexes); });
+        ASSERT_EQ(appender.receive(), '1');
+        ASSERT_EQ(opener.receive(), '1');
+        IndexHold hold(kIndexes[0].file);
+        appender.send('g');
+        ASSERT_TRUE(qdxtest::waitFor([] { return countOnDisk() == 7u; }));
+        opener.send('g');
+        ::usleep(100000);  // let the opener reach the table (either way it must not rebuild)
+        hold.release();
+        EXPECT_EQ(appender.receive(), '1');
+        EXPECT_EQ(opener.receive(), '1');
+        EXPECT_EQ(appender.wait(), 0);
+        EXPECT_EQ(opener.wait(), 0);
+        auto after = counters();
+        for (size_t i = 0; i < kIndexes.size(); ++i)
+            EXPECT_EQ(after[i], before[i] + 1) << kIndexes[i].file << ": more than the append's one write";
+    }
+    for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees);
+}
+
+}  // namespace
