@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "entry/entraren.h"
+#include "entry/inmuebles.h"
+#include "entry/movil.h"
 #include "entry/trabajo.h"
 #include "kit/rutinas.h"
 
@@ -13,6 +15,8 @@ void registraEntrada(Qdx& q) {
     // here is refused on the section menu.
     auto rutinas = std::make_shared<RutinasPantalla>();
     registraTrabajo(*rutinas);
+    registraInmuebles(*rutinas);
+    registraMobiliario(*rutinas);
     registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 
