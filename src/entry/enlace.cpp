@@ -228,8 +228,8 @@ bool F_PATRI(Qdx& q, ContextoElemento& e) {
     EnlacePatrimonio p;
     p.MCLAVEPATR = padRight(e.MCLAVE, 2);
 
+    const std::size_t ventanas = q.A_VENTANA.size();
     for (;;) {
-        const std::size_t ventanas = q.A_VENTANA.size();
         const std::string pasaAntes = q.MPASA;
         bindKey(q, '+', F_SETMENU);
         bindKey(q, '.', F_SETMENU);
@@ -245,7 +245,7 @@ bool F_PATRI(Qdx& q, ContextoElemento& e) {
         unbindKey(q, '.');
         unbindKey(q, key::Esc);
         // The class table of a "." answer stays until this answer.
-        if (q.A_VENTANA.size() > ventanas) F_CIERCUAD(q);
+        cierraHasta(q, ventanas);
 
         if (q.MPASA == "+" && pasaAntes != "+") {
             e.esc = true;
