@@ -396,7 +396,10 @@ bool F_ASIGPATR(Qdx& q, ContextoElemento& e) {
 
     // Adoption of record R.
     renta.go(elegido);
-    RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
+    if (!RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) {
+        cierraHasta(q, ventanas);
+        return true;
+    }
     e.MCLAVE = renta.getC("CLAVE");
     e.MTEXTO = padRight(renta.getC("TEXTO"), kLargoTexto);
     e.MVALOR = renta.getN("VALOR");
@@ -421,17 +424,24 @@ bool F_ASIGPATR(Qdx& q, ContextoElemento& e) {
         ++e.MLISTAELE;
         e.MREGIS = primerRegistroGrupo(renta, e.MAMBITO);
     } else {
-        renta.del();
+        // The element takes the item first and the item goes after, so that
+        // a station that stops in between leaves the item twice rather than
+        // nowhere.  Last year's value goes with it, so that Ins on the value
+        // still finds it.
         renta.unlock();
         renta.go(e.MREGISELE);
-        RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
-        // Last year's value goes with the item, so that Ins on the value
-        // still finds it.
-        renta.replace({{"CLAVE", padRight(e.MCLAVE, 2)},
-                       {"TEXTO", e.MTEXTO},
-                       {"VALOR", e.MVALOR},
-                       {"VALORANT", e.MVALORANT}});
-        renta.unlock();
+        if (RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) {
+            renta.replace({{"CLAVE", padRight(e.MCLAVE, 2)},
+                           {"TEXTO", e.MTEXTO},
+                           {"VALOR", e.MVALOR},
+                           {"VALORANT", e.MVALORANT}});
+            renta.unlock();
+            renta.go(elegido);
+            if (RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) {
+                renta.del();
+                renta.unlock();
+            }
+        }
     }
     e.MCLAVE = F_DEVUPA(e.MCLAVE);
 

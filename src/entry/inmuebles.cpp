@@ -143,7 +143,17 @@ void enlaceInmueble(Qdx& q, ContextoElemento& e) {
     enlacePatrimonio(q, e);
     if (e.conClase) {
         const std::string clave = F_ADAPPA(e.MCLAVE);
-        if (!e.esc && q.MPASA == "-") e.importe(21) = clave == "B " ? 2 : 1;
+        if (e.esc || q.MPASA != "-" || e.MELIMINA != "-") return;
+        e.importe(21) = clave == "B " ? 2 : 1;
+        // A property whose cadastral reference is blank is deleted, linked
+        // or not: its text is emptied and the element goes through the
+        // deletion dialogue (shown emptied, then "¿ CORRECTO ?").
+        const Disposicion* d = disposicionClase(clave);
+        if (d && d->referencia > 0 && isBlank(referenciaCatastral(clave, e.MTEXTO))) {
+            e.MTEXTO.assign(kLargoTexto, ' ');
+            cortaElemento(e);
+            F_ELIMINA(q, e);
+        }
         return;
     }
     e.texto(kTitularidad) = "P ";

@@ -173,4 +173,30 @@ TEST_F(InmueblesTest, ScreenBlockLeavesEveryFieldBlank) {
             << "row " << c.fila << " col " << c.col;
 }
 
+TEST_F(InmueblesTest, LinkedPropertyWithItsReferenceBlankedIsDeleted) {
+    const Disposicion& a = *disposicionClase("A ");
+    const std::uint32_t rec =
+        elemento(1, uneTexto(a, {"P", "H", "9872023VH5797S0001WX", "C/ MAYOR 1"}), {{9, Num(1000)}}, "B ", "A ");
+    resumen(p);
+    // Revise; the letter A; ownership and use as they are, the reference
+    // emptied, the rest accepted: the element is shown emptied, then
+    // accepted and deleted.
+    pasa(p, rec, teclas({"+", E, E, E}) + repite(key::Del, 20) + teclas({E, E, E, E, E}));
+    EXPECT_TRUE(borrado(rec));
+    EXPECT_EQ(registrosVivos(), 0);
+    EXPECT_EQ(e.A_SUM[8], Num(0));
+}
+
+TEST_F(InmueblesTest, LinkedPropertyWithoutClassReferenceKeepsItsText) {
+    // Class D (an account) holds no cadastral reference: nothing is deleted.
+    const Disposicion& d = *disposicionClase("D ");
+    const std::string t = uneTexto(d, {"BANCO", "ES00"});
+    const std::uint32_t rec = elemento(1, t, {{7, Num(1)}, {9, Num(1000)}}, "B ", "D ");
+    resumen(p);
+    pasa(p, rec, teclas({"+", E, E, E, E, E}) + repite(E, 6) + teclas({key::PgDn, key::PgDn, key::PgDn, E}));
+    EXPECT_FALSE(borrado(rec));
+    EXPECT_EQ(texto(rec), t);
+    EXPECT_EQ(valorDe(rec, 21), Num(1));
+}
+
 }  // namespace
