@@ -1,13 +1,20 @@
 // Speed of the income-tax calculation: both calls on one return of 100
 // elements, and every return (three declarants and the joint return) of
 // 998 families of 30 elements per declarant, on .DBF tables made from the
-// delivered layouts and on tables in memory.  The reading alone (what
+// delivered layouts, through the toolkit's calculation call as every
+// subsystem makes it, and on tables in memory.  The reading alone (what
 // both calls ask of the .DBF tables, without the arithmetic) is measured
 // apart, on the same two cases.
 #include "calc/calculo.h"
 #include "bench_util.h"
 #include "calc/tablas_dbf.h"
+#include "kit/areas.h"
+#include "kit/calculo.h"
+#include "kit/context.h"
+#include "kit/settings.h"
+#include "platform/console.h"
 #include "platform/dbf.h"
+#include "platform/headless.h"
 #include "platform/workarea.h"
 
 #include <benchmark/benchmark.h>
@@ -65,15 +72,16 @@ long llenaFamilia(MemTables& t, int num, int declarantes, int porDeclarante, boo
 }
 
 // LISTA14 and RENTA14 written as .DBF files in a scratch folder, records
-// laid out directly and the indexes built once at the end.
+// laid out directly and the indexes built once at the end, open in the
+// work areas of a run's context as the program has them.
 class Tablas {
 public:
     explicit Tablas(const MemTables& m) {
         const auto deliv = bench::entregas();
         std::filesystem::copy_file(deliv / "LISTA14.RES", carpeta_.path() / "LISTA14.DBF");
         std::filesystem::copy_file(deliv / "RENTA14.RES", carpeta_.path() / "RENTA14.DBF");
-        WorkArea& l = db_.use(5, (carpeta_.path() / "LISTA14.DBF").string(), "LISTA14");
-        WorkArea& r = db_.use(3, (carpeta_.path() / "RENTA14.DBF").string(), "RENTA14");
+        WorkArea& l = q_.db.use(kAreaLista, (carpeta_.path() / "LISTA14.DBF").string(), "LISTA14");
+        WorkArea& r = q_.db.use(kAreaRenta14, (carpeta_.path() / "RENTA14.DBF").string(), "RENTA14");
         DbfTable& lt = l.table();
         for (size_t i = 0; i < m.numLista(); ++i) {
             std::string rec = lt.blankRecord();
@@ -104,17 +112,31 @@ public:
         rt.unlockAll();
         l.setIndexes({{(carpeta_.path() / "LISTA14.NDX").string(), "RENTANUM"}});
         r.setIndexes({{(carpeta_.path() / "RENTA14.NDX").string(), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"}});
+        q_.db.select(kAreaLista);
         tablas_ = std::make_unique<DbfCalcTables>(l, r);
     }
     ~Tablas() {
         tablas_.reset();
-        db_.closeAll();
+        q_.db.closeAll();
     }
     CalcTables& tablas() { return *tablas_; }
 
+    // Return d of the family (0 the joint return) through the toolkit's
+    // call, the family current as the family prompt leaves it.
+    CalcContext& calcula(int num, long regFam, const std::string& menu, int d) {
+        q_.MNUMERO = num;
+        q_.MREGISLIS = static_cast<std::uint32_t>(regFam);
+        q_.MMENUDECLA = menu;
+        calculaRenta(q_, d == 0 ? Declaracion::conjunta(q_) : Declaracion::individual(static_cast<char>('0' + d)),
+                     "SI");
+        return q_.calc;
+    }
+
 private:
     bench::CarpetaTemporal carpeta_{"qdx_bench_calc_", false};
-    WorkAreas db_;
+    HeadlessFrontend fe_;
+    Console con_{fe_};
+    Qdx q_{con_, initialSettings()};
     std::unique_ptr<DbfCalcTables> tablas_;
 };
 
@@ -142,11 +164,14 @@ void BM_Declaracion100Elementos(benchmark::State& st, bool dbf) {
     llenaFamilia(m, 7, 1, 100, false);
     std::unique_ptr<Tablas> tb;
     if (dbf) tb = std::make_unique<Tablas>(m);
-    CalcTables& t = dbf ? tb->tablas() : static_cast<CalcTables&>(m);
     CalcContext c;
     for (auto _ : st) {
-        calcula(c, t, 7, 1, "1", 1);
-        benchmark::DoNotOptimize(c.A_LIQUI[88]);
+        if (dbf) {
+            benchmark::DoNotOptimize(tb->calcula(7, 1, "1", 1).A_LIQUI[LQ_CUOTA_DIFERENCIAL]);
+        } else {
+            calcula(c, m, 7, 1, "1", 1);
+            benchmark::DoNotOptimize(c.A_LIQUI[LQ_CUOTA_DIFERENCIAL]);
+        }
     }
 }
 BENCHMARK_CAPTURE(BM_Declaracion100Elementos, Dbf, true)
@@ -160,12 +185,17 @@ void BM_998Familias(benchmark::State& st, bool dbf) {
     for (int num = 1; num <= 998; ++num) regs[static_cast<size_t>(num)] = llenaFamilia(m, num, 3, 30, true);
     std::unique_ptr<Tablas> tb;
     if (dbf) tb = std::make_unique<Tablas>(m);
-    CalcTables& t = dbf ? tb->tablas() : static_cast<CalcTables&>(m);
     CalcContext c;
     for (auto _ : st) {
         for (int num = 1; num <= 998; ++num)
-            for (int d : {1, 2, 3, 0}) calcula(c, t, num, regs[static_cast<size_t>(num)], "0123", d);
-        benchmark::DoNotOptimize(c.A_LIQUI[88]);
+            for (int d : {1, 2, 3, 0}) {
+                const long reg = regs[static_cast<size_t>(num)];
+                if (dbf)
+                    benchmark::DoNotOptimize(tb->calcula(num, reg, "0123", d).A_LIQUI[LQ_CUOTA_DIFERENCIAL]);
+                else
+                    calcula(c, m, num, reg, "0123", d);
+            }
+        benchmark::DoNotOptimize(c.A_LIQUI[LQ_CUOTA_DIFERENCIAL]);
     }
     st.counters["declaraciones"] = 998 * 4;
 }

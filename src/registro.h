@@ -7,6 +7,7 @@
 #include "families/cover1_registro.h"
 #include "families/cover2.h"
 #include "families/registro.h"
+#include "form100/registro.h"
 #include "kit/context.h"
 
 namespace qdx {
@@ -15,6 +16,7 @@ inline void registraSubsistemas(Qdx& q) {
     registraFamilias(q);
     registraCaratula(q, DATOS11);
     registraEntrada(q);
+    registraImpresion(q);
 }
 
 }  // namespace qdx

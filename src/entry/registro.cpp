@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "entry/deducciones.h"
 #include "entry/entraren.h"
 #include "entry/inmuebles.h"
 #include "entry/movil.h"
+#include "entry/reducciones.h"
+#include "entry/saldos.h"
 #include "entry/trabajo.h"
 #include "kit/rutinas.h"
 
@@ -17,6 +20,9 @@ void registraEntrada(Qdx& q) {
     registraTrabajo(*rutinas);
     registraInmuebles(*rutinas);
     registraMobiliario(*rutinas);
+    registraReducciones(*rutinas);
+    registraDeducciones(*rutinas);
+    registraSaldos(*rutinas);
     registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 

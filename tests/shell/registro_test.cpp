@@ -16,7 +16,7 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     EXPECT_FALSE(q.F_RENTA);
     qdx::registraSubsistemas(q);
     EXPECT_TRUE(q.F_RENTA);
-    for (const char* r : {"ENTRACAR", "ENTRAREN"}) {
+    for (const char* r : {"ENTRACAR", "ENTRAREN", "ENTRAIMP"}) {
         ASSERT_TRUE(q.rutinas.count(r)) << r;
         EXPECT_TRUE(q.rutinas.at(r)) << r;
     }
