@@ -10,6 +10,7 @@
 #include "kit/calculator.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
+#include "kit/textos.h"
 #include "kit/windows.h"
 #include "wealth/clases.h"
 
@@ -20,21 +21,6 @@ namespace {
 constexpr double kEsperaSinLimite = 0;
 constexpr std::string_view kMascaraValor = "99,999,999.99";
 constexpr int kFilaEnlace = 11;
-
-// Lines of a RENTEXTO block: `n` records from line `desde` (0 the key
-// record).  The selected area stays as it was.
-std::vector<std::string> lineasBloque(Qdx& q, std::string_view clave, int desde, int n) {
-    std::vector<std::string> lineas;
-    const int anterior = q.db.current;
-    WorkArea& t = q.db.select(kAreaTexto);
-    const std::string k = padRight(clave, 2);
-    if (t.busquedaClave(k)) {
-        if (desde > 0) t.skip(desde);
-        for (int i = 0; i < n && !t.eof() && t.getC("CLAVE") == k; ++i, t.skip()) lineas.push_back(t.getC("TEXTO"));
-    }
-    q.db.select(anterior);
-    return lineas;
-}
 
 // The class letter at row 5, column 15 and, with a class, the text from
 // column 18 (`ancho` characters).
@@ -96,10 +82,15 @@ bool ventanaClase(Qdx& q, ContextoElemento& e, EnlacePatrimonio& p) {
     if (!clase || !d) return true;
     const std::size_t ventanas = q.A_VENTANA.size();
     F_ABRECUAD(q, 4, 0, 24, 79, " ELEMENTO : " + formatMask(e.MELEMENTO, "999") + "/ " + F_TITULPAT(clave, "1") + " ");
-    const std::vector<std::string> forma = lineasBloque(q, clase->formulario, 1, 6);
-    for (std::size_t i = 0; i < forma.size(); ++i) s.write(7 + static_cast<int>(i), 1, forma[i]);
+    // The six lines after the key record, the sixth the entry row.
+    CursorTexto forma(q.db, clase->formulario);
+    forma.salta();
+    for (int fila = 7; fila <= 12; ++fila) {
+        const std::string linea = forma.siguiente();
+        s.write(fila, 1, linea);
+        if (fila == 12) p.MBORRAPATR = linea;
+    }
     s.write(13, 1, "\xC0" + std::string(76, '\xC4') + "\xD9");
-    p.MBORRAPATR = forma.size() == 6 ? forma[5] : std::string();
     s.write(9, 8, F_TITULPAT(clave, "2"));
 
     if (clave != p.MCLAVEANT) {
@@ -259,8 +250,9 @@ bool F_PATRI(Qdx& q, ContextoElemento& e) {
         }
         if (r[0] == '.') {
             F_ABRECUAD(q, 6, 1, 22, 78, " TABLA DE CLAVES DE PATRIMONIO ");
-            int fila = 9;
-            for (const std::string& l : lineasBloque(q, "p0", 4, 12)) s.write(fila++, 2, substr1(padRight(l, 77), 2, 76));
+            CursorTexto tabla(q.db, "p0");
+            tabla.salta(4);
+            for (int fila = 9; fila <= 20; ++fila) s.write(fila, 2, substr1(padRight(tabla.siguiente(), 77), 2, 76));
             p.MCLAVEPATR = "  ";
             p.MCLAVEANT = "**";
             continue;

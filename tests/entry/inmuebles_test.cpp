@@ -171,6 +171,9 @@ TEST_F(InmueblesTest, ScreenBlockLeavesEveryFieldBlank) {
         EXPECT_EQ(fila(c.fila).substr(static_cast<size_t>(c.col), static_cast<size_t>(c.ancho)),
                   std::string(static_cast<size_t>(c.ancho), ' '))
             << "row " << c.fila << " col " << c.col;
+    // And every amount of the screen's table, as it stands there.
+    for (const CampoImporte& f : p.campos.campos())
+        EXPECT_EQ(trimRight(fila(f.fila).substr(static_cast<size_t>(f.col), f.mascara.size())), "") << "k " << f.k;
 }
 
 TEST_F(InmueblesTest, LinkedPropertyWithItsReferenceBlankedIsDeleted) {

@@ -144,6 +144,10 @@ TEST_F(MovilTest, ScreenBlocksLeaveEveryFieldBlank) {
             EXPECT_EQ(fila(r).substr(static_cast<size_t>(col), static_cast<size_t>(ancho)),
                       std::string(static_cast<size_t>(ancho), ' '))
                 << c.clave << " row " << r << " col " << col;
+        const PantallaSeccion& p = std::string_view(c.clave) == "C1" ? pantallaC1() : pantallaC2();
+        for (const CampoImporte& f : p.campos.campos())
+            EXPECT_EQ(trimRight(fila(f.fila).substr(static_cast<size_t>(f.col), f.mascara.size())), "")
+                << c.clave << " k " << f.k;
     }
 }
 
