@@ -235,4 +235,24 @@ TEST_F(EnlaceTest, ItemBeyondRecordNineThousandNineHundredNinetyNineIsAdopted) {
     EXPECT_EQ(campo(alto, "APARTADO"), "C1");
 }
 
+TEST_F(EnlaceTest, EscInTheClassWindowAbandonsTheElement) {
+    const std::uint32_t el = elemento(1, "DEPOSITO", {{8, Num(100)}}, "C1");
+    resumen(p);
+    const struct {
+        std::uint32_t recno;
+        std::vector<int> teclas;
+    } casos[] = {
+        {0, teclas({"E", E, "BANCO", key::Esc})},           // a new element: nothing written
+        {el, teclas({"+", "E", E, "BANCO", key::Esc})},     // an existing one: kept as it was
+    };
+    for (const auto& c : casos) {
+        pasa(p, c.recno, c.teclas);
+        EXPECT_TRUE(q().A_VENTANA.empty());
+        EXPECT_EQ(registrosVivos(), 1);
+        EXPECT_EQ(campo(el, "CLAVE"), "  ");
+        EXPECT_EQ(campo(el, "TEXTO"), padRight("DEPOSITO", 70));
+        EXPECT_EQ(e.MGUARDA, "-");
+    }
+}
+
 }  // namespace
