@@ -211,10 +211,10 @@ bool F_PATRI(Qdx& q, ContextoElemento& e) {
         return true;
     }
     const Screen::Saved banda = s.save(4, 0, 6, 79);
-    if (conColor(q)) setColor(q, kColorMarco);
+    colorMarco(q);
     s.clear(4, 0, 6, 79);
     s.frame(4, 0, 6, 79, q.MMARCO);
-    if (conColor(q)) setColor(q, kColorTrabajo);
+    colorTrabajo(q);
     s.write(5, 1, " PATRIMONIO : ");
     EnlacePatrimonio p;
     p.MCLAVEPATR = padRight(e.MCLAVE, 2);
