@@ -4,6 +4,8 @@
 
 #include "entry/deducciones.h"
 #include "entry/entraren.h"
+#include "entry/inmuebles.h"
+#include "entry/movil.h"
 #include "entry/reducciones.h"
 #include "entry/saldos.h"
 #include "entry/trabajo.h"
@@ -16,6 +18,8 @@ void registraEntrada(Qdx& q) {
     // here is refused on the section menu.
     auto rutinas = std::make_shared<RutinasPantalla>();
     registraTrabajo(*rutinas);
+    registraInmuebles(*rutinas);
+    registraMobiliario(*rutinas);
     registraReducciones(*rutinas);
     registraDeducciones(*rutinas);
     registraSaldos(*rutinas);

@@ -51,6 +51,9 @@ struct Disposicion {
     // sub-field is blank (section "B ": the ownership letters in positions
     // 1-2 follow the cadastral reference); 0 none.
     int vaciaConClave = 0;
+    // 1-based index of the sub-field that holds a property's cadastral
+    // reference; 0 none.
+    int referencia = 0;
 };
 
 // TEXTO cut into the layout's sub-fields, each exactly its width (a text

@@ -73,6 +73,9 @@ constexpr BloqueRegistrado kBloques[] = {
     // community deduction lines drawn under "DA" by their offsets.
     {"0 ", kLineasPantalla, Pantalla, "ENTRAREN (section menu)"},
     {"A ", kLineasPantalla, Pantalla, "DATOSA (work income)"},
+    {"B ", kLineasPantalla, Pantalla, "DATOSB (real estate)"},
+    {"C1", kLineasPantalla, Pantalla, "DATOSC1 (movable capital, first screen)"},
+    {"C2", kLineasPantalla, Pantalla, "DATOSC2 (movable capital, second screen)"},
     {"ca", 190, Plantilla, "F_PANTACOM (community deduction lines)"},
     {"J1", kLineasPantalla, Pantalla, "DATOSJ1 (base reductions J1)"},
     {"J2", kLineasPantalla, Pantalla, "DATOSJ2 (base reductions J2)"},

@@ -43,25 +43,28 @@ constexpr std::string_view kCeldas = "A B C1C2C3D E1E2F1F2F3F4F5G H I J K L M N 
 
 std::vector<Disposicion> construyeDisposiciones() {
     using T = TipoSubcampo;
+    // After the sub-fields: the key sub-field, the dependent one (none) and,
+    // for the layouts of properties, the sub-field of the cadastral
+    // reference.
     return {
         // ownership, use, cadastral reference, situation, carried tax number
         // (position 60 stays blank)
-        {"A", {{1, 1}, {2, 1}, {3, 20}, {23, 37}, {61, 10}}, 1, 0},
+        {"A", {{1, 1}, {2, 1}, {3, 20}, {23, 37}, {61, 10}}, 1, 0, 3},
         // ownership, cadastral reference, municipality, province, irrigated
         // and dry-land hectares
-        {"B", {{1, 1}, {2, 20}, {22, 11}, {33, 11}, {44, 6}, {50, 6}}, 1, 0},
+        {"B", {{1, 1}, {2, 20}, {22, 11}, {33, 11}, {44, 6}, {50, 6}}, 1, 0, 2},
         // description, activity code (key), address, carried text
         {"C1", {{1, 27}, {28, 6}, {34, 20}, {54, 7}}, 2, 0},
         // description, activity code (key), urban or rural, cadastral
         // reference, carried text
-        {"C2", {{1, 27}, {28, 6}, {34, 1}, {35, 20}, {55, 6}}, 2, 0},
+        {"C2", {{1, 27}, {28, 6}, {34, 1}, {35, 20}, {55, 6}}, 2, 0, 4},
         // deposit entity, account number
         {"D", {{1, 38}, {39, 20}}, 1, 0},
         {"texto", {{1, 60}}, 1, 0},
         // description and payer, temporary or for life, annual amount
         {"H", {{1, 40}, {41, 1}, {42, 10, T::Importe}}, 1, 0},
         // kind of right, cadastral reference, description, value of the good
-        {"K", {{1, 1}, {2, 20}, {22, 25}, {47, 10, T::Importe}}, 1, 0},
+        {"K", {{1, 1}, {2, 20}, {22, 25}, {47, 10, T::Importe}}, 1, 0, 2},
     };
 }
 
@@ -122,6 +125,21 @@ const Disposicion* disposicionPatrimonio(std::string_view nombre) {
 const Disposicion* disposicionClase(std::string_view clave) {
     const ClasePatrimonio* k = clasePorClave(clave);
     return k ? disposicionPatrimonio(k->disposicion) : nullptr;
+}
+
+std::string F_TITULPAT(std::string_view clave, std::string_view que) {
+    const ClasePatrimonio* k = clasePorClave(clave);
+    if (!k) return {};
+    if (que == "1") return std::string(k->titulo);
+    if (que == "2") return std::string(k->cabecera);
+    if (que == "3") return std::string(k->codigo);
+    return {};
+}
+
+std::string referenciaCatastral(std::string_view clave, std::string_view texto) {
+    const Disposicion* d = isBlank(clave) ? disposicionPatrimonio("A") : disposicionClase(clave);
+    if (!d || d->referencia < 1) return {};
+    return cortaTexto(*d, texto).at(static_cast<std::size_t>(d->referencia - 1));
 }
 
 }  // namespace qdx

@@ -71,4 +71,16 @@ const Disposicion* disposicionPatrimonio(std::string_view nombre);
 // The layout of a stored class; null for a value that is no class.
 const Disposicion* disposicionClase(std::string_view clave);
 
+// Title ("1"), column heading ("2") or form code ("3") of a stored class,
+// read from the class table; "" for a class not in it or another `que`.
+std::string F_TITULPAT(std::string_view clave, std::string_view que);
+
+// The cadastral reference held in a property's TEXTO, from the sub-field
+// that its class layout marks (Disposicion::referencia): positions 3-22
+// for class A, 2-21 for B and K, 35-54 for C2 and D ("C3").  A real-estate
+// element without class ("  ") keeps it where class A does.  "" for a
+// class whose layout holds none.  Every reader of a property's reference
+// (form writers, wealth files) takes it from here.
+std::string referenciaCatastral(std::string_view clave, std::string_view texto);
+
 }  // namespace qdx

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cp850.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -116,6 +117,19 @@ TEST(Clases, AnnuityAmountIsStoredAsAWholeNumber) {
     std::string t = uneTexto(h, partes);
     EXPECT_EQ(t.substr(41, 10), "      1235");
     EXPECT_EQ(textoEnImporte(cortaTexto(h, t)[2]), Num(1235));
+    // Half a unit goes away from zero; nothing at all is ten blanks.
+    const struct {
+        const char* importe;
+        const char* guardado;
+        int leido;
+    } casos[] = {{"1234.50", "      1235", 1235}, {"1234.49", "      1234", 1234}, {"0.49", "          ", 0},
+                 {"0", "          ", 0},         {"-1234.50", "     -1235", -1235}};
+    for (const auto& c : casos) {
+        partes[2] = importeEnTexto(*Num::parse(c.importe));
+        const std::string g = uneTexto(h, partes);
+        EXPECT_EQ(g.substr(41, 10), c.guardado) << c.importe;
+        EXPECT_EQ(textoEnImporte(cortaTexto(h, g)[2]), Num(c.leido)) << c.importe;
+    }
     EXPECT_EQ(h.subcampos[2].tipo, TipoSubcampo::Importe);
     EXPECT_EQ(disposicionClase("K ")->subcampos[3].tipo, TipoSubcampo::Importe);
 }
@@ -133,6 +147,50 @@ TEST(Clases, UrbanPropertyKeepsItsTaxNumberAndABlankAtSixty) {
         EXPECT_EQ(actual[59], ' ');
         EXPECT_EQ(actual.substr(0, 22), t.substr(0, 22));
     }
+}
+
+TEST(Clases, TitleHeadingAndCodeOfAClass) {
+    const struct {
+        const char* clave;
+        const char* que;
+        const char* texto;
+    } casos[] = {
+        {"A ", "1", "A.- BIENES INMUEBLES DE NATURALEZA URBANA"},
+        {"A ", "2", ""},
+        {"A ", "3", "01"},
+        {"C1", "3", "A "},
+        {"C3", "1", "D.- BIENES AFECTOS ACTIV. EMPRES. PROFES. EXENTOS"},
+        {"G ", "2", "ENTIDAD ASEGURADORA"},
+        {"H ", "2", "ENTIDAD PAGADORA"},
+        {"F6", "3", "12"},
+        {"J ", "1", "L.- OBJETOS DE ARTE Y ANTIG\x9A" "EDADES"},
+        {"DE", "3", "24"},
+        {"BA", "1", ""},  // no class
+        {"A ", "4", ""},
+    };
+    for (const auto& c : casos) EXPECT_EQ(F_TITULPAT(c.clave, c.que), c.texto) << c.clave << " " << c.que;
+}
+
+// Where each class keeps a property's cadastral reference: one place that
+// the form writers and the wealth files read.
+TEST(Clases, CadastralReferenceIsReadWhereTheClassKeepsIt) {
+    std::string t(70, '.');
+    for (int i = 0; i < 70; ++i) t[static_cast<size_t>(i)] = static_cast<char>('A' + i % 26);
+    const struct {
+        const char* clave;
+        int desde;  // 0: the class holds none
+    } casos[] = {{"  ", 3}, {"A ", 3}, {"B ", 2}, {"K ", 2}, {"C2", 35}, {"C3", 35},
+                 {"C1", 0}, {"D ", 0}, {"H ", 0}, {"E1", 0}, {"BA", 0}};
+    for (const auto& c : casos) {
+        const std::string r = referenciaCatastral(c.clave, t);
+        if (c.desde == 0) EXPECT_EQ(r, "") << c.clave;
+        else EXPECT_EQ(r, t.substr(static_cast<size_t>(c.desde - 1), 20)) << c.clave;
+    }
+    // A class-B property keeps its reference from position 2: reading 3-22
+    // would cut its first character and take a municipality's.
+    const Disposicion& b = *disposicionClase("B ");
+    const std::string rustica = uneTexto(b, {"P", "41900A00100001", "CARMONA", "SEVILLA"});
+    EXPECT_EQ(referenciaCatastral("B ", rustica), padRight("41900A00100001", 20));
 }
 
 }  // namespace
