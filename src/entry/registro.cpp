@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "entry/actividades.h"
 #include "entry/entraren.h"
 #include "entry/trabajo.h"
 #include "kit/rutinas.h"
@@ -13,6 +14,7 @@ void registraEntrada(Qdx& q) {
     // here is refused on the section menu.
     auto rutinas = std::make_shared<RutinasPantalla>();
     registraTrabajo(*rutinas);
+    registraActividades(*rutinas);
     registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 

@@ -13,9 +13,13 @@ bool esFila(const WorkArea& t, const char* clave) { return trimRight(t.getC("CLA
 
 }  // namespace
 
+bool epigrafeEnBlanco(std::string_view epigrafe) {
+    return epigrafe.find_first_not_of(" .") == std::string_view::npos;
+}
+
 std::string claveEpigrafe(std::string_view epigrafe) {
+    if (epigrafeEnBlanco(epigrafe)) return "";
     const std::string e = trim(epigrafe);
-    if (e.empty()) return "";
     for (const char* grupo : {"314", "315", "463", "468"})
         if (e.compare(0, 3, grupo) == 0) return std::string(grupo) + ".";
     return padRight(e, 6);

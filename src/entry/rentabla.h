@@ -56,6 +56,9 @@ struct EpigrafeIAE {
 // without surrounding blanks, left-aligned in 6; the groups 314, 315, 463
 // and 468 by their three digits and a point.  "" for a blank epigraph.
 std::string claveEpigrafe(std::string_view epigrafe);
+// An epigraph of blanks, or of blanks and the point that the entry mask
+// "###.##" leaves in an untyped field.
+bool epigrafeEnBlanco(std::string_view epigrafe);
 
 // The first "3" row whose IAE begins with the epigraph's key, searched
 // from the first "3" row of the file while the rows stay "3".  Nothing for

@@ -47,7 +47,7 @@ protected:
 TEST(ClaveEpigrafe, TrimmedLeftAlignedGroupsByThreeDigits) {
     struct Caso { const char* epigrafe; const char* clave; } casos[] = {
         {"642.3 ", "642.3 "}, {" 642.3", "642.3 "}, {"314.2 ", "314."}, {"315   ", "315."},
-        {"463.1", "463."},    {"468.9", "468."},    {"316.2", "316.2 "}, {"      ", ""}, {"", ""},
+        {"463.1", "463."},    {"468.9", "468."},    {"316.2", "316.2 "}, {"      ", ""}, {"", ""}, {"   .  ", ""}, {"---.  ", "---.  "},
     };
     for (const Caso& c : casos) EXPECT_EQ(claveEpigrafe(c.epigrafe), c.clave) << '"' << c.epigrafe << '"';
 }
