@@ -4,6 +4,7 @@
 
 #include "entry/actividades.h"
 #include "entry/entraren.h"
+#include "entry/ganancias.h"
 #include "entry/trabajo.h"
 #include "kit/rutinas.h"
 
@@ -15,6 +16,7 @@ void registraEntrada(Qdx& q) {
     auto rutinas = std::make_shared<RutinasPantalla>();
     registraTrabajo(*rutinas);
     registraActividades(*rutinas);
+    registraGanancias(*rutinas);
     registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 
