@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "entry/actividades.h"
+#include "entry/atribuciones.h"
 #include "entry/entraren.h"
 #include "entry/ganancias.h"
 #include "entry/trabajo.h"
@@ -17,6 +18,7 @@ void registraEntrada(Qdx& q) {
     registraTrabajo(*rutinas);
     registraActividades(*rutinas);
     registraGanancias(*rutinas);
+    registraAtribuciones(*rutinas);
     registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 
