@@ -82,7 +82,6 @@ int importeQueNoCabe(const WorkArea& r, const std::vector<Num>& importes) {
 bool F_IMPORTAR(Qdx& q, ContextoElemento& e) {
     const std::string tabla = tablaEnlace(e.MAPARTADO);
     Screen& s = q.con.screen;
-    const int anterior = q.db.current;
     F_ABRECUAD(q, 5, 27, 16, 53, " IMPORTAR DATOS ");
     if (tabla.empty() || !dosFileExists(q.rutas, tabla)) {
         s.write(9, kColVentana, "NO EXISTE EL FICHERO");
@@ -92,7 +91,7 @@ bool F_IMPORTAR(Qdx& q, ContextoElemento& e) {
         aviso(q);
         q.con.keyboard.wait();
         F_CIERCUAD(q);
-        q.db.select(anterior);
+        q.db.select(kAreaRenta14);
         return false;
     }
     WorkArea& t = q.db.use(kAreaEnlace, tabla);
