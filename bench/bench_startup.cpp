@@ -1,7 +1,8 @@
 // Start-up up to the key wait (settings, title, upgrade check, the four
 // tables in their areas with all five index files present) on a working
 // directory of a busy office: 998 families, each with its family record and
-// two member records, and 100,000 RENTA14 records.
+// two member records, and 100,000 RENTA14 records; and the same start-up
+// when it merges newly delivered screen texts into the office's RENTEXTO.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -107,6 +108,49 @@ void BM_StartUpToKeyWait(benchmark::State& state) {
     state.counters["RENTA14_records"] = kRegistrosRenta;
 }
 BENCHMARK(BM_StartUpToKeyWait)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// The same office after an update of the program: its screen texts are an
+// earlier delivery's (no work-income screen, no community lines) with the
+// family counter moved on, and the new delivery lies beside them.  Each
+// start merges it, replaces RENTEXTO and builds its index.
+void BM_StartUpRefreshingTexts(benchmark::State& state) {
+    if (!fixture().listo) {
+        state.SkipWithError("the working directory was not laid out as expected");
+        return;
+    }
+    {
+        auto nueva = DbfTable::open((bench::entregas() / "RENTEXTO.DBF").string());
+        DbfTable::create("VIEJO.DBF", nueva->fields());
+        auto vieja = DbfTable::open("VIEJO.DBF", OpenMode::Exclusive);
+        const DbfField& clave = nueva->field("CLAVE");
+        std::string rec;
+        for (std::uint32_t r = 1; r <= nueva->recordCount(); ++r) {
+            nueva->readRecord(r, rec);
+            const std::string k = readChar(clave, rec);
+            if (k == "A " || k == "ca") continue;
+            if (r == 1) writeChar(nueva->field("TEXTO"), rec, std::string(60, ' ') + "412");
+            vieja->appendRecord(rec);
+        }
+    }
+    int renovadas = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy_file("VIEJO.DBF", "RENTEXTO.DBF", fs::copy_options::overwrite_existing);
+        fs::remove("RENTEXTO.ORI");
+        fs::copy_file(bench::entregas() / "RENTEXTO.DBF", "RENTEXTO.RES", fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        arranca();
+        state.PauseTiming();
+        renovadas += !fs::exists("RENTEXTO.RES") && fs::exists("RENTEXTO.ORI");
+        state.ResumeTiming();
+    }
+    if (renovadas != static_cast<int>(state.iterations())) state.SkipWithError("a start did not refresh the texts");
+}
+BENCHMARK(BM_StartUpRefreshingTexts)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(9)

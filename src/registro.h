@@ -7,7 +7,10 @@
 #include "families/cover1_registro.h"
 #include "families/cover2.h"
 #include "families/registro.h"
+#include "finish/registro.h"
+#include "form100/registro.h"
 #include "kit/context.h"
+#include "viewer/registro.h"
 
 namespace qdx {
 
@@ -15,6 +18,9 @@ inline void registraSubsistemas(Qdx& q) {
     registraFamilias(q);
     registraCaratula(q, DATOS11);
     registraEntrada(q);
+    registraAcabado(q);
+    registraImpresion(q);
+    registraVisor(q);
 }
 
 }  // namespace qdx

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace qdx {
 
@@ -34,7 +36,7 @@ long long suma(const Elemento& e, std::span<const int> campos) {
 // target += M_MUL x (sum of `mas` - sum of `menos`) of each element,
 // rounded per element; with a cap, the run's sum is cut to it first.
 struct Suma {
-    int celda = 0;
+    std::optional<Liq> celda;
     PerDecl CalcContext::*arr = nullptr;
     Num CalcContext::*var = nullptr;
     Campos mas;
@@ -43,7 +45,7 @@ struct Suma {
     long long tope = -1;         // cents; -1 none
 };
 
-Suma celda(int k, Campos mas, Campos menos = {}, Condicion cuando = nullptr) {
+Suma celda(Liq k, Campos mas, Campos menos = {}, Condicion cuando = nullptr) {
     Suma s;
     s.celda = k;
     s.mas = std::move(mas);
@@ -51,7 +53,7 @@ Suma celda(int k, Campos mas, Campos menos = {}, Condicion cuando = nullptr) {
     s.cuando = cuando;
     return s;
 }
-Suma celdaTope(int k, Campos mas, long long tope) {
+Suma celdaTope(Liq k, Campos mas, long long tope) {
     Suma s = celda(k, std::move(mas));
     s.tope = tope;
     return s;
@@ -167,7 +169,7 @@ void extraActividad(CalcContext& c, const RegistroLista&, std::span<const Elemen
 
 void extraDA(CalcContext& c, const RegistroLista&, std::span<const Elemento> run) {
     for (const Elemento& e : run)
-        if (e.col(23) == '+') c.A_LIQUI[126] = Num(1);
+        if (e.col(23) == '+') c.A_LIQUI[LQ_MARCA_DA] = Num(1);
 }
 
 // Capital gains of section F3: the kind (TEXTO column 31) and the holding
@@ -178,7 +180,7 @@ void extraF3(CalcContext& c, const RegistroLista&, std::span<const Elemento> run
     auto& L = c.A_LIQUI;
     const Parte p = parte(c);
     long long ganancia = 0;
-    std::array<long long, 203> cts{};
+    long long ganGen = 0, ganAho = 0, perGen = 0, perAho = 0, negAho = 0, v8Cero = 0, v5Cero = 0;
     for (const Elemento& e : run) {
         const char kind = e.col(31);
         const bool general = e.C(19) < 200;
@@ -186,17 +188,17 @@ void extraF3(CalcContext& c, const RegistroLista&, std::span<const Elemento> run
         const long long v13 = mulRound(c, p, e.C(13));
         const long long v5 = mulRound(c, p, e.C(5));
         if (general) {
-            cts[92] += v13;
-            cts[94] += v5;
+            ganGen += v13;
+            perGen += v5;
         } else {
-            cts[93] += v13;
-            cts[95] += v5;
+            ganAho += v13;
+            perAho += v5;
         }
         const bool ocho = kind == '8' && e.C(19) > 100;
-        if (ocho) cts[184] += v5;
+        if (ocho) negAho += v5;
         if (kind == '0' && !general) {
-            cts[163] += mulRound(c, p, e.C(8));
-            cts[164] += v5;
+            v8Cero += mulRound(c, p, e.C(8));
+            v5Cero += v5;
         }
         if (kind == '0')
             c.A_APARTADO[general ? 22 : 25] = 1;
@@ -206,8 +208,11 @@ void extraF3(CalcContext& c, const RegistroLista&, std::span<const Elemento> run
             c.A_APARTADO[general ? 20 : 21] = 1;
     }
     if (ganancia != 0) c.MGANANCIA += euros(ganancia);
-    for (int k : {92, 93, 94, 95, 184, 163, 164})
-        if (cts[static_cast<size_t>(k)] != 0) L[k] += euros(cts[static_cast<size_t>(k)]);
+    const std::pair<Liq, long long> sumas[] = {{LQ_GAN_GEN, ganGen}, {LQ_GAN_AHO, ganAho}, {LQ_PER_GEN, perGen},
+                                               {LQ_PER_AHO, perAho}, {LQ_GAN_NEG_AHO, negAho},
+                                               {LQ_F3_V8, v8Cero},  {LQ_F3_V5, v5Cero}};
+    for (auto [k, v] : sumas)
+        if (v != 0) L[k] += euros(v);
 }
 
 void extraJ1(CalcContext& c, const RegistroLista& m, std::span<const Elemento>) {
@@ -222,9 +227,9 @@ void extraDC(CalcContext& c, const RegistroLista&, std::span<const Elemento> run
         for (int k = 1; k <= 30; ++k) dc[static_cast<size_t>(k)] += mulRound(c, e.C(k));
     for (int k = 1; k <= 30; ++k)
         if (dc[static_cast<size_t>(k)] != 0) c.A_DC[k] += euros(dc[static_cast<size_t>(k)]);
-    c.A_LIQUI[105] = c.A_DC[9];
-    c.A_LIQUI[151] = c.A_DC[30];
-    c.A_LIQUI[171] = c.A_DC[19];
+    c.A_LIQUI[LQ_RENTAS_EXENTAS] = c.A_DC[9];
+    c.A_LIQUI[LQ_DC30] = c.A_DC[30];
+    c.A_LIQUI[LQ_DC19] = c.A_DC[19];
 }
 
 bool c1SinV4(const Elemento& e) { return e.C(4) == 0; }
@@ -233,81 +238,95 @@ bool f1ConEntidad(const Elemento& e) { return e.C(1) != 0 && e.C(2) + e.C(4) > 0
 const std::vector<FilaApartado>& tabla() {
     static const std::vector<FilaApartado> t = {
         {"A ",
-         {celda(1, {4}), celda(2, {5}), celda(3, {6}), celda(4, {9}), celda(5, {10, 11}),
-          celdaTope(6, {12}, 50000), celdaTope(7, {13}, 30000), celda(166, {17}), celda(167, {18}),
-          celda(79, {2, 3})},
+         {celda(LQ_TRAB_DINERARIOS, {4}), celda(LQ_TRAB_ESPECIE, {5}), celda(LQ_TRAB_CONTRIB, {6}),
+          celda(LQ_TRAB_MINORA, {9}), celda(LQ_TRAB_GASTOS, {10, 11}), celdaTope(LQ_TRAB_NETO, {12}, 50000),
+          celdaTope(LQ_TRAB_REDUCCION, {13}, 30000), celda(LQ_TRAB_V17, {17}), celda(LQ_TRAB_V18, {18}),
+          celda(LQ_RET_TRABAJO, {2, 3})},
          {{1, Modo::Siempre}},
          false,
          extraTrabajo},
         {"B ",
-         {celda(101, {1}), celda(102, {9}), celda(103, {19}), celda(81, {8})},
+         {celda(LQ_INMUEBLES, {1}), celda(LQ_INMUEBLES_V9, {9}), celda(LQ_INMUEBLES_V19, {19}),
+          celda(LQ_RET_INMUEBLES, {8})},
          {{35, Modo::Siempre}, {2, Modo::ElementoPositivo, {5}}}},
         {"C1",
-         {celda(9, {16}), celda(10, {8, 9, 10, 11, 12, 13, 14, 19}, {20}),
-          celda(11, {8, 9, 10, 11, 12, 13, 14, 19}, {20, 23, 15}), celda(80, {1, 2, 3, 4, 5, 6, 7, 18}),
-          celda(183, {20}), celda(123, {11}, {}, c1SinV4)},
+         {celda(LQ_DIVID_EXENTOS, {16}), celda(LQ_CAP_C1_INTEGRO, {8, 9, 10, 11, 12, 13, 14, 19}, {20}),
+          celda(LQ_CAP_C1_NETO, {8, 9, 10, 11, 12, 13, 14, 19}, {20, 23, 15}),
+          celda(LQ_RET_CAPITAL, {1, 2, 3, 4, 5, 6, 7, 18}), celda(LQ_CAP_NEG_AHO, {20}),
+          celda(LQ_OBLIG_CAPITAL, {11}, {}, c1SinV4)},
          {{3, Modo::Siempre}}},
         {"C2",
-         {celda(12, {8, 9, 10, 11, 12}), celda(13, {8, 9, 10, 11, 12}, {23, 15}), celda(80, {1, 2, 3, 4, 5})},
+         {celda(LQ_CAP_C2_INTEGRO, {8, 9, 10, 11, 12}), celda(LQ_CAP_C2_NETO, {8, 9, 10, 11, 12}, {23, 15}),
+          celda(LQ_RET_CAPITAL, {1, 2, 3, 4, 5})},
          {{13, Modo::Siempre}}},
         {"D1",
-         {celda(15, {30}), celda(82, {27}), celda(83, {28}), arr(&CalcContext::A_EMP, {30, 26, 24, 29, 23})},
+         {celda(LQ_ACT_DIRECTA, {30}), celda(LQ_RET_ACTIVIDAD, {27}), celda(LQ_PAGOS_ACTIVIDAD, {28}),
+          arr(&CalcContext::A_EMP, {30, 26, 24, 29, 23})},
          {{4, Modo::Siempre}},
          false,
          extraActividad},
         {"D2",
-         {celda(15, {30}), celda(82, {27}), celda(83, {28}), arr(&CalcContext::A_EMP, {30, 26, 24, 29, 23})},
+         {celda(LQ_ACT_DIRECTA, {30}), celda(LQ_RET_ACTIVIDAD, {27}), celda(LQ_PAGOS_ACTIVIDAD, {28}),
+          arr(&CalcContext::A_EMP, {30, 26, 24, 29, 23})},
          {{5, Modo::Siempre}},
          false,
          extraActividad},
         {"D4",
-         {celda(20, {30}), celda(82, {29}), celda(83, {28}), arr(&CalcContext::A_EMP, {30, 26, 24})},
+         {celda(LQ_ACT_MODULOS, {30}), celda(LQ_RET_ACTIVIDAD, {29}), celda(LQ_PAGOS_ACTIVIDAD, {28}),
+          arr(&CalcContext::A_EMP, {30, 26, 24})},
          {{7, Modo::Siempre}},
          true},
         {"D5",
-         {celda(22, {30}), celda(21, rango(1, 13)), celda(82, {27}), celda(83, {28}),
-          arr(&CalcContext::A_EMP, {30, 26, 16})},
+         {celda(LQ_ACT_AGRARIA, {30}), celda(LQ_ACT_AGRARIA_BRUTO, rango(1, 13)), celda(LQ_RET_ACTIVIDAD, {27}),
+          celda(LQ_PAGOS_ACTIVIDAD, {28}), arr(&CalcContext::A_EMP, {30, 26, 16})},
          {{8, Modo::Siempre}},
          true},
         {"D6",
-         {celda(16, {4}), celda(17, {7}), celda(18, {10}), celda(92, {18}), celda(93, {13, 19}), celda(94, {12}),
-          celda(95, {14, 20}), celda(182, {11}), celda(161, {15, 16}, {17}), celda(183, {17}), celda(184, {20}),
-          celda(160, {27}), celda(83, {28}), arr(&CalcContext::A_EMP, {8})},
+         {celda(LQ_ATRIB_1, {4}), celda(LQ_ATRIB_2, {7}), celda(LQ_ATRIB_ACTIV, {10}), celda(LQ_GAN_GEN, {18}),
+          celda(LQ_GAN_AHO, {13, 19}), celda(LQ_PER_GEN, {12}), celda(LQ_PER_AHO, {14, 20}),
+          celda(LQ_GAN_NO_TRANSM, {11}), celda(LQ_D6_CAPITAL, {15, 16}, {17}), celda(LQ_CAP_NEG_AHO, {17}),
+          celda(LQ_GAN_NEG_AHO, {20}), celda(LQ_D6_V27, {27}), celda(LQ_PAGOS_ACTIVIDAD, {28}),
+          arr(&CalcContext::A_EMP, {8})},
          {{9, Modo::Siempre}},
          true},
         {"DA", {}, {{34, Modo::Siempre}}, false, extraDA},
-        {"E2", {celda(23, {1}), celda(85, {7})}, {{14, Modo::Siempre}}, true},
-        {"E3", {celda(120, {3})}, {{15, Modo::Siempre}}, true},
-        {"E4", {celda(111, {1}), celda(112, {2}), celda(113, {3})}, {{16, Modo::Siempre}}, true},
-        {"E5", {celda(114, {3})}, {{17, Modo::Siempre}}, true},
+        {"E2", {celda(LQ_IMPUT_E2, {1}), celda(LQ_RET_E2, {7})}, {{14, Modo::Siempre}}, true},
+        {"E3", {celda(LQ_IMPUT_E3, {3})}, {{15, Modo::Siempre}}, true},
+        {"E4",
+         {celda(LQ_IMPUT_E4_1, {1}), celda(LQ_IMPUT_E4_2, {2}), celda(LQ_IMPUT_E4_3, {3})},
+         {{16, Modo::Siempre}},
+         true},
+        {"E5", {celda(LQ_IMPUT_E5, {3})}, {{17, Modo::Siempre}}, true},
         {"F1",
-         {celda(92, {2}), celda(93, {4}), celda(94, {3}), celda(95, {5}), celda(84, {1}),
-          var(&CalcContext::MGANANCIA, {2, 4}), celda(125, {2, 4}, {}, f1ConEntidad)},
+         {celda(LQ_GAN_GEN, {2}), celda(LQ_GAN_AHO, {4}), celda(LQ_PER_GEN, {3}), celda(LQ_PER_AHO, {5}),
+          celda(LQ_RET_GANANCIAS, {1}), var(&CalcContext::MGANANCIA, {2, 4}),
+          celda(LQ_OBLIG_GANANCIAS, {2, 4}, {}, f1ConEntidad)},
          {{12, Modo::SumaPositiva, {2, 3}}, {18, Modo::SumaPositiva, {4, 5}}}},
         {"F2",
-         {celda(91, {24, 19, 23}), celda(182, {6, 7, 8, 17}), celda(94, {9}), celda(84, {11, 14}),
-          celda(123, {6, 17}), var(&CalcContext::MGANANCIA, {24, 19, 23, 6, 7, 8, 17})},
+         {celda(LQ_GAN_F2, {24, 19, 23}), celda(LQ_GAN_NO_TRANSM, {6, 7, 8, 17}), celda(LQ_PER_GEN, {9}),
+          celda(LQ_RET_GANANCIAS, {11, 14}), celda(LQ_OBLIG_CAPITAL, {6, 17}),
+          var(&CalcContext::MGANANCIA, {24, 19, 23, 6, 7, 8, 17})},
          {{19, Modo::Siempre}}},
         {"F3", {}, {}, false, extraF3},
         {"F4",
-         {celda(92, {7, 5}), celda(93, {2}), celda(94, {6}), celda(95, {3, 4}), celda(184, {4}), celda(147, {11}),
-          celda(185, {12}), celda(174, {13}), celda(186, {14}), celda(145, {15}), celda(146, {16}),
-          celda(150, {17})},
+         {celda(LQ_GAN_GEN, {7, 5}), celda(LQ_GAN_AHO, {2}), celda(LQ_PER_GEN, {6}), celda(LQ_PER_AHO, {3, 4}),
+          celda(LQ_GAN_NEG_AHO, {4}), celda(LQ_F4_V11, {11}), celda(LQ_F4_V12, {12}), celda(LQ_F4_V13, {13}),
+          celda(LQ_F4_V14, {14}), celda(LQ_PERD_ANT_1, {15}), celda(LQ_PERD_ANT_2, {16}), celda(LQ_F4_V17, {17})},
          {{23, Modo::ElementoPositivo, {2, 3, 4}},
           {37, Modo::ElementoPositivo, {5, 6}},
           {24, Modo::ElementoPositivo, {7}}},
          true},
         {"F5", {}, {{26, Modo::Siempre}}},
         {"J1",
-         {celda(49, {11}), arr(&CalcContext::A_PLAN, {1}), arr(&CalcContext::A_PLAN2, {2}),
+         {celda(LQ_RED_J1, {11}), arr(&CalcContext::A_PLAN, {1}), arr(&CalcContext::A_PLAN2, {2}),
           arr(&CalcContext::A_PLAN3, {3}), arr(&CalcContext::A_PLAN4, {4}), arr(&CalcContext::A_PLAN5, {5}),
           arr(&CalcContext::A_PLAN6, {6}), arr(&CalcContext::A_PLAN7, {7}), arr(&CalcContext::A_PLAN8, {8}),
           arr(&CalcContext::A_PLAN9, {9}), arr(&CalcContext::A_PLAN0, {10})},
          {{27, Modo::SumaPositiva, rango(1, 10)}},
          true,
          extraJ1},
-        {"J2", {celda(32, {1, 2})}, {{28, Modo::Siempre}}},
-        {"J3", {celda(24, {1})}, {{29, Modo::Siempre}}},
+        {"J2", {celda(LQ_RED_J2, {1, 2})}, {{28, Modo::Siempre}}},
+        {"J3", {celda(LQ_ANUALIDADES, {1})}, {{29, Modo::Siempre}}},
         {"M4", {}, {{30, Modo::SumaNoCero, {2}}, {30, Modo::SumaNoCero, rango(3, 43)}}},
         {"M5", {}, {{31, Modo::Siempre}}},
         {"OD", {}, {{32, Modo::SumaNoCero, rango(1, 12)}}},
@@ -359,7 +378,7 @@ bool F_ACUMRENT(CalcContext& c, const RegistroLista& miembro, std::span<const El
         if (s.tope >= 0) cts = std::min(cts, s.tope);
         if (cts == 0) continue;
         const Num v = euros(cts);
-        if (s.celda) c.A_LIQUI[s.celda] += v;
+        if (s.celda) c.A_LIQUI[*s.celda] += v;
         if (s.arr) (c.*s.arr)[c.M_POS] += v;
         if (s.var) c.*s.var += v;
     }

@@ -10,6 +10,8 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace qdx {
 
@@ -65,15 +67,15 @@ void discapacidad(CalcContext& c, char dis, const Num& s) {
     const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
     auto& L = c.A_LIQUI;
     if (dis == '3') {
-        L[45] += round2(e.discapacidad65 * s);
-        L[202] += round2(s * a.discapacidad65);
+        L[LQ_MIN_DISCAP] += round2(e.discapacidad65 * s);
+        L[LQ_MIN_DISCAP_AUT] += round2(s * a.discapacidad65);
     } else {
-        L[45] += round2(e.discapacidad * s);
-        L[202] += round2(s * a.discapacidad);
+        L[LQ_MIN_DISCAP] += round2(e.discapacidad * s);
+        L[LQ_MIN_DISCAP_AUT] += round2(s * a.discapacidad);
     }
     if (dis == '2' || dis == '3') {
-        L[45] += round2(e.asistencia * s);
-        L[202] += round2(s * a.asistencia);
+        L[LQ_MIN_DISCAP] += round2(e.asistencia * s);
+        L[LQ_MIN_DISCAP_AUT] += round2(s * a.asistencia);
     }
 }
 
@@ -91,14 +93,14 @@ void descendiente(CalcContext& c, std::vector<Descendiente>& lista, const Num& s
     if (!fallecido) {
         lista.push_back({s, nac});
     } else {
-        L[41] += round2(cifrasEstatales().fallecido * s);
-        L[176] += round2(cifrasEstatales().fallecido * s);
+        L[LQ_MIN_DESCEND] += round2(cifrasEstatales().fallecido * s);
+        L[LQ_MIN_DESCEND_AUT] += round2(cifrasEstatales().fallecido * s);
     }
 }
 
 void menor3(CalcContext& c, const Num& s) {
-    c.A_LIQUI[41] += round2(cifrasEstatales().menor3 * s);
-    c.A_LIQUI[176] += round2(s * cifrasAutonomicas(c.MCOMUNIDAD).menor3);
+    c.A_LIQUI[LQ_MIN_DESCEND] += round2(cifrasEstatales().menor3 * s);
+    c.A_LIQUI[LQ_MIN_DESCEND_AUT] += round2(s * cifrasAutonomicas(c.MCOMUNIDAD).menor3);
 }
 
 void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
@@ -122,7 +124,7 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
         }
         const std::string famtxt = fam.text(h + "FAM");
         const char rel = famtxt.empty() ? ' ' : famtxt[0];
-        if ((rel == '3' || rel == '4') && L[42] == Num(2150)) L[42] = Num();
+        if ((rel == '3' || rel == '4') && L[LQ_RED_CONJUNTA] == Num(2150)) L[LQ_RED_CONJUNTA] = Num();
         const std::string con = fam.text(h + "CON");
         if (!cuenta(con)) continue;
         Num s;
@@ -178,12 +180,12 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
             const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
             const CifrasMinimo& e = cifrasEstatales();
             if (anoHasta(nac, kAnoFiscal - 65) || discapacitado) {
-                L[44] += round2(e.ascendiente * s);
-                L[201] += round2(s * a.ascendiente);
+                L[LQ_MIN_ASCEND] += round2(e.ascendiente * s);
+                L[LQ_MIN_ASCEND_AUT] += round2(s * a.ascendiente);
             }
             if (anoHasta(nac, kAnoFiscal - 75)) {
-                L[44] += round2(e.ascendiente75 * s);
-                L[201] += round2(s * a.ascendiente75);
+                L[LQ_MIN_ASCEND] += round2(e.ascendiente75 * s);
+                L[LQ_MIN_ASCEND_AUT] += round2(s * a.ascendiente75);
             }
         }
         discapacidad(c, dis, s);
@@ -197,8 +199,8 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
     const CifrasMinimo& a = cifrasAutonomicas(c.MCOMUNIDAD);
     for (size_t k = 0; k < lista.size(); ++k) {
         const size_t i = std::min<size_t>(k, 3);
-        L[41] += round2(e.descendiente[i] * lista[k].s);
-        L[176] += round2(a.descendiente[i] * lista[k].s);
+        L[LQ_MIN_DESCEND] += round2(e.descendiente[i] * lista[k].s);
+        L[LQ_MIN_DESCEND_AUT] += round2(a.descendiente[i] * lista[k].s);
     }
 }
 
@@ -219,25 +221,27 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     t.inicio(false);
 
     // 1. Clear the cells this step owns.
-    auto cero = [&](int a, int b) { L.ceros(a, b); };
-    cero(1, 7);
-    cero(166, 167);
-    cero(40, 78);
-    cero(112, 112);
-    cero(105, 105);
-    cero(88, 88);
-    cero(32, 32);
-    cero(115, 117);
-    cero(122, 122);
-    cero(124, 124);
-    cero(126, 126);
-    cero(135, 144);
-    cero(155, 159);
-    cero(168, 170);
-    cero(172, 173);
-    cero(176, 176);
-    cero(179, 181);
-    cero(193, 202);
+    static constexpr std::pair<Liq, Liq> kPropias[] = {
+        {LQ_TRAB_DINERARIOS, LQ_TRAB_REDUCCION},
+        {LQ_TRAB_V17, LQ_TRAB_V18},
+        {LQ_MIN_PERSONAL, LQ_CUOTA_RESULTANTE},
+        {LQ_IMPUT_E4_2, LQ_IMPUT_E4_2},
+        {LQ_RENTAS_EXENTAS, LQ_RENTAS_EXENTAS},
+        {LQ_CUOTA_DIFERENCIAL, LQ_CUOTA_DIFERENCIAL},
+        {LQ_RED_J2, LQ_RED_J2},
+        {LQ_DED_OD12, LQ_DED_DC14},
+        {LQ_DED_OD2, LQ_DED_OD2},
+        {LQ_DED_OD3, LQ_DED_OD3},
+        {LQ_MARCA_DA, LQ_MARCA_DA},
+        {LQ_DED_OD1, LQ_SIN_USO_144},
+        {LQ_OD_V27, LQ_OD_V26},
+        {LQ_C1_V25, LQ_RED_J2_AHO},
+        {LQ_DC11, LQ_RED_J1_AHO},
+        {LQ_MIN_DESCEND_AUT, LQ_MIN_DESCEND_AUT},
+        {LQ_GRAV_BASE, LQ_GRAV_AHO},
+        {LQ_COMP_GAN_193, LQ_MIN_DISCAP_AUT},
+    };
+    for (auto [desde, hasta] : kPropias) L.ceros(desde, hasta);
     c.A_DC.ceros();
     c.A_OD_BASE.ceros();
     c.A_DED_SDO.ceros();
@@ -269,28 +273,28 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         for (const Elemento& e : g) {
             const std::string& ap = e.apartado;
             if (ap == "A ") {
-                liq[1] += m(e.C(4));
-                liq[2] += m(e.C(5));
-                liq[3] += m(e.C(6));
-                liq[167] += m(e.C(18));
-                liq[166] += m(e.C(17));
-                liq[5] += m(e.C(10) + e.C(11));
-                liq[6] += m(e.C(12));
-                liq[7] += m(e.C(13));
-                liq[4] += m(e.C(9));
+                liq[LQ_TRAB_DINERARIOS] += m(e.C(4));
+                liq[LQ_TRAB_ESPECIE] += m(e.C(5));
+                liq[LQ_TRAB_CONTRIB] += m(e.C(6));
+                liq[LQ_TRAB_V18] += m(e.C(18));
+                liq[LQ_TRAB_V17] += m(e.C(17));
+                liq[LQ_TRAB_GASTOS] += m(e.C(10) + e.C(11));
+                liq[LQ_TRAB_NETO] += m(e.C(12));
+                liq[LQ_TRAB_REDUCCION] += m(e.C(13));
+                liq[LQ_TRAB_MINORA] += m(e.C(9));
                 P += m(e.C(15));
                 Q += m(e.C(16));
                 if (e.col(31) == ' ') trabajoDiscap += m(e.C(4) + e.C(5) + e.C(6) + e.C(18));
             } else if (ap == "C1") {
-                liq[168] += m(e.C(25));
+                liq[LQ_C1_V25] += m(e.C(25));
             } else if (ap == "E4") {
-                liq[112] += m(e.C(2));
+                liq[LQ_IMPUT_E4_2] += m(e.C(2));
             } else if (ap == "J1") {
-                liq[49] += m(e.C(11));
+                liq[LQ_RED_J1] += m(e.C(11));
             } else if (ap == "J2") {
-                liq[32] += m(e.C(1) + e.C(2));
+                liq[LQ_RED_J2] += m(e.C(1) + e.C(2));
             } else if (ap == "M4") {
-                liq[158] += m(e.C(2));
+                liq[LQ_M4_V2] += m(e.C(2));
                 for (size_t k = 1; k <= 41; ++k) sdo[k] += m(e.C(static_cast<int>(k) + 2));
                 sdo[61] += m(e.C(45));
             } else if (ap == "M5") {
@@ -300,19 +304,23 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
                 for (size_t k = 28; k <= 39; ++k) od[k] += m(e.C(static_cast<int>(k) - 14));
             } else if (ap == "OD") {
                 for (size_t k = 1; k <= 12; ++k) od[k] += m(e.C(static_cast<int>(k)));
-                liq[155] += m(e.C(27));
-                liq[159] += m(e.C(26));
+                liq[LQ_OD_V27] += m(e.C(27));
+                liq[LQ_OD_V26] += m(e.C(26));
             } else if (ap == "DC") {
                 for (size_t k = 1; k <= 30; ++k) dc[k] += m(e.C(static_cast<int>(k)));
             }
         }
         // Disabled worker: active work income of a disabled declarant.
         const std::string dis = t.lista(rec).text("DECLADIS");
-        if ((dis == "1" || dis == "2" || dis == "3") && trabajoDiscap > 0) liq[47] += dis == "1" ? 326400 : 724200;
+        if ((dis == "1" || dis == "2" || dis == "3") && trabajoDiscap > 0)
+            liq[LQ_RED_TRAB_DISCAP] += dis == "1" ? 326400 : 724200;
     });
     auto vuelca = [](auto& cells, const auto& cents) {
         for (size_t k = 1; k < cents.size(); ++k)
-            if (cents[k] != 0) cells[static_cast<int>(k)] += Num::ratio(cents[k], 100);
+            if (cents[k] != 0) {
+                using Indice = typename std::remove_reference_t<decltype(cells)>::Indice;
+                cells[static_cast<Indice>(k)] += Num::ratio(cents[k], 100);
+            }
     };
     vuelca(L, liq);
     vuelca(c.A_DC, dc);
@@ -323,20 +331,20 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     const long recPersona = conjunta ? c.MREGISLIS : ultimo;
     const RegistroLista& persona = t.lista(recPersona);
     const std::optional<int> nac = persona.year("DECLANAC");
-    L[40] = kMinPersonal;
-    if (anoHasta(nac, kAnoFiscal - 65)) L[40] += kMayor65;
-    if (anoHasta(nac, kAnoFiscal - 75)) L[40] += kMayor75;
+    L[LQ_MIN_PERSONAL] = kMinPersonal;
+    if (anoHasta(nac, kAnoFiscal - 65)) L[LQ_MIN_PERSONAL] += kMayor65;
+    if (anoHasta(nac, kAnoFiscal - 75)) L[LQ_MIN_PERSONAL] += kMayor75;
     auto dis1 = [](const std::string& s) { return s.empty() ? ' ' : s[0]; };
     discapacidad(c, dis1(persona.text("DECLADIS")), Num(1));
     if (conjunta) {
         const std::string cla = persona.text("CONYUCLA");
         if (cla == " " || cla.empty()) {
-            L[42] = Num(2150);
+            L[LQ_RED_CONJUNTA] = Num(2150);
         } else if (cla == "+") {
-            L[42] = Num(3400);
+            L[LQ_RED_CONJUNTA] = Num(3400);
             const std::optional<int> nacC = persona.year("CONYUNAC");
-            if (anoHasta(nacC, kAnoFiscal - 65)) L[40] += kMayor65;
-            if (anoHasta(nacC, kAnoFiscal - 75)) L[40] += kMayor75;
+            if (anoHasta(nacC, kAnoFiscal - 65)) L[LQ_MIN_PERSONAL] += kMayor65;
+            if (anoHasta(nacC, kAnoFiscal - 75)) L[LQ_MIN_PERSONAL] += kMayor75;
             discapacidad(c, dis1(persona.text("CONYUDIS")), Num(1));
         }
     }
@@ -348,19 +356,20 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     // 7. Stored values of the return's own record.
     const long recPropio = conjunta ? c.MREGISLIS : t.buscaMiembro(c.MREGISLIS, c.MNUMERO, std::atoi(c.MDECLAR.c_str()));
     const RegistroLista& propio = t.lista(recPropio);
-    L[37] = propio.num("BASEESP");
-    L[87] = propio.num("RETENCION");
-    L[24] = positivo(propio.num("ANUHIJOS"));
+    L[LQ_BASE_AHORRO] = propio.num("BASEESP");
+    L[LQ_PAGOS_CUENTA] = propio.num("RETENCION");
+    L[LQ_ANUALIDADES] = positivo(propio.num("ANUHIJOS"));
     const Num redulim = propio.num("REDULIM");
     const Num reduliq = propio.num("REDULIQ");
 
     // 8. Work-income reductions.
-    L[6] = std::min(L[6], Num(500));
-    L[7] = std::min(L[7], Num(300));
-    L[5] += L[6];
-    L[5] += L[7];
-    const Num N = L.suma({1, 2, 3, 167, 166}, {4, 5});
-    L[6] = N;
+    L[LQ_TRAB_NETO] = std::min(L[LQ_TRAB_NETO], Num(500));
+    L[LQ_TRAB_REDUCCION] = std::min(L[LQ_TRAB_REDUCCION], Num(300));
+    L[LQ_TRAB_GASTOS] += L[LQ_TRAB_NETO];
+    L[LQ_TRAB_GASTOS] += L[LQ_TRAB_REDUCCION];
+    const Num N = L.suma({LQ_TRAB_DINERARIOS, LQ_TRAB_ESPECIE, LQ_TRAB_CONTRIB, LQ_TRAB_V18, LQ_TRAB_V17},
+                         {LQ_TRAB_MINORA, LQ_TRAB_GASTOS});
+    L[LQ_TRAB_NETO] = N;
     Num red;
     if (N > Num(13260) || propio.num("BASEGEN") + propio.num("BASEESP") - N > Num(6500))
         red = Num(2652);
@@ -368,25 +377,25 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         red = Num(4080);
     else
         red = Num(4080) - round2((N - Num(9180)) * Num::ratio(35, 100));
-    L[7] = positivo(red);
-    L[156] = P > 0 ? L[7] : Num();
-    L[157] = Q > 0 ? L[7] : Num();
+    L[LQ_TRAB_REDUCCION] = positivo(red);
+    L[LQ_RED_PROLONGACION] = P > 0 ? L[LQ_TRAB_REDUCCION] : Num();
+    L[LQ_RED_MOVILIDAD] = Q > 0 ? L[LQ_TRAB_REDUCCION] : Num();
     {
         // Fit the reductions into N in order; the later ones give way.
         Num resto = positivo(N);
-        for (int k : {7, 156, 157, 47}) {
+        for (Liq k : {LQ_TRAB_REDUCCION, LQ_RED_PROLONGACION, LQ_RED_MOVILIDAD, LQ_RED_TRAB_DISCAP}) {
             L[k] = std::min(L[k], resto);
             resto -= L[k];
         }
     }
-    const Num redTrabajo = L.suma({7, 156, 157, 47});
-    L[6] -= redTrabajo;
-    L[25] -= redTrabajo;
+    const Num redTrabajo = L.suma({LQ_TRAB_REDUCCION, LQ_RED_PROLONGACION, LQ_RED_MOVILIDAD, LQ_RED_TRAB_DISCAP});
+    L[LQ_TRAB_NETO] -= redTrabajo;
+    L[LQ_SALDO_REND_GEN] -= redTrabajo;
 
     // 9. Offsets against the general part.
     {
-        Num g = positivo(L[27]);
-        Num h = positivo(L[92]);
+        Num g = positivo(L[LQ_SALDO_GAN_GEN]);
+        Num h = positivo(L[LQ_GAN_GEN]);
         auto contraGanancias = [&](const Num& fuente) {
             if (g.sign() <= 0) return Num();
             Num o = std::min(std::min(fuente, g), h);
@@ -394,39 +403,41 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
             resta(h, o);
             return o;
         };
-        L[193] = contraGanancias(L[186]);
-        resta(L[186], L[193]);
-        L[194] = contraGanancias(L[185]);
-        resta(L[185], L[194]);
-        L[195] = contraGanancias(L[183] - L[191]);
-        L[196] = contraGanancias(L[184] - L[192]);
+        L[LQ_COMP_GAN_193] = contraGanancias(L[LQ_F4_V14]);
+        resta(L[LQ_F4_V14], L[LQ_COMP_GAN_193]);
+        L[LQ_COMP_GAN_194] = contraGanancias(L[LQ_F4_V12]);
+        resta(L[LQ_F4_V12], L[LQ_COMP_GAN_194]);
+        L[LQ_COMP_GAN_195] = contraGanancias(L[LQ_CAP_NEG_AHO] - L[LQ_COMP_AHO_191]);
+        L[LQ_COMP_GAN_196] = contraGanancias(L[LQ_GAN_NEG_AHO] - L[LQ_COMP_AHO_192]);
         if (g.sign() > 0) {
-            Num o1 = std::min(L[145], g);
-            resta(L[145], o1);
+            Num o1 = std::min(L[LQ_PERD_ANT_1], g);
+            resta(L[LQ_PERD_ANT_1], o1);
             resta(g, o1);
-            Num o2 = g.sign() > 0 ? std::min(L[146], g) : Num();
-            resta(L[146], o2);
-            L[197] = o1 + o2;
+            Num o2 = g.sign() > 0 ? std::min(L[LQ_PERD_ANT_2], g) : Num();
+            resta(L[LQ_PERD_ANT_2], o2);
+            L[LQ_COMP_GAN_197] = o1 + o2;
         }
-        const Num cuarto = round2(L[25] * Num::ratio(1, 4));
-        const Num decimo = round2(L[25] * Num::ratio(1, 10));
-        Num b = positivo(L[25]);
-        L[198] = b.sign() <= 0 ? Num() : std::min(std::min(L[145], b), cuarto);
-        resta(b, L[198]);
-        resta(L[145], L[198]);
-        L[199] = b.sign() <= 0 ? Num() : std::min(std::min(L[146], b), decimo);
-        resta(b, L[199]);
-        resta(L[146], L[199]);
-        if (L[27].sign() < 0 && L[25].sign() > 0)
-            L[200] = b.sign() <= 0 ? Num() : std::min(std::min(-L[27], b), decimo);
+        const Num cuarto = round2(L[LQ_SALDO_REND_GEN] * Num::ratio(1, 4));
+        const Num decimo = round2(L[LQ_SALDO_REND_GEN] * Num::ratio(1, 10));
+        Num b = positivo(L[LQ_SALDO_REND_GEN]);
+        L[LQ_COMP_REN_198] = b.sign() <= 0 ? Num() : std::min(std::min(L[LQ_PERD_ANT_1], b), cuarto);
+        resta(b, L[LQ_COMP_REN_198]);
+        resta(L[LQ_PERD_ANT_1], L[LQ_COMP_REN_198]);
+        L[LQ_COMP_REN_199] = b.sign() <= 0 ? Num() : std::min(std::min(L[LQ_PERD_ANT_2], b), decimo);
+        resta(b, L[LQ_COMP_REN_199]);
+        resta(L[LQ_PERD_ANT_2], L[LQ_COMP_REN_199]);
+        if (L[LQ_SALDO_GAN_GEN].sign() < 0 && L[LQ_SALDO_REND_GEN].sign() > 0)
+            L[LQ_COMP_REN_200] = b.sign() <= 0 ? Num() : std::min(std::min(-L[LQ_SALDO_GAN_GEN], b), decimo);
         Num tq = positivo(cuarto);
-        resta(tq, L[198]);
-        L[199] = std::min(L[199], tq);
-        resta(tq, L[199]);
-        L[200] = std::min(L[200], tq);
-        alMenosCero(L[27]);
-        L[28] = L.suma({27, 25}, {193, 194, 195, 196, 197, 198, 199, 200});
-        L[49] = std::min(L[49], Num(600));
+        resta(tq, L[LQ_COMP_REN_198]);
+        L[LQ_COMP_REN_199] = std::min(L[LQ_COMP_REN_199], tq);
+        resta(tq, L[LQ_COMP_REN_199]);
+        L[LQ_COMP_REN_200] = std::min(L[LQ_COMP_REN_200], tq);
+        alMenosCero(L[LQ_SALDO_GAN_GEN]);
+        L[LQ_BASE_GENERAL] = L.suma({LQ_SALDO_GAN_GEN, LQ_SALDO_REND_GEN},
+                                    {LQ_COMP_GAN_193, LQ_COMP_GAN_194, LQ_COMP_GAN_195, LQ_COMP_GAN_196,
+                                     LQ_COMP_GAN_197, LQ_COMP_REN_198, LQ_COMP_REN_199, LQ_COMP_REN_200});
+        L[LQ_RED_J1] = std::min(L[LQ_RED_J1], Num(600));
     }
 
     // 10. Base reductions, in order, first against the general base; the
@@ -437,55 +448,58 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
         // from are only written once all are applied.
         const Num cero;
         const std::array<const Num*, 9> R = {
-            nullptr, &L[42], si ? &L[30] : &redulim, si ? &L[148] : &cero, si ? &L[31] : &cero,
-            si ? &L[165] : &cero, &L[32], si ? &L[149] : &reduliq, &L[49]};
+            nullptr, &L[LQ_RED_CONJUNTA], si ? &L[LQ_RED_PLANES] : &redulim, si ? &L[LQ_RED_PLAN5] : &cero,
+            si ? &L[LQ_RED_PLANES_OTROS] : &cero, si ? &L[LQ_RED_PLAN0_8] : &cero, &L[LQ_RED_J2],
+            si ? &L[LQ_RED_PLAN6] : &reduliq, &L[LQ_RED_J1]};
         std::array<Num, 9> A{}, E{};
-        Num S = positivo(L[28]);
+        Num S = positivo(L[LQ_BASE_GENERAL]);
         for (int k = 1; k <= 8; ++k) {
             A[k] = std::min(*R[k], S);
             if (!A[k].isZero()) S -= A[k];
             E[k] = *R[k];
             resta(E[k], A[k]);
         }
-        S = positivo(L[37]);
+        S = positivo(L[LQ_BASE_AHORRO]);
         E[1] = std::min(E[1], S);
         S -= E[1];
         E[6] = std::min(E[6], S);
         S -= E[6];
         E[8] = std::min(E[8], S);
-        L[29] = A[1];
-        L[30] = A[2];
-        L[148] = A[3];
-        L[31] = A[4];
-        L[165] = A[5];
-        L[169] = A[6];
-        L[149] = A[7];
-        L[49] = A[8];
-        L[38] = E[1];
-        L[170] = E[6];
-        L[173] = E[8];
+        L[LQ_RED_CONJUNTA_APL] = A[1];
+        L[LQ_RED_PLANES] = A[2];
+        L[LQ_RED_PLAN5] = A[3];
+        L[LQ_RED_PLANES_OTROS] = A[4];
+        L[LQ_RED_PLAN0_8] = A[5];
+        L[LQ_RED_J2_GEN] = A[6];
+        L[LQ_RED_PLAN6] = A[7];
+        L[LQ_RED_J1] = A[8];
+        L[LQ_RED_CONJUNTA_AHO] = E[1];
+        L[LQ_RED_J2_AHO] = E[6];
+        L[LQ_RED_J1_AHO] = E[8];
         Num sa;
         for (int k = 1; k <= 8; ++k) sa += A[k];
-        L[33] = L[28];
-        L[33] -= sa;
-        L[39] = L.suma({37}, {38, 170, 173});
-        L[150] = L[33].sign() <= 0 ? Num() : std::min(L[150], L[33]);
+        L[LQ_BASE_LIQ_GEN] = L[LQ_BASE_GENERAL];
+        L[LQ_BASE_LIQ_GEN] -= sa;
+        L[LQ_BASE_LIQ_AHO] = L.suma({LQ_BASE_AHORRO}, {LQ_RED_CONJUNTA_AHO, LQ_RED_J2_AHO, LQ_RED_J1_AHO});
+        L[LQ_F4_V17] = L[LQ_BASE_LIQ_GEN].sign() <= 0 ? Num() : std::min(L[LQ_F4_V17], L[LQ_BASE_LIQ_GEN]);
     }
 
     // 11. Minimum split between the general and the savings taxable base.
     {
-        const Num M = L.suma({40, 41, 44, 45});
-        const Num M2 = L.suma({40, 176, 201, 202});
-        const Num B = L.suma({33}, {150});
-        L[118] = B.sign() <= 0 ? Num() : std::min(M, B);
-        L[177] = B.sign() <= 0 ? Num() : std::min(M2, B);
-        L[119] = L[39].sign() <= 0 ? Num() : std::min(M - L[118], L[39]);
-        L[178] = L[39].sign() <= 0 ? Num() : std::min(M2 - L[177], L[39]);
+        const Num M = L.suma({LQ_MIN_PERSONAL, LQ_MIN_DESCEND, LQ_MIN_ASCEND, LQ_MIN_DISCAP});
+        const Num M2 = L.suma({LQ_MIN_PERSONAL, LQ_MIN_DESCEND_AUT, LQ_MIN_ASCEND_AUT, LQ_MIN_DISCAP_AUT});
+        const Num B = L.suma({LQ_BASE_LIQ_GEN}, {LQ_F4_V17});
+        L[LQ_MIN_EST_GEN] = B.sign() <= 0 ? Num() : std::min(M, B);
+        L[LQ_MIN_AUT_GEN] = B.sign() <= 0 ? Num() : std::min(M2, B);
+        L[LQ_MIN_EST_AHO] =
+            L[LQ_BASE_LIQ_AHO].sign() <= 0 ? Num() : std::min(M - L[LQ_MIN_EST_GEN], L[LQ_BASE_LIQ_AHO]);
+        L[LQ_MIN_AUT_AHO] =
+            L[LQ_BASE_LIQ_AHO].sign() <= 0 ? Num() : std::min(M2 - L[LQ_MIN_AUT_GEN], L[LQ_BASE_LIQ_AHO]);
     }
 
     // 12.
-    L[34] = positivo(L.suma({33}, {150}));
-    L[105] = c.A_DC[9];
+    L[LQ_BASE_LIQ_GEN_NETA] = positivo(L.suma({LQ_BASE_LIQ_GEN}, {LQ_F4_V17}));
+    L[LQ_RENTAS_EXENTAS] = c.A_DC[9];
 
     deduccionesYCuota(c);
     t.situaLista(recPropio);

@@ -8,7 +8,9 @@
 // return of digit d pass digits = d, MDECLAR = d and MPOS <= MMAX; for the
 // joint return pass MMENUDECLA without its leading "0" and MPOS > MMAX.
 // The digit string never holds "0": the couple's common items are reached
-// through digits 1 and 2, each at half.
+// through digits 1 and 2, each at half.  The program's subsystems do not
+// call these steps themselves: they calculate through kit/calculo.h,
+// which sets the caller values and the work areas.
 #pragma once
 
 #include "calc/liqui.h"

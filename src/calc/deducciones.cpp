@@ -127,145 +127,168 @@ Num parteDeCuota(const Num& importe, const Num& cuota, const Num& base) {
 void deduccionesYCuota(CalcContext& c) {
     auto& L = c.A_LIQUI;
     auto& B = c.A_OD_BASE;
-    const Num X = L.suma({28, 37});
-    const Num T = L.suma({33, 39});
+    const Num X = L.suma({LQ_BASE_GENERAL, LQ_BASE_AHORRO});
+    const Num T = L.suma({LQ_BASE_LIQ_GEN, LQ_BASE_LIQ_AHO});
     const bool noResidente = c.MCOMUNIDAD == 20;
 
     // 1..3. Main home and works.
-    L[48] = deduccionDecreciente(X, B[6], cte("0.1005"), Num(9040), cte("17707.20"), cte("24107.20"), cte("1.4125"));
-    L[65] = deduccionDecreciente(X, B[7], cte("0.10"), Num(4000), cte("33007.20"), cte("53007.20"), cte("0.200"));
-    L[61] = deduccionDecreciente(X, B[8], cte("0.20"), Num(6750), cte("53007.20"), cte("71007.20"), cte("0.375"));
+    L[LQ_DED_VIVIENDA] =
+        deduccionDecreciente(X, B[6], cte("0.1005"), Num(9040), cte("17707.20"), cte("24107.20"), cte("1.4125"));
+    L[LQ_DED_OBRAS_10] =
+        deduccionDecreciente(X, B[7], cte("0.10"), Num(4000), cte("33007.20"), cte("53007.20"), cte("0.200"));
+    L[LQ_DED_OBRAS_20] =
+        deduccionDecreciente(X, B[8], cte("0.20"), Num(6750), cte("53007.20"), cte("71007.20"), cte("0.375"));
 
     // 4. Quotas.
     F_CUOTAGEN(c);
     c.MPART = c.conjunta() ? Num(1) : Num::ratio(1, 2);
 
     // 5. Community deductions.
-    L[90] = Num();
+    L[LQ_DED_AUTONOMICAS] = Num();
     auto it = celdasComunidad().find(c.MCOMUNIDAD);
     if (it != celdasComunidad().end())
         for (const RangoDA& r : it->second)
             for (int k = r.desde; k <= r.hasta; ++k)
-                if (!B[k].isZero()) L[90] += round2(B[k]);
+                if (!B[k].isZero()) L[LQ_DED_AUTONOMICAS] += round2(B[k]);
 
     // 6. Donations and heritage, against the taxable bases.
     {
         const Num p10 = positivo(round2(T * cte("0.10")));
-        L[62] = round2(std::min(B[9], p10) * cte("0.15"));
+        L[LQ_DED_OD9] = round2(std::min(B[9], p10) * cte("0.15"));
         const Num p15 = positivo(round2(T * cte("0.15")));
         Num R;
         if (B[11] > p15) {
-            L[68] = round2(p15 * cte("0.30"));
+            L[LQ_DED_OD11] = round2(p15 * cte("0.30"));
             R = round2(T * cte("0.10")) - p15;
         } else {
-            L[68] = round2(B[11] * cte("0.30"));
+            L[LQ_DED_OD11] = round2(B[11] * cte("0.30"));
             R = round2(T * cte("0.10")) - B[11];
         }
         alMenosCero(R);
-        L[115] = gasta(B[12], cte("0.25"), R);
-        L[67] = gasta(B[10], cte("0.10"), R);
+        L[LQ_DED_OD12] = gasta(B[12], cte("0.25"), R);
+        L[LQ_DED_OD10] = gasta(B[10], cte("0.10"), R);
     }
 
     // 7. Full quota.
-    L[50] = L.suma({51, 53, 179, 52, 54, 55, 181, 56}, {26, 180, 36});
-    if (T.sign() > 0) L[72] = round2(parteDeCuota(c.A_DC[6], L[50], T));
+    L[LQ_CUOTA_INTEGRA] = L.suma({LQ_CUOTA_EST_ANU, LQ_CUOTA_EST_GEN, LQ_GRAV_BASE, LQ_CUOTA_AUT_ANU,
+                                  LQ_CUOTA_AUT_GEN, LQ_CUOTA_EST_AHO, LQ_GRAV_AHO, LQ_CUOTA_AUT_AHO},
+                                 {LQ_CUOTA_MIN_EST, LQ_GRAV_MIN, LQ_CUOTA_MIN_AUT});
+    if (T.sign() > 0) L[LQ_DED_DC6] = round2(parteDeCuota(c.A_DC[6], L[LQ_CUOTA_INTEGRA], T));
 
     // 8. Other deductions with fixed limits.
-    L[135] = round2(std::min(B[1], Num(12080)) * cte("0.20"));
+    L[LQ_DED_OD1] = round2(std::min(B[1], Num(12080)) * cte("0.20"));
     {
         Num R(9040);
-        L[122] = gasta(B[2], cte("0.15"), R);
-        L[124] = gasta(B[3], cte("0.15"), R);
-        L[59] = gasta(B[4], cte("0.15"), R);
+        L[LQ_DED_OD2] = gasta(B[2], cte("0.15"), R);
+        L[LQ_DED_OD3] = gasta(B[3], cte("0.15"), R);
+        L[LQ_DED_OD4] = gasta(B[4], cte("0.15"), R);
     }
-    L[60] = positivo(round2(std::min(B[5], Num(50000)) * cte("0.20")));
+    L[LQ_DED_OD5] = positivo(round2(std::min(B[5], Num(50000)) * cte("0.20")));
 
     // 9. Pages.
-    if (L[72].sign() > 0) c.A_PAGINA[16] = 1;
-    if (!L[89].isZero() || !L[90].isZero()) c.A_PAGINA[20] = 1;
+    if (L[LQ_DED_DC6].sign() > 0) c.A_PAGINA[16] = 1;
+    if (!L[LQ_DED_AUT_89].isZero() || !L[LQ_DED_AUTONOMICAS].isZero()) c.A_PAGINA[20] = 1;
 
     // 10.
     if (c.MTIPMEDC.sign() > 0 && c.A_DC[13].sign() > 0 && c.A_DC[15].sign() > 0 && T.sign() > 0)
-        L[116] = std::min(round2(c.A_DC[13] * c.MTIPMEDC / Num(100)),
-                          round2(c.A_DC[15] * L[50] / T * cte("0.8")));
-    if (T.sign() > 0) L[117] = round2(parteDeCuota(c.A_DC[14], L[50], T));
+        L[LQ_DED_DC13] = std::min(round2(c.A_DC[13] * c.MTIPMEDC / Num(100)),
+                                  round2(c.A_DC[15] * L[LQ_CUOTA_INTEGRA] / T * cte("0.8")));
+    if (T.sign() > 0) L[LQ_DED_DC14] = round2(parteDeCuota(c.A_DC[14], L[LQ_CUOTA_INTEGRA], T));
 
     // 11. Shared deductions and the limits of the pending ones.
-    L[73] = L.suma({122, 124, 59, 135});
-    Num lim = L[50];
-    lim -= L[73];
+    L[LQ_DED_COMPARTIDAS] = L.suma({LQ_DED_OD2, LQ_DED_OD3, LQ_DED_OD4, LQ_DED_OD1});
+    Num lim = L[LQ_CUOTA_INTEGRA];
+    lim -= L[LQ_DED_COMPARTIDAS];
     if (lim.sign() < 0) lim = Num();
-    for (int k : {67, 68, 115, 62, 72, 116, 117}) L[73] += L[k];
-    Num D = L[50];
-    D -= L[73];
+    for (Liq k : {LQ_DED_OD10, LQ_DED_OD11, LQ_DED_OD12, LQ_DED_OD9, LQ_DED_DC6, LQ_DED_DC13, LQ_DED_DC14})
+        L[LQ_DED_COMPARTIDAS] += L[k];
+    Num D = L[LQ_CUOTA_INTEGRA];
+    D -= L[LQ_DED_COMPARTIDAS];
 
     // 12. Pending deductions of earlier years.
     pendientes(c, lim, D);
-    L[63] = c.A_DED_APL.sum(1, 41);
-    L[64] = c.A_DED_APL.sum(46, 53);
-    for (int k : {63, 64, 158, 48}) L[73] += L[k];
+    L[LQ_DED_PEND_M4] = c.A_DED_APL.sum(1, 41);
+    L[LQ_DED_PEND_M5] = c.A_DED_APL.sum(46, 53);
+    for (Liq k : {LQ_DED_PEND_M4, LQ_DED_PEND_M5, LQ_M4_V2, LQ_DED_VIVIENDA}) L[LQ_DED_COMPARTIDAS] += L[k];
 
     // 13. Liquid quotas.  Shared deductions come off half and half; a
     // resident abroad has no autonomous quota, so they come off the state
     // quota whole.
-    const Num H = noResidente ? L[73] : round2(L[73] * cte("0.50"));
-    L[134] = L.suma({51, 53, 179, 55, 181}, {26, 180, 65, 61, 60});
-    L[134] -= H;
-    L[133] = L.suma({52, 54, 56}, {36, 73});
-    L[133] += H;
-    alMenosCero(L[134]);
-    if (c.MCOMUNIDAD == 8 && L[90] > L[133] && L[133].sign() > 0) L[90] = L[133];
-    alMenosCero(L[90]);
-    L[133] -= L[89] + L[90];
-    alMenosCero(L[133]);
-    L[74] = L.suma({134, 133});
+    const Num H = noResidente ? L[LQ_DED_COMPARTIDAS] : round2(L[LQ_DED_COMPARTIDAS] * cte("0.50"));
+    L[LQ_CUOTA_LIQ_EST] = L.suma({LQ_CUOTA_EST_ANU, LQ_CUOTA_EST_GEN, LQ_GRAV_BASE, LQ_CUOTA_EST_AHO, LQ_GRAV_AHO},
+                                 {LQ_CUOTA_MIN_EST, LQ_GRAV_MIN, LQ_DED_OBRAS_10, LQ_DED_OBRAS_20, LQ_DED_OD5});
+    L[LQ_CUOTA_LIQ_EST] -= H;
+    L[LQ_CUOTA_LIQ_AUT] =
+        L.suma({LQ_CUOTA_AUT_ANU, LQ_CUOTA_AUT_GEN, LQ_CUOTA_AUT_AHO}, {LQ_CUOTA_MIN_AUT, LQ_DED_COMPARTIDAS});
+    L[LQ_CUOTA_LIQ_AUT] += H;
+    alMenosCero(L[LQ_CUOTA_LIQ_EST]);
+    if (c.MCOMUNIDAD == 8 && L[LQ_DED_AUTONOMICAS] > L[LQ_CUOTA_LIQ_AUT] && L[LQ_CUOTA_LIQ_AUT].sign() > 0)
+        L[LQ_DED_AUTONOMICAS] = L[LQ_CUOTA_LIQ_AUT];
+    alMenosCero(L[LQ_DED_AUTONOMICAS]);
+    L[LQ_CUOTA_LIQ_AUT] -= L[LQ_DED_AUT_89] + L[LQ_DED_AUTONOMICAS];
+    alMenosCero(L[LQ_CUOTA_LIQ_AUT]);
+    L[LQ_CUOTA_LIQUIDA] = L.suma({LQ_CUOTA_LIQ_EST, LQ_CUOTA_LIQ_AUT});
 
     // 14. Double taxation.
-    if (L[50].sign() > 0) {
-        const Num baseGen = L[33] - L[118];
+    if (L[LQ_CUOTA_INTEGRA].sign() > 0) {
+        const Num baseGen = L[LQ_BASE_LIQ_GEN] - L[LQ_MIN_EST_GEN];
         if (baseGen.sign() > 0) {
-            Num r = positivo(round2(mulDiv(L.suma({51, 53, 179, 52, 54}, {26, 180, 36}), L[74], L[50])));
+            Num r = positivo(round2(
+                mulDiv(L.suma({LQ_CUOTA_EST_ANU, LQ_CUOTA_EST_GEN, LQ_GRAV_BASE, LQ_CUOTA_AUT_ANU, LQ_CUOTA_AUT_GEN},
+                              {LQ_CUOTA_MIN_EST, LQ_GRAV_MIN, LQ_CUOTA_MIN_AUT}),
+                       L[LQ_CUOTA_LIQUIDA], L[LQ_CUOTA_INTEGRA])));
             r = round2(mulDiv(r, Num(100), baseGen));
-            L[75] = std::min(round2(mulDiv(c.A_DC[3], r, Num(100))), c.A_DC[4]);
-            L[140] = std::min(round2(mulDiv(c.A_DC[24], r, Num(100))), c.A_DC[25]);
+            L[LQ_DED_DOBLE_IMPOS] = std::min(round2(mulDiv(c.A_DC[3], r, Num(100))), c.A_DC[4]);
+            L[LQ_DED_DOBLE_IMPOS2] = std::min(round2(mulDiv(c.A_DC[24], r, Num(100))), c.A_DC[25]);
         }
-        const Num baseAho = L[39] - L[119];
+        const Num baseAho = L[LQ_BASE_LIQ_AHO] - L[LQ_MIN_EST_AHO];
         if (baseAho.sign() > 0) {
-            Num r = positivo(round2(mulDiv(L.suma({55, 181, 56}), L[74], L[50])));
+            Num r = positivo(round2(mulDiv(L.suma({LQ_CUOTA_EST_AHO, LQ_GRAV_AHO, LQ_CUOTA_AUT_AHO}),
+                                           L[LQ_CUOTA_LIQUIDA], L[LQ_CUOTA_INTEGRA])));
             r = round2(mulDiv(r, Num(100), baseAho));
-            L[75] += std::min(round2(mulDiv(c.A_DC[1], r, Num(100))), c.A_DC[2]);
+            L[LQ_DED_DOBLE_IMPOS] += std::min(round2(mulDiv(c.A_DC[1], r, Num(100))), c.A_DC[2]);
         }
     }
 
     // 15. The 400.00 deduction.
     if (X >= Num(12000))
-        L[57] = Num();
+        L[LQ_DED_400] = Num();
     else if (X > Num(8000))
-        L[57] = Num(400) - round2((X - Num(8000)) * cte("0.10"));
+        L[LQ_DED_400] = Num(400) - round2((X - Num(8000)) * cte("0.10"));
     else
-        L[57] = Num(400);
-    const Num W = c.M_LLAMAACA ? L.suma({6, 175}) : L.suma({6, 15, 20, 22, 18});
+        L[LQ_DED_400] = Num(400);
+    const Num W = c.M_LLAMAACA
+                      ? L.suma({LQ_TRAB_NETO, LQ_ACT_NETA_FIN})
+                      : L.suma({LQ_TRAB_NETO, LQ_ACT_DIRECTA, LQ_ACT_MODULOS, LQ_ACT_AGRARIA, LQ_ATRIB_ACTIV});
     if (W.sign() > 0) {
         Num t;
-        if (L[34].sign() > 0) {
-            t = round2(mulDiv(L.suma({51, 53, 179}, {26, 180}), Num(100), L[34]));
-            t += round2(mulDiv(L.suma({52, 54}, {36}), Num(100), L[34]));
+        if (L[LQ_BASE_LIQ_GEN_NETA].sign() > 0) {
+            t = round2(
+                mulDiv(L.suma({LQ_CUOTA_EST_ANU, LQ_CUOTA_EST_GEN, LQ_GRAV_BASE}, {LQ_CUOTA_MIN_EST, LQ_GRAV_MIN}),
+                       Num(100), L[LQ_BASE_LIQ_GEN_NETA]));
+            t += round2(mulDiv(L.suma({LQ_CUOTA_AUT_ANU, LQ_CUOTA_AUT_GEN}, {LQ_CUOTA_MIN_AUT}), Num(100),
+                               L[LQ_BASE_LIQ_GEN_NETA]));
             if (t.sign() < 0) t = Num();
         }
-        L[57] = positivo(std::min(L[57], round2(mulDiv(W, t, Num(100)))));
+        L[LQ_DED_400] = positivo(std::min(L[LQ_DED_400], round2(mulDiv(W, t, Num(100)))));
     } else {
-        L[57] = Num();
+        L[LQ_DED_400] = Num();
     }
 
     // 16. Resulting and differential quota.
-    L[76] = c.A_DC[7];
-    L[77] = c.A_DC[8];
-    for (int k = 0; k < 4; ++k) L[136 + k] = c.A_DC[20 + k];
-    L[172] = c.A_DC[11];
-    L[143] = c.A_DC[26];
-    L[78] = L.suma({74, 136, 137, 76, 77, 138, 139}, {75, 140, 112, 57, 172, 168});
-    if (L[78].sign() < 0) L[78] = Num();
-    L[88] = L.suma({78}, {87});
+    L[LQ_DC7] = c.A_DC[7];
+    L[LQ_DC8] = c.A_DC[8];
+    L[LQ_DC20] = c.A_DC[20];
+    L[LQ_DC21] = c.A_DC[21];
+    L[LQ_DC22] = c.A_DC[22];
+    L[LQ_DC23] = c.A_DC[23];
+    L[LQ_DC11] = c.A_DC[11];
+    L[LQ_DC26] = c.A_DC[26];
+    L[LQ_CUOTA_RESULTANTE] =
+        L.suma({LQ_CUOTA_LIQUIDA, LQ_DC20, LQ_DC21, LQ_DC7, LQ_DC8, LQ_DC22, LQ_DC23},
+               {LQ_DED_DOBLE_IMPOS, LQ_DED_DOBLE_IMPOS2, LQ_IMPUT_E4_2, LQ_DED_400, LQ_DC11, LQ_C1_V25});
+    if (L[LQ_CUOTA_RESULTANTE].sign() < 0) L[LQ_CUOTA_RESULTANTE] = Num();
+    L[LQ_CUOTA_DIFERENCIAL] = L.suma({LQ_CUOTA_RESULTANTE}, {LQ_PAGOS_CUENTA});
 }
 
 }  // namespace qdx

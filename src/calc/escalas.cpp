@@ -189,27 +189,36 @@ Num gravamenAhorro(const Num& s) {
 
 namespace {
 
-// The bracket of `base` into the cells of its start, accumulated quota
-// and rate; zeros when the scale has no bracket for it.
-void ponTramo(Cells<Num, 202>& L, int kDesde, int kAcum, int kTipo, const Escala& e, const Num& base,
-              bool pasoAnuMin) {
+// The cells that hold a bracket: its start, the quota accumulated up to
+// it and its rate.
+struct CeldasTramo {
+    Liq desde, acum, tipo;
+};
+constexpr CeldasTramo kCeldasEstAnualidades = {LQ_TRAMO_EST_INI, LQ_CUOTA_EST_ACUM_ANU, LQ_TIPO_EST_ANU};
+constexpr CeldasTramo kCeldasAutAnualidades = {LQ_TRAMO_AUT_INI, LQ_CUOTA_AUT_ACUM_ANU, LQ_TIPO_AUT_ANU};
+constexpr CeldasTramo kCeldasEst = {LQ_TRAMO_EST_INI, LQ_CUOTA_EST_ACUM, LQ_TIPO_EST};
+constexpr CeldasTramo kCeldasAut = {LQ_TRAMO_AUT_INI, LQ_CUOTA_AUT_ACUM, LQ_TIPO_AUT};
+
+// The bracket of `base` into its cells; zeros when the scale has no
+// bracket for it.
+void ponTramo(Liquidacion& L, const CeldasTramo& k, const Escala& e, const Num& base, bool pasoAnuMin) {
     const Tramo* t = tramoDe(e, base);
     if (!t) {
-        L[kDesde] = L[kAcum] = L[kTipo] = Num();
+        L[k.desde] = L[k.acum] = L[k.tipo] = Num();
         return;
     }
-    L[kDesde] = t->desde;
-    L[kAcum] = pasoAnuMin ? t->acumAnuMin : t->acum;
-    L[kTipo] = t->tipo;
+    L[k.desde] = t->desde;
+    L[k.acum] = pasoAnuMin ? t->acumAnuMin : t->acum;
+    L[k.tipo] = t->tipo;
 }
 
 // acum + (base - desde) x tipo, the product rounded, from the cells.
-Num cuotaDeCeldas(const Cells<Num, 202>& L, const Num& base, int kDesde, int kAcum, int kTipo) {
+Num cuotaDeCeldas(const Liquidacion& L, const Num& base, const CeldasTramo& k) {
     Num x = base;
-    x -= L[kDesde];
-    x *= L[kTipo];
+    x -= L[k.desde];
+    x *= L[k.tipo];
     Num q = round2(x);
-    q += L[kAcum];
+    q += L[k.acum];
     return q;
 }
 
@@ -224,94 +233,106 @@ bool F_CUOTAGEN(CalcContext& c) {
 
     // Annuities paid to children are taxed apart when they are part of a
     // larger base.
-    const bool casoA = L[34].sign() > 0 && L[24].sign() > 0 && L[34] > L[24];
+    const bool casoA = L[LQ_BASE_LIQ_GEN_NETA].sign() > 0 && L[LQ_ANUALIDADES].sign() > 0 &&
+                       L[LQ_BASE_LIQ_GEN_NETA] > L[LQ_ANUALIDADES];
 
     // 1. Annuity pass.
-    Num a = casoA ? L[24] : Num();
+    Num a = casoA ? L[LQ_ANUALIDADES] : Num();
     if (a.sign() <= 0) {
-        for (int k = 96; k <= 100; ++k) L[k] = Num();
-        L[106] = Num();
-        L[179] = Num();
+        L.ceros(LQ_TRAMO_EST_INI, LQ_TIPO_AUT_ANU);
+        L[LQ_TRAMO_AUT_INI] = Num();
+        L[LQ_GRAV_BASE] = Num();
     } else {
-        ponTramo(L, 96, 97, 99, est, a, true);
-        ponTramo(L, 106, 98, 100, aut, a, true);
-        L[179] = cuotaEscala(grav, a);
-        L[51] = cuotaDeCeldas(L, a, 96, 97, 99);
-        L[52] = cuotaDeCeldas(L, a, 106, 98, 100);
+        ponTramo(L, kCeldasEstAnualidades, est, a, true);
+        ponTramo(L, kCeldasAutAnualidades, aut, a, true);
+        L[LQ_GRAV_BASE] = cuotaEscala(grav, a);
+        L[LQ_CUOTA_EST_ANU] = cuotaDeCeldas(L, a, kCeldasEstAnualidades);
+        L[LQ_CUOTA_AUT_ANU] = cuotaDeCeldas(L, a, kCeldasAutAnualidades);
     }
 
     // 2. Main pass.
-    Num b = casoA ? L[34] - L[24] : L[34];
-    if (L[105].sign() > 0) b += L[105];
+    Num b = casoA ? L[LQ_BASE_LIQ_GEN_NETA] - L[LQ_ANUALIDADES] : L[LQ_BASE_LIQ_GEN_NETA];
+    if (L[LQ_RENTAS_EXENTAS].sign() > 0) b += L[LQ_RENTAS_EXENTAS];
     if (b.sign() <= 0) {
-        L[96] = Num();
-        for (int k = 106; k <= 110; ++k) L[k] = Num();
+        L[LQ_TRAMO_EST_INI] = Num();
+        L.ceros(LQ_TRAMO_AUT_INI, LQ_TIPO_AUT);
     } else {
-        ponTramo(L, 96, 107, 109, est, b, false);
-        ponTramo(L, 106, 108, 110, aut, b, false);
-        L[179] += cuotaEscala(grav, b);
-        L[53] = cuotaDeCeldas(L, b, 96, 107, 109);
-        L[54] = cuotaDeCeldas(L, b, 106, 108, 110);
+        ponTramo(L, kCeldasEst, est, b, false);
+        ponTramo(L, kCeldasAut, aut, b, false);
+        L[LQ_GRAV_BASE] += cuotaEscala(grav, b);
+        L[LQ_CUOTA_EST_GEN] = cuotaDeCeldas(L, b, kCeldasEst);
+        L[LQ_CUOTA_AUT_GEN] = cuotaDeCeldas(L, b, kCeldasAut);
     }
 
     // 3. State quota on the minimum.
-    Num m = L[118] + (casoA ? Num(1600) : Num());
+    Num m = L[LQ_MIN_EST_GEN] + (casoA ? Num(1600) : Num());
     if (m.sign() <= 0) {
-        L[26] = Num();
-        L[180] = Num();
+        L[LQ_CUOTA_MIN_EST] = Num();
+        L[LQ_GRAV_MIN] = Num();
     } else {
-        L[26] = cuotaEscala(est, m, true);
-        L[180] = cuotaEscala(grav, m);
+        L[LQ_CUOTA_MIN_EST] = cuotaEscala(est, m, true);
+        L[LQ_GRAV_MIN] = cuotaEscala(grav, m);
     }
-    L[26] = std::min(L[26], L[51] + L[53]);
-    L[180] = std::min(L[180], L[179]);
+    L[LQ_CUOTA_MIN_EST] = std::min(L[LQ_CUOTA_MIN_EST], L[LQ_CUOTA_EST_ANU] + L[LQ_CUOTA_EST_GEN]);
+    L[LQ_GRAV_MIN] = std::min(L[LQ_GRAV_MIN], L[LQ_GRAV_BASE]);
 
     // 4. Autonomous quota on the minimum.
-    Num m2 = L[177] + (casoA ? Num(1600) : Num());
-    L[36] = m2.sign() <= 0 ? Num() : cuotaEscala(aut, m2, true);
-    L[36] = std::min(L[36], L[52] + L[54]);
+    Num m2 = L[LQ_MIN_AUT_GEN] + (casoA ? Num(1600) : Num());
+    L[LQ_CUOTA_MIN_AUT] = m2.sign() <= 0 ? Num() : cuotaEscala(aut, m2, true);
+    L[LQ_CUOTA_MIN_AUT] = std::min(L[LQ_CUOTA_MIN_AUT], L[LQ_CUOTA_AUT_ANU] + L[LQ_CUOTA_AUT_GEN]);
 
     // Residents abroad pay both parts to the state.  The autonomous quotas
     // are folded into the state cells only after the minimum's quotas have
     // been capped by their own part, so the minimum's autonomous quota
     // still comes off.
     if (noResidente) {
-        L[51] += L[52]; L[52] = Num();
-        L[53] += L[54]; L[54] = Num();
-        L[26] += L[36]; L[36] = Num();
+        L[LQ_CUOTA_EST_ANU] += L[LQ_CUOTA_AUT_ANU]; L[LQ_CUOTA_AUT_ANU] = Num();
+        L[LQ_CUOTA_EST_GEN] += L[LQ_CUOTA_AUT_GEN]; L[LQ_CUOTA_AUT_GEN] = Num();
+        L[LQ_CUOTA_MIN_EST] += L[LQ_CUOTA_MIN_AUT]; L[LQ_CUOTA_MIN_AUT] = Num();
     }
 
     // 5. Exempt income that raises the rate.
-    if (L[105].sign() > 0) {
-        Num lim = L[34] + L[105];
+    if (L[LQ_RENTAS_EXENTAS].sign() > 0) {
+        Num lim = L[LQ_BASE_LIQ_GEN_NETA] + L[LQ_RENTAS_EXENTAS];
         if (lim.sign() <= 0) {
-            for (int k : {51, 52, 53, 54, 26, 36, 179, 180}) L[k] = Num();
+            for (Liq k : {LQ_CUOTA_EST_ANU, LQ_CUOTA_AUT_ANU, LQ_CUOTA_EST_GEN, LQ_CUOTA_AUT_GEN, LQ_CUOTA_MIN_EST,
+                          LQ_CUOTA_MIN_AUT, LQ_GRAV_BASE, LQ_GRAV_MIN})
+                L[k] = Num();
         } else {
-            L[53] = L.suma({51, 53, 179}, {26, 180});
-            L[54] = L.suma({52, 54}, {36});
-            for (int k : {51, 52, 26, 36, 179, 180}) L[k] = Num();
+            L[LQ_CUOTA_EST_GEN] =
+                L.suma({LQ_CUOTA_EST_ANU, LQ_CUOTA_EST_GEN, LQ_GRAV_BASE}, {LQ_CUOTA_MIN_EST, LQ_GRAV_MIN});
+            L[LQ_CUOTA_AUT_GEN] = L.suma({LQ_CUOTA_AUT_ANU, LQ_CUOTA_AUT_GEN}, {LQ_CUOTA_MIN_AUT});
+            for (Liq k : {LQ_CUOTA_EST_ANU, LQ_CUOTA_AUT_ANU, LQ_CUOTA_MIN_EST, LQ_CUOTA_MIN_AUT, LQ_GRAV_BASE,
+                          LQ_GRAV_MIN})
+                L[k] = Num();
             // The rate on the base with the exempt income, cut to four
             // decimals of a fraction, applied to the taxable base alone.
-            L[53] = round2(L[34] * trunc4(L[53] / lim));
-            L[54] = round2(L[34] * trunc4(L[54] / lim));
+            L[LQ_CUOTA_EST_GEN] = round2(L[LQ_BASE_LIQ_GEN_NETA] * trunc4(L[LQ_CUOTA_EST_GEN] / lim));
+            L[LQ_CUOTA_AUT_GEN] = round2(L[LQ_BASE_LIQ_GEN_NETA] * trunc4(L[LQ_CUOTA_AUT_GEN] / lim));
         }
     }
 
     // 6. Average rates, truncated.
-    if (L[34].sign() > 0) {
+    if (L[LQ_BASE_LIQ_GEN_NETA].sign() > 0) {
         const Num cien(100);
-        c.MTIPMEDA = trunc2(mulDiv(L.suma({51, 53, 179}, {26, 180}), cien, L[34]));
-        c.MTIPMEDB = trunc2(mulDiv(L.suma({52, 54}, {36}), cien, L[34]));
-        c.MTIPMEDC = trunc2(mulDiv(L.suma({51, 53, 52, 54, 179}, {26, 36, 180}), cien, L[34]));
+        c.MTIPMEDA =
+            trunc2(mulDiv(L.suma({LQ_CUOTA_EST_ANU, LQ_CUOTA_EST_GEN, LQ_GRAV_BASE}, {LQ_CUOTA_MIN_EST, LQ_GRAV_MIN}),
+                          cien, L[LQ_BASE_LIQ_GEN_NETA]));
+        c.MTIPMEDB = trunc2(
+            mulDiv(L.suma({LQ_CUOTA_AUT_ANU, LQ_CUOTA_AUT_GEN}, {LQ_CUOTA_MIN_AUT}), cien, L[LQ_BASE_LIQ_GEN_NETA]));
+        c.MTIPMEDC = trunc2(
+            mulDiv(L.suma({LQ_CUOTA_EST_ANU, LQ_CUOTA_EST_GEN, LQ_CUOTA_AUT_ANU, LQ_CUOTA_AUT_GEN, LQ_GRAV_BASE},
+                          {LQ_CUOTA_MIN_EST, LQ_CUOTA_MIN_AUT, LQ_GRAV_MIN}),
+                   cien, L[LQ_BASE_LIQ_GEN_NETA]));
     } else {
         c.MTIPMEDA = c.MTIPMEDB = c.MTIPMEDC = Num();
     }
 
     // 7. Savings.
-    Num s = L[39] - L[119];
-    L[55] = cuotaAhorroEstatal(s, c.MCOMUNIDAD);
-    L[181] = gravamenAhorro(s);
-    L[56] = cuotaAhorroAutonomica(L[39] - L[178], c.MCOMUNIDAD);
+    Num s = L[LQ_BASE_LIQ_AHO] - L[LQ_MIN_EST_AHO];
+    L[LQ_CUOTA_EST_AHO] = cuotaAhorroEstatal(s, c.MCOMUNIDAD);
+    L[LQ_GRAV_AHO] = gravamenAhorro(s);
+    L[LQ_CUOTA_AUT_AHO] = cuotaAhorroAutonomica(L[LQ_BASE_LIQ_AHO] - L[LQ_MIN_AUT_AHO], c.MCOMUNIDAD);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/num.h"
 
 #include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -16,9 +17,11 @@
 
 namespace qdx {
 
-// Cells of A_LIQUI (box numbers, 1-based).  Cells that no routine sets or
-// reads (8, 14, 19, 43, 46, 58, 66, 69, 71, 86, 104, 121, 127..132, 141,
-// 144, 152..154, 162) have no name.
+// The cells of A_LIQUI, one name each, valued by box number (1-based).
+// A_LIQUI is indexed by these names only: a bare number does not compile
+// as an index.  A table that maps a form field to a cell holds the name
+// ({"CAMPO", LQ_BASE_GENERAL}); the names are constant expressions.
+// Cells that carry nothing the system uses are LQ_SIN_USO_n.
 enum Liq : int {
     LQ_TRAB_DINERARIOS = 1,      // A V4
     LQ_TRAB_ESPECIE = 2,         // A V5
@@ -27,15 +30,18 @@ enum Liq : int {
     LQ_TRAB_GASTOS = 5,          // A V10+V11, then plus the capped [6] and [7]
     LQ_TRAB_NETO = 6,            // A V12 (<= 500), then the net work income
     LQ_TRAB_REDUCCION = 7,       // A V13 (<= 300), then the work-income reduction
+    LQ_SIN_USO_8 = 8,
     LQ_DIVID_EXENTOS = 9,        // exempt dividends C1 V16, 0..1500
     LQ_CAP_C1_INTEGRO = 10,
     LQ_CAP_C1_NETO = 11,
     LQ_CAP_C2_INTEGRO = 12,
     LQ_CAP_C2_NETO = 13,
+    LQ_SIN_USO_14 = 14,
     LQ_ACT_DIRECTA = 15,         // D1, D2 V30
     LQ_ATRIB_1 = 16,             // D6 V4
     LQ_ATRIB_2 = 17,             // D6 V7
     LQ_ATRIB_ACTIV = 18,         // D6 V10
+    LQ_SIN_USO_19 = 19,
     LQ_ACT_MODULOS = 20,         // D4 V30
     LQ_ACT_AGRARIA_BRUTO = 21,   // D5 V1..V13
     LQ_ACT_AGRARIA = 22,         // D5 V30
@@ -59,8 +65,10 @@ enum Liq : int {
     LQ_MIN_PERSONAL = 40,
     LQ_MIN_DESCEND = 41,         // state figures
     LQ_RED_CONJUNTA = 42,        // 3400 couple, 2150 single parent
+    LQ_SIN_USO_43 = 43,
     LQ_MIN_ASCEND = 44,          // state figures
     LQ_MIN_DISCAP = 45,          // state figures
+    LQ_SIN_USO_46 = 46,
     LQ_RED_TRAB_DISCAP = 47,     // reduction for disabled workers
     LQ_DED_VIVIENDA = 48,        // 10.05 % of OD base 6
     LQ_RED_J1 = 49,              // J1 V11 (<= 600), then the part applied
@@ -72,6 +80,7 @@ enum Liq : int {
     LQ_CUOTA_EST_AHO = 55,       // state quota on the savings base
     LQ_CUOTA_AUT_AHO = 56,       // autonomous quota on the savings base
     LQ_DED_400 = 57,
+    LQ_SIN_USO_58 = 58,
     LQ_DED_OD4 = 59,             // 15 % of OD base 4
     LQ_DED_OD5 = 60,             // 20 % of OD base 5
     LQ_DED_OBRAS_20 = 61,        // 20 % of OD base 8
@@ -79,9 +88,12 @@ enum Liq : int {
     LQ_DED_PEND_M4 = 63,         // sum of A_DED_APL 1..41
     LQ_DED_PEND_M5 = 64,         // sum of A_DED_APL 46..53
     LQ_DED_OBRAS_10 = 65,        // 10 % of OD base 7
+    LQ_SIN_USO_66 = 66,
     LQ_DED_OD10 = 67,            // 10 % of OD base 10
     LQ_DED_OD11 = 68,            // 30 % of OD base 11
+    LQ_SIN_USO_69 = 69,
     LQ_CELDA_70 = 70,            // always 0
+    LQ_SIN_USO_71 = 71,
     LQ_DED_DC6 = 72,             // half of the full quota's share of A_DC 6
     LQ_DED_COMPARTIDAS = 73,     // deductions shared state / autonomous
     LQ_CUOTA_LIQUIDA = 74,
@@ -96,6 +108,7 @@ enum Liq : int {
     LQ_PAGOS_ACTIVIDAD = 83,     // D* V28
     LQ_RET_GANANCIAS = 84,
     LQ_RET_E2 = 85,              // E2 V7
+    LQ_SIN_USO_86 = 86,
     LQ_PAGOS_CUENTA = 87,
     LQ_CUOTA_DIFERENCIAL = 88,
     LQ_DED_AUT_89 = 89,          // always 0; counted with [90]
@@ -113,6 +126,7 @@ enum Liq : int {
     LQ_INMUEBLES = 101,          // B V1
     LQ_INMUEBLES_V9 = 102,       // B V9
     LQ_INMUEBLES_V19 = 103,      // B V19
+    LQ_SIN_USO_104 = 104,
     LQ_RENTAS_EXENTAS = 105,     // A_DC 9: exempt income that raises the rate
     LQ_TRAMO_AUT_INI = 106,      // start of the autonomous bracket
     LQ_CUOTA_EST_ACUM = 107,
@@ -129,11 +143,18 @@ enum Liq : int {
     LQ_MIN_EST_GEN = 118,        // state minimum against the general base
     LQ_MIN_EST_AHO = 119,        // state minimum against the savings base
     LQ_IMPUT_E3 = 120,           // E3 V3
+    LQ_SIN_USO_121 = 121,
     LQ_DED_OD2 = 122,
     LQ_OBLIG_CAPITAL = 123,      // C1 V11 (V4 = 0) and F2 V6+V17
     LQ_DED_OD3 = 124,
     LQ_OBLIG_GANANCIAS = 125,    // F1 V2+V4 of elements with V1 not 0
     LQ_MARCA_DA = 126,           // 1 when a DA element has "+" in column 23
+    LQ_SIN_USO_127 = 127,
+    LQ_SIN_USO_128 = 128,
+    LQ_SIN_USO_129 = 129,
+    LQ_SIN_USO_130 = 130,
+    LQ_SIN_USO_131 = 131,
+    LQ_SIN_USO_132 = 132,
     LQ_CUOTA_LIQ_AUT = 133,
     LQ_CUOTA_LIQ_EST = 134,
     LQ_DED_OD1 = 135,            // 20 % of OD base 1
@@ -142,8 +163,10 @@ enum Liq : int {
     LQ_DC22 = 138,
     LQ_DC23 = 139,
     LQ_DED_DOBLE_IMPOS2 = 140,   // A_DC 24, 25
+    LQ_SIN_USO_141 = 141,
     LQ_CELDA_142 = 142,          // always 0
     LQ_DC26 = 143,
+    LQ_SIN_USO_144 = 144,
     LQ_PERD_ANT_1 = 145,         // F4 V15
     LQ_PERD_ANT_2 = 146,         // F4 V16
     LQ_F4_V11 = 147,
@@ -151,6 +174,9 @@ enum Liq : int {
     LQ_RED_PLAN6 = 149,
     LQ_F4_V17 = 150,
     LQ_DC30 = 151,
+    LQ_SIN_USO_152 = 152,
+    LQ_SIN_USO_153 = 153,
+    LQ_SIN_USO_154 = 154,
     LQ_OD_V27 = 155,
     LQ_RED_PROLONGACION = 156,
     LQ_RED_MOVILIDAD = 157,
@@ -158,6 +184,7 @@ enum Liq : int {
     LQ_OD_V26 = 159,
     LQ_D6_V27 = 160,
     LQ_D6_CAPITAL = 161,         // D6 V15+V16-V17
+    LQ_SIN_USO_162 = 162,
     LQ_F3_V8 = 163,
     LQ_F3_V5 = 164,
     LQ_RED_PLAN0_8 = 165,
@@ -200,14 +227,23 @@ enum Liq : int {
     LQ_MIN_DISCAP_AUT = 202,
 };
 
-// A fixed array indexed from 1, as the cell numbers are written.  An index
-// out of range throws instead of reading past the end.
-template <class T, int N>
+inline constexpr int kCeldasLiqui = LQ_MIN_DISCAP_AUT;
+
+// The cell of box number k, for code that goes over every cell in order
+// (the checks of a whole settlement).
+constexpr Liq celdaLiq(int k) { return static_cast<Liq>(k); }
+
+
+// A fixed array indexed from 1, as the cell numbers are written, by
+// index type I (int, or the names of the cells).  An index out of range
+// throws instead of reading past the end.
+template <class T, int N, class I = int>
 class Cells {
 public:
     static constexpr int size = N;
-    T& operator[](int k) { check(k); return c_[static_cast<size_t>(k)]; }
-    const T& operator[](int k) const { check(k); return c_[static_cast<size_t>(k)]; }
+    using Indice = I;
+    T& operator[](I k) { return c_[at(k)]; }
+    const T& operator[](I k) const { return c_[at(k)]; }
     void fill(const T& v) { c_.fill(v); }
     // Every cell to 0; cells already at 0, most of them, are left alone.
     void ceros() {
@@ -216,25 +252,25 @@ public:
             if (!esCero(x)) x = cero;
     }
     // Cells from..to to 0.
-    void ceros(int from, int to) {
+    void ceros(I from, I to) {
         const T cero{};
-        for (int k = from; k <= to; ++k)
-            if (!esCero((*this)[k])) (*this)[k] = cero;
+        for (std::size_t k = at(from), fin = at(to); k <= fin; ++k)
+            if (!esCero(c_[k])) c_[k] = cero;
     }
     // Sum of cells from..to, inclusive; cells at 0 are passed over.
-    T sum(int from, int to) const {
+    T sum(I from, I to) const {
         T s{};
-        for (int k = from; k <= to; ++k)
-            if (!esCero((*this)[k])) s += (*this)[k];
+        for (std::size_t k = at(from), fin = at(to); k <= fin; ++k)
+            if (!esCero(c_[k])) s += c_[k];
         return s;
     }
     // The cells `mas` added and the cells `menos` taken off, into one
     // value: a chain of + and - would build a new value at every step.
     // Cells at 0, most of them in a return, are passed over.
-    T suma(std::initializer_list<int> mas, std::initializer_list<int> menos = {}) const {
+    T suma(std::initializer_list<I> mas, std::initializer_list<I> menos = {}) const {
         T s{};
         bool vacia = true;
-        for (int k : mas) {
+        for (I k : mas) {
             const T& x = (*this)[k];
             if (x.isZero()) continue;
             if (vacia)
@@ -243,7 +279,7 @@ public:
                 s += x;
             vacia = false;
         }
-        for (int k : menos) {
+        for (I k : menos) {
             const T& x = (*this)[k];
             if (!x.isZero()) s -= x;
         }
@@ -253,11 +289,16 @@ public:
 private:
     static bool esCero(const Num& x) { return x.isZero(); }
     static bool esCero(int x) { return x == 0; }
-    static void check(int k) {
+    static std::size_t at(I i) {
+        const int k = static_cast<int>(i);
         if (k < 1 || k > N) throw std::out_of_range("celda fuera de rango");
+        return static_cast<std::size_t>(k);
     }
-    std::array<T, static_cast<size_t>(N) + 1> c_{};
+    std::array<T, static_cast<std::size_t>(N) + 1> c_{};
 };
+
+// The settlement's array: its cells by name.
+using Liquidacion = Cells<Num, kCeldasLiqui, Liq>;
 
 // x, or 0 when x is below 0, without building a 0 to compare with.
 inline Num positivo(Num x) {
@@ -314,7 +355,7 @@ struct AnoNac {
 // creates one at start-up; each calculation zeroes and refills the arrays.
 struct CalcContext {
     // Liquidation arrays.
-    Cells<Num, 202> A_LIQUI;
+    Liquidacion A_LIQUI;
     Cells<int, 20> A_PAGINA;
     Cells<int, 37> A_APARTADO;
     Cells<Num, 30> A_DC;
@@ -358,8 +399,6 @@ struct CalcContext {
     int MTRABAJOS = 0;
     Num MTRABAUNO, MPROFESI, MGANANCIA;
 
-    Num& L(int k) { return A_LIQUI[k]; }
-    const Num& L(int k) const { return A_LIQUI[k]; }
     bool conjunta() const { return MPOS > MMAX; }
 };
 

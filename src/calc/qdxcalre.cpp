@@ -121,76 +121,82 @@ bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits) {
     });
 
     // 3. Exempt dividends.
-    L[9] = std::clamp(L[9], Num(0), Num(1500));
-    resta(L[10], L[9]);
-    resta(L[11], L[9]);
+    L[LQ_DIVID_EXENTOS] = std::clamp(L[LQ_DIVID_EXENTOS], Num(0), Num(1500));
+    resta(L[LQ_CAP_C1_INTEGRO], L[LQ_DIVID_EXENTOS]);
+    resta(L[LQ_CAP_C1_NETO], L[LQ_DIVID_EXENTOS]);
 
     // 4. Work income.
-    L[6] = std::min(L[6], Num(500));
-    L[7] = std::min(L[7], Num(300));
-    L[5] += L[6];
-    L[5] += L[7];
-    L[6] = L.suma({1, 2, 3, 167, 166}, {4, 5});
-    L[7] = Num();
+    L[LQ_TRAB_NETO] = std::min(L[LQ_TRAB_NETO], Num(500));
+    L[LQ_TRAB_REDUCCION] = std::min(L[LQ_TRAB_REDUCCION], Num(300));
+    L[LQ_TRAB_GASTOS] += L[LQ_TRAB_NETO];
+    L[LQ_TRAB_GASTOS] += L[LQ_TRAB_REDUCCION];
+    L[LQ_TRAB_NETO] = L.suma({LQ_TRAB_DINERARIOS, LQ_TRAB_ESPECIE, LQ_TRAB_CONTRIB, LQ_TRAB_V18, LQ_TRAB_V17},
+                             {LQ_TRAB_MINORA, LQ_TRAB_GASTOS});
+    L[LQ_TRAB_REDUCCION] = Num();
 
     // 5, 6. General balances and base.
-    L[25] = L.suma({6, 13, 101, 103, 15, 16, 17, 18, 20, 22, 23, 120, 111, 114});
-    L[27] = L.suma({91, 92, 182}, {94});
-    L[28] = L.suma({25, 27});
+    L[LQ_SALDO_REND_GEN] = L.suma({LQ_TRAB_NETO, LQ_CAP_C2_NETO, LQ_INMUEBLES, LQ_INMUEBLES_V19, LQ_ACT_DIRECTA,
+                                   LQ_ATRIB_1, LQ_ATRIB_2, LQ_ATRIB_ACTIV, LQ_ACT_MODULOS, LQ_ACT_AGRARIA,
+                                   LQ_IMPUT_E2, LQ_IMPUT_E3, LQ_IMPUT_E4_1, LQ_IMPUT_E5});
+    L[LQ_SALDO_GAN_GEN] = L.suma({LQ_GAN_F2, LQ_GAN_GEN, LQ_GAN_NO_TRANSM}, {LQ_PER_GEN});
+    L[LQ_BASE_GENERAL] = L.suma({LQ_SALDO_REND_GEN, LQ_SALDO_GAN_GEN});
 
     // 7. Contribution reductions per declarant.
     limitesPlanes(c);
 
     // 8. Totals.
-    L[165] = std::min(c.A_PLAN0.sum() + c.A_PLAN8.sum(), Num(10000));
-    L[30] = c.A_DEDU.sum();
-    L[31] = c.A_PLAN9.sum() + c.A_PLAN2.sum() + c.A_PLAN3.sum();
-    L[148] = c.A_PLAN5.sum();
-    L[149] = std::min(c.A_PLAN6.sum(), Num(24250));
+    L[LQ_RED_PLAN0_8] = std::min(c.A_PLAN0.sum() + c.A_PLAN8.sum(), Num(10000));
+    L[LQ_RED_PLANES] = c.A_DEDU.sum();
+    L[LQ_RED_PLANES_OTROS] = c.A_PLAN9.sum() + c.A_PLAN2.sum() + c.A_PLAN3.sum();
+    L[LQ_RED_PLAN5] = c.A_PLAN5.sum();
+    L[LQ_RED_PLAN6] = std::min(c.A_PLAN6.sum(), Num(24250));
 
     // 9. Savings gains balance.
-    const Num saldoAho = L[93] - L[95];
-    L[35] = positivo(saldoAho);
-    L[184] = saldoAho.sign() < 0 ? std::min(L[184], -saldoAho) : Num();
+    const Num saldoAho = L[LQ_GAN_AHO] - L[LQ_PER_AHO];
+    L[LQ_SALDO_GAN_AHO] = positivo(saldoAho);
+    L[LQ_GAN_NEG_AHO] = saldoAho.sign() < 0 ? std::min(L[LQ_GAN_NEG_AHO], -saldoAho) : Num();
 
     // 10. Offsets on the savings side: G is the rest of the gains
     // balance, K the rest of the savings capital income.
-    const Num capital = L.suma({11, 161});
-    Num G = L[35];
+    const Num capital = L.suma({LQ_CAP_C1_NETO, LQ_D6_CAPITAL});
+    Num G = L[LQ_SALDO_GAN_AHO];
     Num K = capital;
-    L[147] = compensa(L[147], G);
-    L[187] = compensa(L[185], G);
-    resta(L[185], L[187]);
-    L[183] = capital.sign() < 0 ? std::min(L[183], -capital) : Num();
-    L[174] = compensa(L[174], K);
-    L[188] = compensa(L[186], K);
-    resta(L[186], L[188]);
-    L[189] = compensa(L[186], G);
-    resta(L[186], L[189]);
-    L[190] = compensa(L[185], K);
-    resta(L[185], L[190]);
-    L[191] = compensa(L[183], G);
-    L[192] = compensa(L[184], K);
+    L[LQ_F4_V11] = compensa(L[LQ_F4_V11], G);
+    L[LQ_COMP_AHO_187] = compensa(L[LQ_F4_V12], G);
+    resta(L[LQ_F4_V12], L[LQ_COMP_AHO_187]);
+    L[LQ_CAP_NEG_AHO] = capital.sign() < 0 ? std::min(L[LQ_CAP_NEG_AHO], -capital) : Num();
+    L[LQ_F4_V13] = compensa(L[LQ_F4_V13], K);
+    L[LQ_COMP_AHO_188] = compensa(L[LQ_F4_V14], K);
+    resta(L[LQ_F4_V14], L[LQ_COMP_AHO_188]);
+    L[LQ_COMP_AHO_189] = compensa(L[LQ_F4_V14], G);
+    resta(L[LQ_F4_V14], L[LQ_COMP_AHO_189]);
+    L[LQ_COMP_AHO_190] = compensa(L[LQ_F4_V12], K);
+    resta(L[LQ_F4_V12], L[LQ_COMP_AHO_190]);
+    L[LQ_COMP_AHO_191] = compensa(L[LQ_CAP_NEG_AHO], G);
+    L[LQ_COMP_AHO_192] = compensa(L[LQ_GAN_NEG_AHO], K);
 
     // 11. Savings base.
-    L[37] = L.suma({35}, {147, 187, 189, 191});
+    L[LQ_BASE_AHORRO] = L.suma({LQ_SALDO_GAN_AHO}, {LQ_F4_V11, LQ_COMP_AHO_187, LQ_COMP_AHO_189, LQ_COMP_AHO_191});
     if (capital.sign() > 0) {
-        L[37] += capital;
-        L[37] -= L.suma({174, 188, 190, 192});
+        L[LQ_BASE_AHORRO] += capital;
+        L[LQ_BASE_AHORRO] -= L.suma({LQ_F4_V13, LQ_COMP_AHO_188, LQ_COMP_AHO_190, LQ_COMP_AHO_192});
     }
 
     // 12. Payments on account.
-    L[87] = L.suma({79, 80, 81, 82, 83, 84, 85, 113, 151, 171, 160});
+    L[LQ_PAGOS_CUENTA] =
+        L.suma({LQ_RET_TRABAJO, LQ_RET_CAPITAL, LQ_RET_INMUEBLES, LQ_RET_ACTIVIDAD, LQ_PAGOS_ACTIVIDAD,
+                LQ_RET_GANANCIAS, LQ_RET_E2, LQ_IMPUT_E4_3, LQ_DC30, LQ_DC19, LQ_D6_V27});
 
     // 13. Obligation to file.
-    const Num T = L.suma({1, 2, 3, 167});
+    const Num T = L.suma({LQ_TRAB_DINERARIOS, LQ_TRAB_ESPECIE, LQ_TRAB_CONTRIB, LQ_TRAB_V18});
     bool obliga = T > Num(22000);
     obliga = obliga || (T > Num(11200) && (c.MPENSION == "+" ||
                                           (c.MTRABAJOS > 1 && T - c.MTRABAUNO > Num(1500))));
-    obliga = obliga || L[101] + L[123] > Num(1000);
-    obliga = obliga || L[10] + L[12] + L[91] + L[125] > Num(1600);
-    obliga = obliga || ((L[102].sign() > 0 || c.MPROFESI.sign() > 0 || (c.MGANANCIA - L[125]).sign() > 0) &&
-                        T + L[10] + L[101] + c.MPROFESI + c.MGANANCIA > Num(1000));
+    obliga = obliga || L[LQ_INMUEBLES] + L[LQ_OBLIG_CAPITAL] > Num(1000);
+    obliga = obliga || L[LQ_CAP_C1_INTEGRO] + L[LQ_CAP_C2_INTEGRO] + L[LQ_GAN_F2] + L[LQ_OBLIG_GANANCIAS] > Num(1600);
+    obliga = obliga || ((L[LQ_INMUEBLES_V9].sign() > 0 || c.MPROFESI.sign() > 0 ||
+                         (c.MGANANCIA - L[LQ_OBLIG_GANANCIAS]).sign() > 0) &&
+                        T + L[LQ_CAP_C1_INTEGRO] + L[LQ_INMUEBLES] + c.MPROFESI + c.MGANANCIA > Num(1000));
     if (obliga) c.MOBLDEC = "+";
 
     // 14. Pages with data.

@@ -80,10 +80,24 @@ long long importe(const DbfCalcTables::Importe& m, std::string_view rec) {
     } else if (std::memcmp(p, m.cero.data(), m.len) == 0) {
         return 0;
     }
-    return centimos(*m.f, rec);
+    return centimos(m.f, rec);
 }
 
 }  // namespace
+
+std::unique_ptr<DbfCalcTables::Almacen>& DbfCalcTables::sobrante() {
+    thread_local std::unique_ptr<Almacen> a;
+    return a;
+}
+
+DbfCalcTables::DbfCalcTables(WorkArea& lista, WorkArea& renta)
+    : lista_(lista), renta_(renta), a_(std::move(sobrante())) {
+    if (!a_) a_ = std::make_unique<Almacen>();
+}
+
+DbfCalcTables::~DbfCalcTables() {
+    if (!sobrante()) sobrante() = std::move(a_);
+}
 
 const DbfField* DbfCalcTables::Registro::campo(std::string_view field) const {
     if (!t_) return nullptr;
@@ -141,14 +155,14 @@ void DbfCalcTables::anotaMiembro(const DbfTable* t, const DbfField& fDec, long r
 // foreign record there): the walk then decides.
 bool DbfCalcTables::miembrosDelGrupo(long regislis, int family) {
     if (asciiUpper(lista_.expresionOrden()) != "RENTANUM") return false;
-    if (lista_.grupoClave(std::to_string(family), familia_) == 0) return false;
-    const auto& recnos = familia_.recnos;
+    if (lista_.grupoClave(std::to_string(family), a_->familia) == 0) return false;
+    const auto& recnos = a_->familia.recnos;
     const auto desde = std::find(recnos.begin(), recnos.end(), static_cast<std::uint32_t>(regislis));
     if (desde == recnos.end()) return false;
     const DbfTable* t = &lista_.table();
     const DbfField& fDec = t->field("DECLANUM");
     for (size_t i = static_cast<size_t>(desde - recnos.begin()); i < recnos.size(); ++i)
-        anotaMiembro(t, fDec, static_cast<long>(recnos[i]), familia_.record(i));
+        anotaMiembro(t, fDec, static_cast<long>(recnos[i]), a_->familia.record(i));
     return true;
 }
 
@@ -192,9 +206,9 @@ void DbfCalcTables::grupo(int family, int digit, std::vector<Elemento>& out) {
 const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
     // Read once into the step's groups, where F_CALCUDED finds it again.
     for (size_t i = 0; i < usados_; ++i)
-        if (grupos_[i].family == family && grupos_[i].digit == digit) return grupos_[i].elementos;
-    if (usados_ == grupos_.size()) grupos_.emplace_back();
-    Grupo& g = grupos_[usados_];
+        if (a_->grupos[i].family == family && a_->grupos[i].digit == digit) return a_->grupos[i].elementos;
+    if (usados_ == a_->grupos.size()) a_->grupos.emplace_back();
+    Grupo& g = a_->grupos[usados_];
     g.family = family;
     g.digit = digit;
     // Counted in only once read: a failed reading leaves no half group.
@@ -204,27 +218,28 @@ const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
 }
 
 void DbfCalcTables::preparaFormato(const DbfTable& t) {
+    Formato& fm = a_->formato;
     const std::vector<DbfField>& campos = t.fields();
-    if (formatoDe_ == &t && campos.size() == formato_.size() &&
-        std::equal(campos.begin(), campos.end(), formato_.begin(), mismoCampo))
+    if (!fm.campos.empty() && campos.size() == fm.campos.size() &&
+        std::equal(campos.begin(), campos.end(), fm.campos.begin(), mismoCampo))
         return;
-    formatoDe_ = nullptr;
-    fApartado_ = &t.field("APARTADO");
-    fTexto_ = &t.field("TEXTO");
-    fElemento_ = &t.field("ELEMENTO");
+    fm.campos.clear();
+    fm.apartado = t.field("APARTADO");
+    fm.texto = t.field("TEXTO");
+    fm.elemento = t.field("ELEMENTO");
     const int nValores = std::max(0, std::min(45, t.fieldCount() - 10));
-    importes_.assign(static_cast<size_t>(nValores), Importe{});
+    fm.importes.assign(static_cast<size_t>(nValores), Importe{});
     for (int k = 1; k <= nValores; ++k) {
-        Importe& m = importes_[static_cast<size_t>(k - 1)];
-        m.f = &t.field(10 + k - 1);
-        m.off = static_cast<size_t>(m.f->offset);
-        m.len = static_cast<size_t>(m.f->length);
-        m.decimals = m.f->decimals;
+        Importe& m = fm.importes[static_cast<size_t>(k - 1)];
+        m.f = t.field(10 + k - 1);
+        m.off = static_cast<size_t>(m.f.offset);
+        m.len = static_cast<size_t>(m.f.length);
+        m.decimals = m.f.decimals;
         // The zero a numeric field holds when written: "0", the point and
         // its decimals, right-aligned.  Any other field never matches.
         std::string cero = "0";
         if (m.decimals > 0) cero += "." + std::string(static_cast<size_t>(m.decimals), '0');
-        if (m.f->type != 'N' || cero.size() > m.len) cero.assign(m.len, '\xFF');
+        if (m.f.type != 'N' || cero.size() > m.len) cero.assign(m.len, '\xFF');
         m.cero = std::string(m.len - std::min(m.len, cero.size()), ' ') + cero;
         m.palabras = m.len >= 8 && m.len <= 16;
         if (m.palabras) {
@@ -232,36 +247,36 @@ void DbfCalcTables::preparaFormato(const DbfTable& t) {
             m.cero2 = palabra(m.cero.data() + m.len - 8);
         }
     }
-    formato_ = campos;
-    formatoDe_ = &t;
+    fm.campos = campos;
 }
 
 void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out) {
     const std::string key = Num(family).str(3) + std::to_string(digit);
-    if (renta_.grupoClave(key, leidos_) == 0) {
+    if (renta_.grupoClave(key, a_->leidos) == 0) {
         out.clear();
         return;
     }
     const DbfTable& t = renta_.table();
     preparaFormato(t);
-    const DbfField& fAp = *fApartado_;
-    const DbfField& fTx = *fTexto_;
-    const DbfField& fEl = *fElemento_;
-    const size_t nValores = importes_.size();
+    const Formato& fm = a_->formato;
+    const DbfField& fAp = fm.apartado;
+    const DbfField& fTx = fm.texto;
+    const DbfField& fEl = fm.elemento;
+    const size_t nValores = fm.importes.size();
     // The elements already there are overwritten whole: their strings
     // keep their storage.
-    out.resize(leidos_.size());
-    for (size_t i = 0; i < leidos_.size(); ++i) {
-        const std::string_view rec = leidos_.record(i);
+    out.resize(a_->leidos.size());
+    for (size_t i = 0; i < a_->leidos.size(); ++i) {
+        const std::string_view rec = a_->leidos.record(i);
         Elemento& e = out[i];
-        e.recno = static_cast<long>(leidos_.recnos[i]);
+        e.recno = static_cast<long>(a_->leidos.recnos[i]);
         e.rentanum = family;
         e.declanum = digit;
         e.apartado.assign(fieldBytes(fAp, rec));
         e.texto.assign(fieldBytes(fTx, rec));
         e.elemento = static_cast<int>(centimos(fEl, rec) / 100);
         e.cents[0] = 0;
-        for (size_t k = 1; k <= nValores; ++k) e.cents[k] = importe(importes_[k - 1], rec);
+        for (size_t k = 1; k <= nValores; ++k) e.cents[k] = importe(fm.importes[k - 1], rec);
         for (size_t k = nValores + 1; k < e.cents.size(); ++k) e.cents[k] = 0;
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,10 @@ namespace qdx {
 
 class DbfCalcTables : public CalcTables {
 public:
-    DbfCalcTables(WorkArea& lista, WorkArea& renta) : lista_(lista), renta_(renta) {}
+    DbfCalcTables(WorkArea& lista, WorkArea& renta);
+    ~DbfCalcTables() override;
+    DbfCalcTables(const DbfCalcTables&) = delete;
+    DbfCalcTables& operator=(const DbfCalcTables&) = delete;
 
     void inicio(bool acumulacion) override {
         cache_.clear();
@@ -48,7 +52,7 @@ public:
     // An amount field of RENTA14 and the two images of zero that need no
     // parsing: the number 0 written at the field's decimals, and blanks.
     struct Importe {
-        const DbfField* f = nullptr;
+        DbfField f;
         std::size_t off = 0, len = 0;
         int decimals = 0;
         std::string cero;
@@ -80,20 +84,29 @@ private:
     // one pass over its records.
     long familiaLeida_ = -1;
     std::map<int, long> miembros_;
-    GrupoRegistros familia_;  // the LISTA14 records of that family
-    // Element groups read by F_QDXCALRE, by family and digit, for the
-    // F_CALCUDED of the same calculation.
-    // The first usados_ slots hold this calculation's groups.
-    std::deque<Grupo> grupos_;
+    // Where RENTA14's fields lie, worked out for one layout and kept by
+    // value: it holds for any table open with the same fields.
+    struct Formato {
+        std::vector<DbfField> campos;  // the layout it was worked out for
+        DbfField apartado, texto, elemento;
+        std::vector<Importe> importes;  // VALOR1.. in order
+    };
+
+    // Where the reading goes, its storage reused from one calculation to
+    // the next: a view takes what the last view of its thread left, since
+    // each calculation may come with a view of its own.
+    struct Almacen {
+        // Element groups read by F_QDXCALRE, by family and digit, for the
+        // F_CALCUDED of the same calculation.  The first usados_ slots
+        // hold this calculation's groups.
+        std::deque<Grupo> grupos;
+        GrupoRegistros familia;  // the LISTA14 records of the family last searched
+        GrupoRegistros leidos;   // the RENTA14 records of the group being read
+        Formato formato;
+    };
+    static std::unique_ptr<Almacen>& sobrante();
+    std::unique_ptr<Almacen> a_;
     std::size_t usados_ = 0;
-    // Where RENTA14's fields lie, worked out once for the table's layout.
-    const DbfTable* formatoDe_ = nullptr;
-    std::vector<DbfField> formato_;  // the layout it was worked out for
-    const DbfField* fApartado_ = nullptr;
-    const DbfField* fTexto_ = nullptr;
-    const DbfField* fElemento_ = nullptr;
-    std::vector<Importe> importes_;  // VALOR1.. in order
-    GrupoRegistros leidos_;  // the RENTA14 records of the group being read
 };
 
 }  // namespace qdx

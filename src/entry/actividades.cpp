@@ -212,11 +212,8 @@ PantallaSeccion pantallaModulos() {
             const TablaImportes& t = camposModulos();
             const int m = estado().epigrafe ? static_cast<int>(estado().epigrafe->modulos.size()) : 0;
             for (int j = 1; j <= m; ++j) {
-                for (int k : {j, 10 + j}) {
-                    const CampoImporte& c = *t.campo(k);
-                    F_GET(q, c.fila, c.col, e.importe(k), c.mascara, ayuda(4, ""),
-                          [&t, &e, k](Qdx& qq) { return t.alSalir(qq, e, k); });
-                }
+                t.colaCampo(q, e, j);
+                t.colaCampo(q, e, 10 + j);
             }
         },
     };

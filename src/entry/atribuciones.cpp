@@ -52,6 +52,7 @@ PantallaSeccion pantallaD6() {
     p.apartado = "D6";
     p.importes = kImportesAtribucion;
     p.colNumero = 11;
+    p.limpiaResumenHasta = 78;
     p.enlace = [](Qdx& q, ContextoElemento&) { cabeceraElemento(q); };
     p.campos = tablaD6();
     p.grupos = {[](Qdx& q, ContextoElemento& e) {
@@ -89,6 +90,7 @@ PantallaSeccion pantallaE(const char* apartado) {
     p.apartado = apartado;
     p.importes = kImportesImputacion;
     p.colNumero = 11;
+    p.limpiaResumenHasta = 78;
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.MAPARTADO == "E2") e.importe(11) = 4;

@@ -99,6 +99,7 @@ void escribeNumero(Qdx& q, const ContextoElemento& e, const PantallaSeccion& p) 
 }
 
 void dibujaResumen(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
+    if (p.limpiaResumenHasta > 0) q.con.screen.clear(p.filaNumero, p.colNumero, p.filaNumero, p.limpiaResumenHasta);
     std::string texto = e.MREGIS == 0 ? " NINGUNO" : " RESUMEN DE TODOS";
     if (p.resumenSinBlanco) texto.erase(0, 1);
     q.con.screen.write(p.filaNumero, p.colNumero, texto);
@@ -261,23 +262,6 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
     return true;
 }
 
-bool F_PANTA(Qdx& q, std::string_view clave) {
-    const int anterior = q.db.current;
-    WorkArea& t = q.db.select(kAreaTexto);
-    const std::string k = padRight(clave, 2);
-    if (t.busquedaClave(k)) {
-        F_CENTRA(q, 3, 1, 78, " " + trim(t.getC("TEXTO")) + " ");
-        for (int fila = 5; fila <= 21; ++fila) {
-            t.skip();
-            if (t.eof() || t.getC("CLAVE") != k) break;
-            q.con.screen.write(fila, 1, t.getC("TEXTO"));
-        }
-    }
-    q.con.screen.clear(23, 1, 23, 78);
-    q.db.select(anterior);
-    return true;
-}
-
 const std::vector<LineasComunidad>& lineasComunidades() {
     static const std::vector<LineasComunidad> kLineas = {
         {1, 0, 16},   {2, 16, 16},  {3, 32, 14},  {4, 46, 8},   {5, 54, 16},
@@ -299,18 +283,14 @@ bool F_PANTACOM(Qdx& q, ContextoElemento& e) {
     Screen& s = q.con.screen;
     int k = 0;
     if (c.lineas > 0) {
-        const int anterior = q.db.current;
-        WorkArea& t = q.db.select(kAreaTexto);
-        if (t.busquedaClave("ca")) {
-            if (c.desde > 0) t.skip(c.desde);
-            for (int i = 0; i < c.lineas && !t.eof() && t.getC("CLAVE") == "ca"; ++i, t.skip()) {
-                const std::string linea = t.getC("TEXTO");
-                if (i == 0) s.write(6, 1, linea.substr(0, 45));
-                else s.write(6 + i, 1, linea);
-                k = i + 1;
-            }
+        CursorTexto t(q.db, "ca");
+        t.salta(c.desde);
+        for (int i = 0; i < c.lineas && !t.agotado(); ++i) {
+            const std::string linea = t.siguiente();
+            if (i == 0) s.write(6, 1, linea.substr(0, 45));
+            else s.write(6 + i, 1, linea);
+            k = i + 1;
         }
-        q.db.select(anterior);
     }
     if (k == 0) k = 1;
     if (k < 11) s.clear(k + 6, 1, 17, 78);
@@ -335,13 +315,17 @@ int TablaImportes::grupos() const {
 
 void TablaImportes::colaGrupo(Qdx& q, ContextoElemento& e, int grupo) const {
     if (grupo == 0) return;  // shown by the recalculation, never read
-    for (const CampoImporte& c : campos_) {
-        if (c.grupo != grupo) continue;
-        Condicion cuando = c.cuando ? Condicion([&c, &e](Qdx& qq) { return c.cuando(qq, e, c.k); })
-                                    : ayuda(4, c.ayuda);
-        F_GET(q, c.fila, c.col, e.importe(c.k), c.mascara, std::move(cuando),
-              [this, &e, k = c.k](Qdx& qq) { return alSalir(qq, e, k); });
-    }
+    for (const CampoImporte& c : campos_)
+        if (c.grupo == grupo) colaCampo(q, e, c.k);
+}
+
+void TablaImportes::colaCampo(Qdx& q, ContextoElemento& e, int k) const {
+    const CampoImporte* c = campo(k);
+    if (!c) return;
+    Condicion cuando = c->cuando ? Condicion([c, &e](Qdx& qq) { return c->cuando(qq, e, c->k); })
+                                 : ayuda(4, c->ayuda);
+    F_GET(q, c->fila, c->col, e.importe(c->k), c->mascara, std::move(cuando),
+          [this, &e, k](Qdx& qq) { return alSalir(qq, e, k); });
 }
 
 bool TablaImportes::alSalir(Qdx& q, ContextoElemento& e, int k) const {
@@ -387,20 +371,23 @@ void cortaElemento(ContextoElemento& e) {
     e.A_TEXTOELE = cortaTexto(disposicionDe(e), e.MTEXTO);
 }
 
-void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
-    q.db.select(kAreaRenta14);
+namespace {
+
+// One page of an element pass: the element loaded (again, for a later
+// page), edited until it is saved, discarded or left, and the running
+// totals brought up to date.
+void paginaElemento(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
     const int n = p.importes;
-    if (q.MPASA == " ") {
-        F_SUMAS(q, e, n);
-        dibujaResumen(q, e, p);
-        return;
-    }
     e.MELIMINA = "-";
     e.esc = false;
     e.guardado = Guardado::Nada;
+    if (!p.bloque.empty()) F_PANTA(q, p.bloque);
     F_INICIELE(q, e, kPrimerImporte, n);
     if (e.MREGISELE == 0 && p.nuevo) p.nuevo(q, e);
     for (;;) {
+        // An emptied element is shown on its own page again, not on the
+        // section screen that the emptying restored.
+        if (!p.bloque.empty() && e.MELIMINA != "-") F_PANTA(q, p.bloque);
         cortaElemento(e);
         e.sinMasGrupos = false;
         if (p.enlace) p.enlace(q, e);
@@ -417,8 +404,26 @@ void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
         if (F_FINALELE(q, e, kPrimerImporte, n)) break;
         q.MPASA = "-";
     }
-    q.con.screen.restore(e.MPANTAENTR);
     actualizaSumas(e, p.importesSuma > 0 ? p.importesSuma : n);
+}
+
+}  // namespace
+
+void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
+    q.db.select(kAreaRenta14);
+    if (q.MPASA == " ") {
+        F_SUMAS(q, e, p.importes);
+        dibujaResumen(q, e, p);
+        return;
+    }
+    paginaElemento(q, e, p);
+    // The next pages only for an element that has a record: an existing
+    // one, or a new one just saved.  Each is first shown.
+    for (const PantallaSeccion* s = p.siguiente; s && e.MREGISELE > 0; s = s->siguiente) {
+        q.MPASA = "+";
+        paginaElemento(q, e, *s);
+    }
+    q.con.screen.restore(e.MPANTAENTR);
     q.db.select(kAreaRenta14);
     dibujaResumen(q, e, p);
 }

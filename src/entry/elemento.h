@@ -25,10 +25,12 @@
 #include <vector>
 
 #include "entry/texto.h"
+#include "platform/date.h"
 #include "platform/num.h"
 #include "platform/screen.h"
 #include "kit/areas.h"
 #include "kit/context.h"
+#include "kit/textos.h"
 
 namespace qdx {
 
@@ -67,6 +69,7 @@ struct ContextoElemento {
     const Disposicion* disposicion = nullptr;
     bool conClase = false;          // A_TEXTOELE holds a wealth item's text
     std::string MELIMINA = "-";     // "-" normal, "+" just emptied, "." shown emptied
+    std::vector<Date> A_FECHAS;     // dates of the text, taken when it is cut
 
     // ---- What the pass did -----------------------------------------------------
     bool esc = false;               // Esc was pressed during this pass
@@ -106,10 +109,6 @@ bool F_SUMAS(Qdx& q, ContextoElemento& e, int n);
 // empties the element (every text sub-field blank at its full width, every
 // amount 0), restores the section screen and ends the reading.
 bool F_ELIMINA(Qdx& q, ContextoElemento& e);
-
-// Paints a RENTEXTO screen: the block's title centred on row 3 and its next
-// 17 lines on rows 5-21; row 23 cleared.  The selected area is kept.
-bool F_PANTA(Qdx& q, std::string_view clave);
 
 // The community deduction lines of block "ca": offset from the block's
 // first line and number of lines per community (0 lines: none).
@@ -193,6 +192,10 @@ public:
     // table, which outlives the reading (screens keep it in a static
     // PantallaSeccion).
     void colaGrupo(Qdx& q, ContextoElemento& e, int grupo) const;
+    // Queues amount k alone, as colaGrupo would: for a screen that mixes
+    // its amounts with other fields (the field is given group 0 so that
+    // colaGrupo leaves it alone).
+    void colaCampo(Qdx& q, ContextoElemento& e, int k) const;
     // Leaving amount k: refused above its limit or by its own check;
     // otherwise '+' (the calculator of its help) is unbound and the
     // recalculation runs, unless the field goes without it.
@@ -237,6 +240,14 @@ struct PantallaSeccion {
     TablaImportes campos;           // the amount fields
     PasoPantalla recalcula;         // computed cells and totals (step 6)
     PasoPantalla totales;           // the totals of A_SUM (step 8)
+    // The summary first clears the row of the element number from its
+    // column to this one (0: not cleared).
+    int limpiaResumenHasta = 0;
+    // A screen of several pages: the RENTEXTO block painted before the
+    // page's element pass ("" none), and the page run next, in display
+    // mode, when the element has a record after this page.
+    std::string bloque;
+    const PantallaSeccion* siguiente = nullptr;
 };
 
 // Cuts MTEXTO into A_TEXTOELE with the layout that applies: the wealth

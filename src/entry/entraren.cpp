@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "calc/calculo.h"
-#include "calc/tablas_dbf.h"
 #include "entry/elemento.h"
 #include "entry/renta14.h"
 #include "entry/secciones.h"
@@ -11,6 +9,7 @@
 #include "families/renta.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
+#include "kit/calculo.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
 #include "kit/windows.h"
@@ -40,43 +39,10 @@ constexpr std::array<MarcaSeccion, 26> kMarcas = {{
 constexpr int kContadorI1 = 27;
 constexpr std::string_view kApartadoI1 = "J1";
 
-// The calculation's view of the tables with only the base-reduction
-// elements in the groups: what decides the I1 mark.
-class SoloReducciones : public CalcTables {
-public:
-    explicit SoloReducciones(CalcTables& t) : t_(t) {}
-    void inicio(bool acumulacion) override { t_.inicio(acumulacion); }
-    long buscaMiembro(long regislis, int family, int digit) override {
-        return t_.buscaMiembro(regislis, family, digit);
-    }
-    const RegistroLista& lista(long recno) override { return t_.lista(recno); }
-    void situaLista(long recno) override { t_.situaLista(recno); }
-    void grupo(int family, int digit, std::vector<Elemento>& out) override {
-        t_.grupo(family, digit, out);
-        std::erase_if(out, [](const Elemento& e) { return e.apartado != kApartadoI1; });
-    }
-
-private:
-    CalcTables& t_;
-};
-
-// The calculation's caller values for the joint accumulation over `digitos`.
-void preparaCalculo(const Qdx& q, CalcContext& c, const std::string& digitos) {
-    c.MNUMERO = static_cast<int>(q.MNUMERO.toLong());
-    c.MREGISLIS = static_cast<long>(q.MREGISLIS);
-    c.MMENUDECLA = q.MMENUDECLA;
-    c.MCLADEC = "O";
-    c.MOBLDEC = "-";
-    c.MMAX = static_cast<int>(digitos.size());
-    c.MPOS = c.MMAX + 1;
-}
-
 // I1 holds data when the base-reduction elements alone raise counter 27.
-bool marcaI1(Qdx& q, CalcTables& tablas, const std::string& digitos) {
+bool marcaI1(Qdx& q, const Declaracion& familia) {
     CalcContext c;
-    preparaCalculo(q, c, digitos);
-    SoloReducciones reducciones(tablas);
-    F_QDXCALRE(c, reducciones, digitos);
+    acumulaRenta(q, c, familia, kApartadoI1);
     return c.A_APARTADO[kContadorI1] > 0;
 }
 
@@ -184,13 +150,10 @@ void marcaRentaInacabada(Qdx& q, std::string_view declar) {
 
 bool F_MOSTRARE(Qdx& q) {
     const int anterior = q.db.current;
-    std::string digitos = q.MMENUDECLA;
-    if (!digitos.empty() && digitos[0] == '0') digitos.erase(0, 1);
+    const Declaracion familia = Declaracion::conjunta(q);
     CalcContext& c = q.calc;
-    preparaCalculo(q, c, digitos);
-    DbfCalcTables tablas(q.db.area(kAreaLista), q.db.area(kAreaRenta14));
-    F_QDXCALRE(c, tablas, digitos);
-    const bool i1 = marcaI1(q, tablas, digitos);
+    acumulaRenta(q, c, familia);
+    const bool i1 = marcaI1(q, familia);
 
     Screen& s = q.con.screen;
     for (const MarcaSeccion& m : kMarcas) {

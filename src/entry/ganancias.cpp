@@ -244,11 +244,7 @@ PantallaSeccion pantallaF3() {
         [](Qdx& q, ContextoElemento& e) {
             const TablaImportes& t = camposF3();
             const std::vector<int> ks = e.importe(4) > Num(0) ? std::vector<int>{5} : std::vector<int>{7, 8, 9, 10, 23, 13};
-            for (int k : ks) {
-                const CampoImporte& c = *t.campo(k);
-                F_GET(q, c.fila, c.col, e.importe(k), c.mascara, ayuda(4, ""),
-                      [&t, &e, k](Qdx& qq) { return t.alSalir(qq, e, k); });
-            }
+            for (int k : ks) t.colaCampo(q, e, k);
         },
     };
     p.recalcula = [](Qdx& q, ContextoElemento& e) { F_INCRE(q, e, OrigenIncre::Ninguno); };

@@ -4,8 +4,11 @@
 
 #include "entry/actividades.h"
 #include "entry/atribuciones.h"
+#include "entry/deducciones.h"
 #include "entry/entraren.h"
 #include "entry/ganancias.h"
+#include "entry/reducciones.h"
+#include "entry/saldos.h"
 #include "entry/trabajo.h"
 #include "kit/rutinas.h"
 
@@ -19,6 +22,9 @@ void registraEntrada(Qdx& q) {
     registraActividades(*rutinas);
     registraGanancias(*rutinas);
     registraAtribuciones(*rutinas);
+    registraReducciones(*rutinas);
+    registraDeducciones(*rutinas);
+    registraSaldos(*rutinas);
     registraRutina(q, "ENTRAREN", [rutinas](Qdx& k) { ENTRAREN(k, *rutinas); });
 }
 

@@ -9,6 +9,7 @@
 #include "kit/fields.h"
 #include "kit/familia.h"
 #include "kit/locks.h"
+#include "kit/textos.h"
 #include "kit/windows.h"
 
 namespace qdx {
@@ -358,19 +359,6 @@ void cargaCaratula(Qdx& q, Caratula& c) {
 
 // ---- Screens -------------------------------------------------------------
 
-void pintaTexto(Qdx& q, std::string_view clave, int desde) {
-    WorkArea& t = q.db.area(kAreaTexto);
-    std::vector<std::string> lineas;
-    if (t.busquedaClave(clave)) {
-        for (int i = 0; !t.eof() && t.getC("CLAVE") == clave && i < desde + 18; t.skip(), ++i)
-            if (i >= desde) lineas.push_back(t.getC("TEXTO"));
-    }
-    lineas.resize(18);
-    const std::string titulo = trim(lineas[0]);
-    if (!titulo.empty()) F_CENTRA(q, 3, 1, 78, " " + titulo + " ");
-    for (int i = 1; i < 18; ++i) q.con.screen.write(4 + i, 1, padRight(lineas[static_cast<size_t>(i)], 78));
-}
-
 bool F_COMUNI(Qdx& q, int columna) {
     const int c = columna;
     // At column 0 the window covers the start of the help, which is written
@@ -473,7 +461,7 @@ void ventanaPersona(Qdx& q, Caratula& c, int persona, std::string_view nombre, s
 void DATOS1(Qdx& q, Caratula& c, const PantallaCaratula& datos11) {
     cargaCaratula(q, c);
     Screen& s = q.con.screen;
-    pintaTexto(q, "1 ");
+    F_PANTA(q, "1 ");
     for (;;) {
         c.escapado = false;
         bindKey(q, key::Esc, F_ESCAREN);

@@ -109,8 +109,4 @@ void escribePersona(WorkArea& l, const Caratula& c, int destino, int persona);
 // Empties person `persona`'s data (1-8) in the working copy.
 void blanqueaPersona(Caratula& c, int persona);
 
-// Draws a RENTEXTO screen: the title (the block's record `desde`) centred
-// on row 3 and the next 17 records on rows 5 to 21 from column 1.
-void pintaTexto(Qdx& q, std::string_view clave, int desde = 0);
-
 }  // namespace qdx

@@ -7,6 +7,7 @@
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
+#include "kit/textos.h"
 #include "kit/windows.h"
 
 namespace qdx {
@@ -388,7 +389,7 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
 void DATOS11(Qdx& q, Caratula& c) {
     c.modo = Modo::Consulta;
     lineaFamilia(q);
-    pintaTexto(q, "1 ", 18);
+    F_PANTA(q, "1 ", kLineasPantalla);
     limpiaMensaje(q);
     Caratula2 d;
     cargaCaratula2(q, d);

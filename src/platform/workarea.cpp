@@ -489,6 +489,10 @@ void WorkArea::setValue(const DbfField& f, std::string& r, const FieldAssign& a)
 }
 
 void WorkArea::replace(std::initializer_list<FieldAssign> values) {
+    replace(std::span<const FieldAssign>(values.begin(), values.size()));
+}
+
+void WorkArea::replace(std::span<const FieldAssign> values) {
     need();
     std::string r = rec_;
     int from = table_->recordLength(), to = 0;

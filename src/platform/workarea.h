@@ -27,6 +27,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,6 +181,8 @@ public:
     // each index: r.replace({{"RENTANUM", 7}, {"APARTADO", "A "}}).  A value
     // that does not fit throws BadValue before anything is written.
     void replace(std::initializer_list<FieldAssign> values);
+    // The same for a list built at run time.
+    void replace(std::span<const FieldAssign> values);
 
     // Deletion mark on and off.  The record stays in every index; movement
     // hides it while the switch is on.

@@ -15,6 +15,7 @@
 #include "kit/locks.h"
 #include "shell/menus.h"
 #include "kit/settings.h"
+#include "kit/textos.h"
 #include "shell/title.h"
 #include "kit/windows.h"
 
@@ -201,8 +202,10 @@ void arranque(Qdx& q) {
     s.write(23, 4, "PROCESANDO . . .");
     q.con.keyboard.present();
 
-    // 5 and 6. Upgrade of the data files and opening of the tables.
+    // 5 and 6. Upgrade of the data files, the delivered screen texts merged
+    // into the office's RENTEXTO, and opening of the tables.
     actualizaFicheros(paths);
+    renuevaTextos(paths);
     abreTablas(q.db);
 
     // 7. The run's arrays and scalars.

@@ -16,6 +16,39 @@
 
 namespace qdx::test {
 
+// Appends the records of the tables in memory, deletion marks included,
+// to LISTA14 in `l` and RENTA14 in `r`: record k of each table in memory
+// becomes the table's record count before the copy + k.
+inline void copiaTablas(const MemTables& m, WorkArea& l, WorkArea& r) {
+    for (size_t i = 0; i < m.numLista(); ++i) {
+        l.appendBlank();
+        for (const auto& [campo, valor] : m.registroLista(i).campos) {
+            const DbfField& f = l.field(std::string_view(campo));
+            if (f.type == 'N')
+                l.replace(campo, Num::val(valor));
+            else if (f.type == 'D')
+                l.replaceDateText(campo, valor);
+            else
+                l.replace(campo, valor);
+        }
+        if (m.listaBorrado(i)) l.del();
+    }
+    for (size_t i = 0; i < m.numRenta(); ++i) {
+        const Elemento& e = m.registroRenta(i);
+        r.appendBlank();
+        r.replace("RENTANUM", Num(e.rentanum));
+        r.replace("DECLANUM", Num(e.declanum));
+        r.replace("APARTADO", e.apartado);
+        r.replace("ELEMENTO", Num(e.elemento));
+        r.replace("TEXTO", e.texto);
+        for (int k = 1; k <= 45; ++k)
+            if (!e.V(k).isZero()) r.replace(10 + k, e.V(k));
+        if (m.rentaBorrado(i)) r.del();
+    }
+    l.unlock();
+    r.unlock();
+}
+
 class TablasDbf {
 public:
     explicit TablasDbf(const MemTables& m) {
@@ -31,33 +64,7 @@ public:
         l.setIndexes({{(dir_ / "LISTA14.NDX").string(), "RENTANUM"}});
         WorkArea& r = db_.use(3, (dir_ / "RENTA14.DBF").string(), "RENTA14");
         r.setIndexes({{(dir_ / "RENTA14.NDX").string(), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"}});
-        for (size_t i = 0; i < m.numLista(); ++i) {
-            l.appendBlank();
-            for (const auto& [campo, valor] : m.registroLista(i).campos) {
-                const DbfField& f = l.field(std::string_view(campo));
-                if (f.type == 'N')
-                    l.replace(campo, Num::val(valor));
-                else if (f.type == 'D')
-                    l.replaceDateText(campo, valor);
-                else
-                    l.replace(campo, valor);
-            }
-            if (m.listaBorrado(i)) l.del();
-        }
-        for (size_t i = 0; i < m.numRenta(); ++i) {
-            const Elemento& e = m.registroRenta(i);
-            r.appendBlank();
-            r.replace("RENTANUM", Num(e.rentanum));
-            r.replace("DECLANUM", Num(e.declanum));
-            r.replace("APARTADO", e.apartado);
-            r.replace("ELEMENTO", Num(e.elemento));
-            r.replace("TEXTO", e.texto);
-            for (int k = 1; k <= 45; ++k)
-                if (!e.V(k).isZero()) r.replace(10 + k, e.V(k));
-            if (m.rentaBorrado(i)) r.del();
-        }
-        l.unlock();
-        r.unlock();
+        copiaTablas(m, l, r);
         tablas_ = std::make_unique<DbfCalcTables>(l, r);
     }
     ~TablasDbf() {

@@ -3,7 +3,7 @@
 // hand (the working is in the comments).
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "familias.h"
 
 using namespace qdx;
 using namespace qdx::test;
@@ -19,14 +19,8 @@ INSTANTIATE_TEST_SUITE_P(Tablas, Declaraciones, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "Dbf" : "Memoria"; });
 
 TEST_P(Declaraciones, AsalariadoIndividual) {
-    Familia f(1, 9);
+    Familia f = asalariado();
     f.dbf = GetParam();
-    f.miembro(1)
-        .setDate("DECLANAC", 1970, 3, 10)
-        .setNum("BASEESP", 0)
-        .setNum("RETENCION", n("4500"))
-        .setNum("BASEGEN", n("25443"));
-    f.elem(1, "A ", {{4, "30000"}, {2, "4500"}, {10, "1905"}});
     CalcContext c = f.calcula(1);
     esperaCeldas(c, {{1, "30000"},     {5, "1905"},      {6, "25443"},     {7, "2652"},      {25, "25443"},
                      {26, "618.12"},   {28, "25443"},    {33, "25443"},    {34, "25443"},    {36, "618.12"},
@@ -57,23 +51,8 @@ TEST_P(Declaraciones, AsalariadoIndividual) {
 //   minimum state 12189 x 12 % = 1462.68, levy 91.42; autonomous 12509 x 11 % = 1375.99
 //   savings 1000: 95.00 + 95.00, levy 20.00
 TEST_P(Declaraciones, ConjuntaConHijoYCuentaComun) {
-    Familia f(2, 6);
+    Familia f = conjuntaConHijo();
     f.dbf = GetParam();
-    f.menudecla = "012";
-    f.fam()
-        .setDate("DECLANAC", 1949, 6, 1)
-        .set("CONYUCLA", "+")
-        .setDate("CONYUNAC", 1938, 2, 2)
-        .set("HIJO1CLA", "-")
-        .set("HIJO1FAM", "0")
-        .set("HIJO1CON", "0")
-        .setDate("HIJO1NAC", 2013, 5, 1)
-        .setNum("BASEESP", n("1000"))
-        .setNum("RETENCION", n("2190"));
-    f.miembro(1).setDate("DECLANAC", 1949, 6, 1);
-    f.miembro(2).setDate("DECLANAC", 1938, 2, 2);
-    f.elem(1, "A ", {{4, "20000"}, {2, "2000"}, {10, "1000"}});
-    f.elem(0, "C1", {{8, "1000"}, {1, "190"}});
     CalcContext c = f.calcula(0);
     esperaCeldas(c, {{1, "20000"},    {5, "1000"},     {6, "16348"},    {7, "2652"},     {10, "1000"},
                      {11, "1000"},    {25, "16348"},   {26, "1462.68"}, {28, "16348"},   {29, "3400"},
@@ -103,12 +82,8 @@ TEST_P(Declaraciones, ConjuntaConHijoYCuentaComun) {
 //   full quota 7649.14 - 1236.24 + 375.62 - 38.63 = 6749.89
 //   donation 30 % of 1000 = 300.00, off the state quota whole: 6449.89
 TEST_P(Declaraciones, NoResidenteConPlanYDonativo) {
-    Familia f(3, 20);
+    Familia f = noResidente();
     f.dbf = GetParam();
-    f.miembro(1).setDate("DECLANAC", 1960, 7, 7).setNum("RETENCION", 1000);
-    f.elem(1, "A ", {{4, "40000"}, {2, "1000"}, {10, "2500"}});
-    f.elem(1, "J1", {{1, "5000"}});
-    f.elem(1, "OD", {{11, "1000"}});
     CalcContext c = f.calcula(1);
     esperaCeldas(c, {{1, "40000"},     {5, "2500"},      {6, "34848"},     {7, "2652"},      {25, "34848"},
                      {26, "1236.24"},  {28, "34848"},    {30, "5000"},     {33, "29848"},    {34, "29848"},

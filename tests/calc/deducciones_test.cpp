@@ -20,8 +20,8 @@ CalcContext contexto(const char* base, int comunidad = 9, bool conjunta = false)
     c.MPOS = conjunta ? 2 : 1;
     c.MMAX = 1;
     auto& L = c.A_LIQUI;
-    L[28] = L[33] = L[34] = n(base);
-    L[118] = L[177] = n("5151");
+    L[LQ_BASE_GENERAL] = L[LQ_BASE_LIQ_GEN] = L[LQ_BASE_LIQ_GEN_NETA] = n(base);
+    L[LQ_MIN_EST_GEN] = L[LQ_MIN_AUT_GEN] = n("5151");
     return c;
 }
 
@@ -32,12 +32,14 @@ TEST(Deducciones, ViviendaYObrasSegunLaRenta) {
         const char* x;
         int base;          // OD base
         const char* valor;
-        int celda;
+        Liq celda;
     } casos[] = {
-        {"17707.20", 6, "10000", 48}, {"17707.20", 6, "5000", 48}, {"20000", 6, "10000", 48},
-        {"20000", 6, "5000", 48},     {"24107.20", 6, "10000", 48}, {"33007.20", 7, "5000", 65},
-        {"43007.20", 7, "5000", 65},  {"53007.20", 7, "5000", 65},  {"60000", 8, "10000", 61},
-        {"50000", 8, "10000", 61},    {"71007.20", 8, "10000", 61},
+        {"17707.20", 6, "10000", LQ_DED_VIVIENDA}, {"17707.20", 6, "5000", LQ_DED_VIVIENDA},
+        {"20000", 6, "10000", LQ_DED_VIVIENDA},    {"20000", 6, "5000", LQ_DED_VIVIENDA},
+        {"24107.20", 6, "10000", LQ_DED_VIVIENDA}, {"33007.20", 7, "5000", LQ_DED_OBRAS_10},
+        {"43007.20", 7, "5000", LQ_DED_OBRAS_10},  {"53007.20", 7, "5000", LQ_DED_OBRAS_10},
+        {"60000", 8, "10000", LQ_DED_OBRAS_20},    {"50000", 8, "10000", LQ_DED_OBRAS_20},
+        {"71007.20", 8, "10000", LQ_DED_OBRAS_20},
     };
     const char* esperado[] = {"908.52", "502.50", "583.04", "502.50", "0", "400",
                               "200", "0", "825.54", "1350", "0"};
@@ -72,10 +74,10 @@ TEST(Deducciones, DonativosYPatrimonio) {
         c.A_OD_BASE[11] = n(k.b11);
         c.A_OD_BASE[12] = n(k.b12);
         deduccionesYCuota(c);
-        EXPECT_EQ(c.A_LIQUI[62], n(k.c62));
-        EXPECT_EQ(c.A_LIQUI[67], n(k.c67));
-        EXPECT_EQ(c.A_LIQUI[68], n(k.c68));
-        EXPECT_EQ(c.A_LIQUI[115], n(k.c115));
+        EXPECT_EQ(c.A_LIQUI[LQ_DED_OD9], n(k.c62));
+        EXPECT_EQ(c.A_LIQUI[LQ_DED_OD10], n(k.c67));
+        EXPECT_EQ(c.A_LIQUI[LQ_DED_OD11], n(k.c68));
+        EXPECT_EQ(c.A_LIQUI[LQ_DED_OD12], n(k.c115));
     }
 }
 
@@ -86,11 +88,11 @@ TEST(Deducciones, LimiteCompartidoDe9040) {
     c.A_OD_BASE[5] = n("60000");
     deduccionesYCuota(c);
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[122], n("750"));
-    EXPECT_EQ(L[124], n("606"));
-    EXPECT_EQ(L[59], Num());
-    EXPECT_EQ(L[135], n("2416"));   // 20 % of 12080
-    EXPECT_EQ(L[60], n("10000"));   // 20 % of 50000
+    EXPECT_EQ(L[LQ_DED_OD2], n("750"));
+    EXPECT_EQ(L[LQ_DED_OD3], n("606"));
+    EXPECT_EQ(L[LQ_DED_OD4], Num());
+    EXPECT_EQ(L[LQ_DED_OD1], n("2416"));   // 20 % of 12080
+    EXPECT_EQ(L[LQ_DED_OD5], n("10000"));   // 20 % of 50000
 }
 
 // Base 30000 in community 9: full quota 6795.49, state share 3567.76,
@@ -100,13 +102,13 @@ TEST(Deducciones, ReparteDeduccionesEntreLasCuotas) {
     c.A_OD_BASE[9] = n("1000");      // 150.00, half from each quota
     deduccionesYCuota(c);
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[50], n("6795.49"));
-    EXPECT_EQ(L[73], n("150"));
-    EXPECT_EQ(L[134], n("3492.76"));
-    EXPECT_EQ(L[133], n("3152.73"));
-    EXPECT_EQ(L[74], n("6645.49"));
-    EXPECT_EQ(L[78], n("6645.49"));
-    EXPECT_EQ(L[88], n("6645.49"));
+    EXPECT_EQ(L[LQ_CUOTA_INTEGRA], n("6795.49"));
+    EXPECT_EQ(L[LQ_DED_COMPARTIDAS], n("150"));
+    EXPECT_EQ(L[LQ_CUOTA_LIQ_EST], n("3492.76"));
+    EXPECT_EQ(L[LQ_CUOTA_LIQ_AUT], n("3152.73"));
+    EXPECT_EQ(L[LQ_CUOTA_LIQUIDA], n("6645.49"));
+    EXPECT_EQ(L[LQ_CUOTA_RESULTANTE], n("6645.49"));
+    EXPECT_EQ(L[LQ_CUOTA_DIFERENCIAL], n("6645.49"));
 }
 
 // A resident abroad has no autonomous quota: the shared deductions come
@@ -116,12 +118,12 @@ TEST(Deducciones, NoResidenteDeduceTodoDeLaCuotaEstatal) {
     c.A_OD_BASE[11] = n("1000");     // 300.00
     deduccionesYCuota(c);
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[50], n("6795.49"));
-    EXPECT_EQ(L[73], n("300"));
-    EXPECT_EQ(L[134], n("6495.49"));
-    EXPECT_EQ(L[133], Num());
-    EXPECT_EQ(L[74], n("6495.49"));
-    EXPECT_EQ(L[90], Num());
+    EXPECT_EQ(L[LQ_CUOTA_INTEGRA], n("6795.49"));
+    EXPECT_EQ(L[LQ_DED_COMPARTIDAS], n("300"));
+    EXPECT_EQ(L[LQ_CUOTA_LIQ_EST], n("6495.49"));
+    EXPECT_EQ(L[LQ_CUOTA_LIQ_AUT], Num());
+    EXPECT_EQ(L[LQ_CUOTA_LIQUIDA], n("6495.49"));
+    EXPECT_EQ(L[LQ_DED_AUTONOMICAS], Num());
 }
 
 TEST(Deducciones, Comunidad8RecortaSusDeduccionesALaCuotaAutonomica) {
@@ -129,9 +131,9 @@ TEST(Deducciones, Comunidad8RecortaSusDeduccionesALaCuotaAutonomica) {
     c.A_OD_BASE[14] = n("5000");
     deduccionesYCuota(c);
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[90], n("3227.73"));
-    EXPECT_EQ(L[133], Num());
-    EXPECT_EQ(L[74], n("3567.76"));
+    EXPECT_EQ(L[LQ_DED_AUTONOMICAS], n("3227.73"));
+    EXPECT_EQ(L[LQ_CUOTA_LIQ_AUT], Num());
+    EXPECT_EQ(L[LQ_CUOTA_LIQUIDA], n("3567.76"));
     EXPECT_EQ(c.A_PAGINA[20], 1);
 }
 
@@ -146,7 +148,7 @@ TEST(Deducciones, DeduccionesAutonomicasPorComunidad) {
         for (int i = 1; i <= 39; ++i) c.A_OD_BASE[i] = i >= 14 ? Num(1) : Num();
         c.A_OD_BASE[27] = Num(1000);  // never a community's cell
         deduccionesYCuota(c);
-        EXPECT_EQ(c.A_LIQUI[90], n(k.total)) << k.comunidad;
+        EXPECT_EQ(c.A_LIQUI[LQ_DED_AUTONOMICAS], n(k.total)) << k.comunidad;
     }
 }
 
@@ -161,9 +163,9 @@ TEST(Deducciones, PendientesDeAnosAnteriores) {
     EXPECT_EQ(c.A_DED_APL[1], n("2000"));      // within 50 % of 6795.49
     EXPECT_EQ(c.A_DED_APL[46], n("4077.29"));  // 60 %
     EXPECT_EQ(c.A_DED_APL[47], n("718.20"));   // what the quota leaves
-    EXPECT_EQ(L[63], n("2000"));
-    EXPECT_EQ(L[64], n("4795.49"));
-    EXPECT_EQ(L[74], n("170.01"));
+    EXPECT_EQ(L[LQ_DED_PEND_M4], n("2000"));
+    EXPECT_EQ(L[LQ_DED_PEND_M5], n("4795.49"));
+    EXPECT_EQ(L[LQ_CUOTA_LIQUIDA], n("170.01"));
 
     CalcContext d = contexto("30000");
     d.A_DED_SDO[1] = n("2000");
@@ -199,15 +201,15 @@ TEST(Deducciones, DobleImposicionYCuotaDiferencialNegativa) {
     c.A_DC[3] = n("1000");
     c.A_DC[4] = n("200");
     c.A_DC[6] = n("1000");
-    c.A_LIQUI[87] = n("9000");
+    c.A_LIQUI[LQ_PAGOS_CUENTA] = n("9000");
     deduccionesYCuota(c);
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[72], n("113.26"));   // 1000 x 6795.49 / 30000 / 2
+    EXPECT_EQ(L[LQ_DED_DC6], n("113.26"));   // 1000 x 6795.49 / 30000 / 2
     EXPECT_EQ(c.A_PAGINA[16], 1);
-    EXPECT_EQ(L[75], n("200"));      // capped by A_DC 4
-    EXPECT_EQ(L[74], n("6682.23"));   // 6795.49 less 113.26, half from each quota
-    EXPECT_EQ(L[78], n("6482.23"));
-    EXPECT_EQ(L[88], n("-2517.77"));
+    EXPECT_EQ(L[LQ_DED_DOBLE_IMPOS], n("200"));      // capped by A_DC 4
+    EXPECT_EQ(L[LQ_CUOTA_LIQUIDA], n("6682.23"));   // 6795.49 less 113.26, half from each quota
+    EXPECT_EQ(L[LQ_CUOTA_RESULTANTE], n("6482.23"));
+    EXPECT_EQ(L[LQ_CUOTA_DIFERENCIAL], n("-2517.77"));
 }
 
 TEST(Deducciones, LaDe400SegunRentaYActividad) {
@@ -230,9 +232,9 @@ TEST(Deducciones, LaDe400SegunRentaYActividad) {
     for (const Caso& k : casos) {
         CalcContext c = contexto(k.x);
         c.M_LLAMAACA = k.acabado;
-        c.A_LIQUI[6] = n(k.trabajo);
-        c.A_LIQUI[175] = n(k.actividad);
+        c.A_LIQUI[LQ_TRAB_NETO] = n(k.trabajo);
+        c.A_LIQUI[LQ_ACT_NETA_FIN] = n(k.actividad);
         deduccionesYCuota(c);
-        EXPECT_EQ(c.A_LIQUI[57], n(k.d57)) << k.x << " " << k.trabajo;
+        EXPECT_EQ(c.A_LIQUI[LQ_DED_400], n(k.d57)) << k.x << " " << k.trabajo;
     }
 }

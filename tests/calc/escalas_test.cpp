@@ -219,14 +219,14 @@ CalcContext cuotas(const Bases& b) {
     CalcContext c;
     c.MCOMUNIDAD = b.comunidad;
     auto& L = c.A_LIQUI;
-    L[34] = n(b.c34);
-    L[24] = n(b.c24);
-    L[105] = n(b.c105);
-    L[118] = n(b.c118);
-    L[177] = n(b.c177);
-    L[39] = n(b.c39);
-    L[119] = n(b.c119);
-    L[178] = n(b.c178);
+    L[LQ_BASE_LIQ_GEN_NETA] = n(b.c34);
+    L[LQ_ANUALIDADES] = n(b.c24);
+    L[LQ_RENTAS_EXENTAS] = n(b.c105);
+    L[LQ_MIN_EST_GEN] = n(b.c118);
+    L[LQ_MIN_AUT_GEN] = n(b.c177);
+    L[LQ_BASE_LIQ_AHO] = n(b.c39);
+    L[LQ_MIN_EST_AHO] = n(b.c119);
+    L[LQ_MIN_AUT_AHO] = n(b.c178);
     F_CUOTAGEN(c);
     return c;
 }
@@ -236,16 +236,16 @@ CalcContext cuotas(const Bases& b) {
 TEST(Cuotagen, BaseGeneralYMinimo) {
     CalcContext c = cuotas({9, "30000", "0", "0", "5151", "5151"});
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[53], n("3845.85"));   // 2124.86 + 12292.80 x 14 %
-    EXPECT_EQ(L[54], n("3845.85"));
-    EXPECT_EQ(L[179], n("378.66"));   // 132.80 + 245.86
-    EXPECT_EQ(L[26], n("618.12"));
-    EXPECT_EQ(L[36], n("618.12"));
-    EXPECT_EQ(L[180], n("38.63"));
-    EXPECT_EQ(L[96], n("17707.20"));
-    EXPECT_EQ(L[107], n("2124.86"));
-    EXPECT_EQ(L[109], n("0.14"));
-    EXPECT_EQ(L[51], Num());
+    EXPECT_EQ(L[LQ_CUOTA_EST_GEN], n("3845.85"));   // 2124.86 + 12292.80 x 14 %
+    EXPECT_EQ(L[LQ_CUOTA_AUT_GEN], n("3845.85"));
+    EXPECT_EQ(L[LQ_GRAV_BASE], n("378.66"));   // 132.80 + 245.86
+    EXPECT_EQ(L[LQ_CUOTA_MIN_EST], n("618.12"));
+    EXPECT_EQ(L[LQ_CUOTA_MIN_AUT], n("618.12"));
+    EXPECT_EQ(L[LQ_GRAV_MIN], n("38.63"));
+    EXPECT_EQ(L[LQ_TRAMO_EST_INI], n("17707.20"));
+    EXPECT_EQ(L[LQ_CUOTA_EST_ACUM], n("2124.86"));
+    EXPECT_EQ(L[LQ_TIPO_EST], n("0.14"));
+    EXPECT_EQ(L[LQ_CUOTA_EST_ANU], Num());
     EXPECT_EQ(c.MTIPMEDA, n("11.89"));  // 3567.76 / 30000 = 11.8925 %
     EXPECT_EQ(c.MTIPMEDB, n("10.75"));  // 3227.73 / 30000 = 10.7591 %
     EXPECT_EQ(c.MTIPMEDC, n("22.65"));  // 6795.49 / 30000 = 22.6516 %
@@ -254,31 +254,31 @@ TEST(Cuotagen, BaseGeneralYMinimo) {
 TEST(Cuotagen, AnualidadesAparteYMinimoCon1600) {
     CalcContext c = cuotas({6, "30000", "5000", "0", "5151", "5151"});
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[51], n("600.00"));
-    EXPECT_EQ(L[52], n("550.00"));     // 11 % in community 6
-    EXPECT_EQ(L[53], n("3145.85"));    // on 25000
-    EXPECT_EQ(L[54], n("2968.78"));    // 1947.79 + 1020.99
-    EXPECT_EQ(L[179], n("316.16"));    // 37.50 + 278.66
-    EXPECT_EQ(L[26], n("810.12"));     // on 6751
-    EXPECT_EQ(L[36], n("742.61"));
-    EXPECT_EQ(L[180], n("50.63"));
+    EXPECT_EQ(L[LQ_CUOTA_EST_ANU], n("600.00"));
+    EXPECT_EQ(L[LQ_CUOTA_AUT_ANU], n("550.00"));     // 11 % in community 6
+    EXPECT_EQ(L[LQ_CUOTA_EST_GEN], n("3145.85"));    // on 25000
+    EXPECT_EQ(L[LQ_CUOTA_AUT_GEN], n("2968.78"));    // 1947.79 + 1020.99
+    EXPECT_EQ(L[LQ_GRAV_BASE], n("316.16"));    // 37.50 + 278.66
+    EXPECT_EQ(L[LQ_CUOTA_MIN_EST], n("810.12"));     // on 6751
+    EXPECT_EQ(L[LQ_CUOTA_MIN_AUT], n("742.61"));
+    EXPECT_EQ(L[LQ_GRAV_MIN], n("50.63"));
 }
 
 TEST(Cuotagen, AnualidadesMayoresQueLaBaseNoSeSeparan) {
     CalcContext c = cuotas({9, "4000", "5000", "0", "3000", "3000"});
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[51], Num());
-    EXPECT_EQ(L[53], n("480.00"));
-    EXPECT_EQ(L[26], n("360.00"));     // no 1600 added
+    EXPECT_EQ(L[LQ_CUOTA_EST_ANU], Num());
+    EXPECT_EQ(L[LQ_CUOTA_EST_GEN], n("480.00"));
+    EXPECT_EQ(L[LQ_CUOTA_MIN_EST], n("360.00"));     // no 1600 added
 }
 
 TEST(Cuotagen, Comunidad10EnElPasoDelMinimo) {
     CalcContext c = cuotas({10, "150000", "60000", "0", "55000", "55000"});
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[52], n("9457.46"));    // annuities from 8040.01
-    EXPECT_EQ(L[54], n("16103.89"));   // 90000 in the main pass
-    EXPECT_EQ(L[36], n("8726.46"));    // 56600 from 8040.01
-    EXPECT_EQ(L[26], n("8727.31"));    // the state scale from 8040.86
+    EXPECT_EQ(L[LQ_CUOTA_AUT_ANU], n("9457.46"));    // annuities from 8040.01
+    EXPECT_EQ(L[LQ_CUOTA_AUT_GEN], n("16103.89"));   // 90000 in the main pass
+    EXPECT_EQ(L[LQ_CUOTA_MIN_AUT], n("8726.46"));    // 56600 from 8040.01
+    EXPECT_EQ(L[LQ_CUOTA_MIN_EST], n("8727.31"));    // the state scale from 8040.86
 }
 
 // Residents abroad: both parts go to the state cells, and the minimum's
@@ -286,12 +286,12 @@ TEST(Cuotagen, Comunidad10EnElPasoDelMinimo) {
 TEST(Cuotagen, NoResidente) {
     CalcContext c = cuotas({20, "30000", "0", "0", "5151", "5151", "1000"});
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[53], n("7691.70"));
-    EXPECT_EQ(L[54], Num());
-    EXPECT_EQ(L[26], n("1236.24"));
-    EXPECT_EQ(L[36], Num());
-    EXPECT_EQ(L[55], n("190.00"));
-    EXPECT_EQ(L[56], Num());
+    EXPECT_EQ(L[LQ_CUOTA_EST_GEN], n("7691.70"));
+    EXPECT_EQ(L[LQ_CUOTA_AUT_GEN], Num());
+    EXPECT_EQ(L[LQ_CUOTA_MIN_EST], n("1236.24"));
+    EXPECT_EQ(L[LQ_CUOTA_MIN_AUT], Num());
+    EXPECT_EQ(L[LQ_CUOTA_EST_AHO], n("190.00"));
+    EXPECT_EQ(L[LQ_CUOTA_AUT_AHO], Num());
     EXPECT_EQ(c.MTIPMEDB, Num());
 }
 
@@ -300,18 +300,19 @@ TEST(Cuotagen, RentasExentasElevanElTipo) {
     auto& L = c.A_LIQUI;
     // On 30000: state 3845.85 - 618.12 + 378.66 - 38.63 = 3567.76, rate
     // 0.1189 (cut); autonomous 3227.73, rate 0.1075.
-    EXPECT_EQ(L[53], n("2378.00"));
-    EXPECT_EQ(L[54], n("2150.00"));
-    for (int k : {51, 52, 26, 36, 179, 180}) EXPECT_EQ(L[k], Num()) << k;
+    EXPECT_EQ(L[LQ_CUOTA_EST_GEN], n("2378.00"));
+    EXPECT_EQ(L[LQ_CUOTA_AUT_GEN], n("2150.00"));
+    for (Liq k : {LQ_CUOTA_EST_ANU, LQ_CUOTA_AUT_ANU, LQ_CUOTA_MIN_EST, LQ_CUOTA_MIN_AUT, LQ_GRAV_BASE, LQ_GRAV_MIN})
+        EXPECT_EQ(L[k], Num()) << k;
     EXPECT_EQ(c.MTIPMEDA, n("11.89"));
     EXPECT_EQ(c.MTIPMEDC, n("22.64"));
 }
 
 TEST(Cuotagen, BaseNulaNoDaCuotas) {
     CalcContext c = cuotas({9, "0", "0", "0", "5151", "5151"});
-    for (int k = 1; k <= 202; ++k)
-        if (k != 118 && k != 177) {
-            EXPECT_EQ(c.A_LIQUI[k], Num()) << k;
+    for (int k = 1; k <= kCeldasLiqui; ++k)
+        if (celdaLiq(k) != LQ_MIN_EST_GEN && celdaLiq(k) != LQ_MIN_AUT_GEN) {
+            EXPECT_EQ(c.A_LIQUI[celdaLiq(k)], Num()) << k;
         }
 }
 

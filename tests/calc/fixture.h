@@ -82,11 +82,12 @@ struct Familia {
     }
 };
 
-// Every cell of A_LIQUI against the listed values; all others must be 0.
+// Every cell of A_LIQUI against the listed values, written by box number
+// as the figures are worked out by hand; all others must be 0.
 inline void esperaCeldas(const CalcContext& c, std::initializer_list<std::pair<int, const char*>> celdas) {
-    Cells<Num, 202> e;
-    for (auto [k, s] : celdas) e[k] = n(s);
-    for (int k = 1; k <= 202; ++k) EXPECT_EQ(c.A_LIQUI[k], e[k]) << "celda " << k;
+    Liquidacion e;
+    for (auto [k, s] : celdas) e[celdaLiq(k)] = n(s);
+    for (int k = 1; k <= kCeldasLiqui; ++k) EXPECT_EQ(c.A_LIQUI[celdaLiq(k)], e[celdaLiq(k)]) << "celda " << k;
 }
 
 }  // namespace qdx::test

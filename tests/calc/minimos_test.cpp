@@ -32,7 +32,7 @@ struct Caso {
     const char* nombre;
     std::function<void(Familia&)> prepara;
     int declaracion;  // digit, 0 the joint return
-    std::vector<std::pair<int, const char*>> celdas;
+    std::vector<std::pair<Liq, const char*>> celdas;
     int comunidad = 9;
 };
 
@@ -41,147 +41,149 @@ struct Caso {
 TEST(Minimos, Casos) {
     const Caso casos[] = {
         {"hijo de ambos en la declaracion del declarante", [](Familia& f) { hijo(f, 1, "0", "0", 2010); }, 1,
-         {{40, "5151"}, {41, "918"}, {176, "918"}, {42, "0"}}},
+         {{LQ_MIN_PERSONAL, "5151"}, {LQ_MIN_DESCEND, "918"}, {LQ_MIN_DESCEND_AUT, "918"}, {LQ_RED_CONJUNTA, "0"}}},
         {"lo mismo en la comunidad 6", [](Familia& f) { hijo(f, 1, "0", "0", 2010); }, 1,
-         {{41, "918"}, {176, "1000"}}, 6},
+         {{LQ_MIN_DESCEND, "918"}, {LQ_MIN_DESCEND_AUT, "1000"}}, 6},
         {"lo mismo en la comunidad 7", [](Familia& f) { hijo(f, 1, "0", "0", 2010); }, 1,
-         {{41, "918"}, {176, "964.40"}}, 7},
+         {{LQ_MIN_DESCEND, "918"}, {LQ_MIN_DESCEND_AUT, "964.40"}}, 7},
         {"hijo de ambos en la conjunta", [](Familia& f) { hijo(f, 1, "0", "0", 2010); }, 0,
-         {{40, "5151"}, {41, "1836"}, {176, "1836"}, {42, "3400"}}},
+         {{LQ_MIN_PERSONAL, "5151"}, {LQ_MIN_DESCEND, "1836"}, {LQ_MIN_DESCEND_AUT, "1836"},
+          {LQ_RED_CONJUNTA, "3400"}}},
         {"gemelos, uno con el declarante y otro con ambos",
          [](Familia& f) {
              hijo(f, 1, "0", "1", 2010);
              hijo(f, 2, "0", "0", 2010);
          },
-         1, {{41, "2856"}, {176, "2856"}}},
+         1, {{LQ_MIN_DESCEND, "2856"}, {LQ_MIN_DESCEND_AUT, "2856"}}},
         {"el hijo que vive con el conyuge no cuenta en la del declarante",
-         [](Familia& f) { hijo(f, 1, "0", "2", 2010); }, 1, {{41, "0"}}},
+         [](Familia& f) { hijo(f, 1, "0", "2", 2010); }, 1, {{LQ_MIN_DESCEND, "0"}}},
         {"custodia compartida en conjunta con bases propias de 2000",
          [](Familia& f) {
              hijo(f, 1, "6", "0", 1996, "+");
              f.miembro(3).setNum("BASEGEN", 2000);
          },
-         0, {{41, "1836"}}},
+         0, {{LQ_MIN_DESCEND, "1836"}}},
         {"custodia compartida en conjunta con bases de 1800",
          [](Familia& f) {
              hijo(f, 1, "6", "0", 1996, "+");
              f.miembro(3).setNum("BASEGEN", 1800);
          },
-         0, {{41, "918"}}},
+         0, {{LQ_MIN_DESCEND, "918"}}},
         {"hijo obligado a declarar: nada en la individual",
          [](Familia& f) {
              hijo(f, 1, "0", "0", 1996, "+");
              f.miembro(3).setNum("BASEGEN", 1000).set("OBLDEC", "+");
          },
-         1, {{41, "0"}}},
+         1, {{LQ_MIN_DESCEND, "0"}}},
         {"hijo obligado a declarar: si en la conjunta",
          [](Familia& f) {
              hijo(f, 1, "0", "0", 1996, "+");
              f.miembro(3).setNum("BASEGEN", 1000).set("OBLDEC", "+");
          },
-         0, {{41, "1836"}}},
+         0, {{LQ_MIN_DESCEND, "1836"}}},
         {"hijo con rentas de mas de 8000",
          [](Familia& f) {
              hijo(f, 1, "0", "0", 1996, "+");
              f.miembro(3).setNum("BASEGEN", n("8000.01"));
          },
-         0, {{41, "0"}}},
+         0, {{LQ_MIN_DESCEND, "0"}}},
         {"monoparental con hijo de pareja de hecho",
          [](Familia& f) {
              f.fam().set("CONYUCLA", " ");
              hijo(f, 1, "3", "1", 2005);
          },
-         0, {{42, "0"}, {41, "918"}}},  // shared relation: half below 1800 of income
+         0, {{LQ_RED_CONJUNTA, "0"}, {LQ_MIN_DESCEND, "918"}}},  // shared relation: half below 1800 of income
         {"monoparental con hijo",
          [](Familia& f) {
              f.fam().set("CONYUCLA", " ");
              hijo(f, 1, "0", "1", 2005);
          },
-         0, {{42, "2150"}, {41, "1836"}}},
+         0, {{LQ_RED_CONJUNTA, "2150"}, {LQ_MIN_DESCEND, "1836"}}},
         {"nacido en 2013", [](Familia& f) { hijo(f, 1, "0", "1", 2013); }, 1,
-         {{41, "4080"}, {176, "4080"}}},
+         {{LQ_MIN_DESCEND, "4080"}, {LQ_MIN_DESCEND_AUT, "4080"}}},
         {"nacido en 2013, comunidad 6", [](Familia& f) { hijo(f, 1, "0", "1", 2013); }, 1,
-         {{41, "4080"}, {176, "4400"}}, 6},
+         {{LQ_MIN_DESCEND, "4080"}, {LQ_MIN_DESCEND_AUT, "4400"}}, 6},
         {"nacido en 2013, comunidad 7", [](Familia& f) { hijo(f, 1, "0", "1", 2013); }, 1,
-         {{41, "4080"}, {176, "4285"}}, 7},
+         {{LQ_MIN_DESCEND, "4080"}, {LQ_MIN_DESCEND_AUT, "4285"}}, 7},
         {"adoptado en 2012", [](Familia& f) {
              hijo(f, 1, "0", "1", 2004);
              f.fam().setDate("HIJO1ADO", 2012, 3, 3);
-         }, 1, {{41, "4080"}}},
+         }, 1, {{LQ_MIN_DESCEND, "4080"}}},
         {"orden por nacimiento", [](Familia& f) {
              hijo(f, 1, "0", "1", 2005);
              hijo(f, 2, "0", "1", 1995);
              hijo(f, 3, "0", "1", 2010);
-         }, 1, {{41, "7548"}, {176, "7548"}}},
+         }, 1, {{LQ_MIN_DESCEND, "7548"}, {LQ_MIN_DESCEND_AUT, "7548"}}},
         {"cuarto descendiente", [](Familia& f) {
              hijo(f, 1, "0", "1", 2005);
              hijo(f, 2, "0", "1", 1995);
              hijo(f, 3, "0", "1", 2010);
              hijo(f, 4, "0", "1", 2011);
-         }, 1, {{41, "11730"}, {176, "11730"}}},
+         }, 1, {{LQ_MIN_DESCEND, "11730"}, {LQ_MIN_DESCEND_AUT, "11730"}}},
         {"cuarto descendiente, comunidad 12", [](Familia& f) {
              hijo(f, 1, "0", "1", 2005);
              hijo(f, 2, "0", "1", 1995);
              hijo(f, 3, "0", "1", 2010);
              hijo(f, 4, "0", "1", 2011);
-         }, 1, {{41, "11730"}, {176, "12515.40"}}, 12},
+         }, 1, {{LQ_MIN_DESCEND, "11730"}, {LQ_MIN_DESCEND_AUT, "12515.40"}}, 12},
         {"hijo fallecido en el ano", [](Familia& f) {
              hijo(f, 1, "0", "1", 2005);
              hijo(f, 2, "0", "1", 2008);
              f.fam().setDate("HIJO1FAL", 2014, 4, 4);
-         }, 1, {{41, "3672"}}},
-        {"hijo sin fecha de nacimiento", [](Familia& f) { hijo(f, 1, "0", "1", 0); }, 1, {{41, "0"}}},
+         }, 1, {{LQ_MIN_DESCEND, "3672"}}},
+        {"hijo sin fecha de nacimiento", [](Familia& f) { hijo(f, 1, "0", "1", 0); }, 1, {{LQ_MIN_DESCEND, "0"}}},
         {"hijo discapacitado sin fecha de nacimiento", [](Familia& f) {
              hijo(f, 1, "0", "1", 0);
              f.fam().set("HIJO1DIS", "3");
-         }, 1, {{41, "1836"}, {45, "9354"}, {202, "9354"}}},
+         }, 1, {{LQ_MIN_DESCEND, "1836"}, {LQ_MIN_DISCAP, "9354"}, {LQ_MIN_DISCAP_AUT, "9354"}}},
         {"hijo mayor discapacitado, comunidad 6", [](Familia& f) {
              hijo(f, 1, "0", "1", 1980);
              f.fam().set("HIJO1DIS", "1");
-         }, 1, {{41, "1836"}, {176, "2000"}, {45, "2316"}, {202, "2400"}}, 6},
+         }, 1, {{LQ_MIN_DESCEND, "1836"}, {LQ_MIN_DESCEND_AUT, "2000"}, {LQ_MIN_DISCAP, "2316"},
+                {LQ_MIN_DISCAP_AUT, "2400"}}, 6},
         {"ascendiente mayor de 75 con otro contribuyente", [](Familia& f) {
              f.fam().set("OTRO1DNI", "12345678Z").set("OTRO1FAM", "5").set("OTRO1CON", "1").setNum("OTRO1RED", 1);
              f.fam().setDate("OTRO1NAC", 1935, 1, 1);
-         }, 1, {{44, "1020"}, {201, "1020"}}},
+         }, 1, {{LQ_MIN_ASCEND, "1020"}, {LQ_MIN_ASCEND_AUT, "1020"}}},
         {"lo mismo en la comunidad 6", [](Familia& f) {
              f.fam().set("OTRO1DNI", "12345678Z").set("OTRO1FAM", "5").set("OTRO1CON", "1").setNum("OTRO1RED", 1);
              f.fam().setDate("OTRO1NAC", 1935, 1, 1);
-         }, 1, {{44, "1020"}, {201, "1085"}}, 6},
+         }, 1, {{LQ_MIN_ASCEND, "1020"}, {LQ_MIN_ASCEND_AUT, "1085"}}, 6},
         {"convivientes negativos cuentan como 0", [](Familia& f) {
              f.fam().set("OTRO1DNI", "12345678Z").set("OTRO1FAM", "5").set("OTRO1CON", "1").set("OTRO1RED", "-3");
              f.fam().setDate("OTRO1NAC", 1945, 1, 1);
-         }, 1, {{44, "918"}}},
+         }, 1, {{LQ_MIN_ASCEND, "918"}}},
         {"ascendiente sin fecha ni discapacidad", [](Familia& f) {
              f.fam().set("OTRO1DNI", "12345678Z").set("OTRO1FAM", "5").set("OTRO1CON", "1");
-         }, 1, {{44, "0"}}},
+         }, 1, {{LQ_MIN_ASCEND, "0"}}},
         {"ascendiente discapacitado sin fecha", [](Familia& f) {
              f.fam().set("OTRO1DNI", "12345678Z").set("OTRO1FAM", "5").set("OTRO1CON", "1").set("OTRO1DIS", "2");
-         }, 1, {{44, "918"}, {45, "4632"}}},
+         }, 1, {{LQ_MIN_ASCEND, "918"}, {LQ_MIN_DISCAP, "4632"}}},
         {"nieto con la pareja en la individual", [](Familia& f) {
              f.fam().set("OTRO1DNI", "12345678Z").set("OTRO1FAM", "1").set("OTRO1CON", "0");
              f.fam().setDate("OTRO1NAC", 2000, 1, 1);
-         }, 1, {{41, "918"}}},
+         }, 1, {{LQ_MIN_DESCEND, "918"}}},
         {"declarante nacido en 1949", [](Familia& f) { f.miembro(1).setDate("DECLANAC", 1949, 12, 31); }, 1,
-         {{40, "6069"}}},
+         {{LQ_MIN_PERSONAL, "6069"}}},
         {"declarante nacido en 1939", [](Familia& f) { f.miembro(1).setDate("DECLANAC", 1939, 12, 31); }, 1,
-         {{40, "7191"}}},
+         {{LQ_MIN_PERSONAL, "7191"}}},
         {"declarante nacido en 1950", [](Familia& f) { f.miembro(1).setDate("DECLANAC", 1950, 1, 1); }, 1,
-         {{40, "5151"}}},
+         {{LQ_MIN_PERSONAL, "5151"}}},
         {"declarante sin fecha de nacimiento", [](Familia& f) { f.miembro(1).set("DECLANAC", "        "); }, 1,
-         {{40, "5151"}}},
+         {{LQ_MIN_PERSONAL, "5151"}}},
         {"conyuge sin fecha en la conjunta", [](Familia& f) { f.fam().set("CONYUNAC", ""); }, 0,
-         {{40, "5151"}}},
+         {{LQ_MIN_PERSONAL, "5151"}}},
         {"discapacidad 3 del declarante, comunidad 6", [](Familia& f) { f.miembro(1).set("DECLADIS", "3"); }, 1,
-         {{45, "9354"}, {202, "9600"}}, 6},
+         {{LQ_MIN_DISCAP, "9354"}, {LQ_MIN_DISCAP_AUT, "9600"}}, 6},
         {"discapacidad de ambos en la conjunta", [](Familia& f) {
              f.fam().set("DECLADIS", "1").set("CONYUDIS", "2");
-         }, 0, {{45, "6948"}, {202, "6948"}, {42, "3400"}}},
+         }, 0, {{LQ_MIN_DISCAP, "6948"}, {LQ_MIN_DISCAP_AUT, "6948"}, {LQ_RED_CONJUNTA, "3400"}}},
         {"declaracion propia del hijo", [](Familia& f) {
              f.menudecla = "0123";
              hijo(f, 1, "0", "0", 2000, "+");
              hijo(f, 2, "0", "0", 2005);
              f.miembro(3).setDate("DECLANAC", 2000, 6, 1).set("DECLADIS", "1");
-         }, 3, {{40, "5151"}, {45, "2316"}, {41, "0"}, {42, "0"}}},
+         }, 3, {{LQ_MIN_PERSONAL, "5151"}, {LQ_MIN_DISCAP, "2316"}, {LQ_MIN_DESCEND, "0"}, {LQ_RED_CONJUNTA, "0"}}},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nombre);
@@ -214,9 +216,9 @@ TEST(Minimos, ReduccionesDelTrabajo) {
         f.miembro(1).setNum("BASEGEN", n(k.basegen)).setNum("BASEESP", n(k.baseesp));
         f.elem(1, "A ", {{4, k.neto}});
         CalcContext c = f.calcula(1);
-        EXPECT_EQ(c.A_LIQUI[7], n(k.red)) << k.neto;
-        EXPECT_EQ(c.A_LIQUI[6], n(k.queda)) << k.neto;
-        EXPECT_EQ(c.A_LIQUI[25], n(k.queda)) << k.neto;
+        EXPECT_EQ(c.A_LIQUI[LQ_TRAB_REDUCCION], n(k.red)) << k.neto;
+        EXPECT_EQ(c.A_LIQUI[LQ_TRAB_NETO], n(k.queda)) << k.neto;
+        EXPECT_EQ(c.A_LIQUI[LQ_SALDO_REND_GEN], n(k.queda)) << k.neto;
     }
 }
 
@@ -226,11 +228,11 @@ TEST(Minimos, ProlongacionMovilidadYDiscapacidadSeAjustanAlNeto) {
     f.elem(1, "A ", {{4, "10000"}, {15, "1"}, {16, "1"}});
     CalcContext c = f.calcula(1);
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[7], n("3793"));    // 4080 - 820 x 0.35
-    EXPECT_EQ(L[156], n("3793"));
-    EXPECT_EQ(L[157], n("2414"));  // what is left of 10000
-    EXPECT_EQ(L[47], Num());
-    EXPECT_EQ(L[6], Num());
+    EXPECT_EQ(L[LQ_TRAB_REDUCCION], n("3793"));    // 4080 - 820 x 0.35
+    EXPECT_EQ(L[LQ_RED_PROLONGACION], n("3793"));
+    EXPECT_EQ(L[LQ_RED_MOVILIDAD], n("2414"));  // what is left of 10000
+    EXPECT_EQ(L[LQ_RED_TRAB_DISCAP], Num());
+    EXPECT_EQ(L[LQ_TRAB_NETO], Num());
 
     Familia g;
     g.miembro(1).set("DECLADIS", "2");
@@ -238,8 +240,8 @@ TEST(Minimos, ProlongacionMovilidadYDiscapacidadSeAjustanAlNeto) {
     // A pension (kind "2") is no active work: no reduction for it.
     g.elem(1, "A ", {{4, "5000"}}, std::string(30, 'X') + "2");
     CalcContext d = g.calcula(1);
-    EXPECT_EQ(d.A_LIQUI[47], n("7242"));
-    EXPECT_EQ(d.A_LIQUI[6], n("15106"));  // 25000 - 2652 - 7242
+    EXPECT_EQ(d.A_LIQUI[LQ_RED_TRAB_DISCAP], n("7242"));
+    EXPECT_EQ(d.A_LIQUI[LQ_TRAB_NETO], n("15106"));  // 25000 - 2652 - 7242
 }
 
 TEST(Minimos, PerdidasAnterioresContraGanancias) {
@@ -249,10 +251,10 @@ TEST(Minimos, PerdidasAnterioresContraGanancias) {
     f.elem(1, "C2", {{8, "4000"}});
     CalcContext c = f.calcula(1);
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[197], n("500"));
-    EXPECT_EQ(L[198], Num());
-    EXPECT_EQ(L[145], Num());
-    EXPECT_EQ(L[28], n("5500"));   // 2000 - 500 + 4000
+    EXPECT_EQ(L[LQ_COMP_GAN_197], n("500"));
+    EXPECT_EQ(L[LQ_COMP_REN_198], Num());
+    EXPECT_EQ(L[LQ_PERD_ANT_1], Num());
+    EXPECT_EQ(L[LQ_BASE_GENERAL], n("5500"));   // 2000 - 500 + 4000
 }
 
 TEST(Minimos, PerdidasAnterioresContraRendimientosHastaUnCuarto) {
@@ -261,9 +263,9 @@ TEST(Minimos, PerdidasAnterioresContraRendimientosHastaUnCuarto) {
     f.elem(1, "C2", {{8, "4000"}});
     CalcContext c = f.calcula(1);
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[198], n("1000"));  // 25 % of 4000
-    EXPECT_EQ(L[199], Num());      // the joint 25 % is used up
-    EXPECT_EQ(L[28], n("3000"));
+    EXPECT_EQ(L[LQ_COMP_REN_198], n("1000"));  // 25 % of 4000
+    EXPECT_EQ(L[LQ_COMP_REN_199], Num());      // the joint 25 % is used up
+    EXPECT_EQ(L[LQ_BASE_GENERAL], n("3000"));
 }
 
 TEST(Minimos, ReduccionesPasanALaBaseDelAhorro) {
@@ -274,13 +276,13 @@ TEST(Minimos, ReduccionesPasanALaBaseDelAhorro) {
     f.elem(1, "J1", {{11, "700"}});
     CalcContext c = f.calcula(0);
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[29], n("1000"));
-    EXPECT_EQ(L[38], n("2400"));
-    EXPECT_EQ(L[49], Num());
-    EXPECT_EQ(L[173], n("600"));   // J1 V11 cut to 600
-    EXPECT_EQ(L[33], Num());
-    EXPECT_EQ(L[39], n("2000"));
-    EXPECT_EQ(L[119], n("2000"));  // the minimum goes to the savings base
+    EXPECT_EQ(L[LQ_RED_CONJUNTA_APL], n("1000"));
+    EXPECT_EQ(L[LQ_RED_CONJUNTA_AHO], n("2400"));
+    EXPECT_EQ(L[LQ_RED_J1], Num());
+    EXPECT_EQ(L[LQ_RED_J1_AHO], n("600"));   // J1 V11 cut to 600
+    EXPECT_EQ(L[LQ_BASE_LIQ_GEN], Num());
+    EXPECT_EQ(L[LQ_BASE_LIQ_AHO], n("2000"));
+    EXPECT_EQ(L[LQ_MIN_EST_AHO], n("2000"));  // the minimum goes to the savings base
 }
 
 TEST(Minimos, EnElAcabadoLasReduccionesSonLasGuardadas) {
@@ -289,9 +291,9 @@ TEST(Minimos, EnElAcabadoLasReduccionesSonLasGuardadas) {
     f.elem(1, "C2", {{8, "1000"}});
     CalcContext c = f.calcula(1, "NO");
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[30], n("1000"));   // the rest of 1500 is lost
-    EXPECT_EQ(L[149], Num());
-    EXPECT_EQ(L[39], n("1000"));
+    EXPECT_EQ(L[LQ_RED_PLANES], n("1000"));   // the rest of 1500 is lost
+    EXPECT_EQ(L[LQ_RED_PLAN6], Num());
+    EXPECT_EQ(L[LQ_BASE_LIQ_AHO], n("1000"));
 }
 
 // The spouse's own return takes the community of the spouse's record; a
@@ -303,12 +305,12 @@ TEST(Minimos, ComunidadDeLaDeclaracion) {
     f.miembro(2).setNum("COMUNIDAD", 0);
     CalcContext c = f.calcula(2);
     EXPECT_EQ(c.MCOMUNIDAD, 6);
-    EXPECT_EQ(c.A_LIQUI[176], n("1000"));
+    EXPECT_EQ(c.A_LIQUI[LQ_MIN_DESCEND_AUT], n("1000"));
 
     f.miembro(2).setNum("COMUNIDAD", 7);
     f.calculaEn(c, 2);
     EXPECT_EQ(c.MCOMUNIDAD, 7);
-    EXPECT_EQ(c.A_LIQUI[176], n("964.40"));
+    EXPECT_EQ(c.A_LIQUI[LQ_MIN_DESCEND_AUT], n("964.40"));
     f.calculaEn(c, 1);
     EXPECT_EQ(c.MCOMUNIDAD, 6);
     EXPECT_EQ(f.fam().num("COMUNIDAD"), Num(6));

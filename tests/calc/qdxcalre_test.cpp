@@ -34,9 +34,9 @@ TEST(Qdxcalre, DividendosExentosEntre0y1500) {
         Familia f;
         f.elem(1, "C1", {{8, "3000"}, {16, k.v16}});
         CalcContext c = soloAcumula(f, "1");
-        EXPECT_EQ(c.A_LIQUI[9], n(k.c9)) << k.v16;
-        EXPECT_EQ(c.A_LIQUI[10], n(k.c10)) << k.v16;
-        EXPECT_EQ(c.A_LIQUI[11], n(k.c10)) << k.v16;
+        EXPECT_EQ(c.A_LIQUI[LQ_DIVID_EXENTOS], n(k.c9)) << k.v16;
+        EXPECT_EQ(c.A_LIQUI[LQ_CAP_C1_INTEGRO], n(k.c10)) << k.v16;
+        EXPECT_EQ(c.A_LIQUI[LQ_CAP_C1_NETO], n(k.c10)) << k.v16;
     }
 }
 
@@ -97,7 +97,7 @@ TEST(Qdxcalre, LimitesDeAportaciones) {
         f.elem(1, "J1", {{1, k.aporta}});
         CalcContext c = soloAcumula(f, "1");
         EXPECT_EQ(c.A_DEDU[1], n(k.dedu)) << k.nacido << " " << k.trabajo;
-        EXPECT_EQ(c.A_LIQUI[30], n(k.dedu));
+        EXPECT_EQ(c.A_LIQUI[LQ_RED_PLANES], n(k.dedu));
     }
 }
 
@@ -135,7 +135,7 @@ TEST(Qdxcalre, TrabajoNegativoAnulaReducciones) {
     CalcContext c = soloAcumula(f, "1");
     EXPECT_EQ(c.A_DEDU[1], Num());
     EXPECT_EQ(c.A_PLAN6[1], Num());
-    EXPECT_EQ(c.A_LIQUI[149], Num());
+    EXPECT_EQ(c.A_LIQUI[LQ_RED_PLAN6], Num());
 }
 
 TEST(Qdxcalre, CompensacionesDelAhorro) {
@@ -143,12 +143,12 @@ TEST(Qdxcalre, CompensacionesDelAhorro) {
     f.elem(1, "F4", {{2, "1000"}, {11, "300"}, {12, "900"}});
     CalcContext c = soloAcumula(f, "1");
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[35], n("1000"));
-    EXPECT_EQ(L[147], n("300"));
-    EXPECT_EQ(L[187], n("700"));
-    EXPECT_EQ(L[185], n("200"));
-    EXPECT_EQ(L[190], Num());  // no capital income left to offset
-    EXPECT_EQ(L[37], Num());
+    EXPECT_EQ(L[LQ_SALDO_GAN_AHO], n("1000"));
+    EXPECT_EQ(L[LQ_F4_V11], n("300"));
+    EXPECT_EQ(L[LQ_COMP_AHO_187], n("700"));
+    EXPECT_EQ(L[LQ_F4_V12], n("200"));
+    EXPECT_EQ(L[LQ_COMP_AHO_190], Num());  // no capital income left to offset
+    EXPECT_EQ(L[LQ_BASE_AHORRO], Num());
 }
 
 TEST(Qdxcalre, PerdidasDelAhorroContraCapital) {
@@ -159,11 +159,11 @@ TEST(Qdxcalre, PerdidasDelAhorroContraCapital) {
     f.elem(1, "F4", {{3, "300"}, {4, "300"}, {14, "500"}});
     CalcContext c = soloAcumula(f, "1");
     auto& L = c.A_LIQUI;
-    EXPECT_EQ(L[35], Num());
-    EXPECT_EQ(L[184], n("300"));       // min(300, 600)
-    EXPECT_EQ(L[188], n("500"));
-    EXPECT_EQ(L[192], n("300"));
-    EXPECT_EQ(L[37], Num());           // 800 - 500 - 300
+    EXPECT_EQ(L[LQ_SALDO_GAN_AHO], Num());
+    EXPECT_EQ(L[LQ_GAN_NEG_AHO], n("300"));       // min(300, 600)
+    EXPECT_EQ(L[LQ_COMP_AHO_188], n("500"));
+    EXPECT_EQ(L[LQ_COMP_AHO_192], n("300"));
+    EXPECT_EQ(L[LQ_BASE_AHORRO], Num());           // 800 - 500 - 300
 }
 
 TEST(Qdxcalre, SoloDeduccionAutonomicaDaLasPaginasFijasY20) {
@@ -190,7 +190,7 @@ TEST_P(Comunes, MitadParaCadaConyuge) {
     f.elem(0, "C2", {{8, "0.01"}});
     for (auto [d, esperado] : {std::pair{1, "0.01"}, std::pair{2, "0.01"}, std::pair{0, "0.02"}}) {
         CalcContext c = f.calcula(d);
-        EXPECT_EQ(c.A_LIQUI[12], n(esperado)) << d;
+        EXPECT_EQ(c.A_LIQUI[LQ_CAP_C2_INTEGRO], n(esperado)) << d;
         EXPECT_EQ(c.A_APARTADO[13], 1);
     }
 }
@@ -203,7 +203,7 @@ TEST_P(Comunes, SinCeroInicialNoCuentan) {
     f.elem(0, "C2", {{8, "100"}});
     f.elem(1, "C2", {{8, "5"}});
     CalcContext c = f.calcula(1);
-    EXPECT_EQ(c.A_LIQUI[12], n("5"));
+    EXPECT_EQ(c.A_LIQUI[LQ_CAP_C2_INTEGRO], n("5"));
 }
 
 TEST_P(Comunes, ElementosBorradosYSinApartadoNoCuentan) {
@@ -215,7 +215,7 @@ TEST_P(Comunes, ElementosBorradosYSinApartadoNoCuentan) {
     f.t.borraElemento(borrado);
     f.elem(1, "  ", {{8, "7000"}});
     CalcContext c = f.calcula(1);
-    EXPECT_EQ(c.A_LIQUI[12], n("5"));
+    EXPECT_EQ(c.A_LIQUI[LQ_CAP_C2_INTEGRO], n("5"));
 }
 
 TEST(Qdxcalre, SegundoCalculoSobrescribeElPrimero) {
@@ -232,8 +232,8 @@ TEST(Qdxcalre, SegundoCalculoSobrescribeElPrimero) {
     f.calculaEn(c, 2);
     EXPECT_EQ(c.A_TRA_REG.size(), 1);
     EXPECT_EQ(c.A_APARTADO[1], 0);
-    EXPECT_EQ(c.A_LIQUI[1], Num());
-    EXPECT_EQ(c.A_LIQUI[12], n("100"));
+    EXPECT_EQ(c.A_LIQUI[LQ_TRAB_DINERARIOS], Num());
+    EXPECT_EQ(c.A_LIQUI[LQ_CAP_C2_INTEGRO], n("100"));
     EXPECT_EQ(f.listaFinal, f.t.buscaMiembro(f.regFam, 1, 2));
 }
 
@@ -262,13 +262,13 @@ TEST(Qdxcalre, TablasEnMemoriaRecogenLosCambios) {
     f.menudecla = "1";
     f.miembro(1).setNum("BASEESP", 10);
     long uno = f.elem(1, "C2", {{8, "5"}}).recno;
-    EXPECT_EQ(f.calcula(1).A_LIQUI[12], n("5"));
+    EXPECT_EQ(f.calcula(1).A_LIQUI[LQ_CAP_C2_INTEGRO], n("5"));
     f.elem(1, "C2", {{8, "7"}});
-    EXPECT_EQ(f.calcula(1).A_LIQUI[12], n("12"));
+    EXPECT_EQ(f.calcula(1).A_LIQUI[LQ_CAP_C2_INTEGRO], n("12"));
     f.t.borraElemento(uno);
-    EXPECT_EQ(f.calcula(1).A_LIQUI[12], n("7"));
-    EXPECT_EQ(f.calcula(1).A_LIQUI[37], n("10"));
+    EXPECT_EQ(f.calcula(1).A_LIQUI[LQ_CAP_C2_INTEGRO], n("7"));
+    EXPECT_EQ(f.calcula(1).A_LIQUI[LQ_BASE_AHORRO], n("10"));
     // The member record now belongs to another digit.
     f.miembro(1).setNum("DECLANUM", 2);
-    EXPECT_EQ(f.calcula(1).A_LIQUI[37], Num());
+    EXPECT_EQ(f.calcula(1).A_LIQUI[LQ_BASE_AHORRO], Num());
 }

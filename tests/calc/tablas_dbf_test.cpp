@@ -50,8 +50,8 @@ TEST(TablasDbf, MiembroBorradoEsElRegistroVacio) {
     f.t.borraLista(conyuge);
     CalcContext c = f.calcula(2);
     EXPECT_EQ(c.MCOMUNIDAD, 6);
-    EXPECT_EQ(c.A_LIQUI[40], n("5151"));  // no birth date on the empty record
-    EXPECT_EQ(c.A_LIQUI[37], Num());
+    EXPECT_EQ(c.A_LIQUI[LQ_MIN_PERSONAL], n("5151"));  // no birth date on the empty record
+    EXPECT_EQ(c.A_LIQUI[LQ_BASE_AHORRO], Num());
     EXPECT_EQ(f.listaFinal, 0);
 }
 
@@ -69,8 +69,8 @@ TEST_P(Miembros, TrasOtrasFamilias) {
     f.miembro(1).setDate("DECLANAC", 1940, 1, 1).setNum("RETENCION", 321);
     f.elem(1, "A ", {{4, "1000"}});
     CalcContext c = f.calcula(1);
-    EXPECT_EQ(c.A_LIQUI[40], n("6069"));
-    EXPECT_EQ(c.A_LIQUI[87], n("321"));
+    EXPECT_EQ(c.A_LIQUI[LQ_MIN_PERSONAL], n("6069"));
+    EXPECT_EQ(c.A_LIQUI[LQ_PAGOS_CUENTA], n("321"));
     EXPECT_EQ(f.listaFinal, 4);
 }
 

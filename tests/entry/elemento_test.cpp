@@ -218,20 +218,11 @@ TEST_F(ElementoTest, CommunityLinesAndTheRowsTheyClear) {
     }
 }
 
-TEST_F(ElementoTest, ScreenBlocksHoldTheLinesTheScreensRead) {
-    struct Caso {
-        const char* clave;
-        int registros;
-    } casos[] = {{"A ", 18}, {"ca", 190}};
-    WorkArea& t = q().db.select(kAreaTexto);
-    for (const Caso& c : casos) {
-        int n = 0;
-        ASSERT_TRUE(t.busquedaClave(c.clave)) << c.clave;
-        for (; !t.eof() && t.getC("CLAVE") == c.clave; t.skip()) ++n;
-        EXPECT_EQ(n, c.registros) << c.clave;
-    }
-    // The section screen: title centred on row 3, labels on rows 5-21,
-    // every field of the screen on blank cells.
+// The work-income screen: title centred on row 3, labels on rows 5-21,
+// every field of the screen on blank cells.  (That its block holds the
+// lines the screen reads is checked with every other block, in the kit's
+// register of screen texts.)
+TEST_F(ElementoTest, WorkIncomeScreenLeavesEveryFieldOnBlankCells) {
     F_PANTA(q(), "A ");
     EXPECT_NE(fila(3).find(" RENDIMIENTOS DEL TRABAJO "), std::string::npos);
     struct Campo {

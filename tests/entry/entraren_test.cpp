@@ -18,6 +18,7 @@
 #include "entry/registro.h"
 #include "entry/renta14.h"
 #include "entry/secciones.h"
+#include "entry/trabajo.h"
 #include "families/lista14.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
@@ -27,6 +28,8 @@
 #include "kit/windows.h"
 #include "kit/settings.h"
 #include "kit/areas.h"
+#include "kit/textos.h"
+#include "wealth/clases.h"
 
 namespace {
 
@@ -208,26 +211,32 @@ TEST(EntradaRentaMarcas, SectionsWithDataAreMarked) {
     }
 }
 
-// Every RENTEXTO block this part of the program reads, with the number of
-// records (key record included) that its readers take.
-TEST(EntradaRentaTextos, BlocksHoldTheLinesTheirReadersTake) {
-    qdxtest::Carpeta carpeta("entraren_textos");
-    WorkAreas db;
-    abreTablas(db);
-    WorkArea& t = db.select(kAreaTexto);
-    const std::pair<const char*, int> bloques[] = {
-        {"0 ", 18},  // section menu: title and 17 lines
-        {"p0", 18},  // wealth menu: title and 17 lines; records 4-15 the class table
-        // Class forms: records 1-6 in the wealth link, 2-17 in the wealth grid.
-        {"a ", 18}, {"b ", 18}, {"c1", 18}, {"c ", 18}, {"d ", 18}, {"e ", 18}, {"h ", 18}, {"k ", 18},
-    };
-    for (const auto& [clave, lineas] : bloques) {
+// Every block the entry screens read is in the register of screen texts,
+// whose checker the kit's tests run against the delivered RENTEXTO: the
+// section menu, the screen of every section that has a routine, the class
+// forms of the wealth link, and the community lines, exactly as long as
+// the last community's lines reach.
+TEST(EntradaRentaTextos, EveryBlockTheEntryReadsIsRegistered) {
+    RutinasPantalla rutinas;
+    registraTrabajo(rutinas);
+    std::vector<std::string> pantallas = {"0 ", "p0"};
+    for (const Seccion& s : secciones())
+        if (rutinas.find(s.rutina) != rutinas.end()) pantallas.emplace_back(s.apartado);
+    for (const ClasePatrimonio& c : clasesPatrimonio()) pantallas.emplace_back(c.formulario);
+    ASSERT_GE(pantallas.size(), 3u);
+    for (const std::string& clave : pantallas) {
         SCOPED_TRACE(clave);
-        ASSERT_TRUE(t.busquedaClave(clave));
-        int n = 0;
-        for (; !t.eof() && t.getC("CLAVE") == clave; t.skip()) ++n;
-        EXPECT_GE(n, lineas);
+        const BloqueRegistrado* b = bloqueRegistrado(clave);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->tipo, TipoBloque::Pantalla);
+        EXPECT_GE(b->lineas, kLineasPantalla);
     }
+    int fin = 0;
+    for (const LineasComunidad& c : lineasComunidades()) fin = std::max(fin, c.desde + c.lineas);
+    const BloqueRegistrado* ca = bloqueRegistrado("ca");
+    ASSERT_NE(ca, nullptr);
+    EXPECT_EQ(ca->tipo, TipoBloque::Plantilla);
+    EXPECT_EQ(ca->lineas, fin);
 }
 
 // The section menu text puts each section on the row of its mark and

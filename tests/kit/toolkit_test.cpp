@@ -15,6 +15,7 @@
 #include "kit/rutinas.h"
 #include "kit/settings.h"
 #include "kit/windows.h"
+#include "support/consola.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ using namespace qdx;
 
 // A console over the headless front end with the keys given, and the
 // shell's context on it.
-struct Shell : ::testing::Test {
-    HeadlessFrontend fe;
-    Console con{fe};
-    Qdx q{con, initialSettings()};
-
-    void keys(std::initializer_list<int> ks) { fe.addKeys(ks); }
-    void text(std::string_view utf8) { fe.addText(cp(utf8)); }
+struct Shell : qdxtest::Consola {
     std::vector<Cell> cells() const {
         std::vector<Cell> v;
         for (int r = 0; r < Screen::Rows; ++r)

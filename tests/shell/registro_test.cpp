@@ -8,7 +8,8 @@
 namespace {
 
 // The program reaches the family prompt, both cover screens and the return
-// entry through the routines every subsystem registers.
+// entry and the finishing of a family through the routines every subsystem
+// registers.
 TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     qdx::HeadlessFrontend fe;
     qdx::Console con(fe);
@@ -16,7 +17,7 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     EXPECT_FALSE(q.F_RENTA);
     qdx::registraSubsistemas(q);
     EXPECT_TRUE(q.F_RENTA);
-    for (const char* r : {"ENTRACAR", "ENTRAREN"}) {
+    for (const char* r : {"ENTRACAR", "ENTRAREN", "ENTRAIMP", "ENTRAACA", "PREPABAN", "ENTRAVIS"}) {
         ASSERT_TRUE(q.rutinas.count(r)) << r;
         EXPECT_TRUE(q.rutinas.at(r)) << r;
     }

@@ -125,42 +125,31 @@ void expectTablesFree(const fs::path& work) {
     }
 }
 
-// The farewell stays in sight after the program ends, also on a terminal
-// that gives back its own screen then.
-TEST(RealProgram, FarewellStaysOnTheRestoredScreen) {
-    if (!haveTmux()) GTEST_SKIP() << "tmux or the program not available";
-    ProgramInTmux p(true);
-    ASSERT_TRUE(p.start());
-    ASSERT_TRUE(p.shows("Pulse cualquier tecla para continuar")) << p.capture();
-    p.send("Space");
-    ASSERT_TRUE(p.shows("MENU DE QUOLIDAX-14")) << p.capture();
-    p.send("-");
-    ASSERT_TRUE(p.shows("¿ SEGURO ?")) << p.capture();
-    p.send("+");
-    EXPECT_EQ(p.exitStatus(), "0") << p.capture();
-    EXPECT_TRUE(p.shows("Salida de QUOLIDAX-14. Gracias por su utilización")) << p.capture();
-    // The program's own screen is gone.
-    EXPECT_EQ(p.capture().find("MENU DE QUOLIDAX-14"), std::string::npos) << p.capture();
-}
-
+// From the key wait to the main menu and out: the farewell stays in sight
+// after the program ends, also on a terminal that gives back its own screen
+// then (xterm's alternate screen).
 TEST(RealProgram, ReachesTheMainMenuAndLeavesWithAFarewell) {
     if (!haveTmux()) GTEST_SKIP() << "tmux or the program not available";
-    ProgramInTmux p;
-    ASSERT_TRUE(p.start());
-    ASSERT_TRUE(p.shows("Pulse cualquier tecla para continuar")) << p.capture();
-    p.send("Space");
-    ASSERT_TRUE(p.shows("MENU DE QUOLIDAX-14")) << p.capture();
-    EXPECT_NE(p.capture().find("[6] Utilidades Despacho"), std::string::npos) << p.capture();
-    p.send("-");
-    ASSERT_TRUE(p.shows("¿ SEGURO ?")) << p.capture();
-    p.send("+");
-    EXPECT_EQ(p.exitStatus(), "0") << p.capture();
-    EXPECT_NE(p.capture().find("Salida de QUOLIDAX-14. Gracias por su utilización"), std::string::npos)
-        << p.capture();
-    // The first start made the tables live and built their indexes.
-    EXPECT_TRUE(fs::exists(p.work() / "LISTA14.DBF"));
-    EXPECT_TRUE(fs::exists(p.work() / "LISTA14.NDX"));
-    expectTablesFree(p.work());
+    for (bool alternateScreen : {false, true}) {
+        SCOPED_TRACE(alternateScreen ? "alternate screen" : "one screen");
+        ProgramInTmux p(alternateScreen);
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(p.shows("Pulse cualquier tecla para continuar")) << p.capture();
+        p.send("Space");
+        ASSERT_TRUE(p.shows("MENU DE QUOLIDAX-14")) << p.capture();
+        EXPECT_NE(p.capture().find("[6] Utilidades Despacho"), std::string::npos) << p.capture();
+        p.send("-");
+        ASSERT_TRUE(p.shows("¿ SEGURO ?")) << p.capture();
+        p.send("+");
+        EXPECT_EQ(p.exitStatus(), "0") << p.capture();
+        EXPECT_TRUE(p.shows("Salida de QUOLIDAX-14. Gracias por su utilización")) << p.capture();
+        // On the terminal's own screen the program's is gone.
+        if (alternateScreen) EXPECT_EQ(p.capture().find("MENU DE QUOLIDAX-14"), std::string::npos) << p.capture();
+        // The first start made the tables live and built their indexes.
+        EXPECT_TRUE(fs::exists(p.work() / "LISTA14.DBF"));
+        EXPECT_TRUE(fs::exists(p.work() / "LISTA14.NDX"));
+        expectTablesFree(p.work());
+    }
 }
 
 // The terminal hangs up (the tmux server goes: SIGHUP) or the program is

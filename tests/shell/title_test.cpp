@@ -8,19 +8,13 @@
 #include "kit/context.h"
 #include "kit/settings.h"
 #include "shell/title.h"
+#include "support/consola.h"
 
 namespace {
 
 using namespace qdx;
 
-struct Shell : ::testing::Test {
-    HeadlessFrontend fe;
-    Console con{fe};
-    Qdx q{con, initialSettings()};
-
-    void keys(std::initializer_list<int> ks) { fe.addKeys(ks); }
-    void text(std::string_view utf8) { fe.addText(cp(utf8)); }
-};
+using Shell = qdxtest::Consola;
 
 TEST_F(Shell, TitleWithoutColourIsInPlainColours) {
     q.mem.MMEMCOLOR = "-";

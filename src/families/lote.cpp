@@ -1,0 +1,233 @@
+#include "families/lote.h"
+
+#include "families/lista14.h"
+#include "kit/areas.h"
+#include "kit/fields.h"
+#include "kit/locks.h"
+#include "kit/semaforo.h"
+#include "kit/windows.h"
+#include "platform/cp850.h"
+#include "platform/text.h"
+
+namespace qdx {
+
+namespace {
+
+// A family of the range as read by one walk.
+struct Leida {
+    FamiliaLote f;
+    bool elegible = false;  // its status lets the count take it
+    bool marcada = false;   // it carries the batch mark
+};
+
+char caracterEn(const WorkArea& l, int pos) {
+    const std::string c = padRight(l.getC("CARACTER"), 2);
+    return c[static_cast<std::size_t>(pos - 1)];
+}
+
+// CARACTER with character `pos` set to `c`, on the locked current record.
+void ponCaracter(WorkArea& l, int pos, char c) {
+    std::string v = padRight(l.getC("CARACTER"), 2);
+    v[static_cast<std::size_t>(pos - 1)] = c;
+    l.replace("CARACTER", v);
+}
+
+// Locks record `registro` of LISTA14 (selected), waiting as long as
+// another station holds it.
+WorkArea& bloquea(Qdx& q, std::uint32_t registro) {
+    WorkArea& l = q.db.select(kAreaLista);
+    l.go(registro);
+    RECLOCK(q.db, q.con.keyboard, 0);
+    return l;
+}
+
+// Every family of [desde, hasta] in number order, each with its members.
+std::vector<Leida> leeRango(Qdx& q, const Lote& lote, const Num& desde, const Num& hasta) {
+    std::vector<Leida> familias;
+    WorkArea& l = q.db.select(kAreaLista);
+    l.goTop();
+    while (!l.eof()) {
+        const Num numero = l.getN("RENTANUM");
+        if (numero > hasta) break;
+        if (numero < desde || !l.getN("DECLANUM").isZero()) {
+            l.skip();
+            continue;
+        }
+        Leida r;
+        r.f.registro = l.numeroRegistro();
+        r.f.numero = static_cast<int>(numero.toLong());
+        r.elegible = caracterEn(l, 1) != lista::caracter::kMarcaReserva && lote.familiaElegible(l);
+        r.marcada = caracterEn(l, lote.posicionMarca) == lote.marca;
+        const bool sola = lote.soloFamilia(l);
+        if (sola && lote.pendiente(l)) r.f.declaraciones.push_back({r.f.registro, 0});
+        bool conyuge = false;
+        std::string hijos;
+        for (l.skip(); !l.eof() && l.getN("RENTANUM") == numero; l.skip()) {
+            const int d = static_cast<int>(l.getN("DECLANUM").toLong());
+            if (d == 0) continue;  // a second family record: not this family's member
+            if (d == lista::kConyuge) conyuge = true;
+            if (d > lista::kConyuge) hijos += static_cast<char>('0' + d);
+            if (!sola && lote.pendiente(l)) r.f.declaraciones.push_back({l.numeroRegistro(), d});
+        }
+        r.f.digitos = (conyuge ? "012" : "1") + hijos;
+        familias.push_back(std::move(r));
+    }
+    return familias;
+}
+
+}  // namespace
+
+int limpiaMarcas(Qdx& q, const Lote& lote) {
+    WorkArea& l = q.db.select(kAreaLista);
+    std::vector<std::uint32_t> marcadas;
+    for (l.goTop(); !l.eof(); l.skip())
+        if (l.getN("DECLANUM").isZero() && caracterEn(l, lote.posicionMarca) == lote.marca)
+            marcadas.push_back(l.numeroRegistro());
+    int limpias = 0;
+    for (std::uint32_t r : marcadas) {
+        WorkArea& b = bloquea(q, r);
+        if (caracterEn(b, lote.posicionMarca) == lote.marca) {
+            ponCaracter(b, lote.posicionMarca, ' ');
+            ++limpias;
+        }
+        b.unlock();
+    }
+    q.db.select(kAreaLista);
+    return limpias;
+}
+
+bool cuentaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
+    e.cuenta = 0;
+    bool alguna = false;
+    for (const Leida& r : leeRango(q, lote, e.MRENTAINI, e.MRENTAFIN)) {
+        if (!r.elegible) continue;
+        alguna = true;
+        if (r.f.declaraciones.empty()) continue;
+        WorkArea& l = bloquea(q, r.f.registro);
+        // Reserved by a station between the look and the lock: left alone.
+        if (caracterEn(l, 1) != lista::caracter::kMarcaReserva) {
+            ponCaracter(l, lote.posicionMarca, lote.marca);
+            e.cuenta += static_cast<int>(r.f.declaraciones.size());
+        }
+        l.unlock();
+    }
+    q.db.select(kAreaLista);
+    return alguna;
+}
+
+void recorreMarcadas(Qdx& q, const Lote& lote, const EstadoLote& e,
+                     const std::function<void(const FamiliaLote&)>& fn) {
+    for (const Leida& r : leeRango(q, lote, e.MRENTAINI, e.MRENTAFIN))
+        if (r.marcada) fn(r.f);
+    q.db.select(kAreaLista);
+}
+
+void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
+    Screen& s = q.con.screen;
+    Semaforo semaforo = tomaSemaforo(q, lote.semaforo);
+    if (!semaforo) return;
+    // The marks go on every way out of the run, an error included.
+    struct Limpieza {
+        Qdx& q;
+        const Lote& lote;
+        ~Limpieza() {
+            try {
+                limpiaMarcas(q, lote);
+            } catch (...) {
+                // a table error here is reported by the caller's own failure
+            }
+            q.db.select(kAreaLista);
+        }
+    } limpieza{q, lote};
+
+    for (;;) {
+        limpiaMensaje(q);
+        s.write(23, 4, cp("Límites de la impresión"));
+        preguntaRango(q, lote.rango, e.MRENTAINI, e.MRENTAFIN);
+        limpiaMarcas(q, lote);
+
+        limpiaMensaje(q);
+        s.write(23, 4, cp("Contando Cantidad entre límites . . ."));
+        if (!cuentaLote(q, lote, e)) {
+            avisoTecla(q, lote.mensajeNoHay);
+            return;
+        }
+
+        limpiaMensaje(q);
+        s.write(23, 4, cp("Cantidad para imprimir entre límites : ") + formatMask(Num(e.cuenta), "999"));
+        aviso(q);
+        s.write(14, 10, "Cantidad a Imprimir     : ");
+        e.MCANTIDAD = e.cuenta;
+        const int cuenta = e.cuenta;
+        F_GET(q, 14, 37, e.MCANTIDAD, "999", {}, [&e, cuenta](Qdx& k) {
+            if (e.MCANTIDAD.isInteger() && e.MCANTIDAD.sign() >= 0 && e.MCANTIDAD <= Num(cuenta)) return true;
+            aviso(k);
+            return false;
+        });
+        q.con.entry.read();
+
+        s.write(lote.filaBorrar, 10, "Borrar las anteriores   :      [+] Si");
+        F_GET(q, lote.filaBorrar, 37, e.M_COPIA, "#", {},
+              [&e](Qdx& k) { return respuestaMenu(k, e.M_COPIA, " +"); });
+        {
+            Confirmacion sinConfirmar(q);
+            q.con.entry.read();
+        }
+
+        pregunta(q, cp("¿ IMPRIMIR ?  [ ]  [+] Revisar / [-] Salir  PREPARE : FICHEROS INTERNET"), " +-");
+        if (q.MOPCION != "+") break;
+    }
+    if (e.MCANTIDAD.isZero()) return;
+    const int cantidad = static_cast<int>(e.MCANTIDAD.toLong());
+
+    if (q.MOPCION == " ") {
+        bool escrito = true;
+        e.MCANTIDEC = 0;
+        {
+            struct Fin {
+                Qdx& q;
+                const Lote& lote;
+                EstadoLote& e;
+                ~Fin() {
+                    if (lote.finEscritura) lote.finEscritura(q, e);
+                }
+            } fin{q, lote, e};
+            recorreMarcadas(q, lote, e, [&](const FamiliaLote& f) {
+                for (const DeclaracionLote& d : f.declaraciones) {
+                    if (!escrito || e.MCANTIDEC >= cantidad) return;
+                    escrito = lote.escribe(q, e, f, d);
+                    if (escrito) ++e.MCANTIDEC;
+                }
+            });
+        }
+        if (!escrito) return;
+    }
+
+    // The marking question and pass.
+    aviso(q);
+    limpiaMensaje(q);
+    s.write(23, 4, cp("¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?"));
+    s.write(23, 58, cp("[ ] [+] Sí / [-] No"));
+    std::string respuesta = " ";
+    F_GET(q, 23, 59, respuesta, "#", {}, [&respuesta](Qdx& k) { return respuestaMenu(k, respuesta, "+-"); });
+    {
+        Confirmacion sinConfirmar(q);
+        q.con.entry.read();
+    }
+    const bool impresa = respuesta == "+";
+    e.MCANTIDEC = 0;
+    recorreMarcadas(q, lote, e, [&](const FamiliaLote& f) {
+        for (const DeclaracionLote& d : f.declaraciones) {
+            if (e.MCANTIDEC >= cantidad) return;
+            WorkArea& l = bloquea(q, d.registro);
+            lote.marcaDeclaracion(q, l, impresa);
+            l.unlock();
+            WorkArea& fam = bloquea(q, f.registro);
+            ponCaracter(fam, lote.posicionMarca, ' ');
+            fam.unlock();
+            ++e.MCANTIDEC;
+        }
+    });
+}
+
+}  // namespace qdx

@@ -1,0 +1,97 @@
+// The filing batch over a range of families, as the income-tax and the
+// wealth-tax batches run it: one station at a time (a semaphore record of
+// RENTEXTO), the family range, the count of the pending returns with a
+// batch mark in each counted family's CARACTER, the quantity to write, the
+// question whether to erase the previous run's files, the writing pass,
+// the marking question and the marking pass.
+//
+// The batch marks are the run's own: they are cleared before every count
+// (a recount through "Revisar" starts clean, and a mark left by a station
+// that died is not taken), the passes walk only the chosen range, and every
+// mark is cleared on every way out of the run (quantity 0, "-", a write
+// that failed, an error).  A family reserved by a station ("R") is never
+// counted, and a family reserved between the count's look and its lock is
+// left alone.
+//
+// What differs between the batches comes in the Lote: which families and
+// returns are taken, the texts, how a return is written and marked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "families/rango.h"
+#include "kit/context.h"
+
+namespace qdx {
+
+// A return the batch can take: its LISTA14 record and its DECLANUM.
+struct DeclaracionLote {
+    std::uint32_t registro = 0;
+    int digito = 0;
+};
+
+// A family as the passes see it.
+struct FamiliaLote {
+    std::uint32_t registro = 0;  // the FAMILIA record
+    int numero = 0;
+    // "1", or "012" when the family has a member record 2, then the digit
+    // of every member record above 2, in record order.
+    std::string digitos;
+    // Its pending returns, in record order (the family record itself for a
+    // joint return).
+    std::vector<DeclaracionLote> declaraciones;
+};
+
+// The run's values.
+struct EstadoLote {
+    Num MRENTAINI = 0;      // lower limit
+    Num MRENTAFIN = 999;    // upper limit
+    int cuenta = 0;         // pending returns counted
+    Num MCANTIDAD = 0;      // quantity to write
+    int MCANTIDEC = 0;      // returns done in the pass
+    std::string M_COPIA = " ";  // "+": erase the previous run's files
+};
+
+struct Lote {
+    std::uint32_t semaforo = 0;   // semaforo:: record
+    int posicionMarca = 1;        // character of CARACTER carrying the mark
+    char marca = 'I';
+    RangoFamilias rango;
+    std::string mensajeNoHay;     // no family in the range (CP850)
+    int filaBorrar = 18;          // row of the erase question
+    // The family record under the cursor can be taken (its status).
+    std::function<bool(const WorkArea&)> familiaElegible;
+    // The family's own record is its one return (a joint return).
+    std::function<bool(const WorkArea&)> soloFamilia;
+    // The return record under the cursor (family or member) is pending.
+    std::function<bool(const WorkArea&)> pendiente;
+    // Writes one return; false stops the writing pass, and the run ends
+    // without the marking question (the user was told why).
+    std::function<bool(Qdx&, EstadoLote&, const FamiliaLote&, const DeclaracionLote&)> escribe;
+    // After the writing pass, however it ended.
+    std::function<void(Qdx&, EstadoLote&)> finEscritura;
+    // Marks the return record under the cursor, locked: `impresa` is the
+    // answer "+".
+    std::function<void(Qdx&, WorkArea&, bool impresa)> marcaDeclaracion;
+};
+
+// The run, from the semaphore to the end of the marking pass, after the
+// caller has drawn its title.  Returns when the run is over (the caller
+// shows its option menu again); the semaphore and the marks go then.
+void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e);
+
+// ---- The steps, for tests and for batches that need them ---------------
+// Every batch mark in LISTA14 cleared.  Answers how many were.
+int limpiaMarcas(Qdx& q, const Lote& lote);
+// The count over the range: marks set, e.cuenta filled.  False when no
+// family of the range can be taken.
+bool cuentaLote(Qdx& q, const Lote& lote, EstadoLote& e);
+// The marked families of the range, in number order, with their pending
+// returns; fn may move the cursor and write.
+void recorreMarcadas(Qdx& q, const Lote& lote, const EstadoLote& e,
+                     const std::function<void(const FamiliaLote&)>& fn);
+
+}  // namespace qdx

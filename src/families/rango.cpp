@@ -1,0 +1,56 @@
+#include "families/rango.h"
+
+#include "families/lista14.h"
+#include "kit/areas.h"
+#include "kit/fields.h"
+#include "kit/windows.h"
+#include "platform/cp850.h"
+
+namespace qdx {
+
+namespace {
+
+// One limit: its entry, then the row cleared from the name's column.
+void leeLimite(Qdx& q, const RangoFamilias& r, int fila, Num& valor) {
+    F_GET(q, fila, r.colCampo, valor, "999");
+    q.con.entry.read();
+    q.con.screen.clear(fila, r.colNombre, fila, 78);
+}
+
+}  // namespace
+
+std::string nombreLimite(Qdx& q, const RangoFamilias& r, const Num& numero, bool inferior, bool* existe) {
+    if (existe) *existe = true;
+    if (inferior && numero.isZero()) return r.textoInicial;
+    if (!inferior && numero == Num(lista::kNumeroNuevo)) return r.textoFinal;
+    WorkArea& l = q.db.select(kAreaLista);
+    if (l.busquedaClave(numero) && l.getN("DECLANUM").isZero()) return l.getC("DECLANOM");
+    if (existe) *existe = false;
+    return inferior ? "LIMITE INFERIOR" : "LIMITE SUPERIOR";
+}
+
+void preguntaRango(Qdx& q, const RangoFamilias& r, Num& desde, Num& hasta) {
+    Screen& s = q.con.screen;
+    const int filaError = r.filaError ? r.filaError : r.fila + 2;
+    s.write(r.fila, r.colEtiqueta, r.etiquetaDesde);
+    s.write(r.fila + 1, r.colEtiqueta, r.etiquetaHasta);
+    for (;;) {
+        leeLimite(q, r, r.fila, desde);
+        bool existe = true;
+        s.write(r.fila, r.colNombre, nombreLimite(q, r, desde, true, &existe));
+        if (!existe && r.avisoInferior) aviso(q);
+        if (!existe && r.repiteInferior) continue;
+        leeLimite(q, r, r.fila + 1, hasta);
+        if (desde > hasta) {
+            aviso(q);
+            s.write(filaError, 10, cp("¡ LIMITES NO VALIDOS !"));
+            continue;
+        }
+        s.clear(filaError, 10, filaError, 78);
+        s.write(r.fila + 1, r.colNombre, nombreLimite(q, r, hasta, false));
+        break;
+    }
+    q.db.select(kAreaLista);
+}
+
+}  // namespace qdx

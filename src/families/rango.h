@@ -1,0 +1,50 @@
+// The range of families an operation works on, asked the same way by the
+// filing batches, the status listings and the office utilities: a lower
+// and an upper family number on two rows (0 = from the first, 999 = to the
+// last), each followed by the family's name, or "LIMITE INFERIOR" /
+// "LIMITE SUPERIOR" when no family has that number, and "¡ LIMITES NO
+// VALIDOS !" two rows below when the lower one is above the upper one,
+// after which both are asked again.  The labels, columns and the texts for
+// 0 and 999 are the caller's.
+//
+//   RangoFamilias r;
+//   r.fila = 10;
+//   r.etiquetaDesde = cp("Desde la Renta Número   : ");
+//   r.etiquetaHasta = cp("Hasta \"    \"       \"    : ");
+//   r.colCampo = 37; r.colNombre = 41;
+//   r.textoInicial = "DESDE EL NUMERO INICIAL";
+//   r.textoFinal = "HASTA EL NUMERO FINAL";
+//   preguntaRango(q, r, MRENTAINI, MRENTAFIN);
+#pragma once
+
+#include <string>
+
+#include "kit/context.h"
+
+namespace qdx {
+
+struct RangoFamilias {
+    int fila = 10;               // row of the lower limit; the upper one below it
+    int colEtiqueta = 10;
+    std::string etiquetaDesde;   // CP850
+    std::string etiquetaHasta;
+    int colCampo = 37;           // the entries (mask "999")
+    int colNombre = 41;          // the name or fixed text beside (row cleared from here)
+    std::string textoInicial;    // shown for 0
+    std::string textoFinal;      // shown for 999
+    int filaError = 0;           // row of the refusal (0: two rows below `fila`)
+    bool avisoInferior = false;  // the bell with "LIMITE INFERIOR"
+    bool repiteInferior = false; // a lower limit that is no family is asked again
+};
+
+// The family's name for a number of the range, as shown beside it: the
+// fixed texts for 0 and 999, the DECLANOM of its family record, or
+// "LIMITE INFERIOR" / "LIMITE SUPERIOR" (`inferior` tells which) when no
+// family has it.  Empty `existe` set to false then.
+std::string nombreLimite(Qdx& q, const RangoFamilias& r, const Num& numero, bool inferior, bool* existe = nullptr);
+
+// Asks the range until the lower limit is not above the upper one; the
+// entries start from the values passed in.  LISTA14 stays selected.
+void preguntaRango(Qdx& q, const RangoFamilias& r, Num& desde, Num& hasta);
+
+}  // namespace qdx

@@ -1,0 +1,148 @@
+#include "form100/entraimp.h"
+
+#include "families/lista14.h"
+#include "kit/areas.h"
+#include "kit/calculo.h"
+#include "kit/semaforo.h"
+#include "kit/windows.h"
+#include "platform/cp850.h"
+#include "platform/text.h"
+
+namespace qdx {
+
+namespace {
+
+struct Opcion {
+    int fila;
+    const char* texto;  // UTF-8
+};
+constexpr Opcion kOpciones[] = {
+    {5, R"([1] Cuadernillos C.H.H. "Castellana"          Desactivada)"},
+    {7, R"([2] Continua Ordinaria Mod. D-100             Desactivada)"},
+    {9, R"([3]    "         "     Mod. "Conti-snap"      Desactivada)"},
+    {11, R"([4]    "     Simplificada Mod. D-101          Desactivada)"},
+    {13, R"([5]    "          "       Mod. "Conti-snap"   Desactivada)"},
+    {15, R"([6] Preparar Declaraciones para Internet)"},
+    {17, R"([7] Preparar Impresión Papel Blanco           Desactivada)"},
+    {19, R"([8] Impresión en Papel Blanco                 Desactivada)"},
+};
+
+// First character of a field ("" for an empty one).
+char primero(const WorkArea& l, std::string_view campo) {
+    const std::string v = l.getC(campo);
+    return v.empty() ? ' ' : v[0];
+}
+
+}  // namespace
+
+bool IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const DeclaracionLote& dl,
+              const EscritoresPagina& escritores, std::string& ultimaClase) {
+    const bool conjunta = dl.registro == f.registro;
+    WorkArea& l = q.db.select(kAreaLista);
+
+    // The family's context, as the calculation and the writers expect it.
+    l.go(f.registro);
+    q.MNUMERO = f.numero;
+    q.MREGISLIS = f.registro;
+    q.MMENUDECLA = f.digitos;
+    q.MDECLAEXT = l.getC("DECLAEXT");
+
+    DeclaracionRenta d;
+    d.MNUMERO = f.numero;
+    d.MMENUVAL = f.digitos.starts_with('0') ? f.digitos.substr(1) : f.digitos;
+    d.MDECLAR = std::to_string(dl.digito);
+    d.MMENUVIS = conjunta ? f.digitos : d.MDECLAR;
+    d.MMAX = conjunta ? 1 : 0;
+    d.MPOS = conjunta ? 2 : 0;
+    l.go(dl.registro);
+    d.MNOMBREVIS = formatMask(Num(f.numero), "999") + "/" + d.MDECLAR + ".- " + l.getC("DECLANOM");
+    d.MDNIDEC = l.getC("DECLADNI");
+    d.MNOMDEC = l.getC("DECLANOM");
+    d.MCLASE = std::string(1, primero(l, "TIPDECLAR"));
+
+    limpiaMensaje(q);
+    q.con.screen.write(23, 4, "CALCULANDO : " + d.MNOMBREVIS);
+    q.calc.MCLADEC = "O";
+    calculaRenta(q, conjunta ? Declaracion::conjunta(q) : Declaracion::individual(static_cast<char>('0' + dl.digito)),
+                 "SI");
+    d.MCOMUNIDAD = q.calc.MCOMUNIDAD;
+
+    std::string error;
+    const bool ok = F_FICHEREN(q, corrida, d, escritores, error);
+    q.db.select(kAreaLista);
+    if (!ok) {
+        avisoTecla(q, error);
+        return false;
+    }
+    ultimaClase = d.MCLASE;
+    return true;
+}
+
+Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::string& ultimaClase) {
+    Lote lote;
+    lote.semaforo = semaforo::kRentas;
+    lote.posicionMarca = 1;
+    lote.marca = lista::caracter::kLoteRenta;
+    lote.rango.fila = 10;
+    lote.rango.etiquetaDesde = cp("Desde la Renta Número   : ");
+    lote.rango.etiquetaHasta = R"(Hasta "    "     "      : )";
+    lote.rango.colCampo = 37;
+    lote.rango.colNombre = 41;
+    lote.rango.textoInicial = "DESDE EL NUMERO INICIAL";
+    lote.rango.textoFinal = "HASTA EL NUMERO FINAL";
+    lote.mensajeNoHay = cp("¡ NO HAY RENTAS ENTRE LOS LIMITES ! ");
+    lote.filaBorrar = 18;
+    lote.familiaElegible = [](const WorkArea& l) {
+        const char e = primero(l, "ELEDECLAR");
+        return e == 'I' || e == 'S' || e == 'C';
+    };
+    lote.soloFamilia = [](const WorkArea& l) { return primero(l, "ELEDECLAR") == 'C'; };
+    lote.pendiente = [](const WorkArea& l) {
+        const char clase = primero(l, "TIPDECLAR");
+        return primero(l, "RENIMPRES") != '+' && (clase == 'O' || clase == 'S');
+    };
+    lote.escribe = [&escritores, &corrida, &ultimaClase](Qdx& q, EstadoLote& e, const FamiliaLote& f,
+                                                          const DeclaracionLote& d) {
+        corrida.MCANTIDAD = static_cast<int>(e.MCANTIDAD.toLong());
+        corrida.MCANTIDEC = e.MCANTIDEC;
+        corrida.M_COPIA = e.M_COPIA;
+        corrida.M_COPIA_P = e.M_COPIA == "+" ? "S" : "N";
+        return IMPRCONT(q, corrida, f, d, escritores, ultimaClase);
+    };
+    lote.finEscritura = [&corrida](Qdx& q, EstadoLote&) {
+        corrida.lista.reset();
+        q.db.select(kAreaLista);
+    };
+    lote.marcaDeclaracion = [&ultimaClase](Qdx& q, WorkArea& l, bool impresa) {
+        if (!impresa)
+            l.replace("RENIMPRES", lista::renimp::kPendiente);
+        else
+            l.replace("RENIMPRES", "+" + (q.mem.MMEMHACI == "+" ? padRight(ultimaClase, 1) : std::string(" ")));
+    };
+    return lote;
+}
+
+void ENTRAIMP(Qdx& q, const EscritoresPagina& escritores) {
+    Screen& s = q.con.screen;
+    // The run's values live while the option menu is shown again.
+    EstadoLote estado;
+    for (;;) {
+        q.db.unlockAll();
+        q.db.select(kAreaLista);
+        s.restore(q.MPANTAMENU);
+        F_CENTRA(q, 3, 1, 78, " 2.- IMPRIMIR DECLARACIONES DE RENTA ");
+        for (const Opcion& o : kOpciones) s.write(o.fila, 17, cp(o.texto));
+        if (!pregunta(q, cp("¿ OPCION ?    [ ]  [-] Salir"), "6-")) return;
+
+        s.restore(q.MPANTAMENU);
+        F_CENTRA(q, 3, 1, 78, " 2.6.- PREPARAR DECLARACIONES PARA INTERNET ");
+        CorridaRenta corrida;
+        corrida.MINTERNET = "+";
+        corrida.M_VALIDA_P = "N";
+        std::string ultimaClase = " ";
+        const Lote lote = loteRentas(escritores, corrida, ultimaClase);
+        ejecutaLote(q, lote, estado);
+    }
+}
+
+}  // namespace qdx

@@ -1,0 +1,99 @@
+// The form-100 file of one declaration (the joint return or one member's
+// return of a family) in the import format of the tax agency's filing
+// program, and the list tables of a run's files.
+//
+// The file: the declaration header, the <AUX> block with the developer's
+// tax number, one record per sheet of every page with data (opening tag,
+// sheet flag, the page writer's body, closing tag, CR LF) and the end
+// record.  The bodies come from the page writers, called by name through
+// the table the page Parts fill (EscritoresPagina); a page without a
+// writer yet gets an empty body between its tags.
+//
+// Two modes: Internet (MINTERNET "+"), the file in \AEAT\100\ and its path
+// listed in INTERREN; PDF bridge ("-"), the file in the working directory
+// and a batch line for the outside PDF step listed in PAPELREN, exported
+// as PAPELREN.BAT after the run's last file.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/context.h"
+#include "kit/formularios.h"
+#include "kit/impr.h"
+
+namespace qdx {
+
+// The variables of a run of form-100 files: the calls with MCANTIDEC going
+// from 0 to MCANTIDAD - 1.  The list table is opened at the first call and
+// closed after the last, or when the run is dropped, whichever comes first.
+struct CorridaRenta {
+    std::string MINTERNET = "+";  // "+" Internet, "-" PDF bridge
+    int MCANTIDAD = 0;            // declarations of the run
+    int MCANTIDEC = 0;            // declarations already written (the caller raises it)
+    std::string M_COPIA = " ";    // Internet: "+" erases the previous run's files
+    std::string M_VALIDA_P = "N"; // bridge: validation flag of the batch line
+    std::string M_COPIA_P = "N";  // bridge: office-copy flag
+    std::unique_ptr<ListaFicheros> lista;
+};
+
+// The declaration being written, as the caller and the calculation leave
+// it.
+struct DeclaracionRenta {
+    int MNUMERO = 0;               // family number
+    std::string MDECLAR = "0";     // "0" joint return, else the member's digit
+    std::string MCLASE = "O";      // class; "S" is written as "O"
+    int MCOMUNIDAD = 0;            // autonomous community (tag of page 20)
+    std::string MMENUVIS;          // declarant digits of the return
+    std::string MMENUVAL;          // the digits calculated
+    std::string MNOMBREVIS;        // "  7/1.- NAME"
+    std::string MDNIDEC, MNOMDEC;  // tax number and name of the return's person
+    int MPOS = 0, MMAX = 0;        // MPOS > MMAX: the joint return
+    std::string M_DISCO;           // written: the file's name or path
+};
+
+// What a page writer gets: the file at MCOL, the page and its sheets.
+struct HojaRenta {
+    Qdx& q;
+    FicheroFormulario& f;
+    const DeclaracionRenta& d;
+    std::string MPAGINA;  // page code: "1 ", "2 " ... "20", "D "
+    int MPAGACTU = 1;     // the sheet being written
+    int MPAGCOMP = 1;     // sheets of the page; a writer may raise it
+};
+using EscritorPagina = std::function<void(Qdx&, HojaRenta&)>;
+// Writers by name: "IMPR1", "IMPR2", "IMPRRO3" ... "IMPRRO20", "IMPRD".
+using EscritoresPagina = std::map<std::string, EscritorPagina, std::less<>>;
+
+// The page list of class "O" (MMENUCONT): 21 codes of two characters.
+inline constexpr std::string_view kPaginasRenta = "1 2 3 4 5 6 7 8 9 1011121314151617181920D ";
+
+// The writer's name of a page code.
+std::string escritorDePagina(std::string_view pagina);
+// Opening tag of a page ("01" for page 1, page + 1 for 2-19, by community
+// for 20, "26" for D).
+std::string etiquetaPagina(std::string_view pagina, int comunidad);
+// The body length of one sheet of a page, as the page Parts state it (page
+// 1: both records with the tags between them); -1 for an unknown code.
+int longitudPagina(std::string_view pagina, int comunidad);
+
+// The file's name or path (M_DISCO) and the message of row 23.
+std::string discoRenta(const CorridaRenta& c, const DeclaracionRenta& d);
+
+// The whole file of one declaration, in memory (no list, no disk).  Throws
+// CampoNoCabe (with the page in `pagina`) for a number that does not fit.
+std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagina& escritores,
+                         std::string* pagina = nullptr);
+
+// F_FICHEREN: writes the file of the declaration and lists it; true when
+// it was written.  False, with the message for row 23 (CP850) in `error`,
+// when it could not be: the list table held elsewhere, a number too wide
+// for its field (family, page and field named), a class without a form,
+// or the file not created (its name given).  Nothing is listed then.
+bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPagina& escritores,
+                std::string& error);
+
+}  // namespace qdx

@@ -1,0 +1,225 @@
+#include "kit/salida.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <system_error>
+
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace qdx {
+
+namespace fs = std::filesystem;
+
+bool modoFichero(const Qdx& q) { return q.MODOSALIDA == modo::Impresora && q.mem.MMEMIMPWIN == "+"; }
+
+bool modoPuerto(const Qdx& q) { return q.MODOSALIDA == modo::Impresora && q.mem.MMEMIMPWIN != "+"; }
+
+// ---- The template cursor ---------------------------------------------------
+
+void Salida::plantilla(std::string_view clave) {
+    terminaPlantilla();
+    cursor_.emplace(q.db, clave);
+    pos_ = -1;
+    actual_.clear();
+}
+
+std::string Salida::avanza(int n) {
+    pos_ += n;
+    actual_ = cursor_ && pos_ >= 0 ? cursor_->linea(pos_) : std::string();
+    return actual_;
+}
+
+void Salida::terminaPlantilla() {
+    if (cursor_) consumos.push_back({cursor_->clave(), leidas(), cursor_->lineas()});
+    cursor_.reset();
+    pos_ = -1;
+}
+
+const std::string& Salida::clave() const {
+    static const std::string vacia;
+    return cursor_ ? cursor_->clave() : vacia;
+}
+
+// ---- F_VISU and F_SALTAPAN -------------------------------------------------
+
+namespace {
+
+// Step 2 of F_VISU: the template line, or the piece of it that stands
+// before the value in the text file.
+void escribePlantilla(Salida& s, int skip, int txtcol, int txtlen) {
+    Qdx& q = s.q;
+    const bool trozo = txtcol > 0 && txtlen > 0;
+    if (skip <= 0 && !trozo) return;
+    std::string linea;
+    if (skip > 0) {
+        linea = s.avanza(skip);
+        if (q.MODOSALIDA == modo::Pantalla)
+            q.salida.write(q.MLIN, 1, linea);
+        else if (!modoFichero(q))
+            q.salida.write(q.MLIN, 1, trimRight(linea));
+    } else {
+        linea = s.avanza(0);
+    }
+    if (!modoFichero(q)) return;
+    if (trozo)
+        q.salida.write(q.MLIN, txtcol, F_ALFAMIN(substr1(linea, txtcol, txtlen)));
+    else
+        q.salida.write(q.MLIN, 1, F_ALFAMIN(linea));
+}
+
+}  // namespace
+
+std::string importeVisu(const Num& value) {
+    static const Num kTope = Num::ratio(999999999, 100);
+    return formatMask(value, value > kTope ? "99999999.99" : "9999,999.99");
+}
+
+bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtcol, int txtlen) {
+    s.q.MLIN += lines;
+    escribePlantilla(s, skip, txtcol, txtlen);
+    if (!value.isZero()) s.q.salida.write(s.q.MLIN, col, importeVisu(value));
+    return true;
+}
+
+bool F_VISU(Salida& s, int skip, int lines, int col, std::string_view value, int txtcol, int txtlen) {
+    s.q.MLIN += lines;
+    escribePlantilla(s, skip, txtcol, txtlen);
+    if (!isBlank(value)) s.q.salida.write(s.q.MLIN, col, modoFichero(s.q) ? F_ALFAMIN(value) : std::string(value));
+    return true;
+}
+
+bool F_SALTAPAN(Salida& s, int n) {
+    s.avanza(n);
+    if (modoPuerto(s.q)) {
+        s.q.MLIN += n;
+        s.q.salida.write(s.q.MLIN, 1, "");
+    }
+    return true;
+}
+
+// ---- Text conversion and deduction bases -----------------------------------
+
+std::string F_ALFAMIN(std::string_view text) {
+    std::string r = trimRight(text);
+    for (char& ch : r) {
+        const auto c = static_cast<unsigned char>(ch);
+        unsigned char b = ' ';
+        if ((c >= 32 && c <= 93) || c == 95 || (c >= 97 && c <= 122)) b = c;
+        else if (c == 164) b = 241;  // ñ
+        else if (c == 165) b = 209;  // Ñ
+        else if (c == 128) b = 199;  // Ç
+        else if (c == 135) b = 231;  // ç
+        else if (c == 160) b = 225;  // á
+        else if (c == 130) b = 233;  // é
+        else if (c == 161) b = 237;  // í
+        else if (c == 162) b = 243;  // ó
+        else if (c == 163) b = 250;  // ú
+        ch = static_cast<char>(b);
+    }
+    return r;
+}
+
+Num F_BAS_DE(const Num& base, const Num& amount, const Num& rate) {
+    if (round2(base * rate) == amount) return base;
+    if (rate.isZero()) return Num();
+    return round2(amount / rate);
+}
+
+// ---- One output run --------------------------------------------------------
+
+namespace {
+
+// A new file in the working folder under an 8.3 name of its own: the first
+// two letters of the common name, six random characters and its extension.
+// Created exclusively, so no other station or run can be writing it.
+std::optional<fs::path> ficheroPropio(const DosPaths& rutas, std::string_view comun) {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string nombre(comun);
+    const auto punto = nombre.find('.');
+    const std::string ext = punto == std::string::npos ? std::string() : nombre.substr(punto);
+    std::random_device semilla;
+    std::minstd_rand rng(semilla());
+    for (int intento = 0; intento < 100; ++intento) {
+        std::string n = nombre.substr(0, std::min<std::size_t>(2, punto));
+        while (n.size() < 8) n += kChars[rng() % (sizeof kChars - 1)];
+        const fs::path p = rutas.workDir / (n + ext);
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return p;
+        }
+        if (errno != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+CorridaSalida::CorridaSalida(Qdx& q, std::string_view nombreFichero) : q_(q), nombre_(nombreFichero) {}
+
+CorridaSalida::~CorridaSalida() {
+    if (!abierta_) return;
+    termina();
+    std::error_code ec;
+    if (!fichero_.empty()) fs::remove(fichero_, ec);
+}
+
+bool CorridaSalida::abre() {
+    q_.MLIN = 0;
+    if (modoFichero(q_)) {
+        auto p = ficheroPropio(q_.rutas, nombre_);
+        if (!p || !q_.salida.openPrinterFile(*p)) {
+            std::error_code ec;
+            if (p) fs::remove(*p, ec);
+            return false;
+        }
+        fichero_ = *p;
+    } else {
+        if (!q_.salida.openPrinterJob()) return false;
+        q_.salida.setPageLength(static_cast<int>(q_.MLONG.toLong()));
+    }
+    q_.salida.setDevice(OutputChannel::Device::Printer);
+    q_.salida.setprc(0, 0);
+    abierta_ = true;
+    return true;
+}
+
+void CorridaSalida::separa() {
+    if (modoFichero(q_)) {
+        Salida s(q_);
+        lineaSeparadora(s);
+    } else {
+        q_.salida.eject();
+        q_.MLIN = 0;
+    }
+}
+
+bool CorridaSalida::termina() {
+    abierta_ = false;
+    const bool bien = q_.salida.closePrinter();
+    q_.salida.setDevice(OutputChannel::Device::Screen);
+    return bien;
+}
+
+bool CorridaSalida::cierra() {
+    if (!abierta_) return false;
+    separa();
+    const bool bien = termina();
+    if (fichero_.empty()) return bien;
+    runCommand(trim(q_.mem.MMEMDIRWIN), fichero_.filename().string(), q_.con.frontend, q_.rutas);
+    // The run's file becomes the common name once the viewer is done with it.
+    std::error_code ec;
+    fs::rename(fichero_, q_.rutas.workDir / nombre_, ec);
+    if (ec) fs::remove(fichero_, ec);
+    fichero_.clear();
+    return bien;
+}
+
+void lineaSeparadora(Salida& s) {
+    F_VISU(s, 0, 1, 1, std::string(kAnchoSeparador, '-'));
+}
+
+}  // namespace qdx

@@ -1,0 +1,155 @@
+// Output of pages drawn from a template: a block of RENTEXTO lines walked
+// line by line while values are written at fixed columns of the line just
+// shown, on the screen, on the printer, or in a text file that the viewer
+// program opens afterwards.  Shared by the return viewers, the listings and
+// the comparison report.
+//
+//   Salida s(q);                      // q.MODOSALIDA and q.MLIN as set
+//   s.plantilla("R1");                // cursor before the block's key record
+//   F_VISU(s, 1, 1, 0, 0);            // next template line alone
+//   F_VISU(s, 1, 1, 67, importe, 1, 40);   // next line, its first 40
+//                                          // characters, and an amount
+//   F_SALTAPAN(s, 3);                 // a block with nothing to show
+//
+// The output run (printer job or text file, page length, final eject,
+// closing, the viewer program) is one object too:
+//   CorridaSalida run(q, "VISRENTA.TXT");
+//   if (!run.abre()) ...
+//   ... pages ...
+//   run.cierra();                     // eject or separator, close, viewer
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/num.h"
+#include "kit/context.h"
+#include "kit/textos.h"
+
+namespace qdx {
+
+// Text-file mode: the printer output goes to a text file (MMEMIMPWIN "+").
+bool modoFichero(const Qdx& q);
+// Printer output on the printer port (not a text file).
+bool modoPuerto(const Qdx& q);
+
+// The state of one page output: where it writes and its template cursor.
+// The row counter is the run's MLIN (q.MLIN), which the screen page break
+// also sets.
+class Salida {
+public:
+    explicit Salida(Qdx& q) : q(q) {}
+
+    // Places the template cursor before the block of `clave` (its key
+    // record is reached by the first advance of 1).
+    void plantilla(std::string_view clave);
+    // Moves the template cursor n lines on and answers the line it stands
+    // on then ("" past the end of the block, or with no block placed).
+    std::string avanza(int n);
+    // Lines of the placed block the cursor has passed (its key record
+    // included): what a page read from it.
+    int leidas() const { return pos_ + 1; }
+    // Records of the placed block (0 with none).
+    int lineasBloque() const { return cursor_ ? cursor_->lineas() : 0; }
+    const std::string& clave() const;
+
+    // The blocks placed so far and the lines read from each: a page reads
+    // every line of its template, or the lines after it are out of step.
+    struct Consumo {
+        std::string clave;
+        int leidas;  // lines passed, the key record included
+        int lineas;  // lines of the block
+    };
+    std::vector<Consumo> consumos;
+    // Notes the block placed in `consumos` and leaves none placed.
+    void terminaPlantilla();
+
+    Qdx& q;
+
+private:
+    std::optional<CursorTexto> cursor_;
+    int pos_ = -1;
+    std::string actual_;
+};
+
+// F_VISU: lines added to MLIN; with skip > 0 the template moves skip lines
+// and its line is written at column 1 (full width on screen, without
+// trailing blanks on the printer port, converted by F_ALFAMIN in the text
+// file, or only its characters txtcol .. txtcol + txtlen - 1 there when
+// they are given); then the value at column col (0 and blank texts write
+// nothing).
+bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtcol = 0, int txtlen = 0);
+bool F_VISU(Salida& s, int skip, int lines, int col, std::string_view value, int txtcol = 0, int txtlen = 0);
+inline bool F_VISU(Salida& s, int skip, int lines, int col, int value, int txtcol = 0, int txtlen = 0) {
+    return F_VISU(s, skip, lines, col, Num(value), txtcol, txtlen);
+}
+inline bool F_VISU(Salida& s, int skip, int lines, int col, const char* value, int txtcol = 0, int txtlen = 0) {
+    return F_VISU(s, skip, lines, col, std::string_view(value), txtcol, txtlen);
+}
+
+// An amount as F_VISU writes it: "9999,999.99", or "99999999.99" above
+// 9999999.99; asterisks when it does not fit.
+std::string importeVisu(const Num& value);
+
+// F_SALTAPAN: the template moves n lines; on the printer port MLIN grows by
+// n too and the head goes to row MLIN, so that the page keeps its height.
+bool F_SALTAPAN(Salida& s, int n);
+
+// F_ALFAMIN: trailing blanks removed, then each code-page-850 character
+// turned into its Latin-1 byte for the letters a Spanish text needs (ñ Ñ Ç
+// ç á é í ó ú), kept for 32-93, 95 and 97-122, and a blank otherwise.
+std::string F_ALFAMIN(std::string_view text);
+
+// F_BAS_DE: the base when base x rate rounds to the amount, else the
+// amount / rate rounded to 2 decimals (0 for a rate of 0).
+Num F_BAS_DE(const Num& base, const Num& amount, const Num& rate);
+
+// ---- One output run -------------------------------------------------------
+
+// A line of 79 "-": the separator of pages in the text file.
+inline constexpr int kAnchoSeparador = 79;
+
+// A printer run of a viewer, listing or report.  On the printer port: a
+// print job with the page length MLONG.  In text-file mode: a file of the
+// run's own (never shared with another station printing at the same time),
+// which closing hands to the viewer program and then leaves under the
+// run's common name (VISRENTA.TXT ...).  Output goes to the printer while
+// the run is open, and to the screen again after it.
+class CorridaSalida {
+public:
+    CorridaSalida(Qdx& q, std::string_view nombreFichero);
+    ~CorridaSalida();  // an open run is closed without the viewer
+    CorridaSalida(const CorridaSalida&) = delete;
+    CorridaSalida& operator=(const CorridaSalida&) = delete;
+
+    // Opens the job or the file; MLIN := 0 and the head at 0,0.  False when
+    // the file cannot be made.
+    bool abre();
+    // Between pages: a page eject on the port (MLIN := 0), a separator line
+    // in the file.
+    void separa();
+    // Ends the run: a final eject or separator, the job or file closed,
+    // output to the screen; in text-file mode the viewer program runs on
+    // the run's file, which then becomes the common name.  False when a
+    // write failed.
+    bool cierra();
+    bool abierta() const { return abierta_; }
+    // The file of this run (text-file mode, while open or until closed).
+    const std::filesystem::path& fichero() const { return fichero_; }
+
+private:
+    bool termina();
+
+    Qdx& q_;
+    std::string nombre_;
+    std::filesystem::path fichero_;
+    bool abierta_ = false;
+};
+
+// The separator line of the text file, written on the next row.
+void lineaSeparadora(Salida& s);
+
+}  // namespace qdx

@@ -1,0 +1,399 @@
+#include "kit/textos.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/dbf.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "kit/areas.h"
+#include "kit/windows.h"
+
+namespace qdx {
+
+namespace {
+
+std::string clave2(std::string_view clave) { return padRight(clave, 2); }
+
+}  // namespace
+
+// ---- Reading a block ---------------------------------------------------------
+
+CursorTexto::CursorTexto(WorkAreas& db, std::string_view clave) : clave_(clave2(clave)) {
+    WorkArea& t = db.area(kAreaTexto);
+    GrupoRegistros grupo;
+    t.grupoClave(clave_, grupo);
+    const DbfField& texto = t.field("TEXTO");
+    lineas_.reserve(grupo.size());
+    for (std::size_t i = 0; i < grupo.size(); ++i) lineas_.push_back(readChar(texto, grupo.record(i)));
+}
+
+std::string CursorTexto::siguiente() {
+    std::string s = agotado() || pos_ < 0 ? std::string() : lineas_[static_cast<std::size_t>(pos_)];
+    ++pos_;
+    return s;
+}
+
+std::string CursorTexto::linea(int n) {
+    pos_ = n;
+    return siguiente();
+}
+
+void CursorTexto::salta(int n) { pos_ += n; }
+
+bool F_PANTA(Qdx& q, std::string_view clave, int desde) {
+    CursorTexto t(q.db, clave);
+    Screen& s = q.con.screen;
+    if (t.existe()) F_CENTRA(q, 3, 1, 78, " " + trim(t.linea(desde)) + " ");
+    for (int fila = 5; fila <= 21; ++fila) s.write(fila, 1, padRight(t.siguiente(), kAnchoLineaTexto));
+    s.clear(23, 1, 23, 78);
+    return true;
+}
+
+// ---- The register ------------------------------------------------------------
+
+namespace {
+
+using enum TipoBloque;
+
+// Every block the program reads.  A subsystem that paints a new screen or
+// writes from a new template adds its line here, under its own heading.
+constexpr BloqueRegistrado kBloques[] = {
+    // Families: the two cover screens, one after the other under one key.
+    {"1 ", 2 * kLineasPantalla, Pantalla, "DATOS1 / DATOS11 (cover screens 1 and 2)"},
+
+    // Income-tax entry: the section menu, each section's screen, and the
+    // community deduction lines drawn under "DA" by their offsets.
+    {"0 ", kLineasPantalla, Pantalla, "ENTRAREN (section menu)"},
+    {"A ", kLineasPantalla, Pantalla, "DATOSA (work income)"},
+    {"ca", 190, Plantilla, "F_PANTACOM (community deduction lines)"},
+    {"J1", kLineasPantalla, Pantalla, "DATOSJ1 (base reductions J1)"},
+    {"J2", kLineasPantalla, Pantalla, "DATOSJ2 (base reductions J2)"},
+    {"J3", kLineasPantalla, Pantalla, "DATOSJ2 (base reductions J3)"},
+    {"M4", kLineasPantalla, Pantalla, "DATOSM4 (two-page deductions M4: summary)"},
+    {"M1", kLineasPantalla, Pantalla, "DATOSM4 (M4 page 1)"},
+    {"M2", kLineasPantalla, Pantalla, "DATOSM4 (M4 page 2)"},
+    {"M5", kLineasPantalla, Pantalla, "DATOSM5 (two-page deductions M5: summary)"},
+    {"M6", kLineasPantalla, Pantalla, "DATOSM5 (M5 page 1)"},
+    {"M9", kLineasPantalla, Pantalla, "DATOSM5 (M5 page 2)"},
+    {"OD", kLineasPantalla, Pantalla, "DATOSOD (other deductions)"},
+    {"DC", kLineasPantalla, Pantalla, "DATOSOD (double taxation and other data)"},
+    {"DA", kLineasPantalla, Pantalla, "DATOSOD (community deductions)"},
+    {"D1", kLineasPantalla, Pantalla, "DATOSD (activities, normal direct estimation)"},
+    {"D2", kLineasPantalla, Pantalla, "DATOSD (activities, simplified direct estimation)"},
+    {"D4", kLineasPantalla, Pantalla, "DATOSD (activities in modules)"},
+    {"D5", kLineasPantalla, Pantalla, "DATOSD (agrarian modules)"},
+    {"D6", kLineasPantalla, Pantalla, "DATOSD6 (income attributed by entities)"},
+    {"E2", kLineasPantalla, Pantalla, "DATOSE (special imputation F1)"},
+    {"E3", kLineasPantalla, Pantalla, "DATOSE (special imputation F2)"},
+    {"E4", kLineasPantalla, Pantalla, "DATOSE (special imputation F3)"},
+    {"E5", kLineasPantalla, Pantalla, "DATOSE (special imputation F4)"},
+    {"F1", kLineasPantalla, Pantalla, "DATOSE (gains per entity G2)"},
+    {"F2", kLineasPantalla, Pantalla, "DATOSH (capital gains G1)"},
+    {"F3", kLineasPantalla, Pantalla, "DATOSH (transfers of assets G3)"},
+    {"F4", kLineasPantalla, Pantalla, "DATOSH (capital gains G4)"},
+    {"F5", kLineasPantalla, Pantalla, "DATOSH (capital gains G5)"},
+
+    // Wealth: the class menu (its records 4 to 15 are also the class table
+    // of the wealth link) and the entry form of each class (records 1 to 6
+    // in the wealth link, 2 to 17 in the row grid).
+    {"p0", kLineasPantalla, Pantalla, "wealth menu and class table"},
+    {"a ", kLineasPantalla, Pantalla, "class form A"},
+    {"b ", kLineasPantalla, Pantalla, "class form B"},
+    {"c1", kLineasPantalla, Pantalla, "class form C1"},
+    {"c ", kLineasPantalla, Pantalla, "class forms C2 and D"},
+    {"d ", kLineasPantalla, Pantalla, "class form E"},
+    {"e ", kLineasPantalla, Pantalla, "class forms of one description"},
+    {"h ", kLineasPantalla, Pantalla, "class form J"},
+    {"k ", kLineasPantalla, Pantalla, "class form M"},
+
+    // Income-tax return viewer: the page index, rows 8 to 20 of its screen.
+    {"RO", 13, Plantilla, "ENTRAVIS (page index)"},
+};
+
+}  // namespace
+
+std::span<const BloqueRegistrado> bloquesRegistrados() { return kBloques; }
+
+const BloqueRegistrado* bloqueRegistrado(std::string_view clave) {
+    const std::string k = clave2(clave);
+    for (const BloqueRegistrado& b : kBloques)
+        if (b.clave == k) return &b;
+    return nullptr;
+}
+
+std::vector<FaltaBloque> compruebaBloques(WorkAreas& db) {
+    std::vector<FaltaBloque> faltas;
+    for (const BloqueRegistrado& b : kBloques) {
+        const int n = CursorTexto(db, b.clave).lineas();
+        const bool bien = b.tipo == Pantalla ? n >= b.lineas : n == b.lineas;
+        if (!bien) faltas.push_back({&b, n});
+    }
+    return faltas;
+}
+
+std::string describeFalta(const FaltaBloque& f) {
+    const BloqueRegistrado& b = *f.bloque;
+    std::string s = "block \"" + std::string(b.clave) + "\" (" + std::string(b.lector) + "): ";
+    if (f.hallados == 0) s += "missing";
+    else s += std::to_string(f.hallados) + " records";
+    s += b.tipo == Pantalla ? ", needs at least " : ", needs exactly ";
+    return s + std::to_string(b.lineas);
+}
+
+// ---- Merging the delivered texts ---------------------------------------------
+
+namespace {
+
+// The fixed records come first in every delivered file, under keys that
+// begin with this byte and sort below every block key.
+constexpr char kMarcaFijo = '#';
+
+bool esFijo(const RegistroTexto& r) { return !r.clave.empty() && r.clave[0] == kMarcaFijo; }
+
+// A record's place among the records of its key: (key, 0) for the first.
+using Identidad = std::pair<std::string, int>;
+
+std::vector<Identidad> identidades(const std::vector<RegistroTexto>& v) {
+    std::map<std::string, int> vistos;
+    std::vector<Identidad> ids;
+    ids.reserve(v.size());
+    for (const RegistroTexto& r : v) ids.emplace_back(r.clave, vistos[r.clave]++);
+    return ids;
+}
+
+}  // namespace
+
+std::vector<RegistroTexto> mezclaTextos(const std::vector<RegistroTexto>& entrega,
+                                        const std::vector<RegistroTexto>& viva,
+                                        const std::vector<RegistroTexto>* anterior) {
+    const std::vector<Identidad> idEntrega = identidades(entrega), idViva = identidades(viva);
+    std::map<Identidad, std::size_t> enViva;
+    for (std::size_t i = 0; i < viva.size(); ++i) enViva.emplace(idViva[i], i);
+    std::map<Identidad, const RegistroTexto*> enAnterior;
+    if (anterior) {
+        const std::vector<Identidad> idAnterior = identidades(*anterior);
+        for (std::size_t i = 0; i < anterior->size(); ++i) enAnterior.emplace(idAnterior[i], &(*anterior)[i]);
+    }
+    // What the office did to a live record, seen against the delivery last
+    // merged (nothing can be seen without it): edited a line that delivery
+    // had, or added one that it did not have.
+    auto buscaAnterior = [&](std::size_t i) { return enAnterior.find(idViva[i]); };
+    auto editada = [&](std::size_t i) {
+        auto it = buscaAnterior(i);
+        return anterior && it != enAnterior.end() && *it->second != viva[i];
+    };
+    auto anadida = [&](std::size_t i) { return anterior && buscaAnterior(i) == enAnterior.end(); };
+
+    std::vector<RegistroTexto> mezcla;
+    mezcla.reserve(entrega.size());
+    std::vector<bool> tomada(viva.size(), false);
+    for (std::size_t i = 0; i < entrega.size(); ++i) {
+        const RegistroTexto& e = entrega[i];
+        if (esFijo(e)) {
+            // Same record number: the office's text under the delivered key.
+            if (i < viva.size() && esFijo(viva[i])) {
+                tomada[i] = true;
+                mezcla.push_back({e.clave, viva[i].texto, viva[i].borrado});
+            } else {
+                mezcla.push_back(e);
+            }
+            continue;
+        }
+        auto it = enViva.find(idEntrega[i]);
+        if (it != enViva.end()) {
+            const std::size_t j = it->second;
+            if (viva[j] != e && editada(j)) {
+                // The office's edit stands, even where the delivery changed
+                // the line as well.
+                tomada[j] = true;
+                mezcla.push_back(viva[j]);
+                continue;
+            }
+            // A line the office added where the delivery now has one of
+            // its own does not stand for it: it is kept after the block.
+            if (viva[j] == e || !anadida(j)) tomada[j] = true;
+        }
+        mezcla.push_back(e);
+    }
+    // What the delivery has no place for: the office's own records stay,
+    // after the delivered ones (so after them in key order too).
+    for (std::size_t i = 0; i < viva.size(); ++i)
+        if (!tomada[i] && (esFijo(viva[i]) || editada(i) || anadida(i))) mezcla.push_back(viva[i]);
+    return mezcla;
+}
+
+namespace {
+
+// A RENTEXTO file as the merge reads it.
+struct TablaTextos {
+    std::vector<DbfField> campos;
+    std::vector<RegistroTexto> registros;
+};
+
+bool mismaTabla(const TablaTextos& a, const TablaTextos& b) {
+    auto mismoCampo = [](const DbfField& x, const DbfField& y) {
+        return x.name == y.name && x.type == y.type && x.length == y.length && x.decimals == y.decimals;
+    };
+    return std::equal(a.campos.begin(), a.campos.end(), b.campos.begin(), b.campos.end(), mismoCampo) &&
+           std::equal(a.registros.begin(), a.registros.end(), b.registros.begin(), b.registros.end());
+}
+
+TablaTextos leeTabla(const DbfTable& t) {
+    TablaTextos out{t.fields(), {}};
+    const DbfField& clave = t.field("CLAVE");
+    const DbfField& texto = t.field("TEXTO");
+    std::string buf;
+    const std::uint32_t n = t.readRecords(1, t.recordCount(), buf);
+    const auto largo = static_cast<std::size_t>(t.recordLength());
+    out.registros.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::string_view rec = std::string_view(buf).substr(i * largo, largo);
+        out.registros.push_back({readChar(clave, rec), trimRight(readChar(texto, rec)), rec[0] == '*'});
+    }
+    return out;
+}
+
+// The file read whole; nullopt when it is not there or not a readable
+// RENTEXTO (damaged, or without its two fields).
+std::optional<TablaTextos> leeFichero(const DosPaths& paths, std::string_view nombre) {
+    auto p = paths.resolve(nombre);
+    if (!p || !dosFileExists(paths, nombre)) return std::nullopt;
+    try {
+        return leeTabla(*DbfTable::open(p->string(), OpenMode::Shared));
+    } catch (const DbfError&) {
+        return std::nullopt;
+    }
+}
+
+// Writes the merged records into a new table of the delivery's layout,
+// forced to disk before anyone renames it into place.
+void escribeTabla(const std::filesystem::path& fichero, const std::vector<DbfField>& campos,
+                  const std::vector<RegistroTexto>& registros) {
+    DbfTable::create(fichero.string(), campos);
+    auto t = DbfTable::open(fichero.string(), OpenMode::Exclusive);
+    const DbfField& clave = t->field("CLAVE");
+    const DbfField& texto = t->field("TEXTO");
+    for (const RegistroTexto& r : registros) {
+        std::string rec = t->blankRecord();
+        if (r.borrado) rec[0] = '*';
+        writeChar(clave, rec, r.clave);
+        writeChar(texto, rec, r.texto);
+        t->appendRecord(rec);
+    }
+    t->flush();
+}
+
+// The new table gets the old one's permissions and, where this user may
+// give it, its group: every station's user must still be able to write the
+// family counter.
+void mismoAcceso(const std::filesystem::path& de, const std::filesystem::path& a) {
+    std::error_code ec;
+    std::filesystem::permissions(a, std::filesystem::status(de, ec).permissions(), ec);
+    struct stat st{};
+    if (::stat(de.c_str(), &st) == 0 && ::chown(a.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // Not a member of that group: the permissions are kept all the same.
+    }
+}
+
+// The delivered file goes once it is merged or found merged already; one
+// that another installation laid meanwhile (other texts) stays for the
+// next start.
+void retiraEntrega(const DosPaths& paths, const TablaTextos& tomada) {
+    auto ahora = leeFichero(paths, kTextosEntregados);
+    if (ahora && mismaTabla(*ahora, tomada)) dosErase(paths, kTextosEntregados);
+}
+
+constexpr std::string_view kTextosVivos = "RENTEXTO.DBF";
+constexpr std::string_view kIndiceTextos = "RENTEXTO.NDX";
+// The delivery being merged, copied aside first so that what is recorded as
+// merged is exactly what was read, whatever the installer lays meanwhile.
+constexpr std::string_view kTextosEnCurso = "RENTEXTO.ENT";
+constexpr std::string_view kTextosTemporal = "RENTEXTO.TMP";
+
+// The delivery just read becomes the one last merged.  Should the rename
+// fail, the next start merges it again, with the same result.
+void recuerdaEntrega(const DosPaths& paths) {
+    std::error_code ec;
+    std::filesystem::rename(*paths.resolve(kTextosEnCurso), *paths.resolve(kTextosMezclados), ec);
+    if (ec) dosErase(paths, kTextosEnCurso);
+}
+
+}  // namespace
+
+RenovacionTextos renuevaTextos(const DosPaths& paths) {
+    if (!dosFileExists(paths, kTextosEntregados)) return RenovacionTextos::Nada;
+
+    if (!dosFileExists(paths, kTextosVivos)) {
+        // No live texts yet: the delivery becomes them, and is recorded as
+        // merged.
+        if (!leeFichero(paths, kTextosEntregados)) return RenovacionTextos::Rechazada;
+        dosErase(paths, kIndiceTextos);
+        if (!dosCopy(paths, kTextosEntregados, kTextosMezclados)) return RenovacionTextos::Aplazada;
+        if (!dosRename(paths, kTextosEntregados, kTextosVivos)) return RenovacionTextos::Aplazada;
+        return RenovacionTextos::Instalada;
+    }
+
+    if (!dosCopy(paths, kTextosEntregados, kTextosEnCurso)) return RenovacionTextos::Aplazada;
+    const std::optional<TablaTextos> entrega = leeFichero(paths, kTextosEnCurso);
+    if (!entrega) {
+        dosErase(paths, kTextosEnCurso);
+        return RenovacionTextos::Rechazada;
+    }
+    const std::optional<TablaTextos> anterior = leeFichero(paths, kTextosMezclados);
+    if (anterior && mismaTabla(*entrega, *anterior)) {
+        // The same texts, perhaps written by another build: the file the
+        // installer compares with becomes this one.
+        recuerdaEntrega(paths);
+        retiraEntrega(paths, *entrega);
+        return RenovacionTextos::AlDia;
+    }
+
+    // Left for a later start: nothing of this attempt stays behind.
+    auto aplaza = [&paths] {
+        dosErase(paths, kTextosTemporal);
+        dosErase(paths, kTextosEnCurso);
+        return RenovacionTextos::Aplazada;
+    };
+
+    // The live table is held exclusively from before it is read until the
+    // merged one has taken its name: no station may write the family
+    // counter into a table that is about to be replaced.
+    const std::filesystem::path vivo = *paths.resolve(kTextosVivos);
+    std::unique_ptr<DbfTable> viva;
+    try {
+        viva = DbfTable::open(vivo.string(), OpenMode::Exclusive);
+    } catch (const DbfError& e) {
+        // In use by another station, or a file this station may only read.
+        if (e.code() != DbfErrc::InUse && e.code() != DbfErrc::ReadOnly) throw;
+        return aplaza();
+    }
+    const TablaTextos actual = leeTabla(*viva);
+    const std::vector<RegistroTexto> mezcla =
+        mezclaTextos(entrega->registros, actual.registros, anterior ? &anterior->registros : nullptr);
+
+    const std::filesystem::path temporal = *paths.resolve(kTextosTemporal);
+    escribeTabla(temporal, entrega->campos, mezcla);
+    mismoAcceso(vivo, temporal);
+    if (!dosCopy(paths, kTextosVivos, kTextosAnteriores)) return aplaza();
+    // The index goes before the table is replaced: an index left over from
+    // the old table would be trusted by the opening and point into the
+    // wrong records, while a missing one is built anew.
+    dosErase(paths, kIndiceTextos);
+    if (dosFileExists(paths, kIndiceTextos)) return aplaza();
+    std::filesystem::rename(temporal, vivo);
+    viva.reset();
+
+    recuerdaEntrega(paths);
+    retiraEntrega(paths, *entrega);
+    return RenovacionTextos::Renovada;
+}
+
+}  // namespace qdx

@@ -1,0 +1,312 @@
+#include "viewer/visor.h"
+
+#include <optional>
+#include <utility>
+
+#include "platform/cp850.h"
+#include "platform/keyboard.h"
+#include "platform/text.h"
+#include "kit/areas.h"
+#include "kit/calculo.h"
+#include "kit/fields.h"
+#include "kit/familia.h"
+#include "kit/textos.h"
+#include "kit/windows.h"
+#include "families/declaran.h"
+#include "families/lista14.h"
+#include "entry/renta14.h"
+
+namespace qdx {
+
+const RutinaPagina* PaginasVisor::busca(const std::string& nombre) const {
+    auto it = rutinas_.find(nombre);
+    return it == rutinas_.end() ? nullptr : &it->second;
+}
+
+bool Visor::corta() {
+    if (F_CORTAR(q) == "SI") MCORTAR = true;
+    return MCORTAR;
+}
+
+// ---- Pages ---------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kTituloPantalla = " 1.5.- VISUALIZAR RENTA POR PANTALLA ";
+constexpr std::string_view kTituloImpresora = " 1.5.- VISUALIZAR RENTA POR IMPRESORA ";
+constexpr std::string_view kCodigosPantalla = "1 3 4 5 6 7 8 9 1011121314151617181920L ";
+constexpr std::string_view kFicheroVisor = "VISRENTA.TXT";
+constexpr std::string_view kSeparador = "  ";
+
+int numeroPagina(std::string_view codigo) { return static_cast<int>(Num::val(codigo).toLong()); }
+
+}  // namespace
+
+const std::vector<std::string>& codigosPagina() {
+    static const std::vector<std::string> v = [] {
+        std::vector<std::string> c{"1 "};
+        for (int n = 3; n <= 20; ++n) c.push_back(n < 10 ? std::to_string(n) + " " : std::to_string(n));
+        return c;
+    }();
+    return v;
+}
+
+bool paginaConDatos(const CalcContext& c, std::string_view codigo) {
+    if (codigo == "1 " || codigo == "L ") return true;
+    const int n = numeroPagina(codigo);
+    if (n >= 3 && n <= 18) return c.A_PAGINA[n - 1] != 0;
+    if (n == 19) return c.A_PAGINA[18] != 0 || c.A_PAGINA[19] != 0;
+    if (n == 20) return c.A_PAGINA[20] != 0;
+    return false;
+}
+
+std::vector<std::string> rutinasPagina(std::string_view codigo) {
+    if (codigo == "L ") return {"VISUROL1", "VISUROL2", "VISUROL3"};
+    const int n = numeroPagina(codigo);
+    if (n == 1) return {"VISURO1"};
+    if (n >= 3 && n <= 19) return {"VISURO" + std::to_string(n - 1)};
+    if (n == 20) return {"VISURO20"};
+    return {};
+}
+
+void marcasPagina(CalcContext& c) {
+    if (c.A_LIQUI[LQ_DED_DC6].sign() > 0) c.A_PAGINA[17] = 1;
+    if ((c.A_LIQUI[LQ_DED_AUT_89] + c.A_LIQUI[LQ_DED_AUTONOMICAS]).sign() > 0) c.A_PAGINA[20] = 1;
+}
+
+// ---- One output run --------------------------------------------------------------
+
+namespace {
+
+std::string nombreCorrida(std::string_view codigo) {
+    if (codigo == "00") return "TODAS LAS PAGINAS";
+    if (codigo == "L ") return "LIQUIDACION RESUMIDA";
+    return "PAGINA " + std::string(codigo);
+}
+
+// The pages of a run: the code its heading names and its routine.
+std::vector<std::pair<std::string, std::string>> paginasCorrida(const CalcContext& c, std::string_view codigo) {
+    std::vector<std::pair<std::string, std::string>> v;
+    if (codigo == "L ") {
+        for (int i = 1; i <= 3; ++i) v.emplace_back("L" + std::to_string(i), "VISUROL" + std::to_string(i));
+    } else if (codigo == "00") {
+        for (const std::string& p : codigosPagina())
+            if (paginaConDatos(c, p)) v.emplace_back(p, rutinasPagina(p).front());
+    } else if (auto r = rutinasPagina(codigo); !r.empty()) {
+        v.emplace_back(std::string(codigo), r.front());
+    }
+    return v;
+}
+
+}  // namespace
+
+bool corridaVisor(Visor& v, const PaginasVisor& paginas, std::string_view codigo) {
+    Qdx& q = v.q;
+    Screen& s = q.con.screen;
+    // A stop left by an earlier view on screen must not cut this run short.
+    v.MCORTAR = false;
+    q.MCORTAR = 0;
+    const std::string nombre = nombreCorrida(codigo);
+    const bool pantalla = q.MODOSALIDA == modo::Pantalla;
+    limpiaMensaje(q);
+    q.MLIN = 0;
+    std::optional<CorridaSalida> corrida;
+    if (pantalla) {
+        s.clear(3, 1, 3, 78);
+        s.write(23, 4, "VISUALIZANDO " + nombre + "  / [Fin] FINALIZA");
+        q.MLIN = 2;
+    } else {
+        s.write(23, 4, "IMPRIMIENDO " + nombre);
+        corrida.emplace(q, kFicheroVisor);
+        if (!corrida->abre()) {
+            avisoTecla(q, cp("¡ NO SE PUEDE ABRIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+            return false;
+        }
+    }
+
+    bool primera = true;
+    for (const auto& [pagina, rutina] : paginasCorrida(q.calc, codigo)) {
+        if (!primera && corrida) corrida->separa();
+        primera = false;
+        if (corrida)
+            F_VISU(v.salida, 0, 1, 1, v.MNOMBREVIS + std::string(kSeparador) + "PAGINA " + pagina);
+        else
+            q.MLIN = 2;
+        const RutinaPagina* r = paginas.busca(rutina);
+        v.MPAGCOMP = 1;
+        for (v.MPAGACTU = 1; v.MPAGACTU <= v.MPAGCOMP; ++v.MPAGACTU) {
+            if (r) (*r)(v);
+            v.salida.terminaPlantilla();
+            if (v.MCORTAR) break;
+            if (corrida && v.MPAGACTU < v.MPAGCOMP) {
+                corrida->separa();
+                F_VISU(v.salida, 0, 1, 1,
+                       v.MNOMBREVIS + std::string(kSeparador) + nombre + "/" + std::to_string(v.MPAGACTU + 1));
+            }
+        }
+        if (v.MCORTAR) break;
+    }
+    if (corrida && !corrida->cierra())
+        avisoTecla(q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+    return true;
+}
+
+// ---- The operation ----------------------------------------------------------------
+
+namespace {
+
+// Class and print state of the return whose record is current, on a row.
+void claseEstado(Qdx& q, WorkArea& l, int fila, bool solicitud) {
+    Screen& s = q.con.screen;
+    const std::string tipo = l.getC("TIPDECLAR");
+    if (tipo == "O") s.write(fila, 47, "ORDINARIA   ");
+    else if (tipo == "S") s.write(fila, 47, "SIMPLIFICADA");
+    else if (tipo == "C" && solicitud) s.write(fila, 47, "SOLICITUD 104");
+    s.write(fila, 62, l.getC("RENIMPRES").starts_with("+") ? "IMPRESA  " : "PENDIENTE");
+}
+
+void tituloVisor(Qdx& q, std::string_view titulo) {
+    q.con.screen.write(3, 1, std::string(78, static_cast<char>(box::ShadeLight)));
+    F_CENTRA(q, 3, 1, 78, titulo);
+}
+
+// The page prompt's answer, read at row 23 column 19.
+std::string preguntaPagina(Visor& v) {
+    Qdx& q = v.q;
+    const bool pantalla = q.MODOSALIDA == modo::Pantalla;
+    limpiaMensaje(q);
+    tituloVisor(q, pantalla ? kTituloPantalla : kTituloImpresora);
+    std::string pista;
+    if (pantalla) {
+        v.MMENU = std::string(kCodigosPantalla);
+        pista = "/ [+ ] Por Impresora";
+    } else {
+        v.MMENU = std::string(kCodigosPantalla) + "00";
+        pista = "/ [+ ] Por Pantalla / [00] Todas con \"->\"";
+    }
+    aviso(q);
+    bindKey(q, '+', F_SETMENU);
+    bindKey(q, '-', F_SETMENU);
+    v.MPAGINA = "  ";
+    q.con.screen.write(23, 4, cp("¿ PAGINA ?    [  ]  [- ] Salir ") + pista);
+    {
+        Confirmacion sinConfirmar(q);
+        F_GET(q, 23, 19, v.MPAGINA, "!!", {}, [&v](Qdx& k) { return respuestaMenu(k, v.MPAGINA, v.MMENU); });
+        q.con.entry.read();
+    }
+    unbindKey(q, '+');
+    unbindKey(q, '-');
+    return v.MPAGINA;
+}
+
+// Printer port not ready: the notice until it is, or "-" (false).
+bool impresoraPreparada(Qdx& q) {
+    if (q.mem.MMEMIMPWIN == "+" || q.mem.MMEMIMPRE != "+") return true;
+    while (!q.salida.printerReady()) {
+        if (avisoTecla(q, cp("¡ IMPRESORA NO PREPARADA !  (-) No Imprimir")) == '-') return false;
+    }
+    return true;
+}
+
+// Index, calculation and the page prompt of one return, until "-".
+void indiceYPaginas(Visor& v, const PaginasVisor& paginas, const Declaracion& d) {
+    Qdx& q = v.q;
+    Screen& s = q.con.screen;
+    limpiaMensaje(q);
+    CursorTexto indice(q.db, v.MCLASE);
+    for (int fila = 8; !indice.agotado() && fila <= 21; ++fila) s.write(fila, 1, indice.siguiente());
+    s.write(23, 4, "CALCULANDO . . .");
+
+    calculaRenta(q, d, "SI");
+    CalcContext& c = q.calc;
+    marcasPagina(c);
+    for (int n = 1; n <= 20; ++n) {
+        if (c.A_PAGINA[n] == 0) continue;
+        if (n <= 10) s.write(n + 10, 1, "->");
+        else if (n <= 18) s.write(n, 38, "->");
+        else s.write(n == 19 ? 18 : 19, 38, "->");
+    }
+    s.write(20, 38, "->");
+    v.MPANTALLA = s.save(2, 0, 24, Screen::Cols - 1);
+
+    for (;;) {
+        const std::string pagina = preguntaPagina(v);
+        if (pagina.starts_with("-")) return;
+        if (pagina.starts_with("+")) {
+            q.MODOSALIDA = q.MODOSALIDA == modo::Pantalla ? modo::Impresora : modo::Pantalla;
+            continue;
+        }
+        if (pagina != "00" && !paginaConDatos(c, pagina)) {
+            avisoTecla(q, cp("¡ PAGINA SIN DATOS !. Pulse una tecla ..."));
+            continue;
+        }
+        if (q.MODOSALIDA != modo::Pantalla && !impresoraPreparada(q)) {
+            q.MODOSALIDA = modo::Pantalla;
+            continue;
+        }
+        corridaVisor(v, paginas, pagina);
+        s.restore(v.MPANTALLA);
+    }
+}
+
+}  // namespace
+
+void ENTRAVIS(Qdx& q, const PaginasVisor& paginas) {
+    Visor v(q);
+    Screen& s = q.con.screen;
+    s.restore(q.MPANTAMENU);
+    F_CENTRA(q, 3, 1, 78, kTituloPantalla);
+    s.write(1, 4, "Familia    : ");
+    s.write(1, 17, formatMask(q.MNUMERO, "999"));
+    s.write(1, 21, q.MNOMBRE);
+    s.write(23, 4, "CALCULANDO . . .");
+    s.write(5, 47, "CLASE          IMPRESION");
+    WorkArea& l = q.db.select(kAreaLista);
+    l.go(q.MREGISLIS);
+    v.MMENUVAL = q.MMENUDECLA.starts_with("0") ? q.MMENUDECLA.substr(1) : q.MMENUDECLA;
+    const std::string familia = strNum(static_cast<long long>(q.MNUMERO.toLong()), 3);
+
+    if (l.getC("ELEDECLAR") == "C") {
+        s.write(1, 4, "Declarante : ");
+        s.write(1, 20, "/0.- CONJUNTA : " + q.MNOMBRE);
+        v.MNOMBREVIS = "RENTA : " + familia + "/ 0.- CONJUNTA : " + q.MNOMBRE;
+        v.MDECLAR = "0";
+        v.MMENUVIS = q.MMENUDECLA;
+        claseEstado(q, l, 7, true);
+        indiceYPaginas(v, paginas, Declaracion::conjunta(q));
+        q.db.select(kAreaLista);
+        return;
+    }
+
+    s.write(5, 6, "DECLARANTE");
+    for (std::size_t p = 0; p < v.MMENUVAL.size(); ++p) {
+        const char digito = v.MMENUVAL[p];
+        if (!lista::buscaMiembro(l, q.MREGISLIS, digito - '0')) continue;
+        const int fila = static_cast<int>(p) + 7;
+        s.write(fila, 2, std::string(1, digito) + ".- " + l.getC("DECLANOM"));
+        claseEstado(q, l, fila, false);
+    }
+    Declarantes d;
+    d.MMENUVAL = v.MMENUVAL;
+    d.MPANTAENTR = s.save(2, 0, 24, Screen::Cols - 1);
+    for (;;) {
+        q.MODOSALIDA = std::string(modo::Pantalla);
+        q.MMENSAJE.clear();
+        d.MDECLAR = " ";
+        F_DECLARAN(q, d, "xx");
+        if (d.MDECLAR == "-") break;
+        const char digito = d.MDECLAR[0];
+        v.MMENUVIS = d.MDECLAR;
+        v.MDECLAR = d.MDECLAR;
+        WorkArea& m = q.db.select(kAreaLista);
+        v.MNOMBREVIS = "RENTA : " + familia + "/ " + d.MDECLAR + ".- " + d.MPERCE + " " + m.getC("DECLANOM");
+        s.clear(5, 1, 7, 78);
+        s.write(5, 47, "CLASE          IMPRESION");
+        claseEstado(q, m, 7, true);
+        indiceYPaginas(v, paginas, Declaracion::individual(digito));
+    }
+    q.MMENSAJE.clear();
+    q.db.select(kAreaLista);
+}
+
+}  // namespace qdx

@@ -1,0 +1,98 @@
+// Base reductions: where each section's amounts stand and are stored, the
+// summary's totals at the same places, and the tax number completed by
+// the identity check before it is accepted.
+#include "entry/reducciones.h"
+
+#include "families/nif.h"
+#include "framework_fixture.h"
+
+namespace {
+
+using namespace qdx;
+using namespace qdx::test;
+
+constexpr int E = key::Enter;
+
+std::string en(const std::string& linea, int col, int ancho) {
+    return linea.substr(static_cast<size_t>(col), static_cast<size_t>(ancho));
+}
+
+class ReduccionesTest : public MarcoTest {
+protected:
+    void seccion(const char* apartado) {
+        e.MAPARTADO = apartado;
+        e.MAMBITO = claveGrupo(kFamilia, 1, apartado);
+        pantalla(apartado);
+    }
+    const PantallaSeccion& de(const std::string& a) {
+        return a == "J1" ? pantallaJ1() : a == "J2" ? pantallaJ2() : pantallaJ3();
+    }
+};
+
+// Each section's amounts in the order they are read, with the row where
+// each stands (column 67).  The keys type 1, 2, 3 ... hundreds in turn.
+TEST_F(ReduccionesTest, EveryAmountIsStoredAndTotalledAtItsRow) {
+    struct Caso {
+        const char* apartado;
+        std::vector<std::pair<int, int>> importes;  // k, row
+    } casos[] = {
+        {"J1", {{4, 9}, {1, 10}, {10, 11}, {8, 12}, {9, 13}, {2, 14}, {3, 15}, {5, 16}, {6, 17}, {11, 18}}},
+        {"J2", {{1, 9}, {2, 11}}},
+        {"J3", {{1, 10}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.apartado);
+        seccion(c.apartado);
+        const PantallaSeccion& p = de(c.apartado);
+        resumen(p);
+        EXPECT_EQ(en(fila(5), 11, 8), " NINGUNO");
+        std::vector<int> k = teclas({"PERCEPTOR", E, E});
+        for (std::size_t i = 0; i < c.importes.size(); ++i) k = k + teclas({std::to_string((i + 1) * 100).c_str(), E});
+        k.push_back(E);  // ¿ CORRECTO ?
+        pasa(p, 0, k);
+        ASSERT_NE(e.MREGIS, 0u);
+        for (std::size_t i = 0; i < c.importes.size(); ++i) {
+            const auto [imp, row] = c.importes[i];
+            const Num v((static_cast<long>(i) + 1) * 100);
+            EXPECT_EQ(valorDe(e.MREGIS, imp), v) << "VALOR" << imp;
+            EXPECT_EQ(en(fila(row), 67, 11), formatMask(v, kMascaraImporte)) << "row " << row;
+        }
+        EXPECT_EQ(en(fila(5), 11, 17), " RESUMEN DE TODOS");
+        // A fresh summary pass shows the same totals.
+        q().con.screen.restore(e.MPANTAENTR);
+        resumen(p);
+        for (auto [imp, row] : c.importes) EXPECT_EQ(e.A_SUM[static_cast<size_t>(imp - 1)], valorDe(e.MREGIS, imp));
+        EXPECT_EQ(en(fila(c.importes.back().second), 67, 11),
+                  formatMask(valorDe(e.MREGIS, c.importes.back().first), kMascaraImporte));
+        EXPECT_EQ(texto(e.MREGIS).substr(0, 9), "PERCEPTOR");
+    }
+}
+
+TEST_F(ReduccionesTest, OnlyTheLastAmountTypedShowsOnRow18) {
+    seccion("J1");
+    resumen(pantallaJ1());
+    pasa(pantallaJ1(), 0, teclas({"PLAN", E, E}) + repite(E, 9) + teclas({"250", E, E}));
+    EXPECT_EQ(valorDe(e.MREGIS, 11), Num(250));
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(valorDe(e.MREGIS, k), Num(0)) << k;
+    EXPECT_EQ(en(fila(18), 67, 11), "     250.00");
+    EXPECT_EQ(en(fila(17), 67, 11), "       0.00");
+}
+
+TEST_F(ReduccionesTest, TaxNumberWithoutItsLetterIsCompletedAndConfirmed) {
+    seccion("J3");
+    resumen(pantallaJ3());
+    int filaCursor = -1;
+    // Right after the first Enter on the number the cursor is still there.
+    fe_.onWait([&](HeadlessFrontend& f) {
+        if (f.position() == 14) filaCursor = f.cursorRow() * 100 + f.cursorCol();
+    });
+    pasa(pantallaJ3(), 0, teclas({"HIJO", E, "12345678", E, E, "900", E, E}));
+    EXPECT_EQ(filaCursor / 100, 5);
+    EXPECT_GE(filaCursor % 100, 61);
+    const NifRevisado nif = revisaNif(padRight("12345678", 10));
+    ASSERT_EQ(nif.estado, NifRevisado::Estado::Corregido);
+    EXPECT_EQ(texto(e.MREGIS).substr(45, 10), nif.valor);
+    EXPECT_EQ(valorDe(e.MREGIS, 1), Num(900));
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The form-100 file frame: header, <AUX> block, page records and their
+// sheets, the end record; the list tables of a run (opened at its first
+// file, closed after its last or when the run is dropped, erasing only
+// form-file names); a file that cannot be created or a number that does
+// not fit its field, reported and never listed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "form100/fichero.h"
+#include "form100/registro.h"
+#include "kit/impr.h"
+#include "platform/headless.h"
+#include "platform/text.h"
+#include "support/golden.h"
+#include "support/station.h"
+
+namespace {
+
+using namespace qdx;
+namespace fs = std::filesystem;
+
+const std::string kNif = "B12345674";
+
+// Header and <AUX> block as the agency's format gives them.
+std::string cabecera() {
+    return "<T100020140A0000><AUX>" + std::string(70, ' ') + "1.20" + std::string(4, ' ') + kNif +
+           std::string(213, ' ') + "</AUX>";
+}
+const std::string kFin = "</T100020140A0000>\r\n";
+
+struct Marco : ::testing::Test {
+    qdxtest::Oficina oficina{"marco"};
+    HeadlessFrontend fe;
+    Console con{fe};
+    qdxtest::Puesto puesto{con, oficina.rutas()};
+    Qdx& q = puesto.q;
+
+    Marco() {
+        q.mem.MMEMNIFDES = kNif;
+        q.calc.A_PAGINA.ceros();
+        q.calc.A_PAGINA[1] = 1;
+    }
+    static DeclaracionRenta declaracion(int numero, const char* digito, const char* clase = "O") {
+        DeclaracionRenta d;
+        d.MNUMERO = numero;
+        d.MDECLAR = digito;
+        d.MCLASE = clase;
+        d.MNOMBREVIS = strZero(numero, 3) + "/" + digito + ".- PRUEBA";
+        return d;
+    }
+    // The texts of the list table's records.
+    static std::vector<std::string> lista(const std::string& tabla) {
+        WorkAreas db;
+        db.use(1, tabla);
+        std::vector<std::string> v;
+        for (WorkArea& a = db.area(1); !a.eof(); a.skip()) v.push_back(trimRight(a.getC("TEXTO")));
+        return v;
+    }
+    static void anadeALista(const std::string& tabla, const std::vector<std::string>& textos) {
+        WorkAreas db;
+        WorkArea& a = db.use(1, tabla);
+        for (const auto& t : textos) {
+            ASSERT_TRUE(a.appendBlank());
+            a.replace("TEXTO", t);
+            a.unlock();
+        }
+    }
+    // One file of a run of `cantidad` in Internet mode.
+    bool escribe(CorridaRenta& c, DeclaracionRenta d, const EscritoresPagina& w = {}) {
+        std::string error;
+        const bool ok = F_FICHEREN(q, c, d, w, error);
+        ultimoError = error;
+        ++c.MCANTIDEC;
+        return ok;
+    }
+    std::string ultimoError;
+};
+
+TEST_F(Marco, SoloLaPaginaUnoDaCabeceraAuxRegistrosYFin) {
+    CorridaRenta c;
+    c.MCANTIDAD = 1;
+    ASSERT_TRUE(escribe(c, declaracion(1, "1"))) << ultimoError;
+    const std::string bytes = qdxtest::Oficina::lee(oficina.agencia() / "100001_1.REN");
+    EXPECT_TRUE(qdxtest::sameBytes(bytes, cabecera() + "<T10001> </T10002>\r\n<T10026> </T10026>\r\n" + kFin));
+    EXPECT_EQ(cabecera().size(), 17u + 311u);
+}
+
+TEST_F(Marco, HojasDeUnaPaginaYEtiquetas) {
+    q.calc.A_PAGINA[3] = 1;
+    q.calc.A_PAGINA[19] = 1;
+    EscritoresPagina w;
+    w["IMPRRO3"] = [](Qdx&, HojaRenta& h) {
+        if (h.MPAGACTU == 1) h.MPAGCOMP = 3;
+        F_IMPR(h.f, 1, 1, Num(h.MPAGACTU), 2);
+    };
+    w["IMPRRO19"] = [](Qdx&, HojaRenta& h) { h.MPAGCOMP = 2; };
+    const std::string bytes = ficheroRenta(q, declaracion(1, "1"), w);
+    EXPECT_TRUE(qdxtest::sameBytes(bytes, cabecera() + "<T10001> </T10002>\r\n" +
+                                              "<T10004> 01</T10004>\r\n<T10004>C02</T10004>\r\n"
+                                              "<T10004>C03</T10004>\r\n" +
+                                              "<T10020> </T10020>\r\n<T10020> </T10020>\r\n" +
+                                              "<T10026> </T10026>\r\n" + kFin));
+}
+
+TEST_F(Marco, EtiquetaDeLaPaginaVeintePorComunidad) {
+    struct C {
+        int comunidad;
+        const char* etiqueta;
+        int longitud;
+    };
+    const std::vector<C> casos = {{1, "21", 707},  {3, "21", 707},  {4, "22", 806},  {7, "22", 806},
+                                  {8, "23", 734},  {10, "23", 734}, {11, "24", 569}, {14, "24", 1214},
+                                  {16, "24", 569}, {17, "25", 405}, {19, "25", 1214}, {20, "25", 1214}};
+    q.calc.A_PAGINA[20] = 1;
+    for (const auto& c : casos) {
+        DeclaracionRenta d = declaracion(1, "1");
+        d.MCOMUNIDAD = c.comunidad;
+        const std::string bytes = ficheroRenta(q, d, {});
+        EXPECT_NE(bytes.find(std::string("<T100") + c.etiqueta + "> </T100" + c.etiqueta + ">\r\n"),
+                  std::string::npos)
+            << c.comunidad;
+        EXPECT_EQ(longitudPagina("20", c.comunidad), c.longitud) << c.comunidad;
+    }
+}
+
+// Every page writer built so far writes the body length its page states,
+// on every sheet; a page without one gets an empty body.
+TEST_F(Marco, LongitudDeCadaPaginaEscrita) {
+    const EscritoresPagina w = escritoresRenta();
+    for (int k = 1; k <= 20; ++k) q.calc.A_PAGINA[k] = 1;
+    for (int comunidad : {3, 7, 10, 16, 17, 14}) {
+        DeclaracionRenta d = declaracion(1, "1");
+        d.MCOMUNIDAD = comunidad;
+        const std::string bytes = ficheroRenta(q, d, w);
+        for (std::size_t i = 0; i < kPaginasRenta.size(); i += 2) {
+            const std::string pagina(kPaginasRenta.substr(i, 2));
+            const std::string abre = "<T100" + etiquetaPagina(pagina, comunidad) + ">";
+            const std::string cierra = "</T100" + (pagina == "1 " ? std::string("02") : etiquetaPagina(pagina, comunidad)) + ">";
+            const std::size_t a = bytes.find(abre);
+            ASSERT_NE(a, std::string::npos) << pagina;
+            const std::size_t b = bytes.find(cierra, a);
+            ASSERT_NE(b, std::string::npos) << pagina;
+            const std::size_t cuerpo = b - (a + abre.size() + 1);
+            if (w.count(escritorDePagina(pagina)))
+                EXPECT_EQ(static_cast<int>(cuerpo), longitudPagina(pagina, comunidad)) << pagina << " " << comunidad;
+            else
+                EXPECT_EQ(cuerpo, 0u) << pagina;
+        }
+    }
+}
+
+TEST_F(Marco, ClaseSSeEscribeComoOYClaseCSeRechaza) {
+    CorridaRenta c;
+    c.MCANTIDAD = 2;
+    DeclaracionRenta d = declaracion(7, "1", "S");
+    std::string error;
+    ASSERT_TRUE(F_FICHEREN(q, c, d, {}, error)) << error;
+    EXPECT_EQ(d.MCLASE, "O");
+    EXPECT_TRUE(fs::exists(oficina.agencia() / "100007_1.REN"));
+    c.MCANTIDEC = 1;
+    DeclaracionRenta conjunta = declaracion(8, "0", "C");
+    EXPECT_FALSE(F_FICHEREN(q, c, conjunta, {}, error));
+    EXPECT_FALSE(fs::exists(oficina.agencia() / "100008_0.REN"));
+    c.lista.reset();
+    EXPECT_EQ(lista("INTERREN"), std::vector<std::string>{"\\AEAT\\100\\100007_1.REN"});
+}
+
+TEST_F(Marco, BorrarLasAnterioresSoloBorraNombresDeFormulario) {
+    fs::create_directories(oficina.dir() / "UNIDAD" / "DATOS");
+    for (const char* f : {"100009_1.REN", "NOMINA.REN", "100009_2.PAT"}) std::ofstream(oficina.agencia() / f) << "x";
+    std::ofstream(oficina.dir() / "UNIDAD" / "DATOS" / "100009_1.REN") << "x";
+    anadeALista("INTERREN", {"\\AEAT\\100\\100009_1.REN", "\\AEAT\\100\\NOMINA.REN", "\\AEAT\\100\\100009_2.PAT",
+                             "\\DATOS\\\\\\100009_1.REN", "\\AEAT\\100\\LISTA14.DBF"});
+    CorridaRenta c;
+    c.MCANTIDAD = 1;
+    c.M_COPIA = "+";
+    ASSERT_TRUE(escribe(c, declaracion(1, "1"))) << ultimoError;
+    EXPECT_FALSE(fs::exists(oficina.agencia() / "100009_1.REN"));
+    EXPECT_TRUE(fs::exists(oficina.agencia() / "NOMINA.REN"));
+    EXPECT_TRUE(fs::exists(oficina.agencia() / "100009_2.PAT"));
+    EXPECT_TRUE(fs::exists(oficina.dir() / "UNIDAD" / "DATOS" / "100009_1.REN"));
+    EXPECT_TRUE(fs::exists(oficina.dir() / "LISTA14.DBF"));
+    EXPECT_EQ(lista("INTERREN"), std::vector<std::string>{"\\AEAT\\100\\100001_1.REN"});
+}
+
+TEST_F(Marco, SinBorrarSeAnadeALaListaYSoloLaPrimeraBorra) {
+    std::ofstream(oficina.agencia() / "100009_1.REN") << "x";
+    anadeALista("INTERREN", {"\\AEAT\\100\\100009_1.REN"});
+    CorridaRenta c;
+    c.MCANTIDAD = 2;
+    ASSERT_TRUE(escribe(c, declaracion(1, "1"))) << ultimoError;
+    EXPECT_TRUE(q.db.area(kAreaListas).used());
+    EXPECT_EQ(q.db.current, kAreaLista);
+    c.M_COPIA = "+";  // only the first file of a run erases
+    ASSERT_TRUE(escribe(c, declaracion(3, "2"))) << ultimoError;
+    EXPECT_FALSE(q.db.area(kAreaListas).used());
+    EXPECT_TRUE(fs::exists(oficina.agencia() / "100009_1.REN"));
+    EXPECT_EQ(lista("INTERREN"), (std::vector<std::string>{"\\AEAT\\100\\100009_1.REN", "\\AEAT\\100\\100001_1.REN",
+                                                           "\\AEAT\\100\\100003_2.REN"}));
+}
+
+TEST_F(Marco, PuenteDeUnaDeclaracion) {
+    std::ofstream(oficina.dir() / "100009_1.REN") << "x";
+    anadeALista("PAPELREN", {"if exist 100009_1.REN call hextravo 100 100009_1 N N E"});
+    CorridaRenta c;
+    c.MINTERNET = "-";
+    c.MCANTIDAD = 1;
+    c.M_COPIA_P = "S";
+    q.mem.MMEMLENGU = "C";
+    ASSERT_TRUE(escribe(c, declaracion(12, "3"))) << ultimoError;
+    EXPECT_FALSE(fs::exists(oficina.dir() / "100009_1.REN"));
+    EXPECT_TRUE(fs::exists(oficina.dir() / "100012_3.REN"));
+    EXPECT_FALSE(q.db.area(kAreaListas).used());
+    const std::string linea = "if exist 100012_3.REN call hextravo 100 100012_3 N S C";
+    EXPECT_EQ(linea.size(), 54u);
+    EXPECT_TRUE(qdxtest::sameBytes(qdxtest::Oficina::lee(oficina.dir() / "PAPELREN.BAT"), linea + "\r\n"));
+    EXPECT_TRUE(fs::exists(oficina.dir() / "PAPELREN.BAN"));
+    WorkAreas db;
+    db.use(1, "PAPELREN.BAN");
+    EXPECT_EQ(db.area(1).recCount(), 0u);
+}
+
+TEST_F(Marco, FicheroQueNoSePuedeCrearSeDiceYNoSeLista) {
+    fs::remove_all(oficina.agencia());
+    CorridaRenta c;
+    c.MCANTIDAD = 2;
+    EXPECT_FALSE(escribe(c, declaracion(1, "1")));
+    EXPECT_NE(ultimoError.find("\\AEAT\\100\\100001_1.REN"), std::string::npos) << ultimoError;
+    EXPECT_TRUE(q.db.area(kAreaListas).used());
+    c.lista.reset();  // the run dropped after the failure
+    EXPECT_FALSE(q.db.area(kAreaListas).used());
+    EXPECT_TRUE(lista("INTERREN").empty());
+}
+
+TEST_F(Marco, ListaAbiertaEnOtraEstacion) {
+    qdxtest::Station otra([](int in, int out) {
+        WorkAreas db;
+        db.use(1, "INTERREN");
+        qdxtest::Station::answer(out, '1');
+        qdxtest::Station::next(in);
+    });
+    ASSERT_EQ(otra.receive(), '1');
+    CorridaRenta c;
+    c.MCANTIDAD = 1;
+    EXPECT_FALSE(escribe(c, declaracion(1, "1")));
+    EXPECT_EQ(ultimoError, cp("¡ NO SE PUEDE ABRIR INTERREN (EN USO) ! Pulse una tecla"));
+    EXPECT_FALSE(fs::exists(oficina.agencia() / "100001_1.REN"));
+    EXPECT_FALSE(q.db.area(kAreaListas).used());
+    EXPECT_EQ(q.db.current, kAreaLista);
+    EXPECT_EQ(otra.wait(), 0);
+}
+
+TEST_F(Marco, NumeroQueNoCabeNoDejaFicheroYNombraElCampo) {
+    q.calc.A_PAGINA[2] = 1;
+    EscritoresPagina w;
+    w["IMPR2"] = [](Qdx&, HojaRenta& h) {
+        F_IMPR(h.f, 7, 20, Num(5));
+        F_IMPR(h.f, 7, 40, *Num::parse("123456789012.50"));
+    };
+    CorridaRenta c;
+    c.MCANTIDAD = 1;
+    EXPECT_FALSE(escribe(c, declaracion(1, "1"), w));
+    EXPECT_NE(ultimoError.find("001/1"), std::string::npos) << ultimoError;
+    EXPECT_NE(ultimoError.find("PAGINA 2 "), std::string::npos) << ultimoError;
+    EXPECT_NE(ultimoError.find("7,40"), std::string::npos) << ultimoError;
+    EXPECT_LE(ultimoError.size(), 75u) << ultimoError;
+    EXPECT_FALSE(fs::exists(oficina.agencia() / "100001_1.REN"));
+    c.lista.reset();
+    EXPECT_TRUE(lista("INTERREN").empty());
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Output of template pages: F_VISU on the screen, the printer port and the
+// text file, F_SALTAPAN, F_ALFAMIN, F_BAS_DE and the output run with a file
+// of its own per run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp850.h"
+#include "platform/golden.h"
+#include "platform/headless.h"
+#include "platform/text.h"
+#include "kit/areas.h"
+#include "kit/context.h"
+#include "kit/salida.h"
+#include "kit/settings.h"
+#include "support/workdir.h"
+
+namespace {
+
+using namespace qdx;
+namespace fs = std::filesystem;
+
+std::string leeFichero(const fs::path& p) {
+    std::string bytes;
+    EXPECT_TRUE(readWholeFile(p, bytes)) << p;
+    return bytes;
+}
+
+// A template block "zz" appended to the delivered texts.
+const std::vector<std::string> kPlantilla = {
+    "TITULO DE LA PAGINA",
+    "Linea uno con texto largo     :",
+    "Segunda linea",
+    "Tercera linea",
+};
+
+void anadePlantilla(WorkAreas& db) {
+    WorkArea& t = db.area(kAreaTexto);
+    for (const std::string& l : kPlantilla) {
+        ASSERT_TRUE(t.appendBlank());
+        t.replace({{"CLAVE", std::string("zz")}, {"TEXTO", l}});
+        t.unlock();
+    }
+}
+
+struct SalidaTest : ::testing::Test {
+    qdxtest::WorkDir dir{"salida", true};
+    HeadlessFrontend fe;
+    Console con{fe};
+    Qdx q{con, initialSettings()};
+
+    SalidaTest() {
+        abreTablas(q.db);
+        anadePlantilla(q.db);
+    }
+    // Printer output of a job that `cuerpo` writes, as bytes of LPT1.
+    template <class F>
+    std::string trabajo(F cuerpo) {
+        q.MODOSALIDA = std::string(modo::Impresora);
+        EXPECT_TRUE(q.salida.openPrinterJob());
+        q.salida.setDevice(OutputChannel::Device::Printer);
+        cuerpo();
+        EXPECT_TRUE(q.salida.closePrinter());
+        q.salida.setDevice(OutputChannel::Device::Screen);
+        return leeFichero(dir.dir() / "LPT1.PRN");
+    }
+};
+
+TEST(ImporteVisu, MasksAndAsterisks) {
+    struct Caso {
+        const char* valor;
+        const char* esperado;
+    } casos[] = {
+        {"1234567.89", "1234,567.89"},
+        {"999.99", "     999.99"},
+        {"12345678.9", "12345678.90"},
+        {"9999999.99", "9999,999.99"},
+        {"-999999.99", "-999,999.99"},
+        {"-1000000", "***********"},
+        {"100000000", "***********"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(importeVisu(*Num::parse(c.valor)), c.esperado) << c.valor;
+}
+
+TEST_F(SalidaTest, ScreenWritesTheTemplateLineAndTheValue) {
+    Salida s(q);
+    s.plantilla("zz");
+    q.MLIN = 2;
+    F_VISU(s, 1, 1, 0, 0);  // the title alone on row 3
+    F_VISU(s, 1, 1, 15, "ABC", 1, 13);
+    F_VISU(s, 0, 0, 67, *Num::parse("1234567.89"));
+    F_VISU(s, 0, 0, 50, 0);        // 0 writes nothing
+    F_VISU(s, 0, 0, 40, "     ");  // neither does a blank text
+    EXPECT_EQ(trimRight(con.screen.line(3)).substr(1), "TITULO DE LA PAGINA");
+    const std::string fila = con.screen.line(4);
+    EXPECT_EQ(fila.substr(1, 14), "Linea uno con ");
+    EXPECT_EQ(fila.substr(15, 3), "ABC");
+    EXPECT_EQ(fila.substr(18, 13), "to largo     ");
+    EXPECT_EQ(fila.substr(67, 11), "1234,567.89");
+    EXPECT_EQ(q.MLIN, 4);
+    EXPECT_EQ(s.leidas(), 2);
+}
+
+TEST_F(SalidaTest, TextFileRowsAreWrittenLeftToRight) {
+    q.mem.MMEMIMPWIN = "+";
+    const std::string bytes = trabajo([&] {
+        Salida s(q);
+        s.plantilla("zz");
+        F_VISU(s, 1, 1, 0, 0);
+        F_VISU(s, 1, 1, 15, "ABC", 1, 13);
+        F_VISU(s, 0, 0, 20, cp("Ñu"), 18, 2);
+    });
+    EXPECT_EQ(bytes, "\r\n TITULO DE LA PAGINA\r\n Linea uno con ABCto\xD1u");
+}
+
+TEST_F(SalidaTest, PrinterPortWritesTheTrimmedLine) {
+    q.mem.MMEMIMPWIN = "-";
+    const std::string bytes = trabajo([&] {
+        Salida s(q);
+        s.plantilla("zz");
+        F_VISU(s, 1, 1, 0, 0);
+        F_VISU(s, 1, 1, 25, "ABC", 1, 13);
+    });
+    // The value lands left of the line's end: the carriage goes back.
+    EXPECT_EQ(bytes, "\r\n TITULO DE LA PAGINA\r\n Linea uno con texto largo     :\r                         ABC");
+}
+
+TEST_F(SalidaTest, SkippingABlock) {
+    struct Caso {
+        const char* modo;
+        const char* impwin;
+        int mlinDespues;
+    } casos[] = {{"2", "+", 2}, {"3", "+", 2}, {"3", "-", 27}};
+    for (const Caso& c : casos) {
+        q.MODOSALIDA = c.modo;
+        q.mem.MMEMIMPWIN = c.impwin;
+        Salida s(q);
+        s.plantilla("zz");
+        q.MLIN = 2;
+        F_SALTAPAN(s, 25);
+        EXPECT_EQ(q.MLIN, c.mlinDespues) << c.modo << c.impwin;
+        EXPECT_EQ(s.leidas(), 25);
+    }
+}
+
+TEST_F(SalidaTest, PortSkipMovesTheHead) {
+    q.mem.MMEMIMPWIN = "-";
+    const std::string bytes = trabajo([&] {
+        Salida s(q);
+        s.plantilla("zz");
+        F_SALTAPAN(s, 2);
+        F_VISU(s, 0, 1, 3, "X");
+    });
+    EXPECT_EQ(bytes, "\r\n\r\n \r\n   X");
+}
+
+TEST(Alfamin, ConversionTable) {
+    EXPECT_EQ(F_ALFAMIN(cp("Año  ")), "A\xF1o");
+    EXPECT_EQ(F_ALFAMIN("a^b"), "a b");
+    EXPECT_EQ(F_ALFAMIN(cp("ÑÇçáéíóú")), "\xD1\xC7\xE7\xE1\xE9\xED\xF3\xFA");
+    // Letters the general conversion would keep are blanks here.
+    EXPECT_EQ(F_ALFAMIN(cp("àü{~")), "    ");
+    EXPECT_EQ(F_ALFAMIN(std::string("\x01x\x7F", 3)), " x ");
+    EXPECT_EQ(F_ALFAMIN("AZ_az]"), "AZ_az]");
+}
+
+TEST(BasDe, BaseOrAmountOverRate) {
+    EXPECT_EQ(F_BAS_DE(1000, 150, Num::ratio(15, 100)), Num(1000));
+    EXPECT_EQ(F_BAS_DE(1000, 120, Num::ratio(15, 100)), Num(800));
+    EXPECT_EQ(F_BAS_DE(1000, 100, Num::ratio(1005, 10000)), *Num::parse("995.02"));
+    EXPECT_EQ(F_BAS_DE(1000, 100, 0), Num(0));
+}
+
+// ---- The output run ----------------------------------------------------------
+
+TEST_F(SalidaTest, TextFileRunHasAFileOfItsOwnLeftAsTheCommonName) {
+    q.mem.MMEMIMPWIN = "+";
+    q.MODOSALIDA = std::string(modo::Impresora);
+    fs::create_directory(dir.dir() / "VISTO");
+    q.mem.MMEMDIRWIN = "cp -t VISTO  ";
+    CorridaSalida run(q, "VISRENTA.TXT");
+    ASSERT_TRUE(run.abre());
+    const fs::path propio = run.fichero();
+    EXPECT_NE(propio.filename(), "VISRENTA.TXT");
+    EXPECT_EQ(propio.filename().string().size(), 12u);
+    Salida s(q);
+    F_VISU(s, 0, 1, 1, "PAGINA");
+    EXPECT_TRUE(run.cierra());
+    EXPECT_EQ(q.salida.device(), OutputChannel::Device::Screen);
+    const std::string esperado = "\r\n PAGINA\r\n " + std::string(79, '-');
+    EXPECT_EQ(leeFichero(dir.dir() / "VISRENTA.TXT"), esperado);
+    EXPECT_EQ(leeFichero(dir.dir() / "VISTO" / propio.filename()), esperado);
+    EXPECT_FALSE(fs::exists(propio));
+}
+
+TEST_F(SalidaTest, PortRunSetsThePageLengthAndEjectsAtTheEnd) {
+    q.mem.MMEMIMPWIN = "-";
+    q.MODOSALIDA = std::string(modo::Impresora);
+    q.MLONG = 66;
+    CorridaSalida run(q, "VISRENTA.TXT");
+    ASSERT_TRUE(run.abre());
+    Salida s(q);
+    F_VISU(s, 0, 1, 1, "A");
+    run.separa();
+    EXPECT_EQ(q.MLIN, 0);
+    F_VISU(s, 0, 1, 1, "B");
+    EXPECT_TRUE(run.cierra());
+    EXPECT_EQ(leeFichero(dir.dir() / "LPT1.PRN"), "\x1B" "C\x42\r\n A\x0C\r\r\n B\x0C\r");
+    EXPECT_FALSE(fs::exists(dir.dir() / "VISRENTA.TXT"));
+}
+
+// Two stations printing to the text file at the same time: each viewer
+// shows its own station's text only.
+TEST(CorridaDosEstaciones, EachViewerSeesItsOwnRun) {
+    qdxtest::WorkDir dir("salida2", true);
+    std::vector<pid_t> hijos;
+    for (int estacion = 1; estacion <= 2; ++estacion) {
+        fs::create_directory(dir.dir() / ("VISTO" + std::to_string(estacion)));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int estado = 1;
+            {
+                HeadlessFrontend fe;
+                Console con{fe};
+                Qdx q{con, initialSettings()};
+                q.mem.MMEMIMPWIN = "+";
+                q.mem.MMEMDIRWIN = "cp -t VISTO" + std::to_string(estacion);
+                q.MODOSALIDA = std::string(modo::Impresora);
+                for (int vuelta = 0; vuelta < 20; ++vuelta) {
+                    CorridaSalida run(q, "VISRENTA.TXT");
+                    if (!run.abre()) break;
+                    Salida s(q);
+                    for (int i = 0; i < 200; ++i) F_VISU(s, 0, 1, 1, "FAMILIA " + std::to_string(estacion));
+                    if (!run.cierra()) break;
+                    if (vuelta == 19) estado = 0;
+                }
+            }
+            ::_exit(estado);
+        }
+        hijos.push_back(pid);
+    }
+    for (pid_t h : hijos) {
+        int st = 0;
+        ASSERT_EQ(::waitpid(h, &st, 0), h);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    for (int estacion = 1; estacion <= 2; ++estacion) {
+        int vistos = 0;
+        for (const auto& e : fs::directory_iterator(dir.dir() / ("VISTO" + std::to_string(estacion)))) {
+            ++vistos;
+            const std::string texto = leeFichero(e.path());
+            EXPECT_EQ(texto.find("FAMILIA " + std::to_string(3 - estacion)), std::string::npos);
+            EXPECT_NE(texto.find("FAMILIA " + std::to_string(estacion)), std::string::npos);
+        }
+        EXPECT_EQ(vistos, 20);
+    }
+    EXPECT_TRUE(fs::exists(dir.dir() / "VISRENTA.TXT"));
+}
+
+}  // namespace

@@ -1,0 +1,433 @@
+// The screen texts: the block cursor and F_PANTA over it, the register of
+// the blocks the program reads checked against the delivered RENTEXTO, and
+// the merge of a new delivery into an office's own texts.
+#include "kit/textos.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/text.h"
+#include "kit/areas.h"
+#include "kit/settings.h"
+
+#include "support/textos.h"
+#include "support/workdir.h"
+
+namespace {
+
+using namespace qdx;
+namespace fs = std::filesystem;
+using qdxtest::escribeTextos;
+using qdxtest::leeTextos;
+
+RegistroTexto R(std::string clave, std::string texto, bool borrado = false) {
+    return {std::move(clave), std::move(texto), borrado};
+}
+
+// ---- The cursor and F_PANTA over a small table of their own ----------------
+
+class Textos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ = std::make_unique<qdxtest::WorkDir>("textos");
+        std::vector<RegistroTexto> v = {R("#1", "CONTADOR"), R("AA", "TITULO AA"), R("B ", "SOLO B")};
+        // Block "AA": a title and 20 lines, a deleted one among them, some
+        // of its lines after records of other keys.
+        for (int i = 1; i <= 12; ++i) v.push_back(R("AA", "linea " + std::to_string(i)));
+        v.push_back(R("AA", "borrada", true));
+        v.push_back(R("ZZ", "otra clave"));
+        for (int i = 13; i <= 20; ++i) v.push_back(R("AA", "linea " + std::to_string(i)));
+        escribeTextos("RENTEXTO.DBF", v);
+        fs::remove("RENTEXTO.NDX");
+        WorkArea& t = q.db.use(kAreaTexto, "RENTEXTO", "TEXTO");
+        t.setIndexes(indicesArea(kAreaTexto));
+        t.orden(1);
+        q.db.select(kAreaLista);
+    }
+    void TearDown() override {
+        q.db.closeAll();
+        work_.reset();
+    }
+    std::string fila(int r) const { return con.screen.line(r); }
+
+    std::unique_ptr<qdxtest::WorkDir> work_;
+    HeadlessFrontend fe;
+    Console con{fe};
+    Qdx q{con, initialSettings()};
+};
+
+TEST_F(Textos, CursorGivesTheLinesInOrderAndSaysWhenTheBlockRunsOut) {
+    CursorTexto t(q.db, "AA");
+    ASSERT_TRUE(t.existe());
+    EXPECT_EQ(t.lineas(), 21);  // the deleted record is hidden
+    EXPECT_EQ(trimRight(t.siguiente()), "TITULO AA");
+    std::vector<std::string> leidas;
+    while (!t.agotado()) leidas.push_back(trimRight(t.siguiente()));
+    ASSERT_EQ(leidas.size(), 20u);
+    for (int i = 1; i <= 20; ++i) EXPECT_EQ(leidas[static_cast<size_t>(i - 1)], "linea " + std::to_string(i));
+    EXPECT_EQ(t.siguiente(), "");
+    EXPECT_TRUE(t.agotado());
+
+    // Line n, from anywhere, and the cursor after it.
+    EXPECT_EQ(trimRight(t.linea(13)), "linea 13");
+    EXPECT_EQ(t.posicion(), 14);
+    EXPECT_EQ(trimRight(t.siguiente()), "linea 14");
+    EXPECT_EQ(trimRight(t.linea(0)), "TITULO AA");
+    EXPECT_EQ(t.linea(21), "");
+    EXPECT_EQ(t.linea(-1), "");
+    t.linea(2);
+    t.salta(3);
+    EXPECT_EQ(trimRight(t.siguiente()), "linea 6");
+    EXPECT_EQ(static_cast<int>(t.linea(1).size()), kAnchoLineaTexto);  // as stored
+}
+
+TEST_F(Textos, CursorOfAKeyNotThereAndOfAOneCharacterKey) {
+    CursorTexto nada(q.db, "QQ");
+    EXPECT_FALSE(nada.existe());
+    EXPECT_TRUE(nada.agotado());
+    EXPECT_EQ(nada.siguiente(), "");
+    CursorTexto b(q.db, "B");
+    EXPECT_EQ(b.clave(), "B ");
+    EXPECT_EQ(b.lineas(), 1);
+    // "A" is the key "A ", not every key that begins with A.
+    EXPECT_FALSE(CursorTexto(q.db, "A").existe());
+}
+
+TEST_F(Textos, ReadingABlockLeavesTheAreasAsTheyWere) {
+    WorkArea& t = q.db.area(kAreaTexto);
+    t.go(3);
+    CursorTexto c(q.db, "AA");
+    F_PANTA(q, "AA");
+    EXPECT_EQ(t.numeroRegistro(), 3u);
+    EXPECT_EQ(q.db.current, kAreaLista);
+}
+
+TEST_F(Textos, ScreenPaintsTitleAndSeventeenLinesOverWhatWasThere) {
+    struct Caso {
+        const char* clave;
+        int desde;
+        const char* titulo;           // "" none written
+        std::vector<std::string> filas;  // rows 5 on; the rest of 5-21 blank
+    };
+    std::vector<std::string> diecisiete;
+    for (int i = 1; i <= 17; ++i) diecisiete.push_back("linea " + std::to_string(i));
+    const Caso casos[] = {
+        {"AA", 0, " TITULO AA ", diecisiete},
+        // A second screen starting further on; the block runs out on row 7.
+        {"AA", 18, " linea 18 ", {"linea 19", "linea 20"}},
+        {"B ", 0, " SOLO B ", {}},
+        {"QQ", 0, "", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.clave) + " " + std::to_string(c.desde));
+        for (int r = 0; r < Screen::Rows; ++r) con.screen.write(r, 0, std::string(Screen::Cols, 'X'));
+        EXPECT_TRUE(F_PANTA(q, c.clave, c.desde));
+        if (*c.titulo) {
+            const std::string tres = fila(3);
+            const size_t col = tres.find(c.titulo);
+            ASSERT_NE(col, std::string::npos) << tres;
+            // Centred between columns 1 and 78.
+            const int ancho = static_cast<int>(std::string(c.titulo).size());
+            EXPECT_EQ(static_cast<int>(col), (1 + 78 - ancho) / 2);
+        } else {
+            EXPECT_EQ(fila(3), std::string(Screen::Cols, 'X'));
+        }
+        for (int r = 5; r <= 21; ++r) {
+            const size_t i = static_cast<size_t>(r - 5);
+            const std::string esperada = i < c.filas.size() ? c.filas[i] : "";
+            EXPECT_EQ(fila(r), "X" + padRight(esperada, 78) + "X") << "row " << r;
+        }
+        EXPECT_EQ(fila(4), std::string(Screen::Cols, 'X'));
+        EXPECT_EQ(fila(22), std::string(Screen::Cols, 'X'));
+        EXPECT_EQ(fila(23), "X" + std::string(78, ' ') + "X");
+    }
+}
+
+// ---- The register and its checker ---------------------------------------------
+
+TEST(RegistroTextos, EachKeyOnceWithTwoCharactersAndAScreenHasItsEighteenLines) {
+    std::set<std::string_view> claves;
+    for (const BloqueRegistrado& b : bloquesRegistrados()) {
+        SCOPED_TRACE(std::string(b.clave));
+        EXPECT_EQ(b.clave.size(), 2u);
+        EXPECT_NE(b.clave[0], '#');  // the fixed records' keys
+        EXPECT_TRUE(claves.insert(b.clave).second) << "registered twice";
+        EXPECT_FALSE(b.lector.empty());
+        if (b.tipo == TipoBloque::Pantalla) EXPECT_GE(b.lineas, kLineasPantalla);
+        else EXPECT_GE(b.lineas, 1);
+        EXPECT_EQ(bloqueRegistrado(b.clave), &b);
+    }
+    EXPECT_EQ(bloqueRegistrado("zz"), nullptr);
+}
+
+// Every block the program reads is in the delivered texts with the lines
+// its reader takes.
+TEST(RegistroTextos, DeliveredTextsHoldEveryRegisteredBlock) {
+    qdxtest::WorkDir dir("textos_entregados", true);
+    WorkAreas db;
+    abreTablas(db);
+    for (const FaltaBloque& f : compruebaBloques(db)) ADD_FAILURE() << describeFalta(f);
+    db.closeAll();
+}
+
+// The checker finds each missing, short or (for a template) long block and
+// says which.
+TEST(RegistroTextos, CheckerReportsEachMissingShortOrLongBlock) {
+    qdxtest::WorkDir dir("textos_faltas", true);
+    std::vector<RegistroTexto> v;
+    int menu = 0;
+    for (const RegistroTexto& r : leeTextos("RENTEXTO.DBF")) {
+        if (r.clave == "A ") continue;                  // missing
+        if (r.clave == "0 " && ++menu > 12) continue;  // 12 of its 18
+        v.push_back(r);
+    }
+    v.push_back(R("ca", "UNA LINEA DE MAS"));  // 191 where exactly 190 are read
+    v.push_back(R("p0", "UNA LINEA DE MAS"));  // a screen may have more
+    escribeTextos("RENTEXTO.DBF", v);
+    fs::remove("RENTEXTO.NDX");
+    WorkAreas db;
+    abreTablas(db);
+    const std::vector<FaltaBloque> faltas = compruebaBloques(db);
+    db.closeAll();
+    std::vector<std::string> dichas;
+    for (const FaltaBloque& f : faltas) dichas.push_back(describeFalta(f));
+    EXPECT_EQ(dichas, (std::vector<std::string>{
+                          "block \"0 \" (ENTRAREN (section menu)): 12 records, needs at least 18",
+                          "block \"A \" (DATOSA (work income)): missing, needs at least 18",
+                          "block \"ca\" (F_PANTACOM (community deduction lines)): 191 records, needs exactly 190",
+                      }));
+}
+
+// ---- The merge rule ------------------------------------------------------------
+
+struct CasoMezcla {
+    const char* nombre;
+    std::vector<RegistroTexto> entrega, viva;
+    bool conAnterior;
+    std::vector<RegistroTexto> anterior, esperado;
+};
+
+std::vector<CasoMezcla> casosMezcla() {
+    // The new delivery: two fixed records, then blocks "A " and "B ".
+    const std::vector<RegistroTexto> nueva = {R("#1", "CONCEPTO 1   0"), R("#2", "CONCEPTO 2"), R("A ", "TITULO A"),
+                                              R("A ", "a1 nueva"),     R("A ", "a2 nueva"),   R("B ", "TITULO B")};
+    // The delivery before it: no block "B ", "A " one line shorter.
+    const std::vector<RegistroTexto> vieja = {R("#1", "CONCEPTO 1   0"), R("#2", "CONCEPTO 2"), R("A ", "TITULO A"),
+                                              R("A ", "a1 vieja"),     R("X ", "quitada")};
+    auto oficina = vieja;  // as the office has it: counter and concept 2 edited
+    oficina[0].texto = "CONCEPTO 1  42";
+    oficina[1].texto = "HONORARIOS";
+    return {
+        {"fixed records are the office's, blocks come from the delivery when nothing says otherwise",
+         nueva, oficina, false, {},
+         {R("#1", "CONCEPTO 1  42"), R("#2", "HONORARIOS"), R("A ", "TITULO A"), R("A ", "a1 nueva"),
+          R("A ", "a2 nueva"), R("B ", "TITULO B")}},
+        {"a line the office left as delivered follows the new delivery; a dropped block goes",
+         nueva, oficina, true, vieja,
+         {R("#1", "CONCEPTO 1  42"), R("#2", "HONORARIOS"), R("A ", "TITULO A"), R("A ", "a1 nueva"),
+          R("A ", "a2 nueva"), R("B ", "TITULO B")}},
+        {"a line the office edited stays, in its place",
+         nueva,
+         {R("#1", "CONCEPTO 1   0"), R("#2", "CONCEPTO 2"), R("A ", "MI TITULO"), R("A ", "a1 vieja"), R("X ", "quitada")},
+         true, vieja,
+         {R("#1", "CONCEPTO 1   0"), R("#2", "CONCEPTO 2"), R("A ", "MI TITULO"), R("A ", "a1 nueva"),
+          R("A ", "a2 nueva"), R("B ", "TITULO B")}},
+        {"lines and blocks the office added stay, after the delivered ones",
+         nueva,
+         {R("#1", "CONCEPTO 1   0"), R("#2", "CONCEPTO 2"), R("A ", "TITULO A"), R("A ", "a1 vieja"),
+          R("X ", "quitada"), R("A ", "mia 1"), R("A ", "mia 2"), R("M ", "mi bloque")},
+         true, vieja,
+         {R("#1", "CONCEPTO 1   0"), R("#2", "CONCEPTO 2"), R("A ", "TITULO A"), R("A ", "a1 nueva"),
+          R("A ", "a2 nueva"), R("B ", "TITULO B"), R("A ", "mia 1"), R("A ", "mia 2"), R("M ", "mi bloque")}},
+        {"deletion marks: a fixed record keeps the office's, a delivered line deleted by the office stays deleted",
+         nueva,
+         {R("#1", "CONCEPTO 1   0"), R("#2", "CONCEPTO 2", true), R("A ", "TITULO A"), R("A ", "a1 vieja", true),
+          R("X ", "quitada")},
+         true, vieja,
+         {R("#1", "CONCEPTO 1   0"), R("#2", "CONCEPTO 2", true), R("A ", "TITULO A"), R("A ", "a1 vieja", true),
+          R("A ", "a2 nueva"), R("B ", "TITULO B")}},
+        {"a fixed record new in the delivery comes from it; a block line in its place does not stand for it",
+         nueva, {R("#1", "CONTADOR  7"), R("A ", "TITULO A")}, false, {},
+         {R("#1", "CONTADOR  7"), R("#2", "CONCEPTO 2"), R("A ", "TITULO A"), R("A ", "a1 nueva"),
+          R("A ", "a2 nueva"), R("B ", "TITULO B")}},
+    };
+}
+
+TEST(MezclaTextos, OfficeRecordsKeptDeliveredTextsTaken) {
+    for (const CasoMezcla& c : casosMezcla()) {
+        SCOPED_TRACE(c.nombre);
+        const auto mezcla = mezclaTextos(c.entrega, c.viva, c.conAnterior ? &c.anterior : nullptr);
+        ASSERT_EQ(mezcla.size(), c.esperado.size());
+        for (size_t i = 0; i < mezcla.size(); ++i) {
+            EXPECT_EQ(mezcla[i].clave, c.esperado[i].clave) << i;
+            EXPECT_EQ(mezcla[i].texto, c.esperado[i].texto) << i;
+            EXPECT_EQ(mezcla[i].borrado, c.esperado[i].borrado) << i;
+        }
+        // Merging the result again with the same delivery changes nothing:
+        // an interrupted refresh may be run again.
+        EXPECT_EQ(mezclaTextos(c.entrega, mezcla, c.conAnterior ? &c.anterior : nullptr), mezcla);
+    }
+}
+
+// ---- The refresh in a working folder ---------------------------------------------
+
+class Renovacion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ = std::make_unique<qdxtest::WorkDir>("renovacion", true);
+        dir_ = work_->dir();
+        paths_ = DosPaths::forWorkDir(dir_);
+        antiguos_ = qdxtest::textosAntiguos({"A ", "ca"});
+        escribeTextos(dir_ / "RENTEXTO.DBF", antiguos_);
+        indexa();
+        fs::copy_file(qdxtest::textosEntregados(), dir_ / "RENTEXTO.RES");
+    }
+    void TearDown() override { work_.reset(); }
+
+    // RENTEXTO.NDX built for the table as it stands.
+    void indexa() {
+        WorkAreas db;
+        fs::remove(dir_ / "RENTEXTO.NDX");
+        db.use(kAreaTexto, (dir_ / "RENTEXTO.DBF").string(), "TEXTO").setIndexes(indicesArea(kAreaTexto));
+        db.closeAll();
+    }
+    bool has(const char* n) const { return fs::exists(dir_ / n); }
+    std::vector<RegistroTexto> vivos() const { return leeTextos(dir_ / "RENTEXTO.DBF"); }
+    // No file of the refresh's own is left behind.
+    void sinRestos() const {
+        EXPECT_FALSE(has("RENTEXTO.ENT"));
+        EXPECT_FALSE(has("RENTEXTO.TMP"));
+    }
+
+    std::unique_ptr<qdxtest::WorkDir> work_;
+    fs::path dir_;
+    DosPaths paths_;
+    std::vector<RegistroTexto> antiguos_;
+};
+
+TEST_F(Renovacion, NewDeliveryMergedOnceThenRecognised) {
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    const auto entregados = leeTextos(qdxtest::textosEntregados());
+    const auto v = vivos();
+    ASSERT_EQ(v.size(), entregados.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const bool fijo = i < 16;
+        EXPECT_EQ(v[i], fijo ? antiguos_[i] : entregados[i]) << "record " << i + 1;
+    }
+    EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), antiguos_);
+    EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.ORI"), entregados);
+    EXPECT_FALSE(has("RENTEXTO.RES"));
+    EXPECT_FALSE(has("RENTEXTO.NDX"));  // built by the opening
+    sinRestos();
+
+    // The same delivery laid again: recognised, nothing rewritten.
+    indexa();
+    const auto antes = fs::last_write_time(dir_ / "RENTEXTO.DBF");
+    fs::remove(dir_ / "RENTEXTO.DB1");
+    fs::copy_file(qdxtest::textosEntregados(), dir_ / "RENTEXTO.RES");
+    EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::AlDia);
+    EXPECT_EQ(fs::last_write_time(dir_ / "RENTEXTO.DBF"), antes);
+    EXPECT_FALSE(has("RENTEXTO.DB1"));
+    EXPECT_TRUE(has("RENTEXTO.NDX"));
+    EXPECT_FALSE(has("RENTEXTO.RES"));
+    sinRestos();
+    EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Nada);
+}
+
+// Every station's user must still be able to write the family counter in
+// the table that replaced the old one.
+TEST_F(Renovacion, MergedTableKeepsThePermissionsOfTheOldOne) {
+    const auto modo = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::group_write;
+    fs::permissions(dir_ / "RENTEXTO.DBF", modo);
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    EXPECT_EQ(fs::status(dir_ / "RENTEXTO.DBF").permissions(), modo);
+}
+
+// Once a delivery has been merged, a later one keeps the lines the office
+// changed since.
+TEST_F(Renovacion, LaterDeliveryKeepsTheLinesTheOfficeEdited) {
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    auto v = vivos();
+    const auto titulo = std::find_if(v.begin(), v.end(), [](const auto& r) { return r.clave == "A "; });
+    ASSERT_NE(titulo, v.end());
+    titulo->texto = "RENDIMIENTOS DEL TRABAJO (DESPACHO)";
+    v.push_back(R("A ", "nota del despacho"));
+    escribeTextos(dir_ / "RENTEXTO.DBF", v);
+
+    // The next delivery changes the section menu's title.
+    auto nueva = leeTextos(qdxtest::textosEntregados());
+    const auto menu = std::find_if(nueva.begin(), nueva.end(), [](const auto& r) { return r.clave == "0 "; });
+    menu->texto = "DATOS DE RENTA 2014";
+    escribeTextos(dir_ / "RENTEXTO.RES", nueva);
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+
+    const auto w = vivos();
+    EXPECT_EQ(qdxtest::bloque(w, "0 ").front().texto, "DATOS DE RENTA 2014");
+    const auto a = qdxtest::bloque(w, "A ");
+    ASSERT_EQ(a.size(), 19u);
+    EXPECT_EQ(a.front().texto, "RENDIMIENTOS DEL TRABAJO (DESPACHO)");
+    EXPECT_EQ(a.back().texto, "nota del despacho");
+    EXPECT_EQ(w[0].texto.substr(60, 3), " 42");
+}
+
+// Another station has the texts open: nothing is touched until a start
+// finds it alone.
+TEST_F(Renovacion, PostponedWhileAnotherStationHasTheTextsOpen) {
+    qdxtest::OtraEstacion otra([this](WorkAreas& db) {
+        db.use(kAreaTexto, (dir_ / "RENTEXTO.DBF").string(), "TEXTO");
+    });
+    ASSERT_TRUE(otra.abierta());
+    const auto antes = fs::last_write_time(dir_ / "RENTEXTO.DBF");
+
+    EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Aplazada);
+    EXPECT_EQ(vivos(), antiguos_);
+    EXPECT_EQ(fs::last_write_time(dir_ / "RENTEXTO.DBF"), antes);
+    EXPECT_TRUE(has("RENTEXTO.RES"));
+    EXPECT_TRUE(has("RENTEXTO.NDX"));
+    EXPECT_FALSE(has("RENTEXTO.ORI"));
+    sinRestos();
+
+    EXPECT_TRUE(otra.termina());
+    EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    EXPECT_EQ(qdxtest::bloque(vivos(), "ca").size(), 190u);
+}
+
+// A refresh cut off after the new table took its place but before the
+// delivery was recorded as merged is done again at the next start, with
+// the same result.
+TEST_F(Renovacion, InterruptedRefreshDoneAgainGivesTheSameTable) {
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    const auto v = vivos();
+    fs::remove(dir_ / "RENTEXTO.ORI");
+    fs::copy_file(qdxtest::textosEntregados(), dir_ / "RENTEXTO.RES");
+    EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    EXPECT_EQ(vivos(), v);
+}
+
+TEST_F(Renovacion, UnreadableDeliveryLeavesTheTextsAlone) {
+    { std::ofstream(dir_ / "RENTEXTO.RES", std::ios::trunc) << "no es una tabla"; }
+    EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Rechazada);
+    EXPECT_EQ(vivos(), antiguos_);
+    EXPECT_TRUE(has("RENTEXTO.NDX"));
+    sinRestos();
+}
+
+TEST_F(Renovacion, WithoutLiveTextsTheDeliveryBecomesThem) {
+    fs::remove(dir_ / "RENTEXTO.DBF");
+    EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Instalada);
+    EXPECT_EQ(vivos(), leeTextos(qdxtest::textosEntregados()));
+    EXPECT_FALSE(has("RENTEXTO.NDX"));  // the old index went with its table
+    EXPECT_FALSE(has("RENTEXTO.RES"));
+    EXPECT_TRUE(has("RENTEXTO.ORI"));
+}
+
+}  // namespace
