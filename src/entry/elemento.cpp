@@ -389,12 +389,14 @@ void paginaElemento(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
         // section screen that the emptying restored.
         if (!p.bloque.empty() && e.MELIMINA != "-") F_PANTA(q, p.bloque);
         cortaElemento(e);
+        e.sinMasGrupos = false;
         if (p.enlace) p.enlace(q, e);
         escribeNumero(q, e, p);
         const int grupos = std::max(static_cast<int>(p.grupos.size()), p.campos.grupos());
         for (int g = 1; g <= grupos; ++g) {
             const std::size_t i = static_cast<std::size_t>(g - 1);
             if (i < p.grupos.size() && p.grupos[i]) p.grupos[i](q, e);
+            if (e.sinMasGrupos) break;
             p.campos.colaGrupo(q, e, g);
             if (g < grupos) F_GRUPO(q, e);
         }

@@ -73,6 +73,10 @@ struct ContextoElemento {
 
     // ---- What the pass did -----------------------------------------------------
     bool esc = false;               // Esc was pressed during this pass
+    // Set by a group step of the screen: the groups after it are neither
+    // queued nor read at this showing; the element goes on to its last
+    // reading and confirmation.  Cleared at each showing.
+    bool sinMasGrupos = false;
     Guardado guardado = Guardado::Nada;
 
     // Import of an element when MELEMENTO is 9999 (Ins at the prompt); true

@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "entry/actividades.h"
+#include "entry/atribuciones.h"
 #include "entry/deducciones.h"
 #include "entry/entraren.h"
+#include "entry/ganancias.h"
 #include "entry/inmuebles.h"
 #include "entry/movil.h"
 #include "entry/reducciones.h"
@@ -20,6 +23,9 @@ void registraEntrada(Qdx& q) {
     registraTrabajo(*rutinas);
     registraInmuebles(*rutinas);
     registraMobiliario(*rutinas);
+    registraActividades(*rutinas);
+    registraGanancias(*rutinas);
+    registraAtribuciones(*rutinas);
     registraReducciones(*rutinas);
     registraDeducciones(*rutinas);
     registraSaldos(*rutinas);

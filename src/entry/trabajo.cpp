@@ -1,5 +1,6 @@
 #include "entry/trabajo.h"
 
+#include "entry/ayudas_seccion.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
 #include "kit/fields.h"
@@ -49,11 +50,7 @@ TablaImportes tablaTrabajo() {
 
 // A one-character flag or key: accepted when it is one of `validos`.
 Condicion marca(ContextoElemento& e, int t, std::string validos) {
-    return [&e, t, validos = std::move(validos)](Qdx& q) {
-        const std::string& v = e.texto(t);
-        if (validos.find(v.empty() ? ' ' : v[0]) == std::string::npos) return false;
-        return F_TRAB(q, e, -t);
-    };
+    return opcionTexto(e, t, std::move(validos), [&e, t](Qdx& q) { return F_TRAB(q, e, -t); });
 }
 
 PantallaSeccion construyePantalla() {

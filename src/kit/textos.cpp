@@ -89,6 +89,20 @@ constexpr BloqueRegistrado kBloques[] = {
     {"OD", kLineasPantalla, Pantalla, "DATOSOD (other deductions)"},
     {"DC", kLineasPantalla, Pantalla, "DATOSOD (double taxation and other data)"},
     {"DA", kLineasPantalla, Pantalla, "DATOSOD (community deductions)"},
+    {"D1", kLineasPantalla, Pantalla, "DATOSD (activities, normal direct estimation)"},
+    {"D2", kLineasPantalla, Pantalla, "DATOSD (activities, simplified direct estimation)"},
+    {"D4", kLineasPantalla, Pantalla, "DATOSD (activities in modules)"},
+    {"D5", kLineasPantalla, Pantalla, "DATOSD (agrarian modules)"},
+    {"D6", kLineasPantalla, Pantalla, "DATOSD6 (income attributed by entities)"},
+    {"E2", kLineasPantalla, Pantalla, "DATOSE (special imputation F1)"},
+    {"E3", kLineasPantalla, Pantalla, "DATOSE (special imputation F2)"},
+    {"E4", kLineasPantalla, Pantalla, "DATOSE (special imputation F3)"},
+    {"E5", kLineasPantalla, Pantalla, "DATOSE (special imputation F4)"},
+    {"F1", kLineasPantalla, Pantalla, "DATOSE (gains per entity G2)"},
+    {"F2", kLineasPantalla, Pantalla, "DATOSH (capital gains G1)"},
+    {"F3", kLineasPantalla, Pantalla, "DATOSH (transfers of assets G3)"},
+    {"F4", kLineasPantalla, Pantalla, "DATOSH (capital gains G4)"},
+    {"F5", kLineasPantalla, Pantalla, "DATOSH (capital gains G5)"},
 
     // Wealth: the class menu (its records 4 to 15 are also the class table
     // of the wealth link) and the entry form of each class (records 1 to 6

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "entry/rentabla.h"
 #include "platform/dbf.h"
 #include "platform/workarea.h"
 #include "platform/num.h"
@@ -338,50 +339,18 @@ TEST(Deliveries, BlockReaderFindsLinesInOrder) {
 
 namespace {
 
-struct Activity {
-    int modules = 0;
-    std::vector<std::string> yields;  // of the modules with a yield, in order
-    std::string exceso;
-    bool found = false;
+// The delivered RENTABLA in its start-up area, read through the lookups
+// of the activity sections.
+struct Rentabla {
+    qdx::WorkAreas db;
+    qdx::WorkArea& t;
+    Rentabla() : t(db.use(4, (kOut / "RENTABLA.DBF").string(), "RENTABLA")) {}
 };
-
-// The epigraph lookup of the activity sections: the key is the epigraph
-// left-aligned in 6 (the groups 314, 315, 463, 468 by three digits and a
-// point), sought from the first "3" row while the rows stay "3".
-Activity lookup(const DbfTable& t, std::string epigraph) {
-    std::string key = epigraph;
-    key.resize(6, ' ');
-    for (const char* g : {"314", "315", "463", "468"})
-        if (key.compare(0, 3, g) == 0) key = std::string(g) + ".";
-    std::string rec;
-    std::uint32_t r = 1;
-    for (; r <= t.recordCount(); ++r) {
-        t.readRecord(r, rec);
-        if (qdx::readChar(t.field("CLAVE"), rec) == "3") break;
-    }
-    Activity a;
-    for (; r <= t.recordCount(); ++r) {
-        t.readRecord(r, rec);
-        if (qdx::readChar(t.field("CLAVE"), rec) != "3") break;
-        if (qdx::readChar(t.field("IAE"), rec).compare(0, key.size(), key) != 0) continue;
-        a.found = true;
-        for (int k = 1; k <= 7; ++k) {
-            Num y = qdx::readNumeric(t.field(10 + k - 1), rec);
-            if (y.isZero()) continue;
-            ++a.modules;
-            a.yields.push_back(y.toString(2));
-            EXPECT_NE(qdx::test::trimRight(qdx::readChar(t.field(3 + k - 1), rec)), "") << epigraph << " module " << k;
-        }
-        a.exceso = qdx::readNumeric(t.field("EXCESO"), rec).toString(2);
-        break;
-    }
-    return a;
-}
 
 }  // namespace
 
 TEST(Deliveries, RentablaAnswersTheEpigraphLookup) {
-    auto t = openDelivered("RENTABLA.DBF");
+    Rentabla r;
     struct Case {
         const char* epigraph;
         int modules;
@@ -391,37 +360,44 @@ TEST(Deliveries, RentablaAnswersTheEpigraphLookup) {
     };
     for (const Case& c : {Case{"673.1", 7, "4056.30", "2903.66", "30586.03"},
                           Case{"314.2", 4, "3577.61", "170.06", "32475.62"},
-                          Case{"642.3", 5, "2355.68", "39.05", "21635.71"},
+                          Case{" 642.3", 5, "2355.68", "39.05", "21635.71"},
                           Case{"641.", 5, nullptr, "1.01", "16867.67"},
+                          // Two activities share 453, 659.4 and 691.9: the
+                          // first listed is the one found.
+                          Case{"453.", 4, "3382.36", "529.08", "38969.48"},
+                          Case{"659.4", 5, "4648.37", "535.38", "25207.02"},
+                          Case{"691.9", 3, "1845.50", "125.97", "16552.74"},
+                          Case{"---.", 3, "5500.00", "6700.00", "40000.00"},
                           // Taxis have no excess threshold: one no yield reaches.
                           Case{"721.2", 3, nullptr, nullptr, "99999.99"}}) {
         SCOPED_TRACE(c.epigraph);
-        Activity a = lookup(*t, c.epigraph);
-        ASSERT_TRUE(a.found);
-        EXPECT_EQ(a.modules, c.modules);
+        auto a = qdx::buscaEpigrafe(r.t, c.epigraph);
+        ASSERT_TRUE(a.has_value());
+        ASSERT_EQ(static_cast<int>(a->modulos.size()), c.modules);
+        for (const auto& m : a->modulos) EXPECT_NE(qdx::test::trimRight(m.nombre), "") << m.campo;
         if (c.first) {
-            EXPECT_EQ(a.yields.front(), c.first);
+            EXPECT_EQ(a->modulos.front().rendimiento.toString(2), c.first);
         }
         if (c.last) {
-            EXPECT_EQ(a.yields.back(), c.last);
+            EXPECT_EQ(a->modulos.back().rendimiento.toString(2), c.last);
         }
-        EXPECT_EQ(a.exceso, c.exceso);
+        EXPECT_EQ(a->exceso.toString(2), c.exceso);
     }
-    EXPECT_FALSE(lookup(*t, "999.9").found);
+    for (const char* absent : {"999.9", "", "   ", "642.31"}) EXPECT_FALSE(qdx::buscaEpigrafe(r.t, absent)) << absent;
 
     // The "3" rows stand together; 17 agrarian rows with their two indices.
-    std::string rec, kinds;
-    std::vector<std::pair<std::string, std::string>> agrarian;
-    for (std::uint32_t r = 1; r <= t->recordCount(); ++r) {
-        t->readRecord(r, rec);
-        std::string k = qdx::readChar(t->field("CLAVE"), rec);
+    std::string kinds;
+    for (r.t.goTop(); !r.t.eof(); r.t.skip()) {
+        std::string k = r.t.getC("CLAVE");
         if (kinds.empty() || kinds.back() != k[0]) kinds += k;
-        if (k == "7")
-            agrarian.emplace_back(qdx::readNumeric(t->field(10), rec).toString(2),
-                                  qdx::readNumeric(t->field(11), rec).toString(2));
     }
     EXPECT_EQ(kinds, "37");
-    ASSERT_EQ(agrarian.size(), 17u);
-    EXPECT_EQ(agrarian[0], (std::pair<std::string, std::string>{"0.13", "0.23"}));
-    EXPECT_EQ(agrarian[12], (std::pair<std::string, std::string>{"0.56", "0.56"}));
+    const auto plain = qdx::coeficientesAgrarios(r.t, false);
+    const auto transformed = qdx::coeficientesAgrarios(r.t, true);
+    ASSERT_EQ(plain.size(), 17u);
+    ASSERT_EQ(transformed.size(), 17u);
+    EXPECT_EQ(plain[0].toString(2), "0.13");
+    EXPECT_EQ(transformed[0].toString(2), "0.23");
+    EXPECT_EQ(plain[12].toString(2), "0.56");
+    EXPECT_EQ(transformed[12].toString(2), "0.56");
 }
