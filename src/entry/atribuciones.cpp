@@ -1,5 +1,8 @@
 #include "entry/atribuciones.h"
 
+#include "entry/enlace.h"
+#include "entry/secciones.h"
+
 #include "entry/ayudas_seccion.h"
 #include "platform/text.h"
 #include "kit/fields.h"
@@ -94,6 +97,8 @@ PantallaSeccion pantallaE(const char* apartado) {
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.MAPARTADO == "E2") e.importe(11) = 4;
+        // The imputations of holdings and accounts carry their wealth item.
+        if (const Seccion* s = seccionPorApartado(e.MAPARTADO); s && s->enlacePatrimonio) enlacePatrimonio(q, e);
     };
     p.totales = [](Qdx& q, ContextoElemento& e) { pantallaAtribucion(e.MAPARTADO)->campos.muestraSumas(q, e.A_SUM); };
     const std::string_view a = apartado;

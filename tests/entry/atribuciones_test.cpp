@@ -92,7 +92,8 @@ TEST_F(AtribucionTest, E5RaisedToFifteenPerCentOfItsSecondAmount) {
     seccion("E5");
     const PantallaSeccion& p = *pantallaAtribucion("E5");
     resumen(p);
-    pasa(p, 0, teclas({"ENTIDAD", E, "1000", E, "900", E, E, E}));
+    // A blank class at the wealth link's prompt, then the element.
+    pasa(p, 0, teclas({E, "ENTIDAD", E, "1000", E, "900", E, E, E}));
     ASSERT_EQ(registrosVivos(), 1);
     EXPECT_EQ(valorDe(e.MREGIS, 3), Num(135));
 }
