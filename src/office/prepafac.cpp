@@ -260,6 +260,7 @@ bool Preparacion::validConcepto() {
     if (k == '+') {
         q_.M_ULTIMA_T = 0;
         editorConceptos();
+        q_.M_ULTIMA_T = 0;  // the editor's own keys do not steer the line
         return false;
     }
     const char primero = l.concepto.empty() ? ' ' : l.concepto[0];
