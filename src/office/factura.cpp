@@ -180,7 +180,7 @@ NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha)
             f.MMEMNUMERO = numero;
             f.MMEMFECHA = a.fecha;
         });
-    if (!escrito) return {};
+    if (!escrito) return {0, Date(), false};
     return a;
 }
 

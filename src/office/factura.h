@@ -112,10 +112,12 @@ void guardaConceptos(Qdx& q, const std::vector<Concepto>& conceptos);
 // ---- Last number and date ------------------------------------------------
 
 // What saving a new numbered invoice gives: the number and date it is
-// saved with, or nothing (numero 0) when no number is left.
+// saved with, or numero 0 when it cannot be saved (`escrito` false: the
+// settings file could not be written).
 struct NumeroAsignado {
     Num numero;
     Date fecha;
+    bool escrito = true;
 };
 // Under the settings file's lock: the last number and date as the file
 // holds them now (or as this run has them, if later) decide the invoice's
@@ -123,7 +125,7 @@ struct NumeroAsignado {
 // gave it meanwhile; its date is not earlier than the last date.  The
 // settings take the larger number and the later date and are written at
 // once.  Numero 0 when the number would pass 9999 or the file cannot be
-// written (nothing changes then).
+// written (nothing changes then; `escrito` tells which).
 NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha);
 
 }  // namespace qdx

@@ -221,6 +221,9 @@ bool Preparacion::leeNumero() {
     }
     suelta(q_, {'-'});
     if (q_.MPASA == "+") return false;
+    // A reading ended from the number leaves it as typed: shown again in
+    // its picture.
+    s_.write(kFilaNumero, kColNumero, formatMask(f_.numero, "9,999"));
     if (q_.M_ULTIMA_T == '-' || f_.numero.isZero()) fin_ = q_.M_ULTIMA_T == '-';
     return true;
 }
@@ -445,7 +448,8 @@ void Preparacion::guarda() {
         // that two stations never give the same number.
         const NumeroAsignado a = asignaNumeroFactura(q_, f_.numero, f_.fecha);
         if (a.numero.isZero()) {
-            avisoTecla(q_, cp("¡ NO HAY NUMERO DE FACTURA DISPONIBLE ! Pulse una tecla"));
+            avisoTecla(q_, a.escrito ? cp("¡ NUMERO DE FACTURA MAYOR DE 9999, NO SE GUARDA ! Pulse una tecla")
+                                     : cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION, NO SE GUARDA ! Pulse una tecla"));
             return;
         }
         f_.numero = a.numero;

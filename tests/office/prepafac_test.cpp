@@ -29,12 +29,13 @@ constexpr int kFamilia = qdxtest::kFamiliaPrueba;
 
 std::filesystem::path ficheroSettings() { return std::filesystem::current_path() / std::string(kSettingsFileName); }
 
-// The settings file with last number 10 of 01-02-2015, VAT 21 %,
+// The settings file with last number `ultimo` (10 unless the scenario's
+// form names another: "prepafac-9999") of 01-02-2015, VAT 21 %,
 // withholding 15 %.
-void settings() {
+void settings(int ultimo) {
     Settings s;
     restoreSettings(s, ficheroSettings());
-    s.MMEMNUMERO = 10;
+    s.MMEMNUMERO = ultimo;
     s.MMEMFECHA = Date::fromYmd(2015, 2, 1);
     s.MMEMIVA = 21;
     s.MMEMRET = 15;
@@ -91,10 +92,11 @@ TEST(FacturaEscenarios, EveryScenarioFile) {
     for (const auto& p : files) {
         SCOPED_TRACE(p.filename().string());
         qdxtest::CarpetaConFamilia carpeta("factura_" + p.stem().string());
-        settings();
-        facturas();
         Scenario sc = Scenario::load(p.string());
-        ASSERT_EQ(sc.form, "prepafac");
+        ASSERT_TRUE(sc.form.starts_with("prepafac")) << sc.form;
+        const auto guion = sc.form.find('-');
+        settings(guion == std::string::npos ? 10 : std::stoi(sc.form.substr(guion + 1)));
+        facturas();
         ScenarioResult r = runScenario(sc, [](Console& c) {
             Sesion s(c, kFamilia);
             s.q.MMENUDECLA = "012";
