@@ -56,8 +56,9 @@ std::string mascaraTotal(const Num& valor) {
 }
 
 std::string textoLineaFactura(const Num& numero, const Date& fecha, const LineaFactura& l) {
-    std::string t = numero.str(4) + padRight(fecha.text(), 8) + space(16) + padRight(l.concepto, kAnchoConcepto).substr(0, kAnchoConcepto) +
-                    padRight(l.iva, 1).substr(0, 1) + padRight(l.retencion, 1).substr(0, 1);
+    const std::string t = numero.str(4) + padRight(fecha.text(), 8) + space(16) +
+                          padRight(l.concepto, kAnchoConcepto).substr(0, kAnchoConcepto) +
+                          padRight(l.iva, 1).substr(0, 1) + padRight(l.retencion, 1).substr(0, 1);
     return padRight(t, kAnchoTexto);
 }
 

@@ -452,12 +452,19 @@ void Preparacion::guarda() {
                                      : cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION, NO SE GUARDA ! Pulse una tecla"));
             return;
         }
+        const bool otro = a.numero != f_.numero || a.fecha != f_.fecha;
         f_.numero = a.numero;
         f_.fecha = a.fecha;
         MNUMEROFAC = std::max(MNUMEROFAC, a.numero);
         MFECHAFAC = std::max(MFECHAFAC, a.fecha);
+        guardaFactura(q_, familia_, digito_, f_);
+        // Another station gave that number (or a later date) meanwhile.
+        if (otro)
+            avisoTecla(q_, cp("¡ GUARDADA COMO FACTURA ") + f_.numero.str(4) + " DE " + f_.fecha.text() +
+                               cp(" ! Pulse una tecla"));
+    } else {
+        guardaFactura(q_, familia_, digito_, f_);
     }
-    guardaFactura(q_, familia_, digito_, f_);
     q_.db.select(kAreaRenta14);
     limpiaMensaje(q_);
 }

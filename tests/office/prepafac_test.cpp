@@ -6,6 +6,7 @@
 // on rows 5 onwards once PREPAFAC has returned.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,13 @@ constexpr int kFamilia = qdxtest::kFamiliaPrueba;
 
 std::filesystem::path ficheroSettings() { return std::filesystem::current_path() / std::string(kSettingsFileName); }
 
-// The settings file with last number `ultimo` (10 unless the scenario's
-// form names another: "prepafac-9999") of 01-02-2015, VAT 21 %,
-// withholding 15 %.
-void settings(int ultimo) {
+// The settings file with the last number and date, VAT 21 %, withholding
+// 15 %.
+void settings(int ultimo, Date fecha) {
     Settings s;
     restoreSettings(s, ficheroSettings());
     s.MMEMNUMERO = ultimo;
-    s.MMEMFECHA = Date::fromYmd(2015, 2, 1);
+    s.MMEMFECHA = fecha;
     s.MMEMIVA = 21;
     s.MMEMRET = 15;
     ASSERT_TRUE(saveSettings(s, ficheroSettings()));
@@ -94,13 +94,18 @@ TEST(FacturaEscenarios, EveryScenarioFile) {
         qdxtest::CarpetaConFamilia carpeta("factura_" + p.stem().string());
         Scenario sc = Scenario::load(p.string());
         ASSERT_TRUE(sc.form.starts_with("prepafac")) << sc.form;
-        const auto guion = sc.form.find('-');
-        settings(guion == std::string::npos ? 10 : std::stoi(sc.form.substr(guion + 1)));
+        // "prepafac-N": the last number is N; "prepafac-N-M": another
+        // station takes the numbers up to M of 01-03-2015 once this one
+        // has read N.
+        int ultimo = 10, otro = 0;
+        std::sscanf(sc.form.c_str(), "prepafac-%d-%d", &ultimo, &otro);
+        settings(ultimo, Date::fromYmd(2015, 2, 1));
         facturas();
-        ScenarioResult r = runScenario(sc, [](Console& c) {
+        ScenarioResult r = runScenario(sc, [otro](Console& c) {
             Sesion s(c, kFamilia);
             s.q.MMENUDECLA = "012";
             restoreSettings(s.q.mem, ficheroSettings());
+            if (otro) settings(otro, Date::fromYmd(2015, 3, 1));
             s.q.mem.MMEMAVISO = "\x07";
             s.q.mem.MMEMCONFIR = "-";
             s.q.M_ULTIMA_T = 18;  // left by an earlier form
