@@ -7,6 +7,7 @@
 #include "platform/cp850.h"
 #include "platform/text.h"
 #include "kit/fields.h"
+#include "kit/correlativo.h"
 #include "kit/familia.h"
 #include "kit/locks.h"
 #include "kit/textos.h"
@@ -15,8 +16,6 @@
 namespace qdx {
 
 namespace {
-
-constexpr std::uint32_t kRegistroCorrelativo = 1;
 
 // ---- Person blocks of the family table -----------------------------------
 
@@ -538,7 +537,7 @@ bool asignaNumero(Qdx& q, Caratula& c) {
         t.go(kRegistroCorrelativo);
         RECLOCK(q.db, q.con.keyboard, 0);
         const std::string texto = t.getC("TEXTO");
-        const Num correlativo = Num::val(substr1(texto, 61, 3));
+        const Num ultimo = correlativo(texto);
 
         Num numero = c.MNUMERONUE;
         q.db.select(kAreaLista);
@@ -548,7 +547,7 @@ bool asignaNumero(Qdx& q, Caratula& c) {
             continue;
         }
         if (numero == Num(999)) {
-            numero = correlativo + 1;
+            numero = ultimo + 1;
             if (l.busquedaClave(numero)) {
                 l.goBottom();
                 numero = l.getN("RENTANUM") + 1;
@@ -559,7 +558,7 @@ bool asignaNumero(Qdx& q, Caratula& c) {
                 continue;
             }
         }
-        if (numero > correlativo) t.replace("TEXTO", padRight(texto, 60).substr(0, 60) + numero.str(3));
+        if (numero > ultimo) t.replace("TEXTO", conCorrelativo(texto, numero));
 
         q.MNUMERO = numero;
         q.db.select(kAreaLista);

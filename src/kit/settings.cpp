@@ -509,6 +509,43 @@ bool saveSettings(Settings& s, const std::filesystem::path& file) {
     return true;
 }
 
+bool actualizaSettings(Settings& s, const std::filesystem::path& file,
+                       const std::function<void(Settings&)>& cambio) {
+    std::filesystem::path target = existingAnyCase(file);
+    SaveLock lock(target);
+    FileRead now = readSettingsFile(target);
+    const std::vector<MemVar> enDisco = now.sound ? lastOfEachName(now.records) : std::vector<MemVar>{};
+    Settings f = s;
+    for (const auto& v : enDisco) restoreRecord(f, v);
+    const std::vector<MemVar> antes = f.records();
+    cambio(f);
+    std::vector<MemVar> cambiados;
+    for (auto& v : f.records()) {
+        const MemVar* previo = findVar(antes, v.name);
+        if ((!previo || !sameValue(*previo, v)) && memNameMatches(kSavePattern, v.name))
+            cambiados.push_back(std::move(v));
+    }
+    if (cambiados.empty()) return true;
+    // A damaged or missing file is written anew with this run's settings
+    // and the changes, as saveSettings would.
+    std::vector<MemVar> out = now.sound ? enDisco : std::vector<MemVar>{};
+    if (!now.sound)
+        for (auto& v : s.records())
+            if (memNameMatches(kSavePattern, v.name)) out.push_back(std::move(v));
+    for (const auto& v : cambiados) {
+        if (MemVar* there = findVar(out, v.name)) *there = v;
+        else out.push_back(v);
+    }
+    std::erase_if(out, [](const MemVar& v) { return !memNameMatches(kSavePattern, v.name); });
+    if (!writeMemFile(target, out)) return false;
+    for (const auto& v : cambiados) {
+        restoreRecord(s, v);
+        if (MemVar* st = findVar(s.stored, v.name)) *st = v;
+        else s.stored.push_back(v);
+    }
+    return true;
+}
+
 std::string settingsFileMessage(SettingsFile state) {
     switch (state) {
         case SettingsFile::Sound: return {};

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -138,6 +139,19 @@ bool linkExportsPresent(const std::filesystem::path& dir);
 // damaged), through a temporary file renamed into place.  Only names
 // matching "MMEM*" are written.  False when the file cannot be written.
 bool saveSettings(Settings& s, const std::filesystem::path& file);
+
+// Read-modify-write of some settings under the same lock as saveSettings:
+// `cambio` gets the settings with the file's values as it holds them now
+// (this run's values for names it lacks) and changes what it must; the
+// settings it changed are written into the file and taken into `s` (and
+// into what `s` counts as stored), and no other setting is written.  What
+// two stations do this way happens one after the other, each seeing the
+// other's result.  False when the file cannot be written (`s` unchanged).
+//   actualizaSettings(q.mem, fichero, [&](Settings& f) {
+//       f.MMEMNUMERO = std::max(f.MMEMNUMERO, numero);
+//   });
+bool actualizaSettings(Settings& s, const std::filesystem::path& file,
+                       const std::function<void(Settings&)>& cambio);
 
 // The message for the row 23 notice of a missing or damaged file (CP850);
 // empty for a sound file.

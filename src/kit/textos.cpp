@@ -117,6 +117,9 @@ constexpr BloqueRegistrado kBloques[] = {
     {"h ", kLineasPantalla, Pantalla, "class form J"},
     {"k ", kLineasPantalla, Pantalla, "class form M"},
 
+    // Office: the invoice form of the finishing.
+    {"fa", kLineasPantalla, Pantalla, "PREPAFAC (fee invoice form)"},
+
     // Income-tax return viewer: the page index, rows 8 to 20 of its screen.
     {"RO", 13, Plantilla, "ENTRAVIS (page index)"},
 };

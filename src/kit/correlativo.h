@@ -1,0 +1,29 @@
+// The family-number counter CORRELATIVO: columns 61 to 63 of record 1 of
+// RENTEXTO hold the highest family number given so far.  The same record
+// is invoice concept 1 (columns 1 to 42), so whoever writes one part keeps
+// the other as it stands.  Every reader and writer of the counter goes
+// through these two functions.
+//   t.go(kRegistroCorrelativo);
+//   const Num ultimo = correlativo(t.getC("TEXTO"));
+//   t.replace("TEXTO", conCorrelativo(t.getC("TEXTO"), ultimo + 1));
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/num.h"
+
+namespace qdx {
+
+// Record of RENTEXTO that carries the counter.
+inline constexpr std::uint32_t kRegistroCorrelativo = 1;
+
+// The counter held in a TEXTO of that record (0 when blank).
+Num correlativo(std::string_view texto);
+
+// The TEXTO with the counter set to `numero` (three characters, right-
+// aligned); every other column as it was.
+std::string conCorrelativo(std::string_view texto, const Num& numero);
+
+}  // namespace qdx
