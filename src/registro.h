@@ -10,6 +10,7 @@
 #include "finish/registro.h"
 #include "form100/registro.h"
 #include "kit/context.h"
+#include "listings/registro.h"
 #include "viewer/registro.h"
 
 namespace qdx {
@@ -21,6 +22,7 @@ inline void registraSubsistemas(Qdx& q) {
     registraAcabado(q);
     registraImpresion(q);
     registraVisor(q);
+    registraListados(q);
 }
 
 }  // namespace qdx
