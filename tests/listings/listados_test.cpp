@@ -15,7 +15,7 @@
 #include "listings/listados.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
-#include "platform/fileio.h"
+#include "platform/golden.h"
 #include "platform/golden.h"
 #include "platform/scenario.h"
 #include "support/golden.h"
