@@ -146,6 +146,12 @@ TEST_F(Listados, FicherosDeTexto) {
         EXPECT_EQ(filasAlfab(), 0u);
         EXPECT_FALSE(indiceAlfab());
     }
+    // The last one, 4.6 in alphabetical order: two people of the same name
+    // by declarant digit (family 7's declarant was written after family 6's
+    // spouse); the members of an unfinished family carry its class word.
+    const std::string f = lee("LISTOTAL.TXT");
+    EXPECT_LT(f.find("  7/1  LOPEZ VERA JOSE"), f.find("  6/2  LOPEZ VERA JOSE"));
+    EXPECT_NE(f.find("  2/1  ALONSO RUIZ ANA                     SIN ACABAR"), std::string::npos);
 }
 
 // On paper every page starts with the header and holds MLONG - 14 rows; in
@@ -172,7 +178,13 @@ TEST_F(Listados, Paginas) {
 // A range whose both ends are equal lists that one family; "+" at the
 // confirmation asks the range again with what was typed.
 TEST_F(Listados, RangoDeUnaFamiliaYRevisar) {
-    corre("6", R"(keys 2<Enter>3<Enter>-+
+    corre("6", R"(keys 2<Enter>3<Enter>-
+expect 3 21 " 4.6.- LISTADO TOTAL DE DECLARANTES "
+expect 8 10 "Desde el Cliente :    2  ALONSO RUIZ ANA"
+expect 9 10 "Hasta \"     \"    :    3  MARTIN SANZ EVA"
+expect 12 10 "Orden Alfabético : - (+) Si / (-) Numérico"
+expect 23 4 "¿ CORRECTO ?  [ ]  [+] Revisar / [-] Salir  ¡ PREPARE LA IMPRESORA !"
+keys +
 expect-cursor 8 30
 expect 8 30 "  2"
 expect 9 30 "  3"
@@ -208,6 +220,28 @@ expect-end
     const std::string f = lee("LISPENDI.TXT");
     EXPECT_NE(f.find("DISCO RENTA_12"), std::string::npos) << f;
     EXPECT_EQ(f.find("TOTAL"), std::string::npos) << f;
+}
+
+// "-" at the confirmation leaves: no file, no viewer.
+TEST_F(Listados, SalirEnLaConfirmacion) {
+    corre("2", "keys <Enter><Enter>+-\nexpect-end\n");
+    EXPECT_FALSE(fs::exists("LISPENDI.TXT"));
+    EXPECT_FALSE(fs::exists("VISTO"));
+}
+
+// An individual family whose declarant record is missing contributes
+// nothing: the record after it belongs to the next family and is not taken
+// as its declarant.
+TEST_F(Listados, IndividualSinDeclarante) {
+    escribeFamilias({{10, 0, "SIN DECLARANTE", "I", "+ ", "O", "  "},
+                     {11, 0, "SEPARADA FAMILIA", "S", "+ ", "O", "  "},
+                     {11, 1, "MIEMBRO IMPRESO", " ", "+ ", "O", "  "}});
+    corre("4", "keys 10<Enter>11<Enter>-<Space>\nexpect-end\n");
+    const std::string f = lee("LISIMPRE.TXT");
+    EXPECT_EQ(cuenta(f, "SIN DECLARANTE"), 0) << f;
+    EXPECT_EQ(cuenta(f, "SEPARADA FAMILIA"), 0) << f;
+    EXPECT_EQ(cuenta(f, "MIEMBRO IMPRESO"), 1) << f;
+    EXPECT_NE(f.find("  1     DECLARACIONES IMPRESAS"), std::string::npos) << f;
 }
 
 // A second station listing holds RENALFAB: refused with the message, and
