@@ -10,6 +10,7 @@
 #include "finish/registro.h"
 #include "form100/registro.h"
 #include "kit/context.h"
+#include "listings/registro.h"
 #include "office/registro.h"
 #include "viewer/registro.h"
 
@@ -23,6 +24,7 @@ inline void registraSubsistemas(Qdx& q) {
     registraImpresion(q);
     registraVisor(q);
     registraDespacho(q);
+    registraListados(q);
 }
 
 }  // namespace qdx

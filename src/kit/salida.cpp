@@ -6,6 +6,8 @@
 #include <random>
 #include <system_error>
 
+#include "kit/windows.h"
+#include "platform/cp850.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -207,9 +209,18 @@ bool CorridaSalida::termina() {
 bool CorridaSalida::cierra() {
     if (!abierta_) return false;
     separa();
-    const bool bien = termina();
+    return entregaFichero(true, termina());
+}
+
+bool CorridaSalida::cierraListado(bool conVisor) {
+    if (!abierta_) return false;
+    if (!modoFichero(q_) && q_.salida.prow() != 0) q_.salida.eject();
+    return entregaFichero(conVisor, termina());
+}
+
+bool CorridaSalida::entregaFichero(bool conVisor, bool bien) {
     if (fichero_.empty()) return bien;
-    runCommand(trim(q_.mem.MMEMDIRWIN), fichero_.filename().string(), q_.con.frontend, q_.rutas);
+    if (conVisor) runCommand(trim(q_.mem.MMEMDIRWIN), fichero_.filename().string(), q_.con.frontend, q_.rutas);
     // The run's file becomes the common name once the viewer is done with it.
     std::error_code ec;
     fs::rename(fichero_, q_.rutas.workDir / nombre_, ec);
@@ -220,6 +231,14 @@ bool CorridaSalida::cierra() {
 
 void lineaSeparadora(Salida& s) {
     F_VISU(s, 0, 1, 1, std::string(kAnchoSeparador, '-'));
+}
+
+bool impresoraPreparada(Qdx& q) {
+    if (q.mem.MMEMIMPWIN == "+" || q.mem.MMEMIMPRE != "+") return true;
+    while (!q.salida.printerReady()) {
+        if (avisoTecla(q, cp("¡ IMPRESORA NO PREPARADA !  (-) No Imprimir")) == '-') return false;
+    }
+    return true;
 }
 
 }  // namespace qdx

@@ -136,12 +136,20 @@ public:
     // the run's file, which then becomes the common name.  False when a
     // write failed.
     bool cierra();
+    // Ends the run of a listing: on the port a page eject only when the head
+    // is not on row 0, nothing more in the file; the job or file closed,
+    // output to the screen; the viewer program runs on the file only when
+    // `conVisor` (a listing with nothing counted is not shown), and the
+    // file then becomes the common name either way.  False when a write
+    // failed.
+    bool cierraListado(bool conVisor);
     bool abierta() const { return abierta_; }
     // The file of this run (text-file mode, while open or until closed).
     const std::filesystem::path& fichero() const { return fichero_; }
 
 private:
     bool termina();
+    bool entregaFichero(bool conVisor, bool bien);
 
     Qdx& q_;
     std::string nombre_;
@@ -151,5 +159,10 @@ private:
 
 // The separator line of the text file, written on the next row.
 void lineaSeparadora(Salida& s);
+
+// The readiness test of the printer port before a run (only when the output
+// is the port and MMEMIMPRE asks for it): "¡ IMPRESORA NO PREPARADA !  (-)
+// No Imprimir" until it is ready; false when the user gives up with "-".
+bool impresoraPreparada(Qdx& q);
 
 }  // namespace qdx

@@ -199,15 +199,6 @@ std::string preguntaPagina(Visor& v) {
     return v.MPAGINA;
 }
 
-// Printer port not ready: the notice until it is, or "-" (false).
-bool impresoraPreparada(Qdx& q) {
-    if (q.mem.MMEMIMPWIN == "+" || q.mem.MMEMIMPRE != "+") return true;
-    while (!q.salida.printerReady()) {
-        if (avisoTecla(q, cp("¡ IMPRESORA NO PREPARADA !  (-) No Imprimir")) == '-') return false;
-    }
-    return true;
-}
-
 // Index, calculation and the page prompt of one return, until "-".
 void indiceYPaginas(Visor& v, const PaginasVisor& paginas, const Declaracion& d) {
     Qdx& q = v.q;

@@ -17,7 +17,8 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     EXPECT_FALSE(q.F_RENTA);
     qdx::registraSubsistemas(q);
     EXPECT_TRUE(q.F_RENTA);
-    for (const char* r : {"ENTRACAR", "ENTRAREN", "ENTRAIMP", "ENTRAACA", "PREPABAN", "PREPAFAC", "ENTRAVIS"}) {
+    for (const char* r : {"ENTRACAR", "ENTRAREN", "ENTRAIMP", "ENTRAACA", "PREPABAN", "PREPAFAC", "ENTRAVIS",
+                          "ENTRALIS"}) {
         ASSERT_TRUE(q.rutinas.count(r)) << r;
         EXPECT_TRUE(q.rutinas.at(r)) << r;
     }
