@@ -144,7 +144,9 @@ TEST(RealProgram, ReachesTheMainMenuAndLeavesWithAFarewell) {
         EXPECT_EQ(p.exitStatus(), "0") << p.capture();
         EXPECT_TRUE(p.shows("Salida de QUOLIDAX-14. Gracias por su utilización")) << p.capture();
         // On the terminal's own screen the program's is gone.
-        if (alternateScreen) EXPECT_EQ(p.capture().find("MENU DE QUOLIDAX-14"), std::string::npos) << p.capture();
+        if (alternateScreen) {
+            EXPECT_EQ(p.capture().find("MENU DE QUOLIDAX-14"), std::string::npos) << p.capture();
+        }
         // The first start made the tables live and built their indexes.
         EXPECT_TRUE(fs::exists(p.work() / "LISTA14.DBF"));
         EXPECT_TRUE(fs::exists(p.work() / "LISTA14.NDX"));
