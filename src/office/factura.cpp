@@ -185,4 +185,17 @@ NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha)
     return a;
 }
 
+bool registraNumeroFactura(Qdx& q, const Num& numero, const Date& fecha) {
+    // The file's last number only grows, and this run's is never above it.
+    if (numero <= q.mem.MMEMNUMERO) return true;
+    const Num ultimoAqui = q.mem.MMEMNUMERO;
+    const Date fechaAqui = q.mem.MMEMFECHA;
+    return actualizaSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName), [&](Settings& f) {
+        const Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
+        if (numero <= ultimo) return;
+        f.MMEMNUMERO = numero;
+        f.MMEMFECHA = std::max({f.MMEMFECHA, fechaAqui, fecha});
+    });
+}
+
 }  // namespace qdx

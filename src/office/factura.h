@@ -128,4 +128,11 @@ struct NumeroAsignado {
 // written (nothing changes then; `escrito` tells which).
 NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha);
 
+// An existing invoice saved under a number above the last one given: under
+// the same lock the settings take that number (and its date, if later) as
+// the last, so that no new invoice is given it again.  Nothing changes
+// when the number is not above the last.  False when the file cannot be
+// written.
+bool registraNumeroFactura(Qdx& q, const Num& numero, const Date& fecha);
+
 }  // namespace qdx

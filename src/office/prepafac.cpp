@@ -463,6 +463,13 @@ void Preparacion::guarda() {
             avisoTecla(q_, cp("¡ GUARDADA COMO FACTURA ") + f_.numero.str(4) + " DE " + f_.fecha.text() +
                                cp(" ! Pulse una tecla"));
     } else {
+        // An existing invoice given a number above the last one: that number
+        // becomes the last, so that no new invoice gets it again.
+        if (f_.numero > Num(0) && !registraNumeroFactura(q_, f_.numero, f_.fecha)) {
+            avisoTecla(q_, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION, NO SE GUARDA ! Pulse una tecla"));
+            return;
+        }
+        MNUMEROFAC = std::max(MNUMEROFAC, f_.numero);
         guardaFactura(q_, familia_, digito_, f_);
     }
     q_.db.select(kAreaRenta14);

@@ -224,6 +224,22 @@ TEST(NumeroFactura, ElMayorYLaFechaPosterior) {
     EXPECT_EQ(enDisco().MMEMNUMERO, Num(25));
 }
 
+// An existing invoice changed to a number above the last one given: that
+// number becomes the last, and the next new invoice gets the one after it.
+TEST(NumeroFactura, FacturaCambiadaAUnNumeroMayorLoDejaComoUltimo) {
+    qdxtest::WorkDir carpeta("factura_cambiada", true);
+    const Date d1 = Date::fromYmd(2015, 2, 1), d2 = Date::fromYmd(2015, 3, 1);
+    ultima(10, d1);
+    Puesto p;
+    EXPECT_TRUE(registraNumeroFactura(p.q, 8, d2));  // below the last: nothing changes
+    EXPECT_EQ(enDisco().MMEMNUMERO, Num(10));
+    EXPECT_EQ(enDisco().MMEMFECHA, d1);
+    EXPECT_TRUE(registraNumeroFactura(p.q, 14, d2));
+    EXPECT_EQ(enDisco().MMEMNUMERO, Num(14));
+    EXPECT_EQ(enDisco().MMEMFECHA, d2);
+    EXPECT_EQ(asignaNumeroFactura(p.q, 11, d2).numero, Num(15));
+}
+
 TEST(NumeroFactura, MasDeCuatroCifrasNo) {
     qdxtest::WorkDir carpeta("factura_9999", true);
     const Date d = Date::fromYmd(2015, 2, 1);
