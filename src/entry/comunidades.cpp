@@ -117,12 +117,7 @@ void muestraSuma(Qdx& q, int n, const Num& suma) {
 }
 
 PantallaSeccion construyePantalla(const Comunidad& c) {
-    PantallaSeccion p;
-    p.apartado = "DA";
-    p.importes = kImportesDeducciones;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
+    PantallaSeccion p = pantallaBaseDeducciones("DA");
     const int n = c.n;
     p.campos = TablaImportes(c.importes, [n](Qdx& q, ContextoElemento& e, int) { return F_DA(q, e, n); });
     const Comunidad* com = &c;
