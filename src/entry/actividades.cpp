@@ -99,11 +99,18 @@ void totalesDirecta(Qdx& q, ContextoElemento& e) {
     muestraImporte(q, 16, 68, ingresos - gastos - (normal ? Num(0) : v(s, 21)));
 }
 
-PantallaSeccion pantallaDirecta(const char* apartado) {
+// What the four activity screens share: their amounts and the element
+// number at column 11.
+PantallaSeccion pantallaBaseActividad(const char* apartado) {
     PantallaSeccion p;
     p.apartado = apartado;
     p.importes = kImportesActividad;
     p.colNumero = 11;
+    return p;
+}
+
+PantallaSeccion pantallaDirecta(const char* apartado) {
+    PantallaSeccion p = pantallaBaseActividad(apartado);
     p.enlace = [](Qdx& q, ContextoElemento&) { cabeceraElemento(q); };
     p.campos = tablaDirecta(std::string_view(apartado) == "D1");
     p.grupos = {[](Qdx& q, ContextoElemento& e) {
@@ -179,10 +186,7 @@ bool epigrafeModulos(Qdx& q, ContextoElemento& e) {
 }
 
 PantallaSeccion pantallaModulos() {
-    PantallaSeccion p;
-    p.apartado = "D4";
-    p.importes = kImportesActividad;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaBaseActividad("D4");
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.importe(18) > Num(1) || e.importe(18) <= Num(0)) e.importe(18) = 1;
@@ -276,10 +280,7 @@ Num productoIndices(const ContextoElemento& e) {
 // The class digit and the modified coefficient are edited in the first
 // characters of wider sub-fields; the rest of each is kept.
 PantallaSeccion pantallaAgraria() {
-    PantallaSeccion p;
-    p.apartado = "D5";
-    p.importes = kImportesActividad;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaBaseActividad("D5");
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.importe(23) != Num(0) && e.importe(23) != Num(25)) e.importe(23) = 0;
