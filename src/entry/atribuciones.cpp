@@ -50,12 +50,20 @@ TablaImportes tablaD6() {
     return TablaImportes(std::move(c), atrib());
 }
 
-PantallaSeccion pantallaD6() {
+// What the attribution and imputation screens share: n amounts, the
+// element number at column 11, its row cleared up to column 78 in the
+// summary.
+PantallaSeccion pantallaBase(const char* apartado, int importes) {
     PantallaSeccion p;
-    p.apartado = "D6";
-    p.importes = kImportesAtribucion;
+    p.apartado = apartado;
+    p.importes = importes;
     p.colNumero = 11;
     p.limpiaResumenHasta = 78;
+    return p;
+}
+
+PantallaSeccion pantallaD6() {
+    PantallaSeccion p = pantallaBase("D6", kImportesAtribucion);
     p.enlace = [](Qdx& q, ContextoElemento&) { cabeceraElemento(q); };
     p.campos = tablaD6();
     p.grupos = {[](Qdx& q, ContextoElemento& e) {
@@ -89,11 +97,7 @@ CampoImporte claveCuentas(int fila) {
 }
 
 PantallaSeccion pantallaE(const char* apartado) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = kImportesImputacion;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
+    PantallaSeccion p = pantallaBase(apartado, kImportesImputacion);
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.MAPARTADO == "E2") e.importe(11) = 4;
