@@ -178,31 +178,24 @@ bool F_DEDUM1_1(Qdx& q, ContextoElemento& e) {
     return true;
 }
 
-bool F_DEDUM1_2(Qdx& q, ContextoElemento& e) {
+namespace {
+
+// The amount validations that only redraw: the calculator key is released
+// and the page's computed cells are drawn again from the element.
+bool redibuja(Qdx& q, const ContextoElemento& e, void (*celdas)(Qdx&, const std::vector<Num>&)) {
     unbindKey(q, '+');
-    sumasM4Pagina1(q, e.A_ELEMENTO);
+    celdas(q, e.A_ELEMENTO);
     return true;
 }
 
-bool F_DEDUM2_2(Qdx& q, ContextoElemento& e) {
-    unbindKey(q, '+');
-    sumasM4Pagina2(q, e.A_ELEMENTO);
-    return true;
-}
+}  // namespace
 
-bool F_DEDUM5_2(Qdx& q, ContextoElemento& e) {
-    unbindKey(q, '+');
-    sumasM5Pagina1(q, e.A_ELEMENTO);
-    return true;
-}
-
+bool F_DEDUM1_2(Qdx& q, ContextoElemento& e) { return redibuja(q, e, sumasM4Pagina1); }
+bool F_DEDUM2_2(Qdx& q, ContextoElemento& e) { return redibuja(q, e, sumasM4Pagina2); }
+bool F_DEDUM5_2(Qdx& q, ContextoElemento& e) { return redibuja(q, e, sumasM5Pagina1); }
 // Run for every amount of the detail: each difference is redrawn after any
 // of its two amounts changes.
-bool F_DEDUM7_2(Qdx& q, ContextoElemento& e) {
-    unbindKey(q, '+');
-    diferenciasM5(q, e.A_ELEMENTO);
-    return true;
-}
+bool F_DEDUM7_2(Qdx& q, ContextoElemento& e) { return redibuja(q, e, diferenciasM5); }
 
 const PantallaSeccion& pantallaM4() {
     static const PantallaSeccion p = construyeM4();
