@@ -48,14 +48,7 @@ TEST(CalculaE3, ThreeCases) {
     }
 }
 
-class AtribucionTest : public MarcoTest {
-protected:
-    void seccion(const char* apartado) {
-        e.MAPARTADO = apartado;
-        e.MAMBITO = claveGrupo(kFamilia, 1, apartado);
-        pantalla(apartado);
-    }
-};
+class AtribucionTest : public MarcoTest {};
 
 TEST_F(AtribucionTest, D6NetFollowsItsRowAndKeepsATypedNet) {
     seccion("D6");
