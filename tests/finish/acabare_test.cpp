@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "support/station.h"
 #include "support/workdir.h"
+#include "bloqueo_lista.h"
 
 namespace {
 
@@ -204,14 +205,7 @@ TEST_F(Acabar, FalloAlGuardar) {
         registro(2);
         return q.db.area(kAreaLista).numeroRegistro();
     }();
-    qdxtest::Station otro([&](int in, int out) {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        l.go(conyuge);
-        qdxtest::Station::answer(out, l.bloqueoRegistro() ? '1' : '0');
-        qdxtest::Station::next(in);
-    });
+    qdxtest::Station otro(qdxtest::bloqueoLista(conyuge));
     ASSERT_EQ(otro.receive(), '1');
     try {
         calculaYGuardaRentas(q, 0.3);
