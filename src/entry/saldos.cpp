@@ -20,6 +20,18 @@ Num suma(const std::vector<Num>& a, int desde, int hasta) {
 
 // ---- M4 ----------------------------------------------------------------------
 
+// A page of the two-page sections: the section's amounts, the element
+// number at row 5 column 11, and the RENTEXTO block painted for it.
+PantallaSeccion pagina(const char* apartado, int importes, const char* bloque) {
+    PantallaSeccion p;
+    p.apartado = apartado;
+    p.importes = importes;
+    p.filaNumero = 5;
+    p.colNumero = 11;
+    p.bloque = bloque;
+    return p;
+}
+
 // Text sub-fields of "M4" (the savings-account layout, as "OD").
 constexpr int kDescripcion = 1, kCuenta = 4, kFecha = 2, kFecha2 = 5;
 
@@ -35,12 +47,7 @@ void sumasM4Pagina2(Qdx& q, const std::vector<Num>& a) {
 }
 
 PantallaSeccion construyeM4() {
-    PantallaSeccion p;
-    p.apartado = "M4";
-    p.importes = kImportesM4;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.bloque = "M1";
+    PantallaSeccion p = pagina("M4", kImportesM4, "M1");
     std::vector<CampoImporte> c = {
         {.k = 1, .fila = 7, .col = 51},  // F_DEDUM1_1 refuses a deposit above the largest
         {.k = 2, .fila = 7, .col = kCol, .grupo = 0},
@@ -79,12 +86,7 @@ PantallaSeccion construyeM4() {
 void muestraDescripcion(Qdx& q, ContextoElemento& e) { q.con.screen.write(5, 18, e.texto(kDescripcion)); }
 
 PantallaSeccion construyeM4b() {
-    PantallaSeccion p;
-    p.apartado = "M4";
-    p.importes = kImportesM4;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.bloque = "M2";
+    PantallaSeccion p = pagina("M4", kImportesM4, "M2");
     std::vector<CampoImporte> c;
     for (int k = 12; k <= 22; ++k) c.push_back({.k = k, .fila = k - 4, .col = 14, .grupo = 1});
     for (int k = 23; k <= 33; ++k) c.push_back({.k = k, .fila = k - 15, .col = 40, .grupo = 2});
@@ -112,12 +114,7 @@ void diferenciasM5(Qdx& q, const std::vector<Num>& a) {
 }
 
 PantallaSeccion construyeM5() {
-    PantallaSeccion p;
-    p.apartado = "M5";
-    p.importes = kImportesM5;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.bloque = "M6";
+    PantallaSeccion p = pagina("M5", kImportesM5, "M6");
     std::vector<CampoImporte> c = {{.k = 1, .fila = 8, .col = kCol}, {.k = 2, .fila = 9, .col = kCol}};
     for (int k = 3; k <= 8; ++k) c.push_back({.k = k, .fila = 9 + k, .col = kCol, .grupo = 2});
     p.campos = TablaImportes(std::move(c), [](Qdx& q, ContextoElemento& e, int) { return F_DEDUM5_2(q, e); });
@@ -137,12 +134,7 @@ PantallaSeccion construyeM5() {
 constexpr std::array<int, 11> kOrdenM5b = {19, 24, 20, 25, 21, 26, 22, 27, 23, 28, 29};
 
 PantallaSeccion construyeM5b() {
-    PantallaSeccion p;
-    p.apartado = "M5";
-    p.importes = kImportesM5;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.bloque = "M9";
+    PantallaSeccion p = pagina("M5", kImportesM5, "M9");
     std::vector<CampoImporte> c;
     // Queued one by one below (group 0), so that the category takes its
     // place among them.
