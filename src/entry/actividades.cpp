@@ -99,18 +99,8 @@ void totalesDirecta(Qdx& q, ContextoElemento& e) {
     muestraImporte(q, 16, 68, ingresos - gastos - (normal ? Num(0) : v(s, 21)));
 }
 
-// What the four activity screens share: their amounts and the element
-// number at column 11.
-PantallaSeccion pantallaBaseActividad(const char* apartado) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = kImportesActividad;
-    p.colNumero = 11;
-    return p;
-}
-
 PantallaSeccion pantallaDirecta(const char* apartado) {
-    PantallaSeccion p = pantallaBaseActividad(apartado);
+    PantallaSeccion p = pantallaSeccion(apartado, kImportesActividad);
     p.enlace = [](Qdx& q, ContextoElemento&) { cabeceraElemento(q); };
     p.campos = tablaDirecta(std::string_view(apartado) == "D1");
     p.grupos = {[](Qdx& q, ContextoElemento& e) {
@@ -186,7 +176,7 @@ bool epigrafeModulos(Qdx& q, ContextoElemento& e) {
 }
 
 PantallaSeccion pantallaModulos() {
-    PantallaSeccion p = pantallaBaseActividad("D4");
+    PantallaSeccion p = pantallaSeccion("D4", kImportesActividad);
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.importe(18) > Num(1) || e.importe(18) <= Num(0)) e.importe(18) = 1;
@@ -280,7 +270,7 @@ Num productoIndices(const ContextoElemento& e) {
 // The class digit and the modified coefficient are edited in the first
 // characters of wider sub-fields; the rest of each is kept.
 PantallaSeccion pantallaAgraria() {
-    PantallaSeccion p = pantallaBaseActividad("D5");
+    PantallaSeccion p = pantallaSeccion("D5", kImportesActividad);
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.importe(23) != Num(0) && e.importe(23) != Num(25)) e.importe(23) = 0;

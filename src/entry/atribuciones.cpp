@@ -50,20 +50,8 @@ TablaImportes tablaD6() {
     return TablaImportes(std::move(c), atrib());
 }
 
-// What the attribution and imputation screens share: n amounts, the
-// element number at column 11, its row cleared up to column 78 in the
-// summary.
-PantallaSeccion pantallaBase(const char* apartado, int importes) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = importes;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
-    return p;
-}
-
 PantallaSeccion pantallaD6() {
-    PantallaSeccion p = pantallaBase("D6", kImportesAtribucion);
+    PantallaSeccion p = pantallaSeccion("D6", kImportesAtribucion, 78);
     p.enlace = [](Qdx& q, ContextoElemento&) { cabeceraElemento(q); };
     p.campos = tablaD6();
     p.grupos = {[](Qdx& q, ContextoElemento& e) {
@@ -97,7 +85,7 @@ CampoImporte claveCuentas(int fila) {
 }
 
 PantallaSeccion pantallaE(const char* apartado) {
-    PantallaSeccion p = pantallaBase(apartado, kImportesImputacion);
+    PantallaSeccion p = pantallaSeccion(apartado, kImportesImputacion, 78);
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.MAPARTADO == "E2") e.importe(11) = 4;

@@ -112,13 +112,7 @@ PantallaSeccion construyeDC() {
 }  // namespace
 
 PantallaSeccion pantallaBaseDeducciones(const char* apartado) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = kImportesDeducciones;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
-    return p;
+    return pantallaSeccion(apartado, kImportesDeducciones, 78);
 }
 
 int comunidadDeclarante(const Qdx& q, const ContextoElemento& e) {

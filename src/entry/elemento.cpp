@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "entry/renta14.h"
 #include "platform/cp850.h"
@@ -408,6 +409,16 @@ void paginaElemento(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
 }
 
 }  // namespace
+
+PantallaSeccion pantallaSeccion(std::string apartado, int importes, int limpiaResumenHasta) {
+    PantallaSeccion p;
+    p.apartado = std::move(apartado);
+    p.importes = importes;
+    p.filaNumero = 5;
+    p.colNumero = 11;
+    p.limpiaResumenHasta = limpiaResumenHasta;
+    return p;
+}
 
 void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
     q.db.select(kAreaRenta14);

@@ -250,6 +250,11 @@ struct PantallaSeccion {
     const PantallaSeccion* siguiente = nullptr;
 };
 
+// The start most section screens share: the section code, its n amounts,
+// the element number at row 5 column 11 and, in the summary, that row
+// cleared up to column `limpiaResumenHasta` (0: not cleared).
+PantallaSeccion pantallaSeccion(std::string apartado, int importes, int limpiaResumenHasta = 0);
+
 // Cuts MTEXTO into A_TEXTOELE with the layout that applies: the wealth
 // class's when the element carries one (MCLAVE), else the section's.
 void cortaElemento(ContextoElemento& e);

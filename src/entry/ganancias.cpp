@@ -208,11 +208,9 @@ Condicion validaFecha(ContextoElemento& e, Date& fecha) {
 
 const TablaImportes& camposF3() { return pantallaGanancias("F3")->campos; }
 
+// Only amounts 1 to 24 go into the running totals.
 PantallaSeccion pantallaBase(const char* apartado) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = kImportesGanancias;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaSeccion(apartado, kImportesGanancias);
     p.importesSuma = 24;
     return p;
 }

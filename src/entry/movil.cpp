@@ -107,11 +107,7 @@ void rotuloResumen(Qdx& q, const ContextoElemento& e) {
 }
 
 PantallaSeccion construye(bool c1) {
-    PantallaSeccion p;
-    p.apartado = c1 ? "C1" : "C2";
-    p.importes = kImportesMobiliario;
-    p.filaNumero = 5;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaSeccion(c1 ? "C1" : "C2", kImportesMobiliario);
     p.campos = c1 ? tablaC1() : tablaC2();
     p.enlace = enlacePatrimonio;
     p.grupos = {descripcion};

@@ -20,14 +20,9 @@ Num suma(const std::vector<Num>& a, int desde, int hasta) {
 
 // ---- M4 ----------------------------------------------------------------------
 
-// A page of the two-page sections: the section's amounts, the element
-// number at row 5 column 11, and the RENTEXTO block painted for it.
+// A page of the two-page sections, with the RENTEXTO block painted for it.
 PantallaSeccion pagina(const char* apartado, int importes, const char* bloque) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = importes;
-    p.filaNumero = 5;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaSeccion(apartado, importes);
     p.bloque = bloque;
     return p;
 }
