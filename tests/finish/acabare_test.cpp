@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "support/station.h"
+#include "support/familia_actual.h"
 #include "support/workdir.h"
 #include "bloqueo_lista.h"
 
@@ -24,24 +25,9 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-struct Acabar : ::testing::Test {
-    qdxtest::WorkDir dir{"acabare", true};
-    HeadlessFrontend fe;
-    Console con{fe};
-    Qdx q{con, initialSettings()};
-    long antes = 0;
+struct Acabar : CarpetaConTablas {
+    Acabar() : CarpetaConTablas("acabare") {}
 
-    Acabar() { abreTablas(q.db); }
-
-    // The family written into the tables and made current.
-    void elige(const Familia& f) {
-        WorkArea& l = q.db.area(kAreaLista);
-        antes = static_cast<long>(l.recCount());
-        copiaTablas(f.t, l, q.db.area(kAreaRenta14));
-        q.MNUMERO = f.num;
-        q.MREGISLIS = static_cast<std::uint32_t>(antes + f.regFam);
-        q.MMENUDECLA = f.menudecla;
-    }
     // LISTA14 record of digit d (0 the family record) of the current family.
     WorkArea& registro(int d) {
         WorkArea& l = q.db.area(kAreaLista);
