@@ -365,6 +365,17 @@ Num importeDe(const std::vector<Num>& a, int k) {
     return k >= 1 && i < a.size() ? a[i] : Num(0);
 }
 
+Num& importeEn(std::vector<Num>& a, int k) {
+    if (a.size() < static_cast<std::size_t>(k)) a.resize(static_cast<std::size_t>(k), Num(0));
+    return a[static_cast<std::size_t>(k - 1)];
+}
+
+Num sumaImportes(const std::vector<Num>& a, int desde, int hasta) {
+    Num s = 0;
+    for (int k = desde; k <= hasta; ++k) s += importeDe(a, k);
+    return s;
+}
+
 void cortaElemento(ContextoElemento& e) {
     const Disposicion* clase = isBlank(e.MCLAVE) ? nullptr : disposicionClase(F_ADAPPA(e.MCLAVE));
     e.conClase = clase != nullptr;

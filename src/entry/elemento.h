@@ -215,6 +215,11 @@ private:
 void muestraImporte(Qdx& q, int fila, int col, const Num& v, std::string_view mascara = kMascaraImporte);
 // Amount k (from 1) of a list of amounts; 0 beyond its end.
 Num importeDe(const std::vector<Num>& a, int k);
+// Amount k (from 1) of a list of amounts, the list grown with zeros to
+// reach it.
+Num& importeEn(std::vector<Num>& a, int k);
+// The sum of amounts desde..hasta of a list (0 beyond its end).
+Num sumaImportes(const std::vector<Num>& a, int desde, int hasta);
 
 // ---- The protocol every entry screen follows --------------------------------
 

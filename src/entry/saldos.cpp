@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kCol = 67;
 
-Num suma(const std::vector<Num>& a, int desde, int hasta) {
-    Num s = 0;
-    for (int k = desde; k <= hasta; ++k) s += importeDe(a, k);
-    return s;
-}
-
 // ---- M4 ----------------------------------------------------------------------
 
 // A page of the two-page sections, with the RENTEXTO block painted for it.
@@ -31,14 +25,14 @@ PantallaSeccion pagina(const char* apartado, int importes, const char* bloque) {
 constexpr int kDescripcion = 1, kCuenta = 4, kFecha = 2, kFecha2 = 5;
 
 void sumasM4Pagina1(Qdx& q, const std::vector<Num>& a) {
-    muestraImporte(q, 13, kCol, suma(a, 3, 4));
-    muestraImporte(q, 21, kCol, suma(a, 5, 11));
+    muestraImporte(q, 13, kCol, sumaImportes(a, 3, 4));
+    muestraImporte(q, 21, kCol, sumaImportes(a, 5, 11));
 }
 
 void sumasM4Pagina2(Qdx& q, const std::vector<Num>& a) {
-    const Num partidas = suma(a, 12, 43);
+    const Num partidas = sumaImportes(a, 12, 43);
     muestraImporte(q, 19, kCol, partidas);
-    muestraImporte(q, 20, kCol, partidas + suma(a, 5, 11));
+    muestraImporte(q, 20, kCol, partidas + sumaImportes(a, 5, 11));
 }
 
 PantallaSeccion construyeM4() {
@@ -67,11 +61,11 @@ PantallaSeccion construyeM4() {
     };
     p.totales = [](Qdx& q, ContextoElemento& e) {
         const std::vector<Num>& s = e.A_SUM;
-        const Num pendientes = suma(s, 5, 11) + suma(s, 12, 44);
+        const Num pendientes = sumaImportes(s, 5, 11) + sumaImportes(s, 12, 44);
         muestraImporte(q, 7, kCol, importeDe(s, 2));
-        muestraImporte(q, 9, kCol, suma(s, 3, 4));
+        muestraImporte(q, 9, kCol, sumaImportes(s, 3, 4));
         muestraImporte(q, 10, kCol, pendientes);
-        muestraImporte(q, 11, kCol, pendientes + suma(s, 3, 4));
+        muestraImporte(q, 11, kCol, pendientes + sumaImportes(s, 3, 4));
     };
     p.siguiente = &pantallaM4b();
     return p;
@@ -97,9 +91,9 @@ PantallaSeccion construyeM4b() {
 constexpr int kCategoria = 2;
 
 void sumasM5Pagina1(Qdx& q, const std::vector<Num>& a) {
-    muestraImporte(q, 10, kCol, suma(a, 1, 2));
-    muestraImporte(q, 18, kCol, suma(a, 3, 8));
-    muestraImporte(q, 19, kCol, suma(a, 1, 8));
+    muestraImporte(q, 10, kCol, sumaImportes(a, 1, 2));
+    muestraImporte(q, 18, kCol, sumaImportes(a, 3, 8));
+    muestraImporte(q, 19, kCol, sumaImportes(a, 1, 8));
 }
 
 // The differences of the category detail: amount 20 - 25 ... 23 - 28 on
@@ -116,9 +110,9 @@ PantallaSeccion construyeM5() {
     p.grupos = {[](Qdx& q, ContextoElemento& e) { campoPrimero(q, e, 5, 18, kDescripcion, "En blanco anula"); }};
     p.recalcula = [](Qdx& q, ContextoElemento& e) { sumasM5Pagina1(q, e.A_ELEMENTO); };
     p.totales = [](Qdx& q, ContextoElemento& e) {
-        muestraImporte(q, 7, kCol, suma(e.A_SUM, 1, 2));
-        muestraImporte(q, 8, kCol, suma(e.A_SUM, 3, 8));
-        muestraImporte(q, 9, kCol, suma(e.A_SUM, 1, 8));
+        muestraImporte(q, 7, kCol, sumaImportes(e.A_SUM, 1, 2));
+        muestraImporte(q, 8, kCol, sumaImportes(e.A_SUM, 3, 8));
+        muestraImporte(q, 9, kCol, sumaImportes(e.A_SUM, 1, 8));
     };
     p.siguiente = &pantallaM5b();
     return p;
