@@ -191,9 +191,7 @@ class GananciasTest : public MarcoTest {
 protected:
     void SetUp() override {
         MarcoTest::SetUp();
-        e.MAPARTADO = "F3";
-        e.MAMBITO = claveGrupo(kFamilia, 1, "F3");
-        pantalla("F3");
+        seccion("F3");
     }
 };
 

@@ -19,9 +19,7 @@ class InmueblesTest : public MarcoTest {
 protected:
     void SetUp() override {
         MarcoTest::SetUp();
-        e.MAPARTADO = "B ";
-        e.MAMBITO = claveGrupo(kFamilia, 1, "B ");
-        pantalla("B ");
+        seccion("B ");
     }
     const PantallaSeccion& p = pantallaInmuebles();
 };
