@@ -21,24 +21,6 @@ namespace {
 // reserved by this station, so another holder lets go soon.
 constexpr double kEsperaSinLimite = 0;
 
-// Esc bound to F_ESCAREN for as long as one reading lasts; the pass
-// remembers that the element was abandoned.
-class EscLigado {
-public:
-    EscLigado(Qdx& q, ContextoElemento& e) : q_(q) {
-        q_.con.keyboard.setKey(key::Esc, [&q, &e](Console&) {
-            e.esc = true;
-            F_ESCAREN(q);
-        });
-    }
-    ~EscLigado() { q_.con.keyboard.setKey(key::Esc, {}); }
-    EscLigado(const EscLigado&) = delete;
-    EscLigado& operator=(const EscLigado&) = delete;
-
-private:
-    Qdx& q_;
-};
-
 // The fields queued so far shown only (display mode, emptied element on
 // show) or read with Esc bound.
 void leeOMuestra(Qdx& q, ContextoElemento& e) {
@@ -46,7 +28,7 @@ void leeOMuestra(Qdx& q, ContextoElemento& e) {
         q.con.entry.show();
         return;
     }
-    EscLigado esc(q, e);
+    EscLigado esc(q, &e);
     leerGrupo(q, Modo::Edicion);
 }
 
@@ -420,6 +402,15 @@ void paginaElemento(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
 }
 
 }  // namespace
+
+EscLigado::EscLigado(Qdx& q, ContextoElemento* e) : q_(q) {
+    q_.con.keyboard.setKey(key::Esc, [&q, e](Console&) {
+        if (e) e->esc = true;
+        F_ESCAREN(q);
+    });
+}
+
+EscLigado::~EscLigado() { q_.con.keyboard.setKey(key::Esc, {}); }
 
 PantallaSeccion pantallaSeccion(std::string apartado, int importes, int limpiaResumenHasta) {
     PantallaSeccion p;

@@ -221,6 +221,20 @@ Num& importeEn(std::vector<Num>& a, int k);
 // The sum of amounts desde..hasta of a list (0 beyond its end).
 Num sumaImportes(const std::vector<Num>& a, int desde, int hasta);
 
+// Esc bound to F_ESCAREN (the reading ends with MPASA "+") for as long as
+// one reading lasts; with an element, the pass also remembers that the
+// element was abandoned (its esc).
+class EscLigado {
+public:
+    explicit EscLigado(Qdx& q, ContextoElemento* e = nullptr);
+    ~EscLigado();
+    EscLigado(const EscLigado&) = delete;
+    EscLigado& operator=(const EscLigado&) = delete;
+
+private:
+    Qdx& q_;
+};
+
 // ---- The protocol every entry screen follows --------------------------------
 
 struct PantallaSeccion;
