@@ -17,7 +17,6 @@ std::vector<Num> importes(std::initializer_list<std::pair<int, Num>> v) {
     for (const auto& [k, x] : v) a[static_cast<std::size_t>(k - 1)] = x;
     return a;
 }
-Num n(const char* s) { return *Num::parse(s); }
 
 TEST(CalculaDirecta, ProvisionReductionsAndNet) {
     struct Caso {

@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "kit/areas.h"
 #include "kit/settings.h"
+#include "support/num.h"
 #include "support/workdir.h"
 
 namespace qdx::test {

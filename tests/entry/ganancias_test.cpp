@@ -13,7 +13,6 @@ using namespace qdx::test;
 constexpr int E = key::Enter;
 
 Date f(int d, int m, int y) { return Date::fromYmd(y, m, d); }
-Num n(const char* s) { return *Num::parse(s); }
 
 TEST(Coeficientes, ByTypeAndAcquisitionDate) {
     struct Caso {

@@ -13,8 +13,6 @@ using namespace qdx::test;
 
 constexpr int E = key::Enter;
 
-Num n(const char* s) { return *Num::parse(s); }
-
 class InmueblesTest : public MarcoTest {
 protected:
     void SetUp() override {

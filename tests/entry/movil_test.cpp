@@ -14,8 +14,6 @@ using namespace qdx::test;
 
 constexpr int E = key::Enter;
 
-Num n(const char* s) { return *Num::parse(s); }
-
 class MovilTest : public MarcoTest {};
 
 TEST(Movil, ExemptionIsCappedBothWays) {
