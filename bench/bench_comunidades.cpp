@@ -4,8 +4,6 @@
 // without deductions included).  Items are screens.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "bench_util.h"
 #include "entry/deducciones.h"
 #include "entry/renta14.h"
@@ -17,7 +15,6 @@
 namespace {
 
 using namespace qdx;
-namespace fs = std::filesystem;
 
 constexpr int kFamilia = 7;
 
@@ -28,17 +25,9 @@ struct Fixture {
     Qdx q{con, initialSettings()};
     std::uint32_t elemento = 0;
     Fixture() {
-        for (const auto& f : fs::directory_iterator(bench::entregas())) fs::copy_file(f.path(), dir.path() / f.path().filename());
-        fs::rename(dir.path() / "LISTA14.RES", dir.path() / "LISTA14.DBF");
-        fs::rename(dir.path() / "RENTA14.RES", dir.path() / "RENTA14.DBF");
+        bench::instalaEntregas(dir.path());
         abreTablas(q.db);
-        WorkArea& l = q.db.select(kAreaLista);
-        l.appendBlank();
-        l.replace({{"RENTANUM", kFamilia}, {"DECLANUM", 0}, {"PATIMPRES", "  "}});
-        q.MREGISLIS = l.numeroRegistro();
-        l.appendBlank();
-        l.replace({{"RENTANUM", kFamilia}, {"DECLANUM", 1}});
-        l.unlock();
+        bench::altaFamilia(q, kFamilia);
         WorkArea& r = q.db.select(kAreaRenta14);
         const char* secciones[] = {"A ", "C1", "B ", "D1", "OD"};
         for (int i = 0; i < 20000; ++i) {

@@ -5,7 +5,6 @@
 // menu's "-" frees it again.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
 #include "bench_util.h"
@@ -20,16 +19,13 @@
 namespace {
 
 using namespace qdx;
-namespace fs = std::filesystem;
 
 constexpr int kFamilias = 998;
 
 struct Fixture {
     bench::CarpetaTemporal dir{"qdxbench_fam"};
     Fixture() {
-        for (const auto& e : fs::directory_iterator(bench::entregas())) fs::copy_file(e.path(), e.path().filename());
-        fs::rename("LISTA14.RES", "LISTA14.DBF");
-        fs::rename("RENTA14.RES", "RENTA14.DBF");
+        bench::instalaEntregas(dir.path());
         WorkAreas db;
         abreTablas(db);
         WorkArea& l = db.area(kAreaLista);

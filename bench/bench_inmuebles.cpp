@@ -3,8 +3,6 @@
 // element saved: one item is that whole screen.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "bench_util.h"
 #include "entry/inmuebles.h"
 #include "entry/renta14.h"
@@ -27,18 +25,9 @@ struct Fixture {
     ContextoElemento e;
     std::uint32_t elemento = 0;
     Fixture() {
-        namespace fs = std::filesystem;
-        for (const auto& f : fs::directory_iterator(bench::entregas())) fs::copy_file(f.path(), dir.path() / f.path().filename());
-        fs::rename(dir.path() / "LISTA14.RES", dir.path() / "LISTA14.DBF");
-        fs::rename(dir.path() / "RENTA14.RES", dir.path() / "RENTA14.DBF");
+        bench::instalaEntregas(dir.path());
         abreTablas(q.db);
-        WorkArea& l = q.db.select(kAreaLista);
-        l.appendBlank();
-        l.replace({{"RENTANUM", 7}, {"DECLANUM", 0}, {"PATIMPRES", "  "}});
-        q.MREGISLIS = l.numeroRegistro();
-        l.appendBlank();
-        l.replace({{"RENTANUM", 7}, {"DECLANUM", 1}});
-        l.unlock();
+        bench::altaFamilia(q, 7);
         q.MNUMERO = 7;
 
         WorkArea& r = q.db.select(kAreaRenta14);

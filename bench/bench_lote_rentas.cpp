@@ -30,9 +30,7 @@ constexpr int kFamilias = 998;
 struct Fixture {
     bench::CarpetaTemporal dir{"qdxbench_lote"};
     Fixture() {
-        for (const auto& e : fs::directory_iterator(bench::entregas())) fs::copy_file(e.path(), e.path().filename());
-        fs::rename("LISTA14.RES", "LISTA14.DBF");
-        fs::rename("RENTA14.RES", "RENTA14.DBF");
+        bench::instalaEntregas(dir.path());
         fs::create_directories(dir.path() / "UNIDAD" / "AEAT" / "100");
         WorkAreas db;
         abreTablas(db);

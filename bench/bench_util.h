@@ -12,6 +12,8 @@
 
 #include "calc/source.h"
 #include "entry/renta14.h"
+#include "kit/areas.h"
+#include "kit/context.h"
 #include "platform/dbf.h"
 
 namespace qdx::bench {
@@ -46,6 +48,28 @@ private:
 
 // The delivered files, built beside bench/ in the build folder.
 inline std::filesystem::path entregas() { return std::filesystem::path(QDX_BINARY_DIR) / "deliveries"; }
+
+// The delivered files copied into `carpeta`, the empty LISTA14 and RENTA14
+// (delivered as .RES) laid as the working tables, as an installation
+// starts.
+inline void instalaEntregas(const std::filesystem::path& carpeta) {
+    namespace fs = std::filesystem;
+    for (const auto& f : fs::directory_iterator(entregas())) fs::copy_file(f.path(), carpeta / f.path().filename());
+    fs::rename(carpeta / "LISTA14.RES", carpeta / "LISTA14.DBF");
+    fs::rename(carpeta / "RENTA14.RES", carpeta / "RENTA14.DBF");
+}
+
+// Family `n` written straight into LISTA14 (area kAreaLista, open): its
+// family record, left as MREGISLIS, and declarant 1.
+inline void altaFamilia(Qdx& q, int n) {
+    WorkArea& l = q.db.select(kAreaLista);
+    l.appendBlank();
+    l.replace({{"RENTANUM", n}, {"DECLANUM", 0}, {"PATIMPRES", "  "}});
+    q.MREGISLIS = l.numeroRegistro();
+    l.appendBlank();
+    l.replace({{"RENTANUM", n}, {"DECLANUM", 1}});
+    l.unlock();
+}
 
 // An empty RENTA14 with the fields the entry screens read and write.
 inline void creaRenta14(const std::string& fichero) {

@@ -72,11 +72,7 @@ void paginaPrueba(Visor& v, const PaginaPrueba& p) {
 class Montaje {
 public:
     Montaje() : carpeta_("bench_visor") {
-        namespace fs = std::filesystem;
-        for (const auto& e : fs::directory_iterator(bench::entregas()))
-            fs::copy_file(e.path(), carpeta_.path() / e.path().filename());
-        fs::rename(carpeta_.path() / "LISTA14.RES", carpeta_.path() / "LISTA14.DBF");
-        fs::rename(carpeta_.path() / "RENTA14.RES", carpeta_.path() / "RENTA14.DBF");
+        bench::instalaEntregas(carpeta_.path());
         q_.carpetaTrabajo(DosPaths::forWorkDir(carpeta_.path()));
         abreTablas(q_.db);
         WorkArea& l = q_.db.area(kAreaLista);

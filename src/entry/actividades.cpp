@@ -43,15 +43,6 @@ EstadoActividad& estado() {
 }
 
 Num v(const std::vector<Num>& a, int k) { return importeDe(a, k); }
-Num& at(std::vector<Num>& a, int k) {
-    if (a.size() < static_cast<std::size_t>(k)) a.resize(static_cast<std::size_t>(k), Num(0));
-    return a[static_cast<std::size_t>(k - 1)];
-}
-Num suma(const std::vector<Num>& a, int desde, int hasta) {
-    Num s = 0;
-    for (int k = desde; k <= hasta; ++k) s += v(a, k);
-    return s;
-}
 
 // The activity on row 5: the first text field of every activity section.
 void colaActividad(Qdx& q, ContextoElemento& e) {
@@ -92,7 +83,7 @@ void totalesDirecta(Qdx& q, ContextoElemento& e) {
     pantallaActividad(e.MAPARTADO)->campos.muestraSumas(q, s);
     const bool normal = e.MAPARTADO == "D1";
     const Num ingresos = v(s, 1) + v(s, 2) + v(s, 3) + v(s, 31);
-    const Num gastos = suma(s, 5, 20);
+    const Num gastos = sumaImportes(s, 5, 20);
     muestraImporte(q, 12, 27, ingresos);
     muestraImporte(q, filaGastos(e.MAPARTADO), 68, gastos);
     if (!normal) muestraImporte(q, 15, 56, ingresos - gastos);
@@ -100,10 +91,7 @@ void totalesDirecta(Qdx& q, ContextoElemento& e) {
 }
 
 PantallaSeccion pantallaDirecta(const char* apartado) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = kImportesActividad;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaSeccion(apartado, kImportesActividad);
     p.enlace = [](Qdx& q, ContextoElemento&) { cabeceraElemento(q); };
     p.campos = tablaDirecta(std::string_view(apartado) == "D1");
     p.grupos = {[](Qdx& q, ContextoElemento& e) {
@@ -162,7 +150,7 @@ void totalesModulos(Qdx& q, ContextoElemento& e) {
     const std::vector<Num>& s = e.A_SUM;
     camposModulos().muestraSumas(q, s);
     for (int j = 1; j <= kModulosIAE; ++j) muestraImporte(q, j + 6, 34, v(s, 10 + j));
-    const Num total = suma(s, 11, 17);
+    const Num total = sumaImportes(s, 11, 17);
     muestraImporte(q, 14, 35, total, kMascaraSuma);
     muestraImporte(q, 17, 35, total - v(s, 19) - v(s, 20), kMascaraSuma);
     muestraImporte(q, 8, 68, v(s, 22));
@@ -179,10 +167,7 @@ bool epigrafeModulos(Qdx& q, ContextoElemento& e) {
 }
 
 PantallaSeccion pantallaModulos() {
-    PantallaSeccion p;
-    p.apartado = "D4";
-    p.importes = kImportesActividad;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaSeccion("D4", kImportesActividad);
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.importe(18) > Num(1) || e.importe(18) <= Num(0)) e.importe(18) = 1;
@@ -256,7 +241,7 @@ void totalesAgrario(Qdx& q, ContextoElemento& e) {
     const std::vector<Num>& s = e.A_SUM;
     pantallaActividad("D5")->campos.muestraSumas(q, s);
     for (int k = 1; k <= kGruposAgrarios; ++k) muestraImporte(q, k + 7, 14, v(s, k), kMascaraSuma);
-    const Num ingresos = suma(s, 1, kGruposAgrarios);
+    const Num ingresos = sumaImportes(s, 1, kGruposAgrarios);
     muestraImporte(q, 21, 13, ingresos);
     muestraImporte(q, 6, 53, ingresos);
     muestraImporte(q, 21, 30, v(s, 18), kMascaraSuma);
@@ -276,10 +261,7 @@ Num productoIndices(const ContextoElemento& e) {
 // The class digit and the modified coefficient are edited in the first
 // characters of wider sub-fields; the rest of each is kept.
 PantallaSeccion pantallaAgraria() {
-    PantallaSeccion p;
-    p.apartado = "D5";
-    p.importes = kImportesActividad;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaSeccion("D5", kImportesActividad);
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.importe(23) != Num(0) && e.importe(23) != Num(25)) e.importe(23) = 0;
@@ -329,26 +311,26 @@ PantallaSeccion pantallaAgraria() {
 CalculoDirecta calculaDirecta(std::vector<Num>& a, std::string_view apartado, char clave, char marca, int dejado) {
     CalculoDirecta r;
     r.ingresos = v(a, 1) + v(a, 2) + v(a, 3) + v(a, 31);
-    r.gastos = suma(a, 5, 20);
+    r.gastos = sumaImportes(a, 5, 20);
     Num neto = r.ingresos - r.gastos;
     r.diferencia = neto;
     if (apartado == "D2") {
         if (neto > Num(0)) {
             r.tasa = clave == '2' && marca == '+' ? 10 : 5;
-            at(a, 21) = porcentaje(neto, r.tasa);
+            importeEn(a, 21) = porcentaje(neto, r.tasa);
         } else {
-            at(a, 21) = 0;
+            importeEn(a, 21) = 0;
         }
-        if (v(a, 24) > Num(0)) at(a, 21) = 0;
+        if (v(a, 24) > Num(0)) importeEn(a, 21) = 0;
         neto -= v(a, 21);
     }
     r.antesReducciones = neto;
-    if (dejado == 25) at(a, 26) = porcentaje(v(a, 25), 40);
+    if (dejado == 25) importeEn(a, 26) = porcentaje(v(a, 25), 40);
     neto -= v(a, 26);
     const Num reducciones = v(a, 24) + v(a, 29) + v(a, 23);
     if (neto > Num(0) && (v(a, 24) > Num(0) || v(a, 29) > Num(0) || v(a, 23) > Num(0)))
         neto = neto > reducciones ? neto - reducciones : Num(0);
-    at(a, 30) = neto;
+    importeEn(a, 30) = neto;
     return r;
 }
 
@@ -379,10 +361,10 @@ bool indiceNuevaActividadValido(const Num& x) {
 }
 
 void corrigeIndicesModulos(std::vector<Num>& a) {
-    if (v(a, 18) > Num(1) || v(a, 18) <= Num(0)) at(a, 18) = 1;
-    if (v(a, 8).isZero()) at(a, 8) = 1;
-    if (v(a, 9).isZero()) at(a, 9) = 1;
-    if (!indiceNuevaActividadValido(v(a, 10))) at(a, 10) = 1;
+    if (v(a, 18) > Num(1) || v(a, 18) <= Num(0)) importeEn(a, 18) = 1;
+    if (v(a, 8).isZero()) importeEn(a, 8) = 1;
+    if (v(a, 9).isZero()) importeEn(a, 9) = 1;
+    if (!indiceNuevaActividadValido(v(a, 10))) importeEn(a, 10) = 1;
 }
 
 CalculoModulos calculaModulos(std::vector<Num>& a, const std::vector<Num>& rendimientos, const Num& exceso,
@@ -391,8 +373,8 @@ CalculoModulos calculaModulos(std::vector<Num>& a, const std::vector<Num>& rendi
     if (c == 30) return r;
     if (c < 21) {
         if (c >= 1 && c <= kModulosIAE && static_cast<std::size_t>(c) <= rendimientos.size())
-            at(a, c + 10) = round2(v(a, c) * rendimientos[static_cast<std::size_t>(c - 1)]);
-        r.suma = suma(a, 11, 17);
+            importeEn(a, c + 10) = round2(v(a, c) * rendimientos[static_cast<std::size_t>(c - 1)]);
+        r.suma = sumaImportes(a, 11, 17);
         r.sumaNeta = r.suma - v(a, 19) - v(a, 20);
         if (c > 0) {
             r.indicesAplicados = true;
@@ -402,18 +384,18 @@ CalculoModulos calculaModulos(std::vector<Num>& a, const std::vector<Num>& rendi
                 y += porcentaje(y - exceso, 30);
             }
             if (v(a, 9) != Num(1) && v(a, 10) != Num(1)) {
-                at(a, 10) = 1;
+                importeEn(a, 10) = 1;
                 r.nuevaForzada = true;
             }
-            at(a, 22) = round2(y * v(a, 10));
+            importeEn(a, 22) = round2(y * v(a, 10));
         }
     }
-    if (c < 23) at(a, 21) = v(a, 22) > Num(0) ? porcentaje(v(a, 22), 5) : Num(0);
+    if (c < 23) importeEn(a, 21) = v(a, 22) > Num(0) ? porcentaje(v(a, 22), 5) : Num(0);
     Num neto = v(a, 22) - v(a, 21) - v(a, 31) - v(a, 23) + v(a, 27);
-    if (c == 25) at(a, 26) = porcentaje(v(a, 25), 40);
+    if (c == 25) importeEn(a, 26) = porcentaje(v(a, 25), 40);
     neto -= v(a, 26);
     if (neto > Num(0)) neto = neto > v(a, 24) ? neto - v(a, 24) : Num(0);
-    at(a, 30) = neto;
+    importeEn(a, 30) = neto;
     return r;
 }
 
@@ -506,24 +488,24 @@ CalculoAgrario calculaAgrario(std::vector<Num>& a, const std::vector<Num>& coef,
         rendimiento += r.productos.back();
         r.ingresos += v(a, k);
     }
-    auto cincoPorCiento = [&a] { at(a, 17) = v(a, 20) > Num(0) ? porcentaje(v(a, 20), 5) : Num(0); };
+    auto cincoPorCiento = [&a] { importeEn(a, 17) = v(a, 20) > Num(0) ? porcentaje(v(a, 20), 5) : Num(0); };
     if (c == 0) cincoPorCiento();
-    if (!indice && c >= 1 && c <= kGruposAgrarios) at(a, 18) = rendimiento;
+    if (!indice && c >= 1 && c <= kGruposAgrarios) importeEn(a, 18) = rendimiento;
     r.rendimientoNeto = v(a, 18) - v(a, 21) - v(a, 24) - v(a, 19);
     if ((c < 20 || c == 21 || c == 24) && c > 0) {
-        at(a, 20) = round2(r.rendimientoNeto * indices);
+        importeEn(a, 20) = round2(r.rendimientoNeto * indices);
         cincoPorCiento();
     }
     // The yield typed over: its 5 % follows it.
     if (c == 20) cincoPorCiento();
     Num resto = v(a, 20) - v(a, 17);
-    if (c >= 1 && c <= 24 && c != 22) at(a, 29) = porcentaje(resto, v(a, 23));
+    if (c >= 1 && c <= 24 && c != 22) importeEn(a, 29) = porcentaje(resto, v(a, 23));
     resto -= v(a, 29) + v(a, 22);
     r.trasReduccion = resto;
-    if (c == 25) at(a, 26) = porcentaje(v(a, 25), 40);
+    if (c == 25) importeEn(a, 26) = porcentaje(v(a, 25), 40);
     Num neto = resto - v(a, 26);
     if (neto > Num(0)) neto = neto > v(a, 16) ? neto - v(a, 16) : Num(0);
-    at(a, 30) = neto;
+    importeEn(a, 30) = neto;
     return r;
 }
 

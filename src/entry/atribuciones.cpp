@@ -51,11 +51,7 @@ TablaImportes tablaD6() {
 }
 
 PantallaSeccion pantallaD6() {
-    PantallaSeccion p;
-    p.apartado = "D6";
-    p.importes = kImportesAtribucion;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
+    PantallaSeccion p = pantallaSeccion("D6", kImportesAtribucion, 78);
     p.enlace = [](Qdx& q, ContextoElemento&) { cabeceraElemento(q); };
     p.campos = tablaD6();
     p.grupos = {[](Qdx& q, ContextoElemento& e) {
@@ -89,11 +85,7 @@ CampoImporte claveCuentas(int fila) {
 }
 
 PantallaSeccion pantallaE(const char* apartado) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = kImportesImputacion;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
+    PantallaSeccion p = pantallaSeccion(apartado, kImportesImputacion, 78);
     p.enlace = [](Qdx& q, ContextoElemento& e) {
         cabeceraElemento(q);
         if (e.MAPARTADO == "E2") e.importe(11) = 4;

@@ -104,12 +104,6 @@ const std::map<int, Comunidad>& comunidades() {
     return m;
 }
 
-Num sumaHasta(const std::vector<Num>& a, int n) {
-    Num s = 0;
-    for (int k = 1; k <= n; ++k) s += importeDe(a, k);
-    return s;
-}
-
 void muestraSuma(Qdx& q, int n, const Num& suma) {
     if (n <= 0 || n >= 15) return;
     q.con.screen.write(n + 7, 56, kTextoSuma);
@@ -117,12 +111,7 @@ void muestraSuma(Qdx& q, int n, const Num& suma) {
 }
 
 PantallaSeccion construyePantalla(const Comunidad& c) {
-    PantallaSeccion p;
-    p.apartado = "DA";
-    p.importes = kImportesDeducciones;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
+    PantallaSeccion p = pantallaBaseDeducciones("DA");
     const int n = c.n;
     p.campos = TablaImportes(c.importes, [n](Qdx& q, ContextoElemento& e, int) { return F_DA(q, e, n); });
     const Comunidad* com = &c;
@@ -156,7 +145,7 @@ const Comunidad& comunidadDA(int numero) {
 
 bool F_DA(Qdx& q, ContextoElemento& e, int n) {
     unbindKey(q, '+');
-    muestraSuma(q, n, sumaHasta(e.A_ELEMENTO, n));
+    muestraSuma(q, n, sumaImportes(e.A_ELEMENTO, 1, n));
     return true;
 }
 
@@ -164,7 +153,7 @@ bool F_DASUM(Qdx& q, ContextoElemento& e, int n) {
     if (n <= 0) return true;
     const int comunidad = comunidadDeclarante(q, e);
     pantallaDA(comunidad).campos.muestraSumas(q, e.A_SUM);
-    muestraSuma(q, n, sumaHasta(e.A_SUM, n));
+    muestraSuma(q, n, sumaImportes(e.A_SUM, 1, n));
     return true;
 }
 

@@ -37,12 +37,7 @@ constexpr std::array<BaseOD, 12> kBases = {{
 constexpr int kDesplazaDeduccion = 13;  // base k, deduction k + 13
 
 PantallaSeccion construyeOD() {
-    PantallaSeccion p;
-    p.apartado = "OD";
-    p.importes = kImportesDeducciones;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
+    PantallaSeccion p = pantallaBaseDeducciones("OD");
     std::vector<CampoImporte> c = {
         {.k = 30, .fila = 6, .col = 49, .ayuda = ". Importe pagado al Promotor/Constructor/Arrendador",
          .recalcula = false, .resumen = Resumen::Nada},
@@ -94,12 +89,7 @@ constexpr std::array<CeldaDC, 20> kCeldasDC = {{
 constexpr CeldaDC kImporte26 = {26, 21, kColDer};
 
 PantallaSeccion construyeDC() {
-    PantallaSeccion p;
-    p.apartado = "DC";
-    p.importes = kImportesDeducciones;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
+    PantallaSeccion p = pantallaBaseDeducciones("DC");
     std::vector<CampoImporte> c;
     // Queued one by one below (group 0), so that the code takes its place
     // among them.
@@ -120,6 +110,10 @@ PantallaSeccion construyeDC() {
 }
 
 }  // namespace
+
+PantallaSeccion pantallaBaseDeducciones(const char* apartado) {
+    return pantallaSeccion(apartado, kImportesDeducciones, 78);
+}
 
 int comunidadDeclarante(const Qdx& q, const ContextoElemento& e) {
     const Num& c = e.MAPARTADO == "DA" && e.MDECLAR == "2" ? q.MCONYUCOM : q.MCOMUNIDAD;

@@ -11,6 +11,10 @@ namespace qdx {
 // Amounts of the three sections.
 inline constexpr int kImportesDeducciones = 30;
 
+// The frame the three sections share: n amounts, the element number at
+// row 5 column 11, its row cleared up to column 78 in the summary.
+PantallaSeccion pantallaBaseDeducciones(const char* apartado);
+
 // The community whose deductions the declarant enters: the family's, or the
 // spouse's own for declarant "2" in section "DA".
 int comunidadDeclarante(const Qdx& q, const ContextoElemento& e);

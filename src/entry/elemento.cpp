@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "entry/renta14.h"
 #include "platform/cp850.h"
@@ -20,24 +21,6 @@ namespace {
 // reserved by this station, so another holder lets go soon.
 constexpr double kEsperaSinLimite = 0;
 
-// Esc bound to F_ESCAREN for as long as one reading lasts; the pass
-// remembers that the element was abandoned.
-class EscLigado {
-public:
-    EscLigado(Qdx& q, ContextoElemento& e) : q_(q) {
-        q_.con.keyboard.setKey(key::Esc, [&q, &e](Console&) {
-            e.esc = true;
-            F_ESCAREN(q);
-        });
-    }
-    ~EscLigado() { q_.con.keyboard.setKey(key::Esc, {}); }
-    EscLigado(const EscLigado&) = delete;
-    EscLigado& operator=(const EscLigado&) = delete;
-
-private:
-    Qdx& q_;
-};
-
 // The fields queued so far shown only (display mode, emptied element on
 // show) or read with Esc bound.
 void leeOMuestra(Qdx& q, ContextoElemento& e) {
@@ -45,7 +28,7 @@ void leeOMuestra(Qdx& q, ContextoElemento& e) {
         q.con.entry.show();
         return;
     }
-    EscLigado esc(q, e);
+    EscLigado esc(q, &e);
     leerGrupo(q, Modo::Edicion);
 }
 
@@ -364,6 +347,17 @@ Num importeDe(const std::vector<Num>& a, int k) {
     return k >= 1 && i < a.size() ? a[i] : Num(0);
 }
 
+Num& importeEn(std::vector<Num>& a, int k) {
+    if (a.size() < static_cast<std::size_t>(k)) a.resize(static_cast<std::size_t>(k), Num(0));
+    return a[static_cast<std::size_t>(k - 1)];
+}
+
+Num sumaImportes(const std::vector<Num>& a, int desde, int hasta) {
+    Num s = 0;
+    for (int k = desde; k <= hasta; ++k) s += importeDe(a, k);
+    return s;
+}
+
 void cortaElemento(ContextoElemento& e) {
     const Disposicion* clase = isBlank(e.MCLAVE) ? nullptr : disposicionClase(F_ADAPPA(e.MCLAVE));
     e.conClase = clase != nullptr;
@@ -408,6 +402,25 @@ void paginaElemento(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
 }
 
 }  // namespace
+
+EscLigado::EscLigado(Qdx& q, ContextoElemento* e) : q_(q) {
+    q_.con.keyboard.setKey(key::Esc, [&q, e](Console&) {
+        if (e) e->esc = true;
+        F_ESCAREN(q);
+    });
+}
+
+EscLigado::~EscLigado() { q_.con.keyboard.setKey(key::Esc, {}); }
+
+PantallaSeccion pantallaSeccion(std::string apartado, int importes, int limpiaResumenHasta) {
+    PantallaSeccion p;
+    p.apartado = std::move(apartado);
+    p.importes = importes;
+    p.filaNumero = 5;
+    p.colNumero = 11;
+    p.limpiaResumenHasta = limpiaResumenHasta;
+    return p;
+}
 
 void pasoPantalla(Qdx& q, ContextoElemento& e, const PantallaSeccion& p) {
     q.db.select(kAreaRenta14);

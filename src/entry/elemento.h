@@ -215,6 +215,25 @@ private:
 void muestraImporte(Qdx& q, int fila, int col, const Num& v, std::string_view mascara = kMascaraImporte);
 // Amount k (from 1) of a list of amounts; 0 beyond its end.
 Num importeDe(const std::vector<Num>& a, int k);
+// Amount k (from 1) of a list of amounts, the list grown with zeros to
+// reach it.
+Num& importeEn(std::vector<Num>& a, int k);
+// The sum of amounts desde..hasta of a list (0 beyond its end).
+Num sumaImportes(const std::vector<Num>& a, int desde, int hasta);
+
+// Esc bound to F_ESCAREN (the reading ends with MPASA "+") for as long as
+// one reading lasts; with an element, the pass also remembers that the
+// element was abandoned (its esc).
+class EscLigado {
+public:
+    explicit EscLigado(Qdx& q, ContextoElemento* e = nullptr);
+    ~EscLigado();
+    EscLigado(const EscLigado&) = delete;
+    EscLigado& operator=(const EscLigado&) = delete;
+
+private:
+    Qdx& q_;
+};
 
 // ---- The protocol every entry screen follows --------------------------------
 
@@ -249,6 +268,11 @@ struct PantallaSeccion {
     std::string bloque;
     const PantallaSeccion* siguiente = nullptr;
 };
+
+// The start most section screens share: the section code, its n amounts,
+// the element number at row 5 column 11 and, in the summary, that row
+// cleared up to column `limpiaResumenHasta` (0: not cleared).
+PantallaSeccion pantallaSeccion(std::string apartado, int importes, int limpiaResumenHasta = 0);
 
 // Cuts MTEXTO into A_TEXTOELE with the layout that applies: the wealth
 // class's when the element carries one (MCLAVE), else the section's.

@@ -67,10 +67,6 @@ EstadoGanancias& estado() {
 }
 
 Num v(const std::vector<Num>& a, int k) { return importeDe(a, k); }
-Num& at(std::vector<Num>& a, int k) {
-    if (a.size() < static_cast<std::size_t>(k)) a.resize(static_cast<std::size_t>(k), Num(0));
-    return a[static_cast<std::size_t>(k - 1)];
-}
 
 int tipoDe(const ContextoElemento& e) {
     const char t = e.A_TEXTOELE.at(kTipo - 1)[0];
@@ -208,11 +204,9 @@ Condicion validaFecha(ContextoElemento& e, Date& fecha) {
 
 const TablaImportes& camposF3() { return pantallaGanancias("F3")->campos; }
 
+// Only amounts 1 to 24 go into the running totals.
 PantallaSeccion pantallaBase(const char* apartado) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = kImportesGanancias;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaSeccion(apartado, kImportesGanancias);
     p.importesSuma = 24;
     return p;
 }
@@ -323,7 +317,7 @@ int aniosHasta1994(const Date& d) {
 
 Num parteAnterior2006(int tipo, const Date& d, const Date& t, std::vector<Num>& a) {
     const Num g = v(a, 6);
-    at(a, 20) = aniosHasta1994(d);
+    importeEn(a, 20) = aniosHasta1994(d);
     if (v(a, 20) < Num(1)) return 0;
     const Date corte = corte2006();
     if (t.isEmpty() || !(t > corte && t > d)) return g;
@@ -352,52 +346,52 @@ bool calculaIncre(std::vector<Num>& a, std::string_view apartado, int tipo, cons
                            origen == OrigenIncre::Tipo;
     if (actualiza) {
         if (c != 3) {
-            at(a, 3) = v(a, 2);
+            importeEn(a, 3) = v(a, 2);
             if (apartado == "F3")
-                if (auto coef = coeficienteActualizacion(tipo, d, t)) at(a, 3) = round2(v(a, 2) * *coef);
+                if (auto coef = coeficienteActualizacion(tipo, d, t)) importeEn(a, 3) = round2(v(a, 2) * *coef);
         }
         if (v(a, 1) - v(a, 3) < Num(0)) {
-            at(a, 4) = v(a, 3) - v(a, 1);
-            at(a, 6) = 0;
+            importeEn(a, 4) = v(a, 3) - v(a, 1);
+            importeEn(a, 6) = 0;
         } else {
-            at(a, 4) = 0;
-            at(a, 6) = v(a, 1) - v(a, 3);
+            importeEn(a, 4) = 0;
+            importeEn(a, 6) = v(a, 1) - v(a, 3);
         }
     }
     if (origen == OrigenIncre::Fecha) {
-        at(a, 19) = aniosTenencia(d, t);
-        at(a, 17) = d.isEmpty() ? Num(0) : Num(d - baseFechas());
-        at(a, 18) = t.isEmpty() ? Num(0) : Num(t - baseFechas());
+        importeEn(a, 19) = aniosTenencia(d, t);
+        importeEn(a, 17) = d.isEmpty() ? Num(0) : Num(d - baseFechas());
+        importeEn(a, 18) = t.isEmpty() ? Num(0) : Num(t - baseFechas());
     }
     if (!edicion) return true;
     if (apartado == "F2") {
-        at(a, 15) = v(a, 13) + v(a, 14) - v(a, 10);
-        at(a, 24) = std::max(v(a, 15) + v(a, 12) - v(a, 16), Num(0));
-        at(a, 23) = v(a, 20) + v(a, 21) - v(a, 22);
+        importeEn(a, 15) = v(a, 13) + v(a, 14) - v(a, 10);
+        importeEn(a, 24) = std::max(v(a, 15) + v(a, 12) - v(a, 16), Num(0));
+        importeEn(a, 23) = v(a, 20) + v(a, 21) - v(a, 22);
         return true;
     }
     if (apartado != "F3") return true;
     if (v(a, 4).isZero() && v(a, 6).isZero()) {
-        for (int z : {13, 11, 23, 10, 9, 8, 7, 5}) at(a, z) = 0;
+        for (int z : {13, 11, 23, 10, 9, 8, 7, 5}) importeEn(a, z) = 0;
     } else if (v(a, 4) > Num(0)) {
-        if (c != 5) at(a, 5) = v(a, 4);
-        for (int z : {13, 11, 23, 10, 9, 8, 7}) at(a, z) = 0;
+        if (c != 5) importeEn(a, 5) = v(a, 4);
+        for (int z : {13, 11, 23, 10, 9, 8, 7}) importeEn(a, z) = 0;
     } else {
         const bool antes = c == 19 || c == 28;
-        if (c < 7 || antes) at(a, 7) = parteAnterior2006(tipo, d, t, a);
+        if (c < 7 || antes) importeEn(a, 7) = parteAnterior2006(tipo, d, t, a);
         if (c == 7 && v(a, 7) > v(a, 6)) return false;
-        if (c < 8 || antes) at(a, 8) = v(a, 6) - abatimiento(tipo, v(a, 7), static_cast<int>(v(a, 20).toLong()));
+        if (c < 8 || antes) importeEn(a, 8) = v(a, 6) - abatimiento(tipo, v(a, 7), static_cast<int>(v(a, 20).toLong()));
         if (c == 8 && v(a, 8) > v(a, 6)) return false;
         if (c != 13 && (c < 20 || c == 23)) {
-            at(a, 11) = std::max(v(a, 8) - v(a, 9) - v(a, 10) - v(a, 23), Num(0));
-            at(a, 13) = v(a, 11);
+            importeEn(a, 11) = std::max(v(a, 8) - v(a, 9) - v(a, 10) - v(a, 23), Num(0));
+            importeEn(a, 13) = v(a, 11);
         }
-        at(a, 5) = 0;
+        importeEn(a, 5) = 0;
     }
-    at(a, 14) = 0;
-    at(a, 16) = 0;
-    at(a, 15) = v(a, 13);
-    at(a, 22) = v(a, 5);
+    importeEn(a, 14) = 0;
+    importeEn(a, 16) = 0;
+    importeEn(a, 15) = v(a, 13);
+    importeEn(a, 22) = v(a, 5);
     return true;
 }
 

@@ -168,11 +168,7 @@ void textosInmueble(Qdx& q, ContextoElemento& e) {
 }
 
 PantallaSeccion construyePantalla() {
-    PantallaSeccion p;
-    p.apartado = "B ";
-    p.importes = kImportesInmuebles;
-    p.filaNumero = 5;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaSeccion("B ", kImportesInmuebles);
     p.campos = tablaInmuebles();
     p.nuevo = [](Qdx&, ContextoElemento& e) { nuevoInmueble(e); };
     p.enlace = enlaceInmueble;

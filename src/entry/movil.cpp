@@ -16,12 +16,6 @@ namespace {
 
 Num v(const std::vector<Num>& a, int k) { return importeDe(a, k); }
 
-Num suma(const std::vector<Num>& a, int desde, int hasta) {
-    Num s = 0;
-    for (int k = desde; k <= hasta; ++k) s += v(a, k);
-    return s;
-}
-
 bool esC1(const ContextoElemento& e) { return e.MAPARTADO == "C1"; }
 
 const PantallaSeccion& pantallaDe(const ContextoElemento& e) { return esC1(e) ? pantallaC1() : pantallaC2(); }
@@ -107,11 +101,7 @@ void rotuloResumen(Qdx& q, const ContextoElemento& e) {
 }
 
 PantallaSeccion construye(bool c1) {
-    PantallaSeccion p;
-    p.apartado = c1 ? "C1" : "C2";
-    p.importes = kImportesMobiliario;
-    p.filaNumero = 5;
-    p.colNumero = 11;
+    PantallaSeccion p = pantallaSeccion(c1 ? "C1" : "C2", kImportesMobiliario);
     p.campos = c1 ? tablaC1() : tablaC2();
     p.enlace = enlacePatrimonio;
     p.grupos = {descripcion};
@@ -143,8 +133,8 @@ Num retencion21(const Num& ingreso) { return round2(ingreso * Num(21) / Num(100)
 
 TotalesMobiliario totalesC1(const std::vector<Num>& a) {
     TotalesMobiliario t;
-    t.retenciones = suma(a, 1, 7) + v(a, 18);
-    t.ingresos = suma(a, 8, 14) + v(a, 19) - v(a, 20);
+    t.retenciones = sumaImportes(a, 1, 7) + v(a, 18);
+    t.ingresos = sumaImportes(a, 8, 14) + v(a, 19) - v(a, 20);
     t.neto = t.ingresos - (v(a, 23) + v(a, 24));
     t.reducido = t.neto - v(a, 15);
     return t;
@@ -152,8 +142,8 @@ TotalesMobiliario totalesC1(const std::vector<Num>& a) {
 
 TotalesMobiliario totalesC2(const std::vector<Num>& a) {
     TotalesMobiliario t;
-    t.retenciones = suma(a, 1, 7);
-    t.ingresos = suma(a, 8, 14);
+    t.retenciones = sumaImportes(a, 1, 7);
+    t.ingresos = sumaImportes(a, 8, 14);
     t.neto = t.ingresos - (v(a, 23) + v(a, 24));
     t.reducido = t.neto - v(a, 15);
     return t;
@@ -161,8 +151,8 @@ TotalesMobiliario totalesC2(const std::vector<Num>& a) {
 
 TotalesMobiliario resumenC1(const std::vector<Num>& s) {
     TotalesMobiliario t;
-    t.retenciones = suma(s, 1, 7) + v(s, 18);
-    t.ingresos = suma(s, 8, 14) + v(s, 19) - v(s, 20) - exencionMobiliario(v(s, 16));
+    t.retenciones = sumaImportes(s, 1, 7) + v(s, 18);
+    t.ingresos = sumaImportes(s, 8, 14) + v(s, 19) - v(s, 20) - exencionMobiliario(v(s, 16));
     t.neto = t.ingresos - v(s, 23);
     t.reducido = t.neto - v(s, 15);
     return t;
@@ -170,8 +160,8 @@ TotalesMobiliario resumenC1(const std::vector<Num>& s) {
 
 TotalesMobiliario resumenC2(const std::vector<Num>& s) {
     TotalesMobiliario t;
-    t.retenciones = suma(s, 1, 7);
-    t.ingresos = suma(s, 8, 14);
+    t.retenciones = sumaImportes(s, 1, 7);
+    t.ingresos = sumaImportes(s, 8, 14);
     t.neto = t.ingresos - v(s, 23);
     t.reducido = t.neto - v(s, 15);
     return t;

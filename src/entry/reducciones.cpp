@@ -14,12 +14,7 @@ constexpr int kColImporte = 67;
 // order given (0: a row without a field).
 PantallaSeccion construye(const char* apartado, int importes, const char* ayudaNombre, const char* ayudaNif,
                           std::initializer_list<int> filas) {
-    PantallaSeccion p;
-    p.apartado = apartado;
-    p.importes = importes;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.limpiaResumenHasta = 78;
+    PantallaSeccion p = pantallaSeccion(apartado, importes, 78);
     std::vector<CampoImporte> campos;
     int fila = 9;
     for (int k : filas) {

@@ -12,35 +12,31 @@ namespace {
 
 constexpr int kCol = 67;
 
-Num suma(const std::vector<Num>& a, int desde, int hasta) {
-    Num s = 0;
-    for (int k = desde; k <= hasta; ++k) s += importeDe(a, k);
-    return s;
-}
-
 // ---- M4 ----------------------------------------------------------------------
+
+// A page of the two-page sections, with the RENTEXTO block painted for it.
+PantallaSeccion pagina(const char* apartado, int importes, const char* bloque) {
+    PantallaSeccion p = pantallaSeccion(apartado, importes);
+    p.bloque = bloque;
+    return p;
+}
 
 // Text sub-fields of "M4" (the savings-account layout, as "OD").
 constexpr int kDescripcion = 1, kCuenta = 4, kFecha = 2, kFecha2 = 5;
 
 void sumasM4Pagina1(Qdx& q, const std::vector<Num>& a) {
-    muestraImporte(q, 13, kCol, suma(a, 3, 4));
-    muestraImporte(q, 21, kCol, suma(a, 5, 11));
+    muestraImporte(q, 13, kCol, sumaImportes(a, 3, 4));
+    muestraImporte(q, 21, kCol, sumaImportes(a, 5, 11));
 }
 
 void sumasM4Pagina2(Qdx& q, const std::vector<Num>& a) {
-    const Num partidas = suma(a, 12, 43);
+    const Num partidas = sumaImportes(a, 12, 43);
     muestraImporte(q, 19, kCol, partidas);
-    muestraImporte(q, 20, kCol, partidas + suma(a, 5, 11));
+    muestraImporte(q, 20, kCol, partidas + sumaImportes(a, 5, 11));
 }
 
 PantallaSeccion construyeM4() {
-    PantallaSeccion p;
-    p.apartado = "M4";
-    p.importes = kImportesM4;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.bloque = "M1";
+    PantallaSeccion p = pagina("M4", kImportesM4, "M1");
     std::vector<CampoImporte> c = {
         {.k = 1, .fila = 7, .col = 51},  // F_DEDUM1_1 refuses a deposit above the largest
         {.k = 2, .fila = 7, .col = kCol, .grupo = 0},
@@ -65,11 +61,11 @@ PantallaSeccion construyeM4() {
     };
     p.totales = [](Qdx& q, ContextoElemento& e) {
         const std::vector<Num>& s = e.A_SUM;
-        const Num pendientes = suma(s, 5, 11) + suma(s, 12, 44);
+        const Num pendientes = sumaImportes(s, 5, 11) + sumaImportes(s, 12, 44);
         muestraImporte(q, 7, kCol, importeDe(s, 2));
-        muestraImporte(q, 9, kCol, suma(s, 3, 4));
+        muestraImporte(q, 9, kCol, sumaImportes(s, 3, 4));
         muestraImporte(q, 10, kCol, pendientes);
-        muestraImporte(q, 11, kCol, pendientes + suma(s, 3, 4));
+        muestraImporte(q, 11, kCol, pendientes + sumaImportes(s, 3, 4));
     };
     p.siguiente = &pantallaM4b();
     return p;
@@ -79,12 +75,7 @@ PantallaSeccion construyeM4() {
 void muestraDescripcion(Qdx& q, ContextoElemento& e) { q.con.screen.write(5, 18, e.texto(kDescripcion)); }
 
 PantallaSeccion construyeM4b() {
-    PantallaSeccion p;
-    p.apartado = "M4";
-    p.importes = kImportesM4;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.bloque = "M2";
+    PantallaSeccion p = pagina("M4", kImportesM4, "M2");
     std::vector<CampoImporte> c;
     for (int k = 12; k <= 22; ++k) c.push_back({.k = k, .fila = k - 4, .col = 14, .grupo = 1});
     for (int k = 23; k <= 33; ++k) c.push_back({.k = k, .fila = k - 15, .col = 40, .grupo = 2});
@@ -100,9 +91,9 @@ PantallaSeccion construyeM4b() {
 constexpr int kCategoria = 2;
 
 void sumasM5Pagina1(Qdx& q, const std::vector<Num>& a) {
-    muestraImporte(q, 10, kCol, suma(a, 1, 2));
-    muestraImporte(q, 18, kCol, suma(a, 3, 8));
-    muestraImporte(q, 19, kCol, suma(a, 1, 8));
+    muestraImporte(q, 10, kCol, sumaImportes(a, 1, 2));
+    muestraImporte(q, 18, kCol, sumaImportes(a, 3, 8));
+    muestraImporte(q, 19, kCol, sumaImportes(a, 1, 8));
 }
 
 // The differences of the category detail: amount 20 - 25 ... 23 - 28 on
@@ -112,21 +103,16 @@ void diferenciasM5(Qdx& q, const std::vector<Num>& a) {
 }
 
 PantallaSeccion construyeM5() {
-    PantallaSeccion p;
-    p.apartado = "M5";
-    p.importes = kImportesM5;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.bloque = "M6";
+    PantallaSeccion p = pagina("M5", kImportesM5, "M6");
     std::vector<CampoImporte> c = {{.k = 1, .fila = 8, .col = kCol}, {.k = 2, .fila = 9, .col = kCol}};
     for (int k = 3; k <= 8; ++k) c.push_back({.k = k, .fila = 9 + k, .col = kCol, .grupo = 2});
     p.campos = TablaImportes(std::move(c), [](Qdx& q, ContextoElemento& e, int) { return F_DEDUM5_2(q, e); });
     p.grupos = {[](Qdx& q, ContextoElemento& e) { campoPrimero(q, e, 5, 18, kDescripcion, "En blanco anula"); }};
     p.recalcula = [](Qdx& q, ContextoElemento& e) { sumasM5Pagina1(q, e.A_ELEMENTO); };
     p.totales = [](Qdx& q, ContextoElemento& e) {
-        muestraImporte(q, 7, kCol, suma(e.A_SUM, 1, 2));
-        muestraImporte(q, 8, kCol, suma(e.A_SUM, 3, 8));
-        muestraImporte(q, 9, kCol, suma(e.A_SUM, 1, 8));
+        muestraImporte(q, 7, kCol, sumaImportes(e.A_SUM, 1, 2));
+        muestraImporte(q, 8, kCol, sumaImportes(e.A_SUM, 3, 8));
+        muestraImporte(q, 9, kCol, sumaImportes(e.A_SUM, 1, 8));
     };
     p.siguiente = &pantallaM5b();
     return p;
@@ -137,12 +123,7 @@ PantallaSeccion construyeM5() {
 constexpr std::array<int, 11> kOrdenM5b = {19, 24, 20, 25, 21, 26, 22, 27, 23, 28, 29};
 
 PantallaSeccion construyeM5b() {
-    PantallaSeccion p;
-    p.apartado = "M5";
-    p.importes = kImportesM5;
-    p.filaNumero = 5;
-    p.colNumero = 11;
-    p.bloque = "M9";
+    PantallaSeccion p = pagina("M5", kImportesM5, "M9");
     std::vector<CampoImporte> c;
     // Queued one by one below (group 0), so that the category takes its
     // place among them.
@@ -178,31 +159,24 @@ bool F_DEDUM1_1(Qdx& q, ContextoElemento& e) {
     return true;
 }
 
-bool F_DEDUM1_2(Qdx& q, ContextoElemento& e) {
+namespace {
+
+// The amount validations that only redraw: the calculator key is released
+// and the page's computed cells are drawn again from the element.
+bool redibuja(Qdx& q, const ContextoElemento& e, void (*celdas)(Qdx&, const std::vector<Num>&)) {
     unbindKey(q, '+');
-    sumasM4Pagina1(q, e.A_ELEMENTO);
+    celdas(q, e.A_ELEMENTO);
     return true;
 }
 
-bool F_DEDUM2_2(Qdx& q, ContextoElemento& e) {
-    unbindKey(q, '+');
-    sumasM4Pagina2(q, e.A_ELEMENTO);
-    return true;
-}
+}  // namespace
 
-bool F_DEDUM5_2(Qdx& q, ContextoElemento& e) {
-    unbindKey(q, '+');
-    sumasM5Pagina1(q, e.A_ELEMENTO);
-    return true;
-}
-
+bool F_DEDUM1_2(Qdx& q, ContextoElemento& e) { return redibuja(q, e, sumasM4Pagina1); }
+bool F_DEDUM2_2(Qdx& q, ContextoElemento& e) { return redibuja(q, e, sumasM4Pagina2); }
+bool F_DEDUM5_2(Qdx& q, ContextoElemento& e) { return redibuja(q, e, sumasM5Pagina1); }
 // Run for every amount of the detail: each difference is redrawn after any
 // of its two amounts changes.
-bool F_DEDUM7_2(Qdx& q, ContextoElemento& e) {
-    unbindKey(q, '+');
-    diferenciasM5(q, e.A_ELEMENTO);
-    return true;
-}
+bool F_DEDUM7_2(Qdx& q, ContextoElemento& e) { return redibuja(q, e, diferenciasM5); }
 
 const PantallaSeccion& pantallaM4() {
     static const PantallaSeccion p = construyeM4();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "entry/cuentabanco.h"
+#include "entry/elemento.h"
 #include "entry/renta14.h"
 #include "families/declaran.h"
 #include "kit/areas.h"
@@ -33,20 +34,6 @@ constexpr std::array<CampoCuenta, 6> kCampos = {{{34, "##", "ES+2 nuevos dígito
                                                  {47, "####", "Numero de Cuenta"},
                                                  {52, "####", "Numero de Cuenta"},
                                                  {57, "####", "Numero de Cuenta"}}};
-
-// Esc ends the reading with MPASA "+" for as long as one reading lasts.
-class EscLigado {
-public:
-    explicit EscLigado(Qdx& q) : q_(q) {
-        q_.con.keyboard.setKey(key::Esc, [&q](Console&) { F_ESCAREN(q); });
-    }
-    ~EscLigado() { q_.con.keyboard.setKey(key::Esc, {}); }
-    EscLigado(const EscLigado&) = delete;
-    EscLigado& operator=(const EscLigado&) = delete;
-
-private:
-    Qdx& q_;
-};
 
 // RENTA14 back in its first order and LISTA14 selected, however the step
 // is left.

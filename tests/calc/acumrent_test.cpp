@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/num.h"
 #include "util.h"
 
 using namespace qdx;
 
 namespace {
 
-Num n(const char* s) { return *Num::parse(s); }
+using qdx::test::n;
 
 struct E {
     // Amounts k -> value; with `todos`, V_k = k for every k first.

@@ -6,13 +6,14 @@
 
 #include <set>
 
+#include "support/num.h"
 #include "util.h"
 
 using namespace qdx;
 
 namespace {
 
-Num n(const char* s) { return *Num::parse(s); }
+using qdx::test::n;
 
 constexpr int kEst = -1;   // the state scale
 constexpr int kGrav = -2;  // the complementary levy

@@ -9,11 +9,10 @@
 #include <string>
 #include <utility>
 
+#include "support/num.h"
 #include "util.h"
 
 namespace qdx::test {
-
-inline Num n(const char* s) { return *Num::parse(s); }
 
 struct Familia {
     MemTables t;

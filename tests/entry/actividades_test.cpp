@@ -17,10 +17,6 @@ std::vector<Num> importes(std::initializer_list<std::pair<int, Num>> v) {
     for (const auto& [k, x] : v) a[static_cast<std::size_t>(k - 1)] = x;
     return a;
 }
-Num n(const char* s) { return *Num::parse(s); }
-std::string en(const std::string& linea, int col, int ancho) {
-    return linea.substr(static_cast<size_t>(col), static_cast<size_t>(ancho));
-}
 
 TEST(CalculaDirecta, ProvisionReductionsAndNet) {
     struct Caso {
@@ -184,29 +180,12 @@ TEST(IndicesAgrarios, AllowedValues) {
 class ActividadTest : public MarcoTest {
 protected:
     void seccion(const char* apartado) {
-        e.MAPARTADO = apartado;
-        e.MAMBITO = claveGrupo(kFamilia, 1, apartado);
-        pantalla(apartado);
+        MarcoTest::seccion(apartado);
         p = pantallaActividad(apartado);
         ASSERT_NE(p, nullptr);
     }
-    void pasaD(std::uint32_t recno, const std::vector<int>& k) {
-        fe_.addKeys(k);
-        e.MREGISELE = recno;
-        if (recno) {
-            renta().go(recno);
-            e.MELEMENTO = renta().getN("ELEMENTO");
-        }
-        q().MPASA = recno ? "+" : "-";
-        DATOSD(q(), e);
-        EXPECT_EQ(fe_.position(), fe_.size()) << "keys left over";
-    }
-    void resumenD() {
-        e.MREGIS = primerRegistroGrupo(renta(), e.MAMBITO);
-        e.MNUEVOELE = 0;
-        q().MPASA = " ";
-        DATOSD(q(), e);
-    }
+    void pasaD(std::uint32_t recno, const std::vector<int>& k) { pasaRutina(DATOSD, recno, k); }
+    void resumenD() { resumenRutina(DATOSD); }
     const PantallaSeccion* p = nullptr;
 };
 

@@ -11,8 +11,6 @@ using namespace qdx::test;
 
 constexpr int E = key::Enter;
 
-Num n(const char* s) { return *Num::parse(s); }
-
 TEST(NetoAtribucion, TheRowOfTheFieldLeft) {
     struct Caso { int k; int neto; const char* valor; } casos[] = {
         {2, 4, "3800"}, {3, 4, "3800"}, {5, 7, "-50.50"}, {6, 7, "-50.50"}, {9, 10, "0"}, {4, 0, nullptr}, {11, 0, nullptr},
@@ -48,14 +46,7 @@ TEST(CalculaE3, ThreeCases) {
     }
 }
 
-class AtribucionTest : public MarcoTest {
-protected:
-    void seccion(const char* apartado) {
-        e.MAPARTADO = apartado;
-        e.MAMBITO = claveGrupo(kFamilia, 1, apartado);
-        pantalla(apartado);
-    }
-};
+class AtribucionTest : public MarcoTest {};
 
 TEST_F(AtribucionTest, D6NetFollowsItsRowAndKeepsATypedNet) {
     seccion("D6");

@@ -13,6 +13,7 @@
 #include "kit/settings.h"
 #include "entry/cargas.h"
 #include "entry/renta14.h"
+#include "support/num.h"
 #include "support/workdir.h"
 
 namespace {
@@ -50,7 +51,7 @@ struct CargasTest : ::testing::Test {
     void enOrden1() { EXPECT_EQ(q.db.area(kAreaRenta14).orden(), kOrdenSeccion); }
 };
 
-Num n(const char* t) { return *Num::parse(t); }
+using qdx::test::n;
 
 // A common item of the couple in a spouse's own return, in the joint
 // return and in a child's return.

@@ -17,9 +17,6 @@ using namespace qdx::test;
 
 constexpr int E = key::Enter;
 
-std::string en(const std::string& linea, int col, int ancho) {
-    return linea.substr(static_cast<size_t>(col), static_cast<size_t>(ancho));
-}
 std::string importe(const char* v) { return formatMask(*Num::parse(v), kMascaraImporte); }
 
 class DeduccionesTest : public MarcoTest {
@@ -37,23 +34,8 @@ protected:
         pantalla(apartado);
     }
     // The routine as the driver runs it.
-    void resumenOD() {
-        e.MREGIS = primerRegistroGrupo(renta(), e.MAMBITO);
-        e.MNUEVOELE = 0;
-        q().MPASA = " ";
-        DATOSOD(q(), e);
-    }
-    void pasaOD(std::uint32_t recno, const std::vector<int>& k) {
-        fe_.addKeys(k);
-        e.MREGISELE = recno;
-        if (recno) {
-            renta().go(recno);
-            e.MELEMENTO = renta().getN("ELEMENTO");
-        }
-        q().MPASA = recno ? "+" : "-";
-        DATOSOD(q(), e);
-        EXPECT_EQ(fe_.position(), fe_.size()) << "keys left over";
-    }
+    void resumenOD() { resumenRutina(DATOSOD); }
+    void pasaOD(std::uint32_t recno, const std::vector<int>& k) { pasaRutina(DATOSOD, recno, k); }
     // Cursor (row * 100 + column) when the key at `indice` of the script
     // is about to be taken.
     int* cursorEn(std::size_t indice) {

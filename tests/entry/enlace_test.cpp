@@ -18,9 +18,7 @@ class EnlaceTest : public MarcoTest {
 protected:
     void SetUp() override {
         MarcoTest::SetUp();
-        e.MAPARTADO = "C1";
-        e.MAMBITO = claveGrupo(kFamilia, 1, "C1");
-        pantalla("C1");
+        seccion("C1");
     }
     // A record that is no income element: a free wealth item, a bank
     // account, an invoice line ...

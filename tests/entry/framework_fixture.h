@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "kit/areas.h"
 #include "kit/settings.h"
+#include "support/num.h"
 #include "support/workdir.h"
 
 namespace qdx::test {
@@ -63,6 +64,12 @@ protected:
         F_PANTA(q(), apartado);
         e.MPANTAENTR = q().con.screen.save(2, 0, 24, Screen::Cols - 1);
     }
+    // Entering a section of declarant 1: its group and its screen.
+    void seccion(const char* apartado) {
+        e.MAPARTADO = apartado;
+        e.MAMBITO = claveGrupo(kFamilia, 1, apartado);
+        pantalla(apartado);
+    }
     // An element written straight into RENTA14; amounts k -> value.
     std::uint32_t elemento(int num, const std::string& texto, std::vector<std::pair<int, Num>> v = {},
                            const char* apartado = "A ", const char* clave = "  ") {
@@ -81,14 +88,22 @@ protected:
     // The driver's start of a declarant: MREGIS found, totals and highest
     // number from the summary pass.
     void resumen(const PantallaSeccion& p) {
+        resumenRutina([&p](Qdx& qq, ContextoElemento& ee) { pasoPantalla(qq, ee, p); });
+    }
+    // The same through a section's screen routine (DATOSOD, DATOSD ...).
+    void resumenRutina(const RutinaPantalla& rutina) {
         e.MREGIS = primerRegistroGrupo(renta(), e.MAMBITO);
         e.MNUEVOELE = 0;
         q().MPASA = " ";
-        pasoPantalla(q(), e, p);
+        rutina(q(), e);
     }
     // One element pass: a new one (recno 0, edit mode) or an existing one
     // shown (display mode) with these keys.
     void pasa(const PantallaSeccion& p, std::uint32_t recno, const std::vector<int>& teclas) {
+        pasaRutina([&p](Qdx& qq, ContextoElemento& ee) { pasoPantalla(qq, ee, p); }, recno, teclas);
+    }
+    // The same through a section's screen routine.
+    void pasaRutina(const RutinaPantalla& rutina, std::uint32_t recno, const std::vector<int>& teclas) {
         fe_.addKeys(teclas);
         e.MREGISELE = recno;
         if (recno) {
@@ -96,7 +111,7 @@ protected:
             e.MELEMENTO = renta().getN("ELEMENTO");
         }
         q().MPASA = recno ? "+" : "-";
-        pasoPantalla(q(), e, p);
+        rutina(q(), e);
         EXPECT_EQ(fe_.position(), fe_.size()) << "keys left over";
     }
     Num valorDe(std::uint32_t recno, int k) {
@@ -132,6 +147,11 @@ protected:
     std::unique_ptr<Qdx> q_;
     ContextoElemento e;
 };
+
+// Columns col .. col + ancho - 1 of a screen row.
+inline std::string en(const std::string& linea, int col, int ancho) {
+    return linea.substr(static_cast<size_t>(col), static_cast<size_t>(ancho));
+}
 
 // Keys: text typed byte by byte, then named keys.
 inline std::vector<int> teclas(std::initializer_list<std::variant<int, const char*>> partes) {

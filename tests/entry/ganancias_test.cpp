@@ -13,7 +13,6 @@ using namespace qdx::test;
 constexpr int E = key::Enter;
 
 Date f(int d, int m, int y) { return Date::fromYmd(y, m, d); }
-Num n(const char* s) { return *Num::parse(s); }
 
 TEST(Coeficientes, ByTypeAndAcquisitionDate) {
     struct Caso {
@@ -191,9 +190,7 @@ class GananciasTest : public MarcoTest {
 protected:
     void SetUp() override {
         MarcoTest::SetUp();
-        e.MAPARTADO = "F3";
-        e.MAMBITO = claveGrupo(kFamilia, 1, "F3");
-        pantalla("F3");
+        seccion("F3");
     }
 };
 

@@ -18,8 +18,6 @@ using namespace qdx::test;
 
 constexpr int E = key::Enter;
 
-Num n(const char* s) { return *Num::parse(s); }
-
 // 31 amounts as the export writes them: 13 characters each.
 struct Importes {
     std::string v1 = std::string(130, ' '), v2 = std::string(130, ' '), v3 = std::string(143, ' ');

@@ -13,15 +13,11 @@ using namespace qdx::test;
 
 constexpr int E = key::Enter;
 
-Num n(const char* s) { return *Num::parse(s); }
-
 class InmueblesTest : public MarcoTest {
 protected:
     void SetUp() override {
         MarcoTest::SetUp();
-        e.MAPARTADO = "B ";
-        e.MAMBITO = claveGrupo(kFamilia, 1, "B ");
-        pantalla("B ");
+        seccion("B ");
     }
     const PantallaSeccion& p = pantallaInmuebles();
 };

@@ -14,19 +14,7 @@ using namespace qdx::test;
 
 constexpr int E = key::Enter;
 
-Num n(const char* s) { return *Num::parse(s); }
-std::string en(const std::string& linea, int col, int ancho) {
-    return linea.substr(static_cast<size_t>(col), static_cast<size_t>(ancho));
-}
-
-class MovilTest : public MarcoTest {
-protected:
-    void seccion(const char* apartado) {
-        e.MAPARTADO = apartado;
-        e.MAMBITO = claveGrupo(kFamilia, 1, apartado);
-        pantalla(apartado);
-    }
-};
+class MovilTest : public MarcoTest {};
 
 TEST(Movil, ExemptionIsCappedBothWays) {
     const struct {

@@ -13,17 +13,8 @@ using namespace qdx::test;
 
 constexpr int E = key::Enter;
 
-std::string en(const std::string& linea, int col, int ancho) {
-    return linea.substr(static_cast<size_t>(col), static_cast<size_t>(ancho));
-}
-
 class ReduccionesTest : public MarcoTest {
 protected:
-    void seccion(const char* apartado) {
-        e.MAPARTADO = apartado;
-        e.MAMBITO = claveGrupo(kFamilia, 1, apartado);
-        pantalla(apartado);
-    }
     const PantallaSeccion& de(const std::string& a) {
         return a == "J1" ? pantallaJ1() : a == "J2" ? pantallaJ2() : pantallaJ3();
     }

@@ -14,19 +14,9 @@ using namespace qdx::test;
 constexpr int E = key::Enter;
 constexpr int kCtrlY = 25;
 
-std::string en(const std::string& linea, int col, int ancho) {
-    return linea.substr(static_cast<size_t>(col), static_cast<size_t>(ancho));
-}
 std::string importe(const char* v) { return formatMask(*Num::parse(v), kMascaraImporte); }
 
-class SaldosTest : public MarcoTest {
-protected:
-    void seccion(const char* apartado) {
-        e.MAPARTADO = apartado;
-        e.MAMBITO = claveGrupo(kFamilia, 1, apartado);
-        pantalla(apartado);
-    }
-};
+class SaldosTest : public MarcoTest {};
 
 TEST_F(SaldosTest, DepositGivesFifteenPercentUpToItsLimit) {
     struct Caso {

@@ -13,8 +13,6 @@ using namespace qdx::test;
 
 constexpr int E = key::Enter;
 
-std::string en(const std::string& linea, int col, int ancho) { return linea.substr(static_cast<size_t>(col), static_cast<size_t>(ancho)); }
-
 class TrabajoTest : public MarcoTest {
 protected:
     void SetUp() override {

@@ -16,31 +16,18 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "support/station.h"
+#include "support/familia_actual.h"
 #include "support/workdir.h"
+#include "bloqueo_lista.h"
 
 namespace {
 
 using namespace qdx;
 using namespace qdx::test;
 
-struct Acabar : ::testing::Test {
-    qdxtest::WorkDir dir{"acabare", true};
-    HeadlessFrontend fe;
-    Console con{fe};
-    Qdx q{con, initialSettings()};
-    long antes = 0;
+struct Acabar : CarpetaConTablas {
+    Acabar() : CarpetaConTablas("acabare") {}
 
-    Acabar() { abreTablas(q.db); }
-
-    // The family written into the tables and made current.
-    void elige(const Familia& f) {
-        WorkArea& l = q.db.area(kAreaLista);
-        antes = static_cast<long>(l.recCount());
-        copiaTablas(f.t, l, q.db.area(kAreaRenta14));
-        q.MNUMERO = f.num;
-        q.MREGISLIS = static_cast<std::uint32_t>(antes + f.regFam);
-        q.MMENUDECLA = f.menudecla;
-    }
     // LISTA14 record of digit d (0 the family record) of the current family.
     WorkArea& registro(int d) {
         WorkArea& l = q.db.area(kAreaLista);
@@ -204,14 +191,7 @@ TEST_F(Acabar, FalloAlGuardar) {
         registro(2);
         return q.db.area(kAreaLista).numeroRegistro();
     }();
-    qdxtest::Station otro([&](int in, int out) {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        l.go(conyuge);
-        qdxtest::Station::answer(out, l.bloqueoRegistro() ? '1' : '0');
-        qdxtest::Station::next(in);
-    });
+    qdxtest::Station otro(qdxtest::bloqueoLista(conyuge));
     ASSERT_EQ(otro.receive(), '1');
     try {
         calculaYGuardaRentas(q, 0.3);

@@ -23,6 +23,7 @@
 #include "support/sesion.h"
 #include "support/station.h"
 #include "support/workdir.h"
+#include "bloqueo_lista.h"
 
 namespace {
 
@@ -148,14 +149,7 @@ TEST(AcabarFallo, SeMuestraConFamiliaYDeclarante) {
         ASSERT_TRUE(lista::buscaMiembro(l, l.numeroRegistro(), 2));
         conyuge = l.numeroRegistro();
     }
-    qdxtest::Station otro([&](int in, int out) {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        l.go(conyuge);
-        qdxtest::Station::answer(out, l.bloqueoRegistro() ? '1' : '0');
-        qdxtest::Station::next(in);
-    });
+    qdxtest::Station otro(qdxtest::bloqueoLista(conyuge));
     ASSERT_EQ(otro.receive(), '1');
 
     HeadlessFrontend fe;

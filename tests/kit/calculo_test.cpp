@@ -14,6 +14,7 @@
 #include "kit/settings.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "support/familia_actual.h"
 #include "support/workdir.h"
 
 namespace {
@@ -23,28 +24,9 @@ using namespace qdx::test;
 
 constexpr int kOrdenImpresion = 2;  // RENTA14 by family, section, declarant
 
-struct Carpeta : ::testing::Test {
-    qdxtest::WorkDir dir{"calculo", true};
-    HeadlessFrontend fe;
-    Console con{fe};
-    Qdx q{con, initialSettings()};
+struct Carpeta : CarpetaConTablas {
+    Carpeta() : CarpetaConTablas("calculo") {}
 
-    Carpeta() { abreTablas(q.db); }
-
-    // Appends the family's records to the tables; the record number in
-    // LISTA14 of its record k is the answer + k.
-    long escribe(const Familia& f) {
-        WorkArea& l = q.db.area(kAreaLista);
-        const long antes = static_cast<long>(l.recCount());
-        copiaTablas(f.t, l, q.db.area(kAreaRenta14));
-        return antes;
-    }
-    // The family as the family prompt leaves it current.
-    void elige(const Familia& f, long antes) {
-        q.MNUMERO = f.num;
-        q.MREGISLIS = static_cast<std::uint32_t>(antes + f.regFam);
-        q.MMENUDECLA = f.menudecla;
-    }
     // RENTA14 as a caller in another order may have it, away from its first
     // record, and another area selected.
     void desordena() {

@@ -18,18 +18,13 @@
 #include "kit/context.h"
 #include "kit/salida.h"
 #include "kit/settings.h"
+#include "support/golden.h"
 #include "support/workdir.h"
 
 namespace {
 
 using namespace qdx;
 namespace fs = std::filesystem;
-
-std::string leeFichero(const fs::path& p) {
-    std::string bytes;
-    EXPECT_TRUE(readWholeFile(p, bytes)) << p;
-    return bytes;
-}
 
 // A template block "zz" appended to the delivered texts.
 const std::vector<std::string> kPlantilla = {
@@ -67,7 +62,7 @@ struct SalidaTest : ::testing::Test {
         cuerpo();
         EXPECT_TRUE(q.salida.closePrinter());
         q.salida.setDevice(OutputChannel::Device::Screen);
-        return leeFichero(dir.dir() / "LPT1.PRN");
+        return qdxtest::fileBytes(dir.dir() / "LPT1.PRN");
     }
 };
 
@@ -193,8 +188,8 @@ TEST_F(SalidaTest, TextFileRunHasAFileOfItsOwnLeftAsTheCommonName) {
     EXPECT_TRUE(run.cierra());
     EXPECT_EQ(q.salida.device(), OutputChannel::Device::Screen);
     const std::string esperado = "\r\n PAGINA\r\n " + std::string(79, '-');
-    EXPECT_EQ(leeFichero(dir.dir() / "VISRENTA.TXT"), esperado);
-    EXPECT_EQ(leeFichero(dir.dir() / "VISTO" / propio.filename()), esperado);
+    EXPECT_EQ(qdxtest::fileBytes(dir.dir() / "VISRENTA.TXT"), esperado);
+    EXPECT_EQ(qdxtest::fileBytes(dir.dir() / "VISTO" / propio.filename()), esperado);
     EXPECT_FALSE(fs::exists(propio));
 }
 
@@ -210,7 +205,7 @@ TEST_F(SalidaTest, PortRunSetsThePageLengthAndEjectsAtTheEnd) {
     EXPECT_EQ(q.MLIN, 0);
     F_VISU(s, 0, 1, 1, "B");
     EXPECT_TRUE(run.cierra());
-    EXPECT_EQ(leeFichero(dir.dir() / "LPT1.PRN"), "\x1B" "C\x42\r\n A\x0C\r\r\n B\x0C\r");
+    EXPECT_EQ(qdxtest::fileBytes(dir.dir() / "LPT1.PRN"), "\x1B" "C\x42\r\n A\x0C\r\r\n B\x0C\r");
     EXPECT_FALSE(fs::exists(dir.dir() / "VISRENTA.TXT"));
 }
 
@@ -254,7 +249,7 @@ TEST(CorridaDosEstaciones, EachViewerSeesItsOwnRun) {
         int vistos = 0;
         for (const auto& e : fs::directory_iterator(dir.dir() / ("VISTO" + std::to_string(estacion)))) {
             ++vistos;
-            const std::string texto = leeFichero(e.path());
+            const std::string texto = qdxtest::fileBytes(e.path());
             EXPECT_EQ(texto.find("FAMILIA " + std::to_string(3 - estacion)), std::string::npos);
             EXPECT_NE(texto.find("FAMILIA " + std::to_string(estacion)), std::string::npos);
         }

@@ -40,6 +40,14 @@ inline ::testing::AssertionResult fileMatchesGolden(const std::filesystem::path&
     return matchesGolden(bytes, golden);
 }
 
+// The bytes of a produced file; a file that cannot be read fails the test
+// and gives "".
+inline std::string fileBytes(const std::filesystem::path& p) {
+    std::string bytes;
+    EXPECT_TRUE(qdx::readWholeFile(p, bytes)) << p;
+    return bytes;
+}
+
 // Two byte strings, for an expected value written in the test itself.
 inline ::testing::AssertionResult sameBytes(std::string_view produced, std::string_view expected) {
     const std::string diff = qdx::firstDifference(produced, expected);

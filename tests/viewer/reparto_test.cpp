@@ -5,12 +5,13 @@
 
 #include "calc/liqui.h"
 #include "viewer/reparto.h"
+#include "support/num.h"
 
 namespace {
 
 using namespace qdx;
 
-Num n(const char* t) { return *Num::parse(t); }
+using qdx::test::n;
 
 void pon(PerDecl& a, std::vector<Num> v) {
     a.reset(static_cast<int>(v.size()));

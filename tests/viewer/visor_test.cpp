@@ -20,6 +20,7 @@
 #include "kit/windows.h"
 #include "families/renta.h"
 #include "viewer/visor.h"
+#include "support/golden.h"
 #include "support/sesion.h"
 #include "support/workdir.h"
 #include "consumo.h"
@@ -28,12 +29,6 @@ namespace {
 
 using namespace qdx;
 namespace fs = std::filesystem;
-
-std::string leeFichero(const fs::path& p) {
-    std::string bytes;
-    EXPECT_TRUE(readWholeFile(p, bytes)) << p;
-    return bytes;
-}
 
 TEST(PaginasVisor, PagesOfferedByTheirFlags) {
     struct Caso {
@@ -90,7 +85,7 @@ struct CorridaTest : ::testing::Test {
         q.mem.MMEMIMPWIN = impwin;
         q.MODOSALIDA = std::string(modo::Impresora);
         EXPECT_TRUE(corridaVisor(v, paginas, codigo));
-        return leeFichero(dir.dir() / (std::string(impwin) == "+" ? "VISRENTA.TXT" : "LPT1.PRN"));
+        return qdxtest::fileBytes(dir.dir() / (std::string(impwin) == "+" ? "VISRENTA.TXT" : "LPT1.PRN"));
     }
 };
 

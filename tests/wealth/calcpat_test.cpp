@@ -17,6 +17,7 @@
 #include "kit/settings.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "support/familia_actual.h"
 #include "support/workdir.h"
 
 namespace {
@@ -575,23 +576,8 @@ TEST(Base, VariosDeclarantes) {
 
 // ---------------------------------------------------------------- the run's call
 
-struct Carpeta : ::testing::Test {
-    qdxtest::WorkDir dir{"calcpat", true};
-    HeadlessFrontend fe;
-    Console con{fe};
-    Qdx q{con, initialSettings()};
-
-    Carpeta() { abreTablas(q.db); }
-
-    // The family written into the run's tables and made current.
-    void elige(const Familia& f) {
-        WorkArea& l = q.db.area(kAreaLista);
-        const long antes = static_cast<long>(l.recCount());
-        copiaTablas(f.t, l, q.db.area(kAreaRenta14));
-        q.MNUMERO = f.num;
-        q.MREGISLIS = static_cast<std::uint32_t>(antes + f.regFam);
-        q.MMENUDECLA = f.menudecla;
-    }
+struct Carpeta : CarpetaConTablas {
+    Carpeta() : CarpetaConTablas("calcpat") {}
 };
 
 TEST_F(Carpeta, CalculaPatrimonioSobreLasTablasDelPrograma) {
