@@ -562,18 +562,22 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
         if (!setLock(F_WRLCK, kRecordBase + recno, 1, false)) return 0;
     }
     ++gWrites;
-    DataLock writing(*this, F_WRLCK);
-    std::string img(rec.substr(0, size_t(recLen_)));
-    img.resize(size_t(recLen_), ' ');
-    img.push_back(char(kEof));
-    if (!pwriteFull(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_)) {
-        if (!tableLocked_) setLock(F_UNLCK, kRecordBase + recno, 1, false);
-        ioError("escribir");
+    {
+        // The data byte for the two writes only: what follows may wait for
+        // an index that another station holds while it reads this table.
+        DataLock writing(*this, F_WRLCK);
+        std::string img(rec.substr(0, size_t(recLen_)));
+        img.resize(size_t(recLen_), ' ');
+        img.push_back(char(kEof));
+        if (!pwriteFull(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_)) {
+            if (!tableLocked_) setLock(F_UNLCK, kRecordBase + recno, 1, false);
+            ioError("escribir");
+        }
+        unsigned char h[7];
+        putToday(h);
+        put32(h + 3, recno);
+        if (!pwriteFull(fd_, h, 7, 1)) ioError("escribir");
     }
-    unsigned char h[7];
-    putToday(h);
-    put32(h + 3, recno);
-    if (!pwriteFull(fd_, h, 7, 1)) ioError("escribir");
     sawCount(recno);
     if (!tableLocked_ && before != 0 && before != recno)
         setLock(F_UNLCK, kRecordBase + before, 1, false);

@@ -486,22 +486,38 @@ struct NdxFile::Impl {
         throw NdxError(NdxErrc::Io, "Indice " + path + ": demasiados puestos lo actualizan a la vez");
     }
 
-    // Clears the marks of stations that are gone (under the exclusive lock,
-    // once the index has been built from the table): their slot locks can
-    // be taken.  This open's own mark stays while its update goes on.
-    void clearDeadSlots() {
-        std::uint8_t b[kSlots];
-        readSlots(b);
-        for (std::size_t s = 0; s < kSlots; ++s) {
-            if (!b[s]) continue;
-            if (int(s) == slot) {
-                if (!marked) writeSlot(int(s), 0);
-            } else if (lockRange(fd, F_WRLCK, kSlotLocks + off_t(s), 1, false)) {
-                writeSlot(int(s), 0);
-                lockRange(fd, F_UNLCK, kSlotLocks + off_t(s), 1, false);
-            }
+    // The marks of stations that are gone, held by a build of the index
+    // from the table (under the exclusive lock) from before it reads the
+    // table until it has written the index.  Such a station wrote its
+    // record before the build began, so the build answers its mark: the
+    // marks are cleared when the build is done.  A station alive when the
+    // build begins may write its record after the build has read it and
+    // die before it moves the entry: its mark is not held, and outlives the
+    // build.  Holding a slot's lock keeps anyone from taking it meanwhile.
+    class DeadMarks {
+    public:
+        explicit DeadMarks(Impl& im) : im_(im) {
+            std::uint8_t b[kSlots];
+            im_.readSlots(b);
+            for (std::size_t s = 0; s < kSlots; ++s)
+                if (b[s] && int(s) != im_.slot && lockRange(im_.fd, F_WRLCK, kSlotLocks + off_t(s), 1, false))
+                    held_.push_back(int(s));
         }
-    }
+        ~DeadMarks() {
+            for (int s : held_) lockRange(im_.fd, F_UNLCK, kSlotLocks + off_t(s), 1, false);
+        }
+        DeadMarks(const DeadMarks&) = delete;
+        DeadMarks& operator=(const DeadMarks&) = delete;
+        // Clears them, and this open's own slot unless its update goes on.
+        void clear() {
+            for (int s : held_) im_.writeSlot(s, 0);
+            if (im_.slot >= 0 && !im_.marked) im_.writeSlot(im_.slot, 0);
+        }
+
+    private:
+        Impl& im_;
+        std::vector<int> held_;
+    };
 
     // ---- Pages.
     const std::uint8_t* page(std::uint32_t no, int level) {
@@ -1010,6 +1026,7 @@ void NdxFile::rebuild(const RecordSource& records) {
     Impl* im = impl_.get();
     const KeyExpr& expr = im->expr;
     Impl::Lock lock(*im, true);
+    Impl::DeadMarks dead(*im);
 
     // The new counter continues the old one, so that stations holding the
     // file open see a change; a file without a sound header starts from the
@@ -1141,9 +1158,8 @@ void NdxFile::rebuild(const RecordSource& records) {
     im->endWrite();
     im->cache.clear();
     im->cacheValid = true;
-    // Marks of stations that died before bringing the index up to date are
-    // answered by this build.
-    im->clearDeadSlots();
+    // Marks of stations that had died before the build are answered by it.
+    dead.clear();
 }
 
 NdxFile NdxFile::open(const std::string& path, const KeyExpr& expr, const TableSignature& table,

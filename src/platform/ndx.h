@@ -141,7 +141,10 @@ public:
                           const TableSignature& table, const RecordSource& records,
                           std::size_t cachePages = kDefaultCachePages);
     // The same on this open file, which keeps its update slot and mark: an
-    // update under way goes on after the rebuild.
+    // update under way goes on after the rebuild.  The build answers the
+    // marks of stations already gone when it begins; a station that dies
+    // while it runs may have written its record after the build read it,
+    // so its mark stays and the next open or write rebuilds again.
     void rebuild(const RecordSource& records);
 
     // Opens an existing index.  The header must carry `expr`'s text (same

@@ -146,6 +146,44 @@ TEST_P(KilledInWindow, Append) {
 // at the second, after the first one did.
 INSTANTIATE_TEST_SUITE_P(HeldIndex, KilledInWindow, ::testing::Values(size_t(0), size_t(1)));
 
+// A rebuild reads the table while another station is in its key change:
+// the rebuild has read the record with its old key, the station writes the
+// new key and waits for the index, which the rebuild holds, and dies there.
+// Its mark was a live station's when the rebuild began, so the rebuild
+// must not answer it: the index it built misses the new key.
+TEST_F(IndexCrash, StationKilledDuringAnotherStationsRebuildLeavesItsMark) {
+    Station st = station([](WorkArea& w) {
+        w.orden(0);  // so that only the update itself waits for the index
+        w.go(5);
+        w.bloqueoRegistro();
+        w.replace("RENTANUM", Num(9));
+    });
+    ASSERT_EQ(st.receive(), '1');
+    auto t = table();
+    NdxFile ix = openIndex(*t, "RENTA14.DBF", kIndexes[0]);
+    std::string block;
+    std::uint32_t given = 0;
+    const std::uint32_t count = t->readRecords(1, 100, block);
+    ASSERT_EQ(count, 6u);
+    ix.rebuild([&](std::string_view& rec, std::uint32_t& recno) {
+        if (given == 0) {
+            // Every record read, record 5 with its old key: now the
+            // station changes it and is killed waiting for this index.
+            st.send('g');
+            EXPECT_TRUE(qdxtest::waitFor([] { return rentanumOnDisk(5) == Num(9); }))
+                << "the station did not write its record";
+            ::kill(st.pid(), SIGKILL);
+            st.wait();
+        }
+        if (given == count) return false;
+        const size_t len = size_t(t->recordLength());
+        rec = std::string_view(block).substr(size_t(given) * len, len);
+        recno = ++given;
+        return true;
+    });
+    expectSeenAndRebuilt(0, "  9", 5);
+}
+
 // A station that is alive in its update is at work, not dead: another
 // station's open must not rebuild under it, neither while a key change
 // waits for an index nor while an append does.

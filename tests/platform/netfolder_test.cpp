@@ -148,4 +148,23 @@ TEST_F(NetworkFolder, WritesWaitForAReadUnderWay) {
     }
 }
 
+// An append's work under the append lock (its records entered in the
+// indexes, which may have to wait for an index or rebuild one from the
+// table) runs with the data byte free: other stations go on reading, and a
+// station rebuilding an index that the append waits for can read the table.
+TEST_F(NetworkFolder, AnAppendLetsOtherStationsReadWhileItUpdatesItsIndexes) {
+    auto table = DbfTable::open("T.DBF");
+    Station reader = holding(F_RDLCK, [](int) { return true; });
+    char said = 0;
+    std::string recs;
+    ASSERT_EQ(table->appendRecord(" OTRO  ", [&](std::uint32_t) {
+        said = reader.ask("l");  // takes the byte shared, without waiting
+        reader.ask("g");
+        table->readRecords(1, 5, recs);
+    }), 2u);
+    EXPECT_EQ(said, '1') << "the append held the data byte while it updated its indexes";
+    EXPECT_EQ(recs, " VIEJO  OTRO  ");
+    EXPECT_EQ(reader.wait(), 0);
+}
+
 }  // namespace

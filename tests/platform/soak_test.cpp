@@ -41,11 +41,13 @@ int envInt(const char* name, int fallback) {
     return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
-// One station, until it is killed.  It notes in its log, one line each:
-// "A recno tag" for an append done, "X ..." for a walk that met keys out of
-// order, "E ..." for an error, and "O 25" every 25 operations.
-[[noreturn]] void station(int id, unsigned seed) {
-    int log = ::open(("S" + std::to_string(id) + ".LOG").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+// One station, until it is killed.  It notes in its own log, one line
+// each: "A recno tag" for an append done, "X ..." for a walk that met keys
+// out of order, "E ..." for an error, and "O 25" every 25 operations.  The
+// kill may cut the line being written (a write can stop short at a page
+// boundary of the file), so only the last line of a log can be cut.
+[[noreturn]] void station(int id, unsigned seed, const std::string& logName) {
+    int log = ::open(logName.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
     auto note = [&](const std::string& line) {
         if (::write(log, line.data(), line.size()) < 0) ::_exit(3);
     };
@@ -126,6 +128,7 @@ TEST_F(Soak, StationsKilledAtRandomLeaveNoSilentlyWrongIndex) {
     }
     std::mt19937 rng(20140630);
     Figures fig;
+    std::vector<std::string> logs;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
         ++fig.rounds;
@@ -133,9 +136,10 @@ TEST_F(Soak, StationsKilledAtRandomLeaveNoSilentlyWrongIndex) {
         std::vector<std::pair<int, pid_t>> deaths;
         for (int s = 0; s < stations; ++s) {
             const unsigned seed = unsigned(rng());
+            logs.push_back("R" + std::to_string(fig.rounds) + "S" + std::to_string(s) + ".LOG");
             pid_t pid = ::fork();
             ASSERT_GE(pid, 0);
-            if (pid == 0) station(s, seed);
+            if (pid == 0) station(s, seed, logs.back());
             deaths.emplace_back(100 + int(rng() % 500), pid);
         }
         std::sort(deaths.begin(), deaths.end());
@@ -180,8 +184,8 @@ TEST_F(Soak, StationsKilledAtRandomLeaveNoSilentlyWrongIndex) {
     auto t = DbfTable::open("RENTA14.DBF");
     const DbfField& texto = t->field("TEXTO");
     std::string rec;
-    for (int s = 0; s < stations; ++s) {
-        std::istringstream in(slurp("S" + std::to_string(s) + ".LOG"));
+    for (const std::string& log : logs) {
+        std::istringstream in(slurp(log));
         for (std::string line; std::getline(in, line);) {
             if (in.eof()) break;  // a line cut by the kill
             std::istringstream l(line);
