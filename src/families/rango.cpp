@@ -19,6 +19,18 @@ void leeLimite(Qdx& q, const RangoFamilias& r, int fila, Num& valor) {
 
 }  // namespace
 
+RangoFamilias rangoClientes(int fila) {
+    RangoFamilias r;
+    r.fila = fila;
+    r.etiquetaDesde = "Desde el Cliente : ";
+    r.etiquetaHasta = "Hasta \"     \"    : ";  // the ditto marks stand under "el Cliente"
+    r.colCampo = 30;
+    r.colNombre = 35;
+    r.textoInicial = "DESDE EL CLIENTE INICIAL";
+    r.textoFinal = "HASTA EL CLIENTE FINAL";
+    return r;
+}
+
 std::string nombreLimite(Qdx& q, const RangoFamilias& r, const Num& numero, bool inferior, bool* existe) {
     if (existe) *existe = true;
     if (inferior && numero.isZero()) return r.textoInicial;

@@ -37,6 +37,11 @@ struct RangoFamilias {
     bool repiteInferior = false; // a lower limit that is no family is asked again
 };
 
+// The range of clients of the listings and office utilities: "Desde el
+// Cliente : " on row `fila` and its ditto label below it, from column 10;
+// entries in column 30, names or fixed texts at column 35.
+RangoFamilias rangoClientes(int fila);
+
 // The family's name for a number of the range, as shown beside it: the
 // fixed texts for 0 and 999, the DECLANOM of its family record, or
 // "LIMITE INFERIOR" / "LIMITE SUPERIOR" (`inferior` tells which) when no

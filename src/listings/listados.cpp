@@ -502,14 +502,7 @@ const DefListado* definicion(char opcion) {
 // Range, order and confirmation; false when the user leaves.
 bool preguntas(Listado& l) {
     Qdx& q = l.q;
-    RangoFamilias r;
-    r.fila = 8;
-    r.etiquetaDesde = "Desde el Cliente : ";
-    r.etiquetaHasta = "Hasta \"     \"    : ";
-    r.colCampo = 30;
-    r.colNombre = 35;
-    r.textoInicial = "DESDE EL CLIENTE INICIAL";
-    r.textoFinal = "HASTA EL CLIENTE FINAL";
+    const RangoFamilias r = rangoClientes(8);
     for (;;) {
         preguntaRango(q, r, l.MCLIENINI, l.MCLIENFIN);
         q.con.screen.write(12, 10, cp("Orden Alfabético :   (+) Si / (-) Numérico"));

@@ -16,17 +16,7 @@ namespace {
 
 using namespace qdx;
 
-RangoFamilias clientes() {
-    RangoFamilias r;
-    r.fila = 8;
-    r.etiquetaDesde = "Desde el Cliente : ";
-    r.etiquetaHasta = "Hasta \"     \"    : ";
-    r.colCampo = 30;
-    r.colNombre = 35;
-    r.textoInicial = "DESDE EL CLIENTE INICIAL";
-    r.textoFinal = "HASTA EL CLIENTE FINAL";
-    return r;
-}
+RangoFamilias clientes() { return rangoClientes(8); }
 
 struct Rango : ::testing::Test {
     qdxtest::CarpetaConFamilia carpeta{"rango", 4, {{1, "GARCIA SOTO MARIA"}}};
