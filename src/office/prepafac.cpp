@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "entry/elemento.h"
 #include "entry/renta14.h"
 #include "families/declaran.h"
 #include "kit/areas.h"
@@ -46,19 +47,6 @@ void atrapaConcepto(Qdx& q) {
 void sueltaConcepto(Qdx& q) {
     for (int k : kTeclasConcepto) unbindKey(q, k);
 }
-
-// Esc ends the form's reading with MPASA "+" for as long as one reading
-// lasts (the calculator may take the key over and give it back unbound).
-class EscLigado {
-public:
-    explicit EscLigado(Qdx& q) : q_(q) { bindKey(q_, key::Esc, F_ESCAREN); }
-    ~EscLigado() { unbindKey(q_, key::Esc); }
-    EscLigado(const EscLigado&) = delete;
-    EscLigado& operator=(const EscLigado&) = delete;
-
-private:
-    Qdx& q_;
-};
 
 // RENTA14 in its third order while the invoices are prepared; its first
 // order again, the message emptied and the family table selected however
