@@ -348,8 +348,9 @@ private:
 bool cumpleCondicion(const Listado& l, WorkArea& a) {
     if (!a.getN("DECLANUM").isZero()) return false;
     const std::string e = a.getC("ELEDECLAR");
-    if (l.def.familias == Familias::Inacabadas) return e == " ";
-    return e == "I" || e == "S" || e == "C";
+    if (l.def.familias == Familias::Inacabadas) return e == lista::ele::kInacabada;
+    // A finished family is one whose returns have candidates.
+    return candidatosFamilia(e).has_value();
 }
 
 bool dentro(const Listado& l, WorkArea& a) { return !a.eof() && a.getN("RENTANUM") <= l.MCLIENFIN; }

@@ -1,8 +1,10 @@
 #include "office/prepafac.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
+#include "entry/elemento.h"
 #include "entry/renta14.h"
 #include "families/declaran.h"
 #include "kit/areas.h"
@@ -32,7 +34,7 @@ constexpr std::string_view kMascaraImporte = "99,999,999.99";
 constexpr int kReleer = 18;
 
 // The keys trapped while a line's concept is read.
-constexpr int kTeclasConcepto[] = {'+', '-', '.', key::Up, key::Down};
+constexpr std::initializer_list<int> kTeclasConcepto = {'+', '-', '.', key::Up, key::Down};
 
 void atrapa(Qdx& q, std::initializer_list<int> teclas) {
     for (int k : teclas) bindKey(q, k, F_SETKEY);
@@ -40,25 +42,6 @@ void atrapa(Qdx& q, std::initializer_list<int> teclas) {
 void suelta(Qdx& q, std::initializer_list<int> teclas) {
     for (int k : teclas) unbindKey(q, k);
 }
-void atrapaConcepto(Qdx& q) {
-    for (int k : kTeclasConcepto) bindKey(q, k, F_SETKEY);
-}
-void sueltaConcepto(Qdx& q) {
-    for (int k : kTeclasConcepto) unbindKey(q, k);
-}
-
-// Esc ends the form's reading with MPASA "+" for as long as one reading
-// lasts (the calculator may take the key over and give it back unbound).
-class EscLigado {
-public:
-    explicit EscLigado(Qdx& q) : q_(q) { bindKey(q_, key::Esc, F_ESCAREN); }
-    ~EscLigado() { unbindKey(q_, key::Esc); }
-    EscLigado(const EscLigado&) = delete;
-    EscLigado& operator=(const EscLigado&) = delete;
-
-private:
-    Qdx& q_;
-};
 
 // RENTA14 in its third order while the invoices are prepared; its first
 // order again, the message emptied and the family table selected however
@@ -232,7 +215,7 @@ bool Preparacion::whenConcepto() {
     s_.write(21, 4, "Movimiento Pantalla : [Flechas Arr./Aba.]");
     limpiaMensaje(q_);
     s_.write(23, 4, "Blanco borra. Tabla: [1-9] Asignar /[.] Mostrar /[+] Modificar /[-] Salir");
-    atrapaConcepto(q_);
+    atrapa(q_, kTeclasConcepto);
     return true;
 }
 
@@ -278,7 +261,7 @@ bool Preparacion::validConcepto() {
         q_.con.entry.clearGets();
         q_.M_ULTIMA_T = kReleer;
     }
-    sueltaConcepto(q_);
+    suelta(q_, kTeclasConcepto);
     s_.clear(21, 1, 21, 78);
     limpiaMensaje(q_);
     return true;
@@ -335,7 +318,7 @@ bool Preparacion::formulario() {
         leeLinea();
         LineaFactura& l = f_.lineas[MNUM - 1];
         if (q_.MPASA == "+") {
-            sueltaConcepto(q_);
+            suelta(q_, kTeclasConcepto);
             return false;
         }
         if (l.vacia()) l.limpia();
@@ -437,7 +420,7 @@ void Preparacion::editorConceptos() {
     q_.db.select(kAreaRenta14);
     cierraHasta(q_, ventanas);
     s_.clear(23, 34, 23, 78);
-    atrapaConcepto(q_);
+    atrapa(q_, kTeclasConcepto);
 }
 
 void Preparacion::guarda() {
@@ -521,7 +504,7 @@ void Preparacion::run() {
         if (d.MDECLAR == "-" || d.MDECLAR.empty() || d.MDECLAR[0] < '0' || d.MDECLAR[0] > '8') break;
         q_.db.select(kAreaRenta14);
         factura(d.MDECLAR[0] - '0');
-        sueltaConcepto(q_);
+        suelta(q_, kTeclasConcepto);
         limpiaMensaje(q_);
     }
     // Every invoice saved has already written the last number and date.

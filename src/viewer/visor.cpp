@@ -247,9 +247,7 @@ void ENTRAVIS(Qdx& q, const PaginasVisor& paginas) {
     Screen& s = q.con.screen;
     s.restore(q.MPANTAMENU);
     F_CENTRA(q, 3, 1, 78, kTituloPantalla);
-    s.write(1, 4, "Familia    : ");
-    s.write(1, 17, formatMask(q.MNUMERO, "999"));
-    s.write(1, 21, q.MNOMBRE);
+    lineaFamilia(q);
     s.write(23, 4, "CALCULANDO . . .");
     s.write(5, 47, "CLASE          IMPRESION");
     WorkArea& l = q.db.select(kAreaLista);
