@@ -89,20 +89,23 @@ bool sharedPageCache(int fd) {
 
 void assumeNetworkFiles(bool on) { gAssumeNetwork.store(on, std::memory_order_relaxed); }
 
-int createBeside(const std::string& target, std::string& tmp) {
+int createUnique(const std::string& prefix, int randomChars, const std::string& suffix, std::string& name) {
     static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device seed;
     std::minstd_rand rng(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = target + ".~";
-        for (int i = 0; i < 6; ++i) tmp += kChars[rng() % (sizeof kChars - 1)];
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        name = prefix;
+        for (int i = 0; i < randomChars; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+        name += suffix;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
-    tmp.clear();
+    name.clear();
     return -1;
 }
+
+int createBeside(const std::string& target, std::string& tmp) { return createUnique(target + ".~", 6, "", tmp); }
 
 bool syncFolderOf(const char* path) {
     const std::string_view p(path);

@@ -37,6 +37,13 @@ bool sharedPageCache(int fd);
 // system: for tests and measurements of that behaviour on a local disk.
 void assumeNetworkFiles(bool on);
 
+// Creates a new, empty file named `prefix`, `randomChars` random capital
+// letters and digits, and `suffix`, under a name that no other process or
+// station is using (it is created exclusively).  Returns its descriptor and
+// puts its name in `name`; -1 (and `name` empty) on an error (errno tells
+// which).
+int createUnique(const std::string& prefix, int randomChars, const std::string& suffix, std::string& name);
+
 // Creates a new, empty file beside `target` under a name that no other
 // process or station is using (the target's name and a random suffix), for
 // writing a replacement of the target that renameIntoPlace() then moves
