@@ -107,15 +107,25 @@ int createUnique(const std::string& prefix, int randomChars, const std::string& 
 
 int createBeside(const std::string& target, std::string& tmp) { return createUnique(target + ".~", 6, "", tmp); }
 
+namespace {
+
+// fsync carried on past interruptions: 0, or -1 with errno.
+int fsyncFull(int fd) {
+    int r;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
+}  // namespace
+
 bool syncFolderOf(const char* path) {
     const std::string_view p(path);
     const auto slash = p.find_last_of('/');
     const std::string dir(slash == p.npos ? std::string_view(".") : p.substr(0, slash == 0 ? 1 : slash));
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    int r;
-    do r = ::fsync(fd);
-    while (r != 0 && errno == EINTR);
+    const int r = fsyncFull(fd);
     // Some file systems cannot sync a folder and say so; there is nothing
     // more to do on them.
     bool ok = r == 0 || errno == EINVAL;
@@ -126,10 +136,7 @@ bool syncFolderOf(const char* path) {
 }
 
 bool renameIntoPlace(int fd, const char* tmp, const char* target) {
-    int r;
-    do r = ::fsync(fd);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) return false;
+    if (fsyncFull(fd) != 0) return false;
     if (::rename(tmp, target) != 0) return false;
     return syncFolderOf(target);
 }
