@@ -7,6 +7,8 @@
 #include <atomic>
 #include <random>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -139,6 +141,13 @@ bool renameIntoPlace(int fd, const char* tmp, const char* target) {
     if (fsyncFull(fd) != 0) return false;
     if (::rename(tmp, target) != 0) return false;
     return syncFolderOf(target);
+}
+
+bool readWholeFile(const std::filesystem::path& file, std::string& bytes) {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) return false;
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !f.bad();
 }
 
 bool lockHeldElsewhere(int fd, off_t start, off_t len) {

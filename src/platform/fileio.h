@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace qdx {
@@ -67,6 +68,9 @@ bool syncFolderOf(const char* path);
 // of `len` bytes from `start` (a lock that an exclusive one would meet).
 // On an error it answers true: the lock is taken as held.
 bool lockHeldElsewhere(int fd, off_t start, off_t len);
+
+// The whole content of a file; false when it cannot be read.
+bool readWholeFile(const std::filesystem::path& file, std::string& bytes);
 
 inline std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 inline std::uint32_t get32(const std::uint8_t* p) {
