@@ -1,13 +1,12 @@
 #include "kit/salida.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <random>
 #include <system_error>
 
 #include "kit/windows.h"
 #include "platform/cp850.h"
+#include "platform/fileio.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -138,24 +137,15 @@ namespace {
 // two letters of the common name, six random characters and its extension.
 // Created exclusively, so no other station or run can be writing it.
 std::optional<fs::path> ficheroPropio(const DosPaths& rutas, std::string_view comun) {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const std::string nombre(comun);
     const auto punto = nombre.find('.');
     const std::string ext = punto == std::string::npos ? std::string() : nombre.substr(punto);
-    std::random_device semilla;
-    std::minstd_rand rng(semilla());
-    for (int intento = 0; intento < 100; ++intento) {
-        std::string n = nombre.substr(0, std::min<std::size_t>(2, punto));
-        while (n.size() < 8) n += kChars[rng() % (sizeof kChars - 1)];
-        const fs::path p = rutas.workDir / (n + ext);
-        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return p;
-        }
-        if (errno != EEXIST) break;
-    }
-    return std::nullopt;
+    const std::string inicio = nombre.substr(0, std::min<std::size_t>(2, punto));
+    std::string p;
+    const int fd = createUnique((rutas.workDir / inicio).string(), 8 - static_cast<int>(inicio.size()), ext, p);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    return fs::path(p);
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <variant>
 
@@ -208,10 +206,8 @@ FileRead readSettingsFile(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return r;
     r.exists = true;
-    std::ifstream f(file, std::ios::binary);
-    if (!f) return r;
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) return r;
+    std::string bytes;
+    if (!readWholeFile(file, bytes)) return r;
 
     // Walk the record boundaries to tell where the readable part ends.
     size_t whole = 0;  // records fully readable

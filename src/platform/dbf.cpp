@@ -94,12 +94,7 @@ public:
         // A read-only file cannot hold the byte whole; it is only asked.
         fd_ = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return;
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = kOpenByte;
-        fl.l_len = 1;
-        if (::fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) inUse(host);
+        if (lockHeldElsewhere(fd_, kOpenByte, 1)) inUse(host);
     }
     ~HeldForReplacing() {
         if (fd_ >= 0) ::close(fd_);

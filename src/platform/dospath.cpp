@@ -83,16 +83,19 @@ std::optional<fs::path> followLinks(const fs::path& p) {
     return real;
 }
 
-// True when `p`, its links followed, lies in one of the areas (their links
-// followed too, so a drive reached through a link compares as itself).
-bool leadsInto(const fs::path& p, std::initializer_list<fs::path> areas) {
+// True when `p`, its links followed, lies in one of the areas (given with
+// their links followed too, so a drive reached through a link compares as
+// itself).
+bool leadsInto(const fs::path& p, std::initializer_list<const std::optional<fs::path>*> realAreas) {
     auto real = followLinks(p);
     if (!real) return false;
-    for (const auto& area : areas) {
-        auto a = followLinks(area);
-        if (a && componentsBelow(*a, *real)) return true;
-    }
+    for (const auto* area : realAreas)
+        if (*area && componentsBelow(**area, *real)) return true;
     return false;
+}
+
+DosPaths::Anchors anchorsOf(const fs::path& driveRoot, const fs::path& workDir) {
+    return {driveRoot, workDir, followLinks(absoluteNormal(driveRoot)), followLinks(absoluteNormal(workDir))};
 }
 
 // Whether two names in one folder are one entry under two letter cases (a
@@ -138,6 +141,7 @@ DosPaths DosPaths::forWorkDir(const fs::path& workDir) {
         p.driveRoot = absoluteNormal(drive);
     else
         p.driveRoot = p.workDir.has_parent_path() ? p.workDir.parent_path() : p.workDir;
+    p.anchors = anchorsOf(p.driveRoot, p.workDir);
     return p;
 }
 
@@ -193,8 +197,12 @@ std::optional<fs::path> DosPaths::resolve(std::string_view text) const {
     // A symbolic link may lead elsewhere: the name must end up on the drive
     // (or in the working directory, wherever that really is) once every link
     // is followed.
+    std::optional<Anchors> found;
+    const Anchors& a = anchors && anchors->root == driveRoot && anchors->work == workDir
+                           ? *anchors
+                           : found.emplace(anchorsOf(driveRoot, workDir));
     fs::path result = current();
-    if (!leadsInto(result, {root, work})) return std::nullopt;
+    if (!leadsInto(result, {&a.realRoot, &a.realWork})) return std::nullopt;
     return result;
 }
 

@@ -36,6 +36,16 @@ struct DosPaths {
     // The same for a given working directory.
     static DosPaths forWorkDir(const std::filesystem::path& workDir);
 
+    // Where the drive root and the working directory really lead, their links
+    // followed (nullopt for a loop of links), found once by forWorkDir for the
+    // two paths in `root` and `work`.  resolve() uses them while driveRoot and
+    // workDir are still those paths and follows the links again otherwise.
+    struct Anchors {
+        std::filesystem::path root, work;
+        std::optional<std::filesystem::path> realRoot, realWork;
+    };
+    std::optional<Anchors> anchors{};
+
     // The file on this machine for a DOS path, or nullopt when the text names
     // no file (empty, holds a NUL byte) or would leave the drive root, by
     // ".." or through a symbolic link.  Links are compared where they really

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <random>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -89,20 +91,35 @@ bool sharedPageCache(int fd) {
 
 void assumeNetworkFiles(bool on) { gAssumeNetwork.store(on, std::memory_order_relaxed); }
 
-int createBeside(const std::string& target, std::string& tmp) {
+int createUnique(const std::string& prefix, int randomChars, const std::string& suffix, std::string& name) {
     static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device seed;
     std::minstd_rand rng(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = target + ".~";
-        for (int i = 0; i < 6; ++i) tmp += kChars[rng() % (sizeof kChars - 1)];
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        name = prefix;
+        for (int i = 0; i < randomChars; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+        name += suffix;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
-    tmp.clear();
+    name.clear();
     return -1;
 }
+
+int createBeside(const std::string& target, std::string& tmp) { return createUnique(target + ".~", 6, "", tmp); }
+
+namespace {
+
+// fsync carried on past interruptions: 0, or -1 with errno.
+int fsyncFull(int fd) {
+    int r;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
+}  // namespace
 
 bool syncFolderOf(const char* path) {
     const std::string_view p(path);
@@ -110,9 +127,7 @@ bool syncFolderOf(const char* path) {
     const std::string dir(slash == p.npos ? std::string_view(".") : p.substr(0, slash == 0 ? 1 : slash));
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    int r;
-    do r = ::fsync(fd);
-    while (r != 0 && errno == EINTR);
+    const int r = fsyncFull(fd);
     // Some file systems cannot sync a folder and say so; there is nothing
     // more to do on them.
     bool ok = r == 0 || errno == EINVAL;
@@ -123,12 +138,16 @@ bool syncFolderOf(const char* path) {
 }
 
 bool renameIntoPlace(int fd, const char* tmp, const char* target) {
-    int r;
-    do r = ::fsync(fd);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) return false;
+    if (fsyncFull(fd) != 0) return false;
     if (::rename(tmp, target) != 0) return false;
     return syncFolderOf(target);
+}
+
+bool readWholeFile(const std::filesystem::path& file, std::string& bytes) {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) return false;
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !f.bad();
 }
 
 bool lockHeldElsewhere(int fd, off_t start, off_t len) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace qdx {
@@ -37,6 +38,13 @@ bool sharedPageCache(int fd);
 // system: for tests and measurements of that behaviour on a local disk.
 void assumeNetworkFiles(bool on);
 
+// Creates a new, empty file named `prefix`, `randomChars` random capital
+// letters and digits, and `suffix`, under a name that no other process or
+// station is using (it is created exclusively).  Returns its descriptor and
+// puts its name in `name`; -1 (and `name` empty) on an error (errno tells
+// which).
+int createUnique(const std::string& prefix, int randomChars, const std::string& suffix, std::string& name);
+
 // Creates a new, empty file beside `target` under a name that no other
 // process or station is using (the target's name and a random suffix), for
 // writing a replacement of the target that renameIntoPlace() then moves
@@ -60,6 +68,9 @@ bool syncFolderOf(const char* path);
 // of `len` bytes from `start` (a lock that an exclusive one would meet).
 // On an error it answers true: the lock is taken as held.
 bool lockHeldElsewhere(int fd, off_t start, off_t len);
+
+// The whole content of a file; false when it cannot be read.
+bool readWholeFile(const std::filesystem::path& file, std::string& bytes);
 
 inline std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 inline std::uint32_t get32(const std::uint8_t* p) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace qdx {
@@ -115,13 +114,6 @@ std::string escapeBytes(std::string_view bytes) {
 bool goldenUpdateRequested() {
     const char* v = std::getenv("QDX_UPDATE_GOLDEN");
     return v && std::string_view(v) == "1";
-}
-
-bool readWholeFile(const std::filesystem::path& file, std::string& bytes) {
-    std::ifstream f(file, std::ios::binary);
-    if (!f) return false;
-    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
 }
 
 std::string compareWithGolden(std::string_view produced, const std::filesystem::path& golden) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fileio.h"
+
 namespace qdx {
 
 // Offset of the first byte where the two differ (where the shorter ends
@@ -40,8 +42,5 @@ bool goldenUpdateRequested();
 // requested the golden file (and its folder) is written with the produced
 // bytes and the answer is empty.
 std::string compareWithGolden(std::string_view produced, const std::filesystem::path& golden);
-
-// The whole content of a file; false when it cannot be read.
-bool readWholeFile(const std::filesystem::path& file, std::string& bytes);
 
 }  // namespace qdx
