@@ -6,8 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
 BUILD=${QDX_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQDX_TESTS=OFF -DQDX_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target quolidax deliveries
+# Ninja when there is no build folder yet or it was made with Ninja: it
+# compiles the files of a library while the libraries below it still build.
+GEN=()
+if command -v ninja >/dev/null && { [ ! -f "$BUILD/CMakeCache.txt" ] || grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja' "$BUILD/CMakeCache.txt"; }; then
+  GEN=(-G Ninja)
+fi
+cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQDX_TESTS=OFF -DQDX_BENCH=OFF >/dev/null
+cmake --build "$BUILD" -j"${QDX_JOBS:-$(nproc)}" --target quolidax deliveries
 TEXTOS="$BUILD/deliveries/RENTEXTO.DBF"
 if [ ! -d work ]; then
   mkdir -p work
