@@ -95,7 +95,9 @@ bool pasaFiltro(Cargador c, int ranuras, std::string_view filtro, std::string_vi
         if (filtro == "5") return !e.v(7).isZero();
         return true;
     }
-    if (ap == "DC" && c != Cargador::Visulin) {
+    // The DC codes "1" and "2"; a list of section codes (the "D" walk of the
+    // activities with "D1D2") does not take double-taxation items.
+    if (ap == "DC" && c != Cargador::Visulin && filtro.size() <= 1) {
         if (filtro == "1") return posicion(e, 31) != ' ';
         if (filtro == "2") return posicion(e, 32) != ' ';
         return true;

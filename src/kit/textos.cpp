@@ -122,6 +122,29 @@ constexpr BloqueRegistrado kBloques[] = {
 
     // Income-tax return viewer: the page index, rows 8 to 20 of its screen.
     {"RO", 13, Plantilla, "ENTRAVIS (page index)"},
+    // Its page templates, read line for line by the page routines.
+    {"1O", 19, Plantilla, "VISURO1 (page 1)"},
+    {"2O", 55, Plantilla, "VISURO2 (page 3)"},
+    {"3O", 71, Plantilla, "VISURO3 (page 4)"},
+    {"4O", 42, Plantilla, "VISURO4 (page 5)"},
+    {"5O", 34, Plantilla, "VISURO5 (page 6)"},
+    {"6O", 43, Plantilla, "VISURO6 (page 7)"},
+    {"7O", 70, Plantilla, "VISURO7 (page 8)"},
+    {"8O", 62, Plantilla, "VISURO8 (page 9)"},
+    {"9O", 57, Plantilla, "VISURO9 (page 10)"},
+    {"10", 61, Plantilla, "VISURO10 (page 11)"},
+    {"11", 39, Plantilla, "VISURO11 (page 12)"},
+    {"12", 60, Plantilla, "VISURO12 (page 13)"},
+    {"13", 19, Plantilla, "VISURO13 (page 14)"},
+    {"14", 55, Plantilla, "VISURO14 (page 15)"},
+    {"15", 26, Plantilla, "VISURO15 (page 16)"},
+    {"16", 38, Plantilla, "VISURO16 (page 17)"},
+    {"17", 35, Plantilla, "VISURO17 (page 18)"},
+    {"18", 68, Plantilla, "VISURO18 (page 19)"},
+    {"19", 209, Plantilla, "VISURO20 (page 20, the community blocks after its first line)"},
+    {"l1", 60, Plantilla, "VISUROL1 (summary 1)"},
+    {"l2", 67, Plantilla, "VISUROL2 (summary 2)"},
+    {"l3", 39, Plantilla, "VISUROL3 (summary 3)"},
 };
 
 }  // namespace

@@ -3,14 +3,14 @@
 #include <memory>
 
 #include "kit/rutinas.h"
+#include "viewer/paginas.h"
 #include "viewer/visor.h"
 
 namespace qdx {
 
 void registraVisor(Qdx& q) {
-    // The page routines built so far; a page without its routine shows
-    // only its heading.
     auto paginas = std::make_shared<PaginasVisor>();
+    registraPaginas(*paginas);
     registraRutina(q, "ENTRAVIS", [paginas](Qdx& k) { ENTRAVIS(k, *paginas); });
 }
 

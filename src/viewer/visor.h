@@ -63,6 +63,10 @@ struct Visor {
     bool MCORTAR = false;    // the user ended the view with End
     Screen::Saved MPANTALLA;     // rows 2-24 with the index
 
+    // The calculation of the return shown, which every page reads: the one
+    // place the pages take the liquidation arrays from.
+    const CalcContext& calc() const { return q.calc; }
+
     // The screen break a page makes after a block: on screen the rows
     // below the last written are cleared and a key is awaited; End ends
     // the view (MCORTAR) and true is answered.  Nothing on the printer.

@@ -169,7 +169,8 @@ TEST_F(CargasTest, VisulinSummaries) {
     enOrden1();
 }
 
-// "D" with "D1D2": all D1 before all D2, whatever their declarants; the
+// "D" with "D1D2": all D1 before all D2, whatever their declarants, and
+// no double-taxation item; the
 // summary of a section that keeps slot s for its own element (E4).
 TEST_F(CargasTest, OneLetterSectionAndSlotSummary) {
     el("D2", 1, "D2 DECL", {Num(1)});
@@ -177,12 +178,15 @@ TEST_F(CargasTest, OneLetterSectionAndSlotSummary) {
     el("D4", 1, "FUERA", {Num(4)});
     el("D1", 1, "D1 DECL", {Num(3)});
     el("D1", 1, "OTRA FAMILIA", {Num(99)}, kFam + 1);
+    // Double-taxation items walk with "D" too, but are no activities.
+    el("DC", 1, "DOBLE IMPOSICION", {Num(5)});
     F_IMPRLIN(q, r, "012", "D", 3, "D1D2", "", 1);
     EXPECT_EQ(trimRight(r.A_TEXTO[1]), "D1 DECL");
     EXPECT_EQ(trimRight(r.A_TEXTO[2]), "D1 CONY");
     EXPECT_EQ(trimRight(r.A_TEXTO[3]), "D2 DECL");
     EXPECT_EQ(r.MLISTAELE, 3);
     EXPECT_EQ(r.MAMBITO, " 12D");
+    EXPECT_EQ(F_CONTAELE(q, r, "012", "D", 3, "D1D2"), 1);
 
     for (int i = 1; i <= 3; ++i) el("E4", 1, "E4 " + std::to_string(i), {Num(i)});
     F_IMPRLIN(q, r, "1", "E4", 2, "", "", 1);
