@@ -13,6 +13,7 @@
 #include "listings/registro.h"
 #include "office/registro.h"
 #include "viewer/registro.h"
+#include "wealth/registro.h"
 
 namespace qdx {
 
@@ -20,6 +21,7 @@ inline void registraSubsistemas(Qdx& q) {
     registraFamilias(q);
     registraCaratula(q, DATOS11);
     registraEntrada(q);
+    registraPatrimonio(q);
     registraAcabado(q);
     registraImpresion(q);
     registraVisor(q);

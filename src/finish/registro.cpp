@@ -1,5 +1,6 @@
 #include "finish/registro.h"
 
+#include "finish/acabapa.h"
 #include "finish/entraaca.h"
 #include "finish/prepaban.h"
 #include "kit/rutinas.h"
@@ -9,6 +10,9 @@ namespace qdx {
 void registraAcabado(Qdx& q) {
     registraRutina(q, "ENTRAACA", ENTRAACA);
     registraRutina(q, "PREPABAN", PREPABAN);
+    registraRutina(q, "ESTADRE", ESTADRE);
+    registraRutina(q, "ACABAPA", [](Qdx& k) { ACABAPA(k); });
+    registraRutina(q, "ESTADPA", ESTADPA);
 }
 
 }  // namespace qdx

@@ -116,6 +116,7 @@ constexpr BloqueRegistrado kBloques[] = {
     {"e ", kLineasPantalla, Pantalla, "class forms of one description"},
     {"h ", kLineasPantalla, Pantalla, "class form J"},
     {"k ", kLineasPantalla, Pantalla, "class form M"},
+    {"dc", kLineasPantalla, Pantalla, "F_PATRIDC (wealth declaration data)"},
 
     // Office: the invoice form of the finishing.
     {"fa", kLineasPantalla, Pantalla, "PREPAFAC (fee invoice form)"},
