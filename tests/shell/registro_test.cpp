@@ -8,7 +8,8 @@
 namespace {
 
 // The program reaches the family prompt, both cover screens and the return
-// entry and the finishing of a family through the routines every subsystem
+// entry, the wealth entry and the finishing of a family (with its wealth
+// returns and status reviews) through the routines every subsystem
 // registers.
 TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     qdx::HeadlessFrontend fe;
@@ -18,7 +19,7 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     qdx::registraSubsistemas(q);
     EXPECT_TRUE(q.F_RENTA);
     for (const char* r : {"ENTRACAR", "ENTRAREN", "ENTRAIMP", "ENTRAACA", "PREPABAN", "PREPAFAC", "ENTRAVIS",
-                          "ENTRALIS"}) {
+                          "ENTRALIS", "ENTRAPAT", "ACABAPA", "ESTADPA", "ESTADRE"}) {
         ASSERT_TRUE(q.rutinas.count(r)) << r;
         EXPECT_TRUE(q.rutinas.at(r)) << r;
     }
