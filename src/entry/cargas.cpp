@@ -40,6 +40,7 @@ struct Elemento {
     std::string apartado;
     int declanum = 0;
     std::string texto;
+    std::string clave;
     std::array<Num, kCampos + 1> campo;  // 1-based
     const Num& v(int i) const { return campo[static_cast<std::size_t>(i)]; }
 };
@@ -48,6 +49,7 @@ void leeElemento(const WorkArea& a, Elemento& e) {
     e.apartado = a.getC("APARTADO");
     e.declanum = static_cast<int>(a.getN("DECLANUM").toLong());
     e.texto = a.getC("TEXTO");
+    e.clave = a.getC("CLAVE");
     for (int i = 1; i <= kCampos; ++i) e.campo[static_cast<std::size_t>(i)] = a.getN(campoValor(i));
 }
 
@@ -169,6 +171,7 @@ void vacia(const Qdx& q, Ranuras& r, int hastaElem) {
     r.A_REGIM.fill("  ");
     r.A_DECLA.fill(modoFicheroRenta(q) ? "0" : std::string(6, ' '));
     r.A_TEXTO.fill(std::string(60, ' '));
+    r.A_CLAVE.fill("  ");
     for (int k = 1; k <= hastaElem; ++k) r.elem(k).ceros();
 }
 
@@ -176,12 +179,14 @@ void slotResumen(const Qdx& q, Ranuras& r, int k, std::string_view apartado) {
     r.A_REGIM[k] = "00";
     r.A_DECLA[k] = modoFicheroRenta(q) ? "0" : "RESUM.";
     r.A_TEXTO[k] = textoResumen(apartado);
+    r.A_CLAVE[k] = "  ";
 }
 
 void slotElemento(const Qdx& q, Ranuras& r, int k, const Elemento& e, int digitos) {
     r.A_REGIM[k] = e.apartado;
     r.A_DECLA[k] = propietario(q, digitos, e.declanum);
     r.A_TEXTO[k] = e.texto;
+    r.A_CLAVE[k] = padRight(e.clave, 2);
 }
 
 }  // namespace

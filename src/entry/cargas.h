@@ -31,6 +31,8 @@ struct Ranuras {
     Cells<std::string, 9> A_REGIM;   // section code of slot k; "00" the summary slot
     Cells<std::string, 9> A_DECLA;   // owner code of slot k
     Cells<std::string, 9> A_TEXTO;   // TEXTO of slot k, or the summary text
+    Cells<std::string, 9> A_CLAVE;   // wealth class (CLAVE) of the element in slot k;
+                                     // 2 blanks when empty and in the summary slot
     Cells<Num, 31> A_ELEM1, A_ELEM2, A_ELEM3, A_ELEM4, A_ELEM5, A_ELEM6, A_ELEM7, A_ELEM8, A_ELEM9;
     // A_ELEMk by its number k (1-9).
     Cells<Num, 31>& elem(int k);

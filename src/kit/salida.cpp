@@ -129,6 +129,11 @@ Num F_BAS_DE(const Num& base, const Num& amount, const Num& rate) {
     return round2(amount / rate);
 }
 
+Mitades mitades(const Num& x) {
+    const Num mitad = round2(x * Num::ratio(1, 2));
+    return {mitad, x - mitad};
+}
+
 // ---- One output run --------------------------------------------------------
 
 namespace {

@@ -107,6 +107,17 @@ std::string F_ALFAMIN(std::string_view text);
 // amount / rate rounded to 2 decimals (0 for a rate of 0).
 Num F_BAS_DE(const Num& base, const Num& amount, const Num& rate);
 
+// A deduction split between the state and the autonomous part: the state
+// half, x x 0.50 rounded to cents, and the autonomous rest, x less that
+// half, so that the two always add up to x (an odd cent goes to the state
+// half, rounded away from zero).  The viewer's pages and the form-100 writers both
+// show deductions this way.
+struct Mitades {
+    Num estatal;     // half(x)
+    Num autonomica;  // rest(x)
+};
+Mitades mitades(const Num& x);
+
 // ---- One output run -------------------------------------------------------
 
 // A line of 79 "-": the separator of pages in the text file.

@@ -141,6 +141,12 @@ std::string Date::dayName() const {
     return isEmpty() ? std::string() : kNames[dow() - 1];
 }
 
+std::string Date::monthName() const {
+    static constexpr const char* kNames[] = {"ENERO",  "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
+                                             "JULIO",  "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+    return isEmpty() ? std::string() : kNames[month() - 1];
+}
+
 std::string Date::text() const {
     if (isEmpty()) return "  -  -  ";
     auto [y, m, d] = ymd();

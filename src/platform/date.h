@@ -53,6 +53,10 @@ public:
     // Spanish name of the day of the week in CP850 ("Lunes", "Miércoles"
     // ...); "" for the empty date.
     std::string dayName() const;
+    // Spanish name of the month in capitals ("ENERO" ... "DICIEMBRE"), as
+    // the signature date of the tax agency's forms writes it; "" for the
+    // empty date.
+    std::string monthName() const;
 
     // "dd-mm-yy"; "  -  -  " for the empty date.
     std::string text() const;

@@ -37,14 +37,15 @@ struct CargasTest : ::testing::Test {
     }
     // An element of the family: section, declarant, text, amounts 1.. in order.
     void el(const char* apartado, int declanum, const std::string& texto, std::vector<Num> v,
-            int familia = kFam) {
+            int familia = kFam, const char* clave = "  ") {
         WorkArea& a = q.db.area(kAreaRenta14);
         ASSERT_TRUE(a.appendBlank());
         a.replace({{"RENTANUM", familia},
                    {"DECLANUM", declanum},
                    {"APARTADO", std::string(apartado)},
                    {"ELEMENTO", 1},
-                   {"TEXTO", padRight(texto, 70)}});
+                   {"TEXTO", padRight(texto, 70)},
+                   {"CLAVE", std::string(clave)}});
         for (std::size_t k = 0; k < v.size(); ++k) a.replace(campoValor(static_cast<int>(k) + 1), v[k]);
         a.unlock();
     }
@@ -230,3 +231,26 @@ TEST_F(CargasTest, Filters) {
 }
 
 }  // namespace
+
+// Each slot carries its element's wealth class, so that a reader of the
+// slot can find sub-fields whose place depends on the class (a property's
+// cadastral reference); empty and summary slots carry none.
+TEST_F(CargasTest, SlotsCarryTheElementsClass) {
+    for (const char* clave : {"B ", "C2", "  ", "A "}) {
+        el("B ", 1, std::string("CASA ") + clave, {n("100"), 0, 0, 0, n("1")}, kFam, clave);
+    }
+    F_IMPRLIN(q, r, "1", "B ", 3, "1", "", 1);
+    EXPECT_EQ(r.A_CLAVE[1], "B ");
+    EXPECT_EQ(r.A_CLAVE[2], "C2");
+    EXPECT_EQ(r.A_CLAVE[3], "  ");
+    EXPECT_EQ(r.A_CLAVE[4], "  ");  // summary of the fourth
+    F_IMPRLIN(q, r, "1", "B ", 3, "1", "", 2);
+    EXPECT_EQ(r.A_CLAVE[1], "A ");
+    EXPECT_EQ(r.A_CLAVE[2], "  ");
+    F_VISULIN(q, r, "1", "B ", 3);
+    EXPECT_EQ(r.A_CLAVE[1], "B ");
+    EXPECT_EQ(r.A_CLAVE[2], "C2");
+    EXPECT_EQ(r.A_CLAVE[3], "  ");  // the third and later summed
+    F_VISULIN(q, r, "1", "C1", 1);
+    EXPECT_EQ(r.A_CLAVE[1], "  ");
+}

@@ -171,6 +171,22 @@ TEST(BasDe, BaseOrAmountOverRate) {
     EXPECT_EQ(F_BAS_DE(1000, 100, 0), Num(0));
 }
 
+// The state half rounds away from zero and the rest takes what is left, so
+// the two always add up to the deduction.
+TEST(Mitades, HalfAndRestAddUp) {
+    struct Caso {
+        const char *x, *mitad, *resto;
+    } casos[] = {
+        {"100.00", "50.00", "50.00"}, {"100.01", "50.01", "50.00"}, {"0.01", "0.01", "0.00"},
+        {"-0.01", "-0.01", "0.00"},   {"-100.03", "-50.02", "-50.01"}, {"0", "0", "0"},
+    };
+    for (const Caso& c : casos) {
+        const Mitades m = mitades(*Num::parse(c.x));
+        EXPECT_EQ(m.estatal, *Num::parse(c.mitad)) << c.x;
+        EXPECT_EQ(m.autonomica, *Num::parse(c.resto)) << c.x;
+    }
+}
+
 // ---- The output run ----------------------------------------------------------
 
 TEST_F(SalidaTest, TextFileRunHasAFileOfItsOwnLeftAsTheCommonName) {

@@ -61,6 +61,7 @@ TEST(Date, EmptyDate) {
     EXPECT_EQ(e.text4(), "  -  -    ");
     EXPECT_EQ(e.dtos(), "        ");
     EXPECT_EQ(e.dayName(), "");
+    EXPECT_EQ(e.monthName(), "");
     EXPECT_TRUE((e + 30).isEmpty());
     EXPECT_TRUE((e - 30).isEmpty());
     const Date d = Date::fromYmd(2014, 1, 1);
@@ -141,6 +142,14 @@ TEST(Date, DayNames) {
     EXPECT_EQ(Date::fromYmd(2014, 1, 1).dayName(), qdx::cp("Miércoles"));
     EXPECT_EQ(Date::fromYmd(2000, 1, 1).dayName(), qdx::cp("Sábado"));
     EXPECT_EQ(Date::fromYmd(2000, 1, 2).dayName(), "Domingo");
+}
+
+TEST(Date, MonthNamesInCapitals) {
+    const char* const nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
+                                   "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(Date::fromYmd(2015, m, 28).monthName(), nombres[m - 1]) << m;
+    // The longest fits the signature field of 10 characters.
+    EXPECT_EQ(Date::fromYmd(2015, 9, 1).monthName().size(), 10u);
 }
 
 TEST(Date, TodayIsADate) {
