@@ -1,5 +1,6 @@
 #include "platform/memfile.h"
 #include "platform/fileio.h"
+#include "platform/num_gmp.h"
 #include "platform/text.h"
 
 #include <unistd.h>
@@ -41,7 +42,7 @@ double getDouble(const std::string& in, size_t at) {
 Num numFromDouble(double d, int decimals) {
     if (!std::isfinite(d)) return Num();
     mpq_class q(d);
-    return roundTo(Num(q), decimals);
+    return roundTo(numFromMpq(q), decimals);
 }
 
 int integerDigits(const Num& v) {

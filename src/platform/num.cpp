@@ -1,4 +1,5 @@
 #include "platform/num.h"
+#include "platform/num_gmp.h"
 
 #include <climits>
 #include <numeric>
@@ -87,26 +88,69 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-Num::Num(const mpq_class& q) {
-    mpq_class c(q);
-    c.canonicalize();
-    setLarge(std::move(c));
+struct Num::Big {
+    mpq_class q;
+};
+
+// What works on the large form, with GMP types in its signatures.
+struct NumGmp {
+    // Stores a canonical rational, in the small form when it fits.
+    static void setLarge(Num& x, mpq_class&& q) {
+        if (q.get_num().fits_slong_p() && q.get_den().fits_slong_p()) {
+            const long n = q.get_num().get_si();
+            if (n != LONG_MIN) {
+                x.dropLarge();
+                x.n_ = n;
+                x.d_ = q.get_den().get_si();
+                return;
+            }
+        }
+        x.n_ = 0;
+        x.d_ = 1;
+        if (x.big_) x.big_->q = std::move(q); else x.big_ = new Num::Big{std::move(q)};
+    }
+
+    static mpq_class toMpq(const Num& x) {
+        if (x.big_) return x.big_->q;
+        mpq_class q;
+        mpq_set_si(q.get_mpq_t(), static_cast<long>(x.n_), static_cast<unsigned long>(x.d_));
+        return q;
+    }
+
+    static Num fromMpq(const mpq_class& q) {
+        mpq_class c(q);
+        c.canonicalize();
+        Num r;
+        setLarge(r, std::move(c));
+        return r;
+    }
+
+    // The value times 10^decimals, rounded half away from zero or cut
+    // toward zero, as a GMP integer.
+    static mpz_class scaled(const Num& x, int decimals, bool round);
+};
+
+mpq_class toMpq(const Num& x) { return NumGmp::toMpq(x); }
+
+Num numFromMpq(const mpq_class& q) { return NumGmp::fromMpq(q); }
+
+void Num::setMin() { NumGmp::setLarge(*this, mpq_class(mpz_class(std::to_string(kMin)))); }
+
+void Num::assignBig(const Big& b) {
+    if (big_) big_->q = b.q; else big_ = new Big(b);
 }
 
-void Num::setLarge(mpq_class&& q) {
-    if (q.get_num().fits_slong_p() && q.get_den().fits_slong_p()) {
-        const long n = q.get_num().get_si();
-        if (n != LONG_MIN) {
-            dropLarge();
-            n_ = n;
-            d_ = q.get_den().get_si();
-            return;
-        }
-    }
-    n_ = 0;
-    d_ = 1;
-    if (big_) *big_ = std::move(q); else big_ = new mpq_class(std::move(q));
-}
+Num::Big* Num::cloneBig(const Big& b) { return new Big(b); }
+
+void Num::freeBig(Big* b) { delete b; }
+
+bool Num::bigEqual(const Big& a, const Big& b) { return a.q == b.q; }
+
+int Num::bigSign(const Big& b) { return sgn(b.q); }
+
+bool Num::bigIsInteger(const Big& b) { return b.q.get_den() == 1; }
+
+double Num::toDouble() const { return NumGmp::toMpq(*this).get_d(); }
 
 void Num::setReduced(i128 num, i128 den) {
     if (num >= -kMax && num <= kMax && den <= kMax) {
@@ -120,20 +164,13 @@ void Num::setReduced(i128 num, i128 den) {
     q.get_den() = toMpz(den);
     n_ = 0;
     d_ = 1;
-    if (big_) *big_ = std::move(q); else big_ = new mpq_class(std::move(q));
-}
-
-mpq_class Num::toMpq() const {
-    if (big_) return *big_;
-    mpq_class q;
-    mpq_set_si(q.get_mpq_t(), static_cast<long>(n_), static_cast<unsigned long>(d_));
-    return q;
+    if (big_) big_->q = std::move(q); else big_ = new Big{std::move(q)};
 }
 
 bool Num::hasDecimalsAtMost(int decimals) const {
     if (decimals < 0) decimals = 0;
     if (!big_ && decimals <= 18) return kPow10[decimals] % static_cast<std::uint64_t>(d_) == 0;
-    const mpq_class q = toMpq();
+    const mpq_class q = NumGmp::toMpq(*this);
     return mpz_divisible_p(pow10(decimals).get_mpz_t(), q.get_den_mpz_t()) != 0;
 }
 
@@ -196,7 +233,7 @@ std::optional<Num> Num::parse(std::string_view t) {
     mpq_class q(mpz_class(all, 10), pow10(decimals));
     q.canonicalize();
     if (neg) q = -q;
-    r.setLarge(std::move(q));
+    NumGmp::setLarge(r, std::move(q));
     return r;
 }
 
@@ -226,7 +263,7 @@ Num Num::val(std::string_view t) {
 Num Num::operator-() const {
     Num r;
     if (big_) {
-        r.setLarge(mpq_class(-*big_));
+        NumGmp::setLarge(r, mpq_class(-big_->q));
     } else {
         r.n_ = -n_;
         r.d_ = d_;
@@ -255,7 +292,8 @@ void Num::add(const Num& o, bool subtract) {
         const long long g2 = static_cast<long long>(gcdWide(magnitude(s), static_cast<std::uint64_t>(g)));
         return setReduced(s / g2, static_cast<i128>(a) * (d2 / g2));
     }
-    setLarge(subtract ? mpq_class(toMpq() - o.toMpq()) : mpq_class(toMpq() + o.toMpq()));
+    const mpq_class a = NumGmp::toMpq(*this), b = NumGmp::toMpq(o);
+    NumGmp::setLarge(*this, subtract ? mpq_class(a - b) : mpq_class(a + b));
 }
 
 void Num::mul(const Num& o) {
@@ -265,7 +303,7 @@ void Num::mul(const Num& o) {
         const long long g1 = std::gcd(n1, d2), g2 = std::gcd(n2, d1);
         return setReduced(static_cast<i128>(n1 / g1) * (n2 / g2), static_cast<i128>(d1 / g2) * (d2 / g1));
     }
-    setLarge(mpq_class(toMpq() * o.toMpq()));
+    NumGmp::setLarge(*this, mpq_class(NumGmp::toMpq(*this) * NumGmp::toMpq(o)));
 }
 
 Num& Num::operator/=(const Num& o) {
@@ -277,7 +315,7 @@ Num& Num::operator/=(const Num& o) {
         inv.d_ = o.n_ < 0 ? -o.n_ : o.n_;
         mul(inv);
     } else {
-        setLarge(mpq_class(toMpq() / o.toMpq()));
+        NumGmp::setLarge(*this, mpq_class(NumGmp::toMpq(*this) / NumGmp::toMpq(o)));
     }
     return *this;
 }
@@ -288,14 +326,14 @@ int Num::compare(const Num& a, const Num& b) {
         const i128 l = static_cast<i128>(a.n_) * b.d_, r = static_cast<i128>(b.n_) * a.d_;
         return (l > r) - (l < r);
     }
-    const int c = cmp(a.toMpq(), b.toMpq());
+    const int c = cmp(NumGmp::toMpq(a), NumGmp::toMpq(b));
     return (c > 0) - (c < 0);
 }
 
 long long Num::toLong() const {
     if (!big_) return n_ / d_;
     mpz_class r;
-    mpz_tdiv_q(r.get_mpz_t(), big_->get_num_mpz_t(), big_->get_den_mpz_t());
+    mpz_tdiv_q(r.get_mpz_t(), big_->q.get_num_mpz_t(), big_->q.get_den_mpz_t());
     if (r.fits_slong_p()) return r.get_si();
     return r < 0 ? LLONG_MIN : LLONG_MAX;
 }
@@ -315,10 +353,10 @@ bool Num::scaledSmall(int decimals, bool round, i128& out) const {
     return true;
 }
 
-mpz_class Num::scaled(int decimals, bool round) const {
+mpz_class NumGmp::scaled(const Num& x, int decimals, bool round) {
     i128 v;
-    if (scaledSmall(decimals, round, v)) return toMpz(v);
-    const mpq_class s = toMpq() * mpq_class(pow10(decimals));
+    if (x.scaledSmall(decimals, round, v)) return toMpz(v);
+    const mpq_class s = toMpq(x) * mpq_class(pow10(decimals));
     if (!round) {
         mpz_class r;
         mpz_tdiv_q(r.get_mpz_t(), s.get_num_mpz_t(), s.get_den_mpz_t());
@@ -335,7 +373,7 @@ mpz_class Num::scaled(int decimals, bool round) const {
 std::string Num::toString(int decimals) const {
     i128 v;
     if (scaledSmall(decimals, true, v)) return digitsWithPoint(v < 0, decimalDigits(magnitude(v)), decimals);
-    return digitsWithPoint(scaled(decimals, true), decimals);
+    return digitsWithPoint(NumGmp::scaled(*this, decimals, true), decimals);
 }
 
 std::string Num::str(int width, int decimals) const {
@@ -356,7 +394,7 @@ Num Num::cutTo(const Num& x, int d, bool round) {
         r.setReduced(v / static_cast<i128>(g), static_cast<i128>(p / g));
         return r;
     }
-    return Num(mpq_class(x.scaled(d, round), pow10(d)));
+    return NumGmp::fromMpq(mpq_class(NumGmp::scaled(x, d, round), pow10(d)));
 }
 
 Num roundTo(const Num& x, int d) { return Num::cutTo(x, d, true); }
@@ -372,7 +410,7 @@ std::string formatMask(const Num& x, std::string_view mask) {
         for (size_t i = pointPos + 1; i < mask.size(); ++i)
             if (mask[i] == '9' || mask[i] == '#') ++decimals;
     }
-    mpz_class scaled = x.scaled(decimals, true);
+    mpz_class scaled = NumGmp::scaled(x, decimals, true);
     bool neg = scaled < 0;
     if (neg) scaled = -scaled;
     std::string digits = scaled.get_str();

@@ -7,9 +7,11 @@
 // 128-bit intermediates; anything larger moves to a GMP rational and comes
 // back to the small form as soon as it fits again.  Both forms are always
 // reduced, so a value has exactly one representation.
+//
+// The GMP part stays behind this header (num.cpp): the small form and its
+// fast paths are inline here, the large form is an opaque pointer.  Code
+// that needs a GMP rational itself includes platform/num_gmp.h.
 #pragma once
-
-#include <gmpxx.h>
 
 #include <compare>
 #include <cstdint>
@@ -25,17 +27,16 @@ public:
     Num(int v) : n_(v) {}
     Num(long v) : Num(static_cast<long long>(v)) {}
     Num(long long v) {
-        if (v != kMin) n_ = v; else setLarge(mpq_class(mpz_class(std::to_string(v))));
+        if (v != kMin) n_ = v; else setMin();
     }
     Num(unsigned v) : n_(v) {}
-    explicit Num(const mpq_class& q);
 
-    Num(const Num& o) : n_(o.n_), d_(o.d_), big_(o.big_ ? new mpq_class(*o.big_) : nullptr) {}
+    Num(const Num& o) : n_(o.n_), d_(o.d_), big_(o.big_ ? cloneBig(*o.big_) : nullptr) {}
     Num(Num&& o) noexcept : n_(o.n_), d_(o.d_), big_(o.big_) { o.big_ = nullptr; }
     Num& operator=(const Num& o) {
         if (this != &o) {
             if (o.big_) {
-                if (big_) *big_ = *o.big_; else big_ = new mpq_class(*o.big_);
+                assignBig(*o.big_);
             } else {
                 dropLarge();
             }
@@ -46,7 +47,7 @@ public:
     }
     Num& operator=(Num&& o) noexcept {
         if (this != &o) {
-            delete big_;
+            if (big_) freeBig(big_);
             n_ = o.n_;
             d_ = o.d_;
             big_ = o.big_;
@@ -54,7 +55,9 @@ public:
         }
         return *this;
     }
-    ~Num() { delete big_; }
+    ~Num() {
+        if (big_) freeBig(big_);
+    }
 
     // num / den, exact.
     static Num ratio(long long num, long long den);
@@ -68,9 +71,6 @@ public:
     // digits and at most one point; it stops at the first other character.
     // "12.345.678" reads 12.345; "ABC" reads 0.
     static Num val(std::string_view text);
-
-    // The value as a GMP rational, for the few places that need one.
-    mpq_class toMpq() const;
 
     // True when the value is written exactly with at most `decimals`
     // decimal places (its denominator divides 10^decimals).
@@ -118,7 +118,7 @@ public:
         // A large value never fits the small form, so the two forms never
         // hold the same value.
         if (!a.big_ || !b.big_) return false;
-        return *a.big_ == *b.big_;
+        return bigEqual(*a.big_, *b.big_);
     }
     friend std::strong_ordering operator<=>(const Num& a, const Num& b) {
         int c = compare(a, b);
@@ -127,13 +127,13 @@ public:
                      : std::strong_ordering::equal;
     }
 
-    int sign() const { return big_ ? sgn(*big_) : (n_ > 0) - (n_ < 0); }
+    int sign() const { return big_ ? bigSign(*big_) : (n_ > 0) - (n_ < 0); }
     bool isZero() const { return !big_ && n_ == 0; }
-    bool isInteger() const { return big_ ? big_->get_den() == 1 : d_ == 1; }
+    bool isInteger() const { return big_ ? bigIsInteger(*big_) : d_ == 1; }
 
     // Whole part, cut toward zero (saturates at the limits of long long).
     long long toLong() const;
-    double toDouble() const { return toMpq().get_d(); }
+    double toDouble() const;
 
     // Rounded half away from zero to `decimals` places, no padding:
     // "-2.68", "1234.50", "0".
@@ -144,9 +144,12 @@ public:
     std::string str(int width, int decimals = 0) const;
 
 private:
+    // The GMP side of the class (num.cpp): the large form's rational and
+    // the operations that work on it.
+    struct Big;
+    friend struct NumGmp;
     friend Num roundTo(const Num& x, int decimals);
     friend Num truncTo(const Num& x, int decimals);
-    friend std::string formatMask(const Num& x, std::string_view mask);
 
     static constexpr long long kMin = INT64_MIN;
 
@@ -158,25 +161,29 @@ private:
     // toward zero, as a 128-bit integer; false when the value is large or
     // the product would not fit.
     bool scaledSmall(int decimals, bool round, __int128& out) const;
-    // The same for every value, as a GMP integer.
-    mpz_class scaled(int decimals, bool round) const;
     void add(const Num& o, bool subtract);
     void mul(const Num& o);
     // Stores num/den (den > 0, already reduced), in the small form when
     // both fit.
     void setReduced(__int128 num, __int128 den);
-    // Stores a canonical rational, in the small form when it fits.
-    void setLarge(mpq_class&& q);
+    // Stores INT64_MIN, the one 64-bit integer the small form leaves out.
+    void setMin();
     void dropLarge() {
-        delete big_;
+        if (big_) freeBig(big_);
         big_ = nullptr;
     }
+    void assignBig(const Big& b);
+    static Big* cloneBig(const Big& b);
+    static void freeBig(Big* b);
+    static bool bigEqual(const Big& a, const Big& b);
+    static int bigSign(const Big& b);
+    static bool bigIsInteger(const Big& b);
 
     // Small form: n_/d_, d_ > 0, reduced, n_ never INT64_MIN.  Large form:
     // big_ holds the value, n_ = 0 and d_ = 1.
     long long n_ = 0;
     long long d_ = 1;
-    mpq_class* big_ = nullptr;
+    Big* big_ = nullptr;
 };
 
 // Rounding half away from zero and truncation toward zero to a number of

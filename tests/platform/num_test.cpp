@@ -1,4 +1,5 @@
 #include "platform/num.h"
+#include "platform/num_gmp.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ namespace {
 // Values are held as two machine integers while they fit and as GMP
 // rationals beyond; every operation must agree with exact GMP arithmetic on
 // both sides of that limit and across it.
-mpq_class ref(const Num& x) { return x.toMpq(); }
+mpq_class ref(const Num& x) { return qdx::toMpq(x); }
 
 std::string text(mpq_class q) {
     q.canonicalize();
@@ -121,7 +122,7 @@ TEST(NumForms, OperationsAgreeWithExactArithmetic) {
         EXPECT_EQ(text(ref(-a)), text(mpq_class(-qa)));
         EXPECT_EQ(a.sign(), sgn(qa) > 0 ? 1 : sgn(qa) < 0 ? -1 : 0);
         EXPECT_EQ(a.isInteger(), qa.get_den() == 1);
-        EXPECT_EQ(text(ref(Num(qa))), text(qa));
+        EXPECT_EQ(text(ref(qdx::numFromMpq(qa))), text(qa));
     }
 }
 
