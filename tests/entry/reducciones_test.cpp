@@ -31,6 +31,9 @@ TEST_F(ReduccionesTest, EveryAmountIsStoredAndTotalledAtItsRow) {
         {"J2", {{1, 9}, {2, 11}}},
         {"J3", {{1, 10}}},
     };
+    // How the amounts typed (100, 200 ... 1000) stand in the amount mask.
+    const char* const mostrado[] = {"     100.00", "     200.00", "     300.00", "     400.00", "     500.00",
+                                    "     600.00", "     700.00", "     800.00", "     900.00", "   1,000.00"};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.apartado);
         seccion(c.apartado);
@@ -46,15 +49,14 @@ TEST_F(ReduccionesTest, EveryAmountIsStoredAndTotalledAtItsRow) {
             const auto [imp, row] = c.importes[i];
             const Num v((static_cast<long>(i) + 1) * 100);
             EXPECT_EQ(valorDe(e.MREGIS, imp), v) << "VALOR" << imp;
-            EXPECT_EQ(en(fila(row), 67, 11), formatMask(v, kMascaraImporte)) << "row " << row;
+            EXPECT_EQ(en(fila(row), 67, 11), mostrado[i]) << "row " << row;
         }
         EXPECT_EQ(en(fila(5), 11, 17), " RESUMEN DE TODOS");
         // A fresh summary pass shows the same totals.
         q().con.screen.restore(e.MPANTAENTR);
         resumen(p);
         for (auto [imp, row] : c.importes) EXPECT_EQ(e.A_SUM[static_cast<size_t>(imp - 1)], valorDe(e.MREGIS, imp));
-        EXPECT_EQ(en(fila(c.importes.back().second), 67, 11),
-                  formatMask(valorDe(e.MREGIS, c.importes.back().first), kMascaraImporte));
+        EXPECT_EQ(en(fila(c.importes.back().second), 67, 11), mostrado[c.importes.size() - 1]);
         EXPECT_EQ(texto(e.MREGIS).substr(0, 9), "PERCEPTOR");
     }
 }

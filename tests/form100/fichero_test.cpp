@@ -128,29 +128,62 @@ TEST_F(Marco, EtiquetaDeLaPaginaVeintePorComunidad) {
     }
 }
 
-// Every page writer built so far writes the body length its page states,
-// on every sheet; a page without one gets an empty body.
-TEST_F(Marco, LongitudDeCadaPaginaEscrita) {
+// Every page of the list is framed by its own tags, in list order; a page
+// with a writer gets the body length the agency's record design gives it,
+// on every sheet, and a page without one an empty body.  Page 20's tag and
+// length go by the community's group.
+TEST_F(Marco, EtiquetasYLongitudDeCadaPagina) {
+    struct Pagina {
+        const char* codigo;
+        const char* escritor;
+        const char* abre;
+        const char* cierra;
+        int longitud;
+    };
+    const std::vector<Pagina> paginas = {
+        {"1 ", "IMPR1", "01", "02", 1788 + 9 + 2 + 9 + 1205},  // record 01, "</T10001>" CR LF "<T10002> ", record 02
+        {"2 ", "IMPR2", "03", "03", 585},       {"3 ", "IMPRRO3", "04", "04", 832},
+        {"4 ", "IMPRRO4", "05", "05", 1224},    {"5 ", "IMPRRO5", "06", "06", 1022},
+        {"6 ", "IMPRRO6", "07", "07", 1164},    {"7 ", "IMPRRO7", "08", "08", 1203},
+        {"8 ", "IMPRRO8", "09", "09", 1055},    {"9 ", "IMPRRO9", "10", "10", 1324},
+        {"10", "IMPRRO10", "11", "11", 516},    {"11", "IMPRRO11", "12", "12", 390},
+        {"12", "IMPRRO12", "13", "13", 690},    {"13", "IMPRRO13", "14", "14", 480},
+        {"14", "IMPRRO14", "15", "15", 762},    {"15", "IMPRRO15", "16", "16", 424},
+        {"16", "IMPRRO16", "17", "17", 508},    {"17", "IMPRRO17", "18", "18", 669},
+        {"18", "IMPRRO18", "19", "19", 1599},   {"19", "IMPRRO19", "20", "20", 351},
+        {"20", "IMPRRO20", nullptr, nullptr, 0}, {"D ", "IMPRD", "26", "26", 106},
+    };
+    struct Comunidad {
+        int comunidad;
+        const char* etiqueta20;
+        int longitud20;
+    };
+    const std::vector<Comunidad> comunidades = {{3, "21", 707},  {7, "22", 806},  {10, "23", 734},
+                                                {16, "24", 569}, {17, "25", 405}, {14, "24", 1214}};
     const EscritoresPagina w = escritoresRenta();
     for (int k = 1; k <= 20; ++k) q.calc.A_PAGINA[k] = 1;
-    for (int comunidad : {3, 7, 10, 16, 17, 14}) {
+    for (const Comunidad& c : comunidades) {
         DeclaracionRenta d = declaracion(1, "1");
-        d.MCOMUNIDAD = comunidad;
+        d.MCOMUNIDAD = c.comunidad;
         const std::string bytes = ficheroRenta(q, d, w);
-        for (std::size_t i = 0; i < kPaginasRenta.size(); i += 2) {
-            const std::string pagina(kPaginasRenta.substr(i, 2));
-            const std::string abre = "<T100" + etiquetaPagina(pagina, comunidad) + ">";
-            const std::string cierra = "</T100" + (pagina == "1 " ? std::string("02") : etiquetaPagina(pagina, comunidad)) + ">";
-            const std::size_t a = bytes.find(abre);
-            ASSERT_NE(a, std::string::npos) << pagina;
+        std::size_t desde = 0;
+        for (const Pagina& p : paginas) {
+            SCOPED_TRACE(std::string(p.codigo) + " comunidad " + std::to_string(c.comunidad));
+            const std::string abre = std::string("<T100") + (p.abre ? p.abre : c.etiqueta20) + ">";
+            const std::string cierra = std::string("</T100") + (p.cierra ? p.cierra : c.etiqueta20) + ">";
+            const int longitud = p.abre ? p.longitud : c.longitud20;
+            const std::size_t a = bytes.find(abre, desde);
+            ASSERT_NE(a, std::string::npos);
             const std::size_t b = bytes.find(cierra, a);
-            ASSERT_NE(b, std::string::npos) << pagina;
+            ASSERT_NE(b, std::string::npos);
+            desde = b;
             const std::size_t cuerpo = b - (a + abre.size() + 1);
-            if (w.count(escritorDePagina(pagina)))
-                EXPECT_EQ(static_cast<int>(cuerpo), longitudPagina(pagina, comunidad)) << pagina << " " << comunidad;
+            if (w.count(p.escritor))
+                EXPECT_EQ(static_cast<int>(cuerpo), longitud);
             else
-                EXPECT_EQ(cuerpo, 0u) << pagina;
+                EXPECT_EQ(cuerpo, 0u);
         }
+        EXPECT_EQ(bytes.substr(desde), "</T10026>\r\n" + kFin);
     }
 }
 

@@ -56,62 +56,59 @@ TEST(Reparto, OneTierDependants) {
     }
 }
 
-TEST(Reparto, TwoTiersFitWhole) {
-    CalcContext c;
-    poneTodos(c, 2);
-    pon(c.A_PLAN0, {n("200.00"), 0});
-    pon(c.A_PLAN8, {n("50.00"), n("100.00")});
-    c.A_LIQUI[LQ_RED_PLAN0_8] = n("350.00");
-    Reparto r;
-    F_PATRMIN(c, r);
-    EXPECT_EQ(r.A_PROV[1], n("250.00"));
-    EXPECT_EQ(r.A_PROV[2], Num());
-    EXPECT_EQ(r.A_PROV[3], n("100.00"));
-    EXPECT_EQ(r.A_PROV[4], Num());
-}
-
-TEST(Reparto, TwoTiersOnePersonShort) {
-    CalcContext c;
-    poneTodos(c, 1);
-    pon(c.A_PLAN9, {n("100.00")});
-    pon(c.A_PLAN2, {n("80.00")});
-    pon(c.A_PLAN3, {n("20.00")});
-    c.A_LIQUI[LQ_RED_PLANES_OTROS] = n("150.00");
-    Reparto r;
-    F_PLANMIN(c, r);
-    EXPECT_EQ(r.M_NN1, 1);
-    EXPECT_EQ(r.M_NN2, 0);
-    EXPECT_EQ(r.A_PROV[1], n("150.00"));
-    EXPECT_EQ(r.A_PROV[2], n("50.00"));
-}
-
-TEST(Reparto, ThreeTiersWithinTheLimit) {
-    CalcContext c;
-    poneTodos(c, 1);
-    pon(c.A_PLAN4, {n("200.00")});
-    pon(c.A_PLAN, {n("900.00")});
-    pon(c.A_PLAND, {n("300.00")});
-    pon(c.A_DEDU, {n("1000.00")});
-    c.A_LIQUI[LQ_RED_PLANES] = n("1000.00");
-    Reparto r;
-    F_PLANGEN(c, r);
-    EXPECT_EQ(r.A_PROV[1], n("200.00"));
-    EXPECT_EQ(r.A_PROV[2], n("800.00"));
-    EXPECT_EQ(r.A_PROV[5], Num());
-}
-
-TEST(Reparto, ThreePersonsOnlyTheFirstTwoSplit) {
-    CalcContext c;
-    poneTodos(c, 3);
-    pon(c.A_PLAN4, {n("100.00"), n("100.00"), n("100.00")});
-    pon(c.A_DEDU, {n("1000.00"), n("1000.00"), n("1000.00")});
-    c.A_LIQUI[LQ_RED_PLANES] = n("100.00");
-    Reparto r;
-    F_PLANGEN(c, r);
-    EXPECT_EQ(r.M_NN1, 1);
-    EXPECT_EQ(r.M_NN2, 2);
-    EXPECT_EQ(r.A_PROV[1], n("50.00"));
-    EXPECT_EQ(r.A_PROV[3], n("50.00"));
+// Each routine on one return: the contributions per person, the reduction
+// granted in its liquidation cell, and the cells of the split expected
+// (cells not listed are not checked, except where the case says zero).
+TEST(Reparto, SplitOfEachReduction) {
+    using Aportes = std::vector<std::pair<PerDecl CalcContext::*, std::vector<const char*>>>;
+    struct Caso {
+        const char* nombre;
+        bool (*reparte)(const CalcContext&, Reparto&);
+        int personas;
+        Aportes aportes;
+        Liq celda;
+        const char* reduccion;
+        std::pair<int, int> nn;                      // M_NN1, M_NN2; {-1, -1}: not checked
+        std::vector<std::pair<int, const char*>> prov;  // A_PROV cell, value
+    } casos[] = {
+        {"two tiers fit whole", F_PATRMIN, 2,
+         {{&CalcContext::A_PLAN0, {"200.00", "0"}}, {&CalcContext::A_PLAN8, {"50.00", "100.00"}}},
+         LQ_RED_PLAN0_8, "350.00", {-1, -1},
+         {{1, "250.00"}, {2, "0"}, {3, "100.00"}, {4, "0"}}},
+        {"two tiers, one person short", F_PLANMIN, 1,
+         {{&CalcContext::A_PLAN9, {"100.00"}}, {&CalcContext::A_PLAN2, {"80.00"}},
+          {&CalcContext::A_PLAN3, {"20.00"}}},
+         LQ_RED_PLANES_OTROS, "150.00", {1, 0},
+         {{1, "150.00"}, {2, "50.00"}}},
+        {"three tiers within the limit", F_PLANGEN, 1,
+         {{&CalcContext::A_PLAN4, {"200.00"}}, {&CalcContext::A_PLAN, {"900.00"}},
+          {&CalcContext::A_PLAND, {"300.00"}}, {&CalcContext::A_DEDU, {"1000.00"}}},
+         LQ_RED_PLANES, "1000.00", {-1, -1},
+         {{1, "200.00"}, {2, "800.00"}, {5, "0"}}},
+        {"three persons, only the first two split", F_PLANGEN, 3,
+         {{&CalcContext::A_PLAN4, {"100.00", "100.00", "100.00"}},
+          {&CalcContext::A_DEDU, {"1000.00", "1000.00", "1000.00"}}},
+         LQ_RED_PLANES, "100.00", {1, 2},
+         {{1, "50.00"}, {3, "50.00"}}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        CalcContext c;
+        poneTodos(c, k.personas);
+        for (const auto& [arr, v] : k.aportes) {
+            std::vector<Num> nums;
+            for (const char* x : v) nums.push_back(n(x));
+            pon(c.*arr, nums);
+        }
+        c.A_LIQUI[k.celda] = n(k.reduccion);
+        Reparto r;
+        k.reparte(c, r);
+        if (k.nn.first >= 0) {
+            EXPECT_EQ(r.M_NN1, k.nn.first);
+            EXPECT_EQ(r.M_NN2, k.nn.second);
+        }
+        for (const auto& [i, v] : k.prov) EXPECT_EQ(r.A_PROV[i], n(v)) << "A_PROV[" << i << "]";
+    }
 }
 
 TEST(Reparto, NobodyWithContributions) {
