@@ -10,7 +10,9 @@ GEN=()
 if command -v ninja >/dev/null && { [ ! -f "$BUILD/CMakeCache.txt" ] || grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja' "$BUILD/CMakeCache.txt"; }; then
   GEN=(-G Ninja)
 fi
-cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QDX_CMAKE_ARGS:-} >/dev/null
+# The benchmarks are built only when asked: QDX_BENCH=1 ./test.sh.
+cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQDX_TESTS=ON \
+  -DQDX_BENCH="${QDX_BENCH:-OFF}" ${QDX_CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD" -j"${QDX_JOBS:-$(nproc)}"
 cd "$BUILD"
 ctest --output-on-failure -j"${QDX_JOBS:-$(nproc)}" --timeout 600

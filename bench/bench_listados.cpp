@@ -15,7 +15,6 @@
 #include "kit/windows.h"
 #include "listings/listados.h"
 #include "platform/console.h"
-#include "platform/golden.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
 
