@@ -276,4 +276,75 @@ TEST_F(Grid, MarksOfTheClassMenu) {
     }
 }
 
+// ---- The declaration data ---------------------------------------------------------
+
+// The income-tax figures are the declarant's own (individual return) or
+// the family's (joint return) and cannot be changed; with no income data
+// they are typed and stored; a negative amount is refused.  The other
+// figures are stored in every case.
+TEST(DatosDeclaracion, WhatIsShownEditedAndStored) {
+    struct Caso {
+        const char* ele;
+        const char* pantalla;  // expectations and keys after "+" (revise)
+        const char *patgener, *patcuotr;
+    } casos[] = {
+        {"I", R"(expect 5 65 "INDIVIDUAL"
+expect 8 65 "    30,000.00"
+expect 9 65 "    20,000.00"
+keys +
+expect-cursor 10 65
+keys 100<PgDn>)",
+         "30000.00", "20000.00"},
+        {"C", R"(expect 5 65 "CONJUNTA"
+expect 8 65 "    90,000.00"
+expect 9 65 "     9,000.00"
+keys +
+expect-cursor 10 65
+keys 100<PgDn>)",
+         "30000.00", "20000.00"},
+        {"0", R"(expect 5 65 "SIN DATOS"
+keys +
+expect-cursor 8 65
+keys 45000<Enter>6000<Enter>100<PgDn>)",
+         "45000.00", "6000.00"},
+        {" ", R"(expect 5 65 "PENDIENTE"
+keys +<Enter><Enter>-100<Enter>
+expect-cursor 10 65
+keys <Ctrl+Y>100<PgDn>)",
+         "30000.00", "20000.00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string("ELEDECLAR ") + c.ele);
+        qdxtest::CarpetaConFamilia carpeta("dc");
+        {
+            WorkAreas db;
+            abreTablas(db);
+            WorkArea& l = db.area(kAreaLista);
+            l.goTop();
+            ASSERT_TRUE(l.bloqueoRegistro());
+            l.replace({{"ELEDECLAR", c.ele}, {"PATGENER", *Num::parse("90000")}, {"PATCUOTR", *Num::parse("9000")}});
+            l.skip();
+            ASSERT_TRUE(l.bloqueoRegistro());
+            l.replace({{"PATGENER", *Num::parse("30000")}, {"PATCUOTR", *Num::parse("20000")}});
+            l.unlock();
+        }
+        const std::string texto = std::string("keys DC1\n") + c.pantalla + "\nkeys <Space>--\nexpect-end\n";
+        ScenarioResult r = runScenario(Scenario::parse(texto, "dc"), [](Console& con) {
+            Sesion s(con, qdxtest::kFamiliaPrueba);
+            ENTRAPAT(s.q);
+        });
+        EXPECT_TRUE(r.ok()) << r.report();
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        l.goTop();
+        EXPECT_EQ(l.getC("PATIMPRES"), "  ");
+        l.skip();
+        EXPECT_EQ(l.getN("DECLANUM"), Num(1));
+        EXPECT_EQ(l.getN("PATGENER"), *Num::parse(c.patgener));
+        EXPECT_EQ(l.getN("PATCUOTR"), *Num::parse(c.patcuotr));
+        EXPECT_EQ(l.getN("PATDIVIR"), Num(100));
+    }
+}
+
 }  // namespace
