@@ -1,10 +1,7 @@
 // Speed of the return viewer: a joint return of 100 elements calculated,
 // every page printed into the text file and then the summary, each run
 // ending with the viewer program ("true" here) on its file, through the
-// driver's output run.  The page routines are stand-ins
-// that load their sections through the section loaders, in sheets where
-// the page has them, and write the slots' values against a template, as
-// the real pages do.
+// driver's output run, with the viewer's own page routines.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,52 +19,15 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/text.h"
+#include "viewer/paginas.h"
 #include "viewer/visor.h"
 
 using namespace qdx;
 
 namespace {
 
-// A page: the section it loads, slots per sheet and the filter.
-struct PaginaPrueba {
-    const char* rutina;
-    const char* apartado;
-    int ranuras;
-    const char* filtro;
-    bool hojas;
-};
-const PaginaPrueba kPaginas[] = {
-    {"VISURO1", "B ", 6, "2", false},  {"VISURO2", "A ", 4, "", false},   {"VISURO3", "B ", 3, "1", true},
-    {"VISURO4", "D", 3, "D1D2", true}, {"VISURO5", "D4", 2, "", true},    {"VISURO6", "D5", 2, "", true},
-    {"VISURO7", "E2", 2, "", true},    {"VISURO8", "F1", 3, "1", true},   {"VISURO9", "F3", 3, "3", true},
-    {"VISURO10", "F4", 3, "1", true},  {"VISURO11", "C1", 1, "", false},  {"VISURO12", "J1", 3, "", false},
-    {"VISURO13", "C2", 1, "", false},  {"VISURO14", "M4", 6, "", false},  {"VISURO15", "F2", 3, "", false},
-    {"VISURO16", "OD", 6, "", false},  {"VISURO17", "DC", 2, "1", true},  {"VISURO18", "M5", 6, "", false},
-    {"VISURO20", "DA", 6, "", false},  {"VISUROL1", "A ", 1, "", false},  {"VISUROL2", "B ", 1, "", false},
-    {"VISUROL3", "C1", 1, "", false},
-};
-
 const char* const kMezcla[] = {"A ", "B ", "C1", "C2", "D1", "D2", "D4", "E2", "F1", "F2",
                                "F3", "F4", "DC", "OD", "J1", "M4", "DA"};
-
-void paginaPrueba(Visor& v, const PaginaPrueba& p) {
-    Qdx& q = v.q;
-    q.db.select(kAreaRenta14);
-    if (p.hojas) {
-        v.MPAGCOMP = std::max(v.MPAGCOMP, F_CONTAELE(q, v.ranuras, v.MMENUVIS, p.apartado, p.ranuras, p.filtro));
-        F_IMPRLIN(q, v.ranuras, v.MMENUVIS, p.apartado, p.ranuras, p.filtro, "", v.MPAGACTU);
-    } else {
-        F_VISULIN(q, v.ranuras, v.MMENUVIS, p.apartado, p.ranuras, p.filtro);
-    }
-    Salida& s = v.salida;
-    s.plantilla(v.MCLASE);
-    for (int linea = 0; linea < s.lineasBloque(); ++linea) {
-        const int k = linea % 9 + 1;
-        F_VISU(s, 1, 1, 28, v.ranuras.A_TEXTO[k].substr(0, 20), 1, 27);
-        for (int c = 0; c < 3; ++c) F_VISU(s, 0, 0, 40 + 12 * c, v.ranuras.elem(c + 1)[linea % 31 + 1], 28 + 12 * c, 12);
-    }
-    v.corta();
-}
 
 class Montaje {
 public:
@@ -100,8 +60,7 @@ public:
         q_.MMENUDECLA = "012";
         q_.mem.MMEMIMPWIN = "+";
         q_.mem.MMEMDIRWIN = "true";
-        for (const PaginaPrueba& p : kPaginas)
-            paginas_.registra(p.rutina, [&p](Visor& v) { paginaPrueba(v, p); });
+        registraPaginas(paginas_);
     }
     // The joint return calculated and every page into the text file.
     void visualiza() {

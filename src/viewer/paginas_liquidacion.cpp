@@ -472,7 +472,8 @@ void obras(PaginaVisor& p, int campo, int desde, Liq celda, const Num& tasa) {
     // it and its deduction.
     auto linea = [&](const Num& f30, const Num& propia, const Num& otra) {
         const Num b = F_BAS_DE(propia, deduccion, tasa);
-        const Num base = propia > b - otra ? b - otra : propia;
+        // With no deduction granted the recovered base is 0: no base below 0.
+        const Num base = positivo(propia > b - otra ? b - otra : propia);
         p.escribe(true, 32, importe(f30), 1, 31);
         p.escribe(false, 49, importe(base), 46, 3);
         p.escribe(false, 66, importe(round2(base * tasa)), 61, 5);

@@ -285,6 +285,39 @@ TEST_F(PaginasTest, RegionalLinesOfPage16) {
 }
 
 
+// The blocks whose passing over or whose values were out of step: the C2
+// block keeps its wording without C1, the E3 sum is written once (cell
+// 120 when the calculation has it), and the 10 % works deduction shows
+// its own base.
+TEST_F(PaginasTest, BlocksThatKeepInStep) {
+    Familia f(20, 9);
+    f.fam().set("ELEDECLAR", "I").set("DECLANOM", "SOLA MARTIN EVA").setDate("DECLANAC", 1975, 1, 1);
+    f.miembro(1).setDate("DECLANAC", 1975, 1, 1).set("DECLANOM", "SOLA MARTIN EVA");
+    f.elem(1, "A ", {{4, "25000"}, {2, "3000"}, {10, "1500"}});
+    f.elem(1, "C2", {{1, "500"}, {8, "95"}});
+    f.elem(1, "E3", {{1, "100"}, {3, "400"}}, texto({{1, "FONDO"}}));
+    f.elem(1, "OD", {{7, "1500"}, {30, "7"}}, texto({{13, "01-06-13"}, {21, "12345678"}}));
+    calcula(f, "1", true);
+    const std::string t = imprime("+", "00");
+
+    const auto c2 = lineasCon(t, "Propiedad intelectual o industrial");
+    ASSERT_EQ(c2.size(), 1u);
+    EXPECT_EQ(c2[0].substr(51, 11), "     500.00");
+    EXPECT_EQ(c2[0].substr(67), "      95.00");
+
+    const auto e3 = lineasCon(t, "Renta imputada");
+    ASSERT_FALSE(e3.empty());
+    const Num c120 = q.calc.A_LIQUI[LQ_IMPUT_E3];
+    EXPECT_EQ(e3.back().substr(67), importeVisu(c120.isZero() ? Num(400) : c120));
+
+    ASSERT_FALSE(q.calc.A_LIQUI[LQ_DED_OBRAS_10].isZero());
+    EXPECT_EQ(q.calc.A_LIQUI[LQ_DED_OBRAS_10], Num(150));
+    const auto obras = lineasCon(t, "Obras desde 2011");
+    ASSERT_EQ(obras.size(), 1u);
+    EXPECT_EQ(obras[0].substr(49, 11), "   1,500.00");
+    EXPECT_EQ(obras[0].substr(66), "     150.00");
+}
+
 // The text file of every page and of the summary of three families that
 // fill every page; their key values are checked above and by hand.
 TEST_F(PaginasTest, GoldenTextFiles) {
