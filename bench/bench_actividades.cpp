@@ -9,7 +9,7 @@
 #include "bench_util.h"
 #include "entry/actividades.h"
 #include "entry/importar.h"
-#include "entry/rentabla.h"
+#include "registros/rentabla.h"
 #include "platform/text.h"
 
 namespace {

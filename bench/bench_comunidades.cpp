@@ -6,7 +6,7 @@
 
 #include "bench_util.h"
 #include "entry/deducciones.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "kit/areas.h"
 #include "kit/settings.h"
 #include "platform/console.h"

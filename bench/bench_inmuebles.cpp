@@ -5,13 +5,13 @@
 
 #include "bench_util.h"
 #include "entry/inmuebles.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "kit/areas.h"
 #include "kit/settings.h"
 #include "kit/windows.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "bench_util.h"
 #include "entry/entraren.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "kit/settings.h"

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_util.h"
-#include "entry/renta14.h"
-#include "entry/texto.h"
+#include "registros/renta14.h"
+#include "registros/texto.h"
 #include "platform/workarea.h"
 
 namespace {

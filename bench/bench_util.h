@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "calc/source.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "kit/areas.h"
 #include "kit/context.h"
 #include "platform/dbf.h"

@@ -10,7 +10,7 @@
 
 #include "bench_util.h"
 #include "entry/cargas.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "kit/areas.h"
 #include "kit/calculo.h"
 #include "kit/context.h"

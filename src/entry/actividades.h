@@ -2,7 +2,7 @@
 // four activity sections, "D1" and "D2" (direct estimation, normal and
 // simplified), "D4" (modules) and "D5" (agrarian modules), with their
 // forms and recalculations.  n = 31 amounts.  The module and agrarian
-// forms take their parameters from RENTABLA (entry/rentabla.h); a new
+// forms take their parameters from RENTABLA (registros/rentabla.h); a new
 // element can be imported from the section's link table (Ins at the
 // element prompt, entry/importar.h).
 //
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "entry/elemento.h"
-#include "entry/rentabla.h"
+#include "registros/rentabla.h"
 
 namespace qdx {
 

@@ -4,7 +4,7 @@
 
 #include "platform/text.h"
 #include "kit/areas.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 
 namespace qdx {
 

@@ -4,14 +4,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "platform/cp850.h"
 #include "platform/frontend.h"
 #include "platform/text.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
 #include "kit/windows.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace qdx {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/texto.h"
+#include "registros/texto.h"
 #include "platform/date.h"
 #include "platform/num.h"
 #include "platform/screen.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "entry/ventana.h"
 #include "platform/cp850.h"
 #include "platform/frontend.h"
@@ -12,7 +12,7 @@
 #include "kit/locks.h"
 #include "kit/textos.h"
 #include "kit/windows.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace qdx {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "entry/elemento.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "entry/secciones.h"
 #include "families/declaran.h"
 #include "families/renta.h"

@@ -1,6 +1,6 @@
 #include "entry/importar.h"
 
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/text.h"

@@ -10,7 +10,7 @@
 #include "kit/calculator.h"
 #include "kit/fields.h"
 #include "kit/windows.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace qdx {
 

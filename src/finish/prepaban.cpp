@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "entry/cuentabanco.h"
+#include "registros/cuentabanco.h"
 #include "entry/elemento.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "families/declaran.h"
 #include "kit/areas.h"
 #include "kit/fields.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "kit/areas.h"
 #include "kit/locks.h"
 #include "kit/settings.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "entry/elemento.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "families/declaran.h"
 #include "kit/areas.h"
 #include "kit/calculator.h"

@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "kit/areas.h"
 #include "entry/cargas.h"
-#include "entry/rentabla.h"
+#include "registros/rentabla.h"
 #include "viewer/mapa.h"
 #include "viewer/paginas.h"
 

@@ -8,7 +8,7 @@
 #include "kit/areas.h"
 #include "families/lista14.h"
 #include "entry/cargas.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 #include "viewer/mapa.h"
 #include "viewer/paginas.h"
 

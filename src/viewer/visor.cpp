@@ -14,7 +14,7 @@
 #include "kit/windows.h"
 #include "families/declaran.h"
 #include "families/lista14.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 
 namespace qdx {
 

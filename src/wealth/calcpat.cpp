@@ -3,9 +3,9 @@
 #include "calc/calculo.h"
 #include "calc/recorrido.h"
 #include "calc/tablas_dbf.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "kit/areas.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 #include <stdexcept>
 #include <string>

@@ -3,7 +3,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "families/declaran.h"
 #include "families/lista14.h"
 #include "kit/areas.h"
@@ -16,7 +16,7 @@
 #include "platform/frontend.h"
 #include "platform/text.h"
 #include "wealth/calcpat.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace qdx {
 

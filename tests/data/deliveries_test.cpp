@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/rentabla.h"
+#include "registros/rentabla.h"
 #include "platform/dbf.h"
 #include "platform/workarea.h"
 #include "platform/num.h"

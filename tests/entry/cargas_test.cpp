@@ -12,7 +12,7 @@
 #include "kit/context.h"
 #include "kit/settings.h"
 #include "entry/cargas.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "support/num.h"
 #include "support/workdir.h"
 

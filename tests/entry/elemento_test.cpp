@@ -6,7 +6,7 @@
 
 #include "framework_fixture.h"
 #include "kit/fields.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace {
 

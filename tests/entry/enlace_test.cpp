@@ -5,7 +5,7 @@
 
 #include "entry/movil.h"
 #include "framework_fixture.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "support/sesion.h"
 #include "entry/entraren.h"
 #include "entry/registro.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "entry/secciones.h"
 #include "entry/trabajo.h"
 #include "families/lista14.h"
@@ -29,7 +29,7 @@
 #include "kit/settings.h"
 #include "kit/areas.h"
 #include "kit/textos.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "entry/elemento.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/frontend.h"

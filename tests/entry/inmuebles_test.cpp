@@ -4,7 +4,7 @@
 #include "entry/inmuebles.h"
 
 #include "framework_fixture.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace {
 

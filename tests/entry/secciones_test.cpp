@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "entry/texto.h"
+#include "registros/texto.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // TEXTO cut into sub-fields and joined back, for every section layout and
 // every wealth-class layout.
-#include "entry/texto.h"
+#include "registros/texto.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "entry/secciones.h"
 #include "platform/cp850.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "calc/familias.h"
-#include "entry/cuentabanco.h"
-#include "entry/renta14.h"
+#include "registros/cuentabanco.h"
+#include "registros/renta14.h"
 #include "families/lista14.h"
 #include "finish/entraaca.h"
 #include "finish/prepaban.h"

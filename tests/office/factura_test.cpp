@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "kit/areas.h"
 #include "kit/correlativo.h"
 #include "kit/settings.h"

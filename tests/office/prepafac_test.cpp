@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "kit/areas.h"
 #include "kit/rutinas.h"
 #include "kit/settings.h"

@@ -15,7 +15,7 @@
 #include "kit/areas.h"
 #include "kit/salida.h"
 #include "entry/cargas.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "viewer/visor.h"
 #include "support/sesion.h"
 

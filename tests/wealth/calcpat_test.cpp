@@ -12,7 +12,7 @@
 
 #include "calc/fixture.h"
 #include "calc/util.h"
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "kit/areas.h"
 #include "kit/settings.h"
 #include "platform/console.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/renta14.h"
-#include "entry/texto.h"
+#include "registros/renta14.h"
+#include "registros/texto.h"
 #include "families/lista14.h"
 #include "kit/areas.h"
 #include "platform/console.h"

@@ -1,4 +1,4 @@
-#include "entry/texto.h"
+#include "registros/texto.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // back by a layout description: where each sub-field starts and how wide it
 // is.  One cut and one join serve every section and every wealth class; the
 // layouts themselves are data (the section layouts here, the wealth-class
-// layouts in wealth/clases.h).
+// layouts in registros/clases.h).
 //
 // The join works at fixed widths: every sub-field is padded or cut to its
 // own width and written at its own position, whatever its length in the

@@ -1,6 +1,6 @@
 // RENTA14 on a small fixture: a temporary table made from the delivered
 // RENTA14.RES with its three index files, records written straight in.
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 
 #include <gtest/gtest.h>
 

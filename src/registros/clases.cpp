@@ -1,4 +1,4 @@
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 #include <array>
 

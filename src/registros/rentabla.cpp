@@ -1,4 +1,4 @@
-#include "entry/rentabla.h"
+#include "registros/rentabla.h"
 
 #include "platform/text.h"
 

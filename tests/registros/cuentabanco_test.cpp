@@ -1,12 +1,12 @@
 // The bank-account record "BA" of RENTA14: its six parts, and reading it
 // through order 3 without ever writing it.
-#include "entry/cuentabanco.h"
+#include "registros/cuentabanco.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "kit/areas.h"
 #include "support/workdir.h"
 

@@ -1,6 +1,6 @@
-#include "entry/cuentabanco.h"
+#include "registros/cuentabanco.h"
 
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 #include "platform/text.h"
 
 namespace qdx {

@@ -1,7 +1,7 @@
 // The RENTABLA lookups over a small table of our own: the epigraph key,
 // the search that stays inside the "3" rows, the modules that have a
 // yield, and the working coefficients of an agrarian element.
-#include "entry/rentabla.h"
+#include "registros/rentabla.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/texto.h"
+#include "registros/texto.h"
 
 namespace qdx {
 

@@ -1,5 +1,5 @@
 // The wealth classes: letters and stored codes, cells, layouts of TEXTO.
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 #include <gtest/gtest.h>
 

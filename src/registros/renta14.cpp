@@ -1,10 +1,10 @@
-#include "entry/renta14.h"
+#include "registros/renta14.h"
 
 #include <algorithm>
 
 #include "platform/text.h"
 #include "kit/areas.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace qdx {
 
