@@ -342,7 +342,10 @@ void DbfTable::readHeader() {
     }
     if (fields_.empty()) damaged(path_, "sin campos");
     if (offset != recLen_) damaged(path_, "los campos no llenan el registro");
-    if (off_t(hdrLen_) + off_t(count) * recLen_ > size)
+    // A count beyond the records in the file: after a power cut the header
+    // can reach the disk before the record it counts.  A writable open
+    // takes the whole records (repairCount); a read-only one cannot.
+    if (off_t(hdrLen_) + off_t(count) * recLen_ > size && readOnly_)
         damaged(path_, "declara m\xA0s registros de los que contiene");
 }
 
@@ -356,6 +359,31 @@ void DbfTable::repairCount() {
         std::uint32_t count = get32(c);
         off_t end = off_t(hdrLen_) + off_t(count) * recLen_;
         off_t extra = st.st_size - end;
+        if (extra < 0) {
+            // The count names records that never reached the disk: the
+            // whole records in the file are the table, back to the last
+            // one that starts with a deletion mark (a power cut can leave
+            // the file's tail zero-filled).  The indexes, whose count no
+            // longer matches, are rebuilt by the area that opens them.
+            std::uint32_t whole = std::uint32_t((st.st_size - hdrLen_) / recLen_);
+            while (whole > 0) {
+                unsigned char mark = 0;
+                if (preadAll(fd_, &mark, 1, off_t(hdrLen_) + off_t(whole - 1) * recLen_) &&
+                    (mark == ' ' || mark == '*'))
+                    break;
+                --whole;
+            }
+            const off_t newEnd = off_t(hdrLen_) + off_t(whole) * recLen_;
+            unsigned char e = kEof;
+            bool ok = ::ftruncate(fd_, newEnd) == 0 && pwriteFull(fd_, &e, 1, newEnd);
+            if (ok) {
+                put32(c, whole);
+                ok = pwriteFull(fd_, c, 4, 4);
+            }
+            setLock(F_UNLCK, kAppendByte, 1, false);
+            if (!ok) ioError("reparar");
+            return;
+        }
         if (extra > 1 || (extra == 1 && [&] {
                 unsigned char b = 0;
                 return preadAll(fd_, &b, 1, end) && b != kEof;
@@ -564,14 +592,23 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
         std::string img(rec.substr(0, size_t(recLen_)));
         img.resize(size_t(recLen_), ' ');
         img.push_back(char(kEof));
-        if (!pwriteFull(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_)) {
+        const off_t end = off_t(hdrLen_) + off_t(count) * recLen_;
+        // A failed append did not happen: what it wrote past the count is
+        // cut off again (the next open would otherwise count a whole record
+        // in) and the new record's lock goes.
+        auto fails = [&] {
+            const int e = errno;
+            const unsigned char eof = kEof;
+            if (::ftruncate(fd_, end) == 0) pwriteFull(fd_, &eof, 1, end);
             if (!tableLocked_) setLock(F_UNLCK, kRecordBase + recno, 1, false);
+            errno = e;
             ioError("escribir");
-        }
+        };
+        if (!pwriteFull(fd_, img.data(), img.size(), end)) fails();
         unsigned char h[7];
         putToday(h);
         put32(h + 3, recno);
-        if (!pwriteFull(fd_, h, 7, 1)) ioError("escribir");
+        if (!pwriteFull(fd_, h, 7, 1)) fails();
     }
     sawCount(recno);
     if (!tableLocked_ && before != 0 && before != recno)

@@ -129,7 +129,7 @@ public:
     // DbfError: Missing, InUse (exclusive wanted while another station has
     // it open, or another station has it exclusive), Damaged (short or bad
     // header, descriptors that do not fit, more records declared than the
-    // file holds; the file is left untouched), Io.
+    // file holds on a read-only open; the file is left untouched), Io.
     //
     // A file longer than its header says (a station killed in the middle of
     // an append) is repaired under the append lock: whole records past the

@@ -1,4 +1,5 @@
 #include "platform/dospath.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 
 #include <fcntl.h>
@@ -248,16 +249,34 @@ bool dosCopy(const DosPaths& paths, std::string_view from, std::string_view to) 
     if (!fs::is_regular_file(*src, ec)) return false;
     if (fs::equivalent(*src, *dst, ec) && !ec) return false;  // a file onto itself
     ec.clear();
-    fs::path tmp = *dst;
-    tmp += ".~" + std::to_string(::getpid());
-    fs::copy_file(*src, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(tmp, *dst, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return false;
+    // Copied into a temporary file held by this open (a start-up's cleaning
+    // leaves it alone) and renamed over the target before it is closed.
+    std::string tmp;
+    const int out = createBeside(dst->string(), tmp);
+    if (out < 0) return false;
+    bool ok = false;
+    const int in = ::open(src->c_str(), O_RDONLY | O_CLOEXEC);
+    if (in >= 0) {
+        std::string buf(64 * 1024, '\0');
+        off_t at = 0;
+        for (;;) {
+            const ssize_t n = preadFull(in, buf.data(), buf.size(), at);
+            if (n < 0) break;
+            if (n > 0 && !pwriteFull(out, buf.data(), std::size_t(n), at)) break;
+            at += n;
+            if (std::size_t(n) < buf.size()) {
+                ok = true;
+                break;
+            }
+        }
+        ::close(in);
     }
-    return true;
+    struct stat st {};
+    if (ok && ::stat(src->c_str(), &st) == 0) ::fchmod(out, st.st_mode & 07777);
+    ok = ok && ::rename(tmp.c_str(), dst->c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    ::close(out);
+    return ok;
 }
 
 }  // namespace qdx

@@ -1,9 +1,11 @@
 #include "platform/fileio.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qdx {
 
@@ -27,7 +30,20 @@ ssize_t preadFull(int fd, void* buf, std::size_t n, off_t off) {
     return ssize_t(got);
 }
 
+namespace {
+// The offset of a write that is to fail once (-1: none); see failNextWriteAt.
+std::atomic<off_t> gFailWriteAt{-1};
+}  // namespace
+
+void failNextWriteAt(off_t off) { gFailWriteAt.store(off, std::memory_order_relaxed); }
+
 bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off) {
+    off_t armed = off;
+    if (gFailWriteAt.load(std::memory_order_relaxed) == off &&
+        gFailWriteAt.compare_exchange_strong(armed, -1, std::memory_order_relaxed)) {
+        errno = EIO;
+        return false;
+    }
     auto* p = static_cast<const char*>(buf);
     std::size_t done = 0;
     while (done < n) {
@@ -91,23 +107,132 @@ bool sharedPageCache(int fd) {
 
 void assumeNetworkFiles(bool on) { gAssumeNetwork.store(on, std::memory_order_relaxed); }
 
+namespace {
+
+constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kTempRandom = 6;          // random characters of a temporary name
+constexpr std::string_view kTempMark = ".~";
+constexpr const char* kFolderLock = "CARPETA.LCK";
+
+std::string randomName(const std::string& prefix, int randomChars, const std::string& suffix) {
+    static thread_local std::minstd_rand rng(std::random_device{}());
+    std::string name = prefix;
+    for (int i = 0; i < randomChars; ++i) name += kNameChars[rng() % (sizeof kNameChars - 1)];
+    return name + suffix;
+}
+
+// The writer's lock on its temporary file, taken at once after creating it.
+// False when the file is no longer there (a start-up's cleaning took the
+// lock first and removed it) or the lock is refused.
+bool holdTemp(int fd) {
+    if (!lockRange(fd, F_WRLCK, kTempLockByte, 1, false)) return false;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// A temporary name: `base` ".~" and six letters or digits.
+bool isTempName(std::string_view name) {
+    if (name.size() < kTempMark.size() + kTempRandom + 1) return false;
+    const std::string_view tail = name.substr(name.size() - kTempRandom);
+    if (name.substr(name.size() - kTempRandom - kTempMark.size(), kTempMark.size()) != kTempMark) return false;
+    return std::all_of(tail.begin(), tail.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+}  // namespace
+
 int createUnique(const std::string& prefix, int randomChars, const std::string& suffix, std::string& name) {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::minstd_rand rng(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = prefix;
-        for (int i = 0; i < randomChars; ++i) name += kChars[rng() % (sizeof kChars - 1)];
-        name += suffix;
+        name = randomName(prefix, randomChars, suffix);
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) break;
+        if (fd < 0) {
+            if (errno != EEXIST) break;
+            continue;
+        }
+        if (holdTemp(fd)) return fd;
+        const int e = errno;
+        ::close(fd);
+        errno = e;
     }
     name.clear();
     return -1;
 }
 
-int createBeside(const std::string& target, std::string& tmp) { return createUnique(target + ".~", 6, "", tmp); }
+int createBeside(const std::string& target, std::string& tmp) {
+    return createUnique(target + std::string(kTempMark), kTempRandom, "", tmp);
+}
+
+bool TempFolder::create(const std::string& target) {
+    remove();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = randomName(target + std::string(kTempMark), kTempRandom, "");
+        if (::mkdir(name.c_str(), 0777) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        const std::string lock = name + "/" + kFolderLock;
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0 && holdTemp(fd)) {
+            path_ = name;
+            lockFd_ = fd;
+            return true;
+        }
+        // A start-up's cleaning met the folder before its lock was taken.
+        if (fd >= 0) ::close(fd);
+    }
+    return false;
+}
+
+void TempFolder::remove() {
+    if (lockFd_ < 0) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    ::close(lockFd_);
+    lockFd_ = -1;
+    path_.clear();
+}
+
+TempFolder::TempFolder(TempFolder&& o) noexcept
+    : path_(std::exchange(o.path_, {})), lockFd_(std::exchange(o.lockFd_, -1)) {}
+
+TempFolder& TempFolder::operator=(TempFolder&& o) noexcept {
+    if (this != &o) {
+        remove();
+        path_ = std::exchange(o.path_, {});
+        lockFd_ = std::exchange(o.lockFd_, -1);
+    }
+    return *this;
+}
+
+int removeStaleTemps(const std::filesystem::path& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        if (!isTempName(e.path().filename().string())) continue;
+        const bool isFolder = e.is_directory(ec);
+        const std::string lock = isFolder ? (e.path() / kFolderLock).string() : e.path().string();
+        // A folder's lock file is made when missing: its writer, between
+        // making the folder and its lock, then finds the lock held and
+        // goes elsewhere.
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | (isFolder ? O_CREAT : 0), 0666);
+        if (fd < 0) continue;
+        // Held: its writer is alive.  Taken: the writer is gone, and no new
+        // writer can take it while it is removed.
+        if (lockRange(fd, F_WRLCK, kTempLockByte, 1, false)) {
+            struct stat mine {}, there {};
+            const bool same = ::fstat(fd, &mine) == 0 && ::stat(lock.c_str(), &there) == 0 &&
+                              mine.st_ino == there.st_ino && mine.st_dev == there.st_dev;
+            if (same) {
+                std::error_code rec;
+                if (isFolder) std::filesystem::remove_all(e.path(), rec);
+                else std::filesystem::remove(e.path(), rec);
+                if (!rec) ++removed;
+            }
+        }
+        ::close(fd);
+    }
+    return removed;
+}
 
 namespace {
 

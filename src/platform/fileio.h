@@ -21,6 +21,11 @@ ssize_t preadFull(int fd, void* buf, std::size_t n, off_t off);
 // Writes all `n` bytes at `off`; false on an error (errno tells which).
 bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off);
 
+// Makes the next pwriteFull at offset `off` (in any file) fail with EIO
+// and write nothing, as a failing disk would: for tests of what a failed
+// write leaves behind.
+void failNextWriteAt(off_t off);
+
 // Sets (F_RDLCK, F_WRLCK) or drops (F_UNLCK) an open-file-description lock
 // on `len` bytes from `start`; with `wait`, waits for a conflicting lock to
 // go.  False when refused or on an error (errno tells which).
@@ -38,19 +43,57 @@ bool sharedPageCache(int fd);
 // system: for tests and measurements of that behaviour on a local disk.
 void assumeNetworkFiles(bool on);
 
+// Temporary files and folders are held by their writer: a lock on one byte
+// (far above any data) of the file, or of the lock file inside the folder,
+// taken as soon as it is made and kept while the descriptor stays open.
+// A station killed while writing leaves its temporary behind, unlocked,
+// and removeStaleTemps() at the next start removes it.  So a temporary
+// file is renamed into place, or removed, before its descriptor is closed.
+inline constexpr off_t kTempLockByte = off_t{1} << 40;
+
 // Creates a new, empty file named `prefix`, `randomChars` random capital
 // letters and digits, and `suffix`, under a name that no other process or
-// station is using (it is created exclusively).  Returns its descriptor and
-// puts its name in `name`; -1 (and `name` empty) on an error (errno tells
-// which).
+// station is using (it is created exclusively), held by this open (see
+// above).  Returns its descriptor and puts its name in `name`; -1 (and
+// `name` empty) on an error (errno tells which).
 int createUnique(const std::string& prefix, int randomChars, const std::string& suffix, std::string& name);
 
 // Creates a new, empty file beside `target` under a name that no other
-// process or station is using (the target's name and a random suffix), for
-// writing a replacement of the target that renameIntoPlace() then moves
-// over it.  Returns its descriptor and puts its name in `tmp`; -1 (and
-// `tmp` empty) on an error (errno tells which).
+// process or station is using (the target's name, ".~" and six random
+// letters or digits), for writing a replacement of the target that
+// renameIntoPlace() then moves over it.  Returns its descriptor and puts its
+// name in `tmp`; -1 (and `tmp` empty) on an error (errno tells which).
 int createBeside(const std::string& target, std::string& tmp);
+
+// A folder of one's own beside `target` (named as createBeside names a
+// file), held while the object lives and removed with whatever it holds
+// when it goes: a file can be written there under its own name without
+// meeting the file of the same name of another station.
+class TempFolder {
+public:
+    TempFolder() = default;
+    ~TempFolder() { remove(); }
+    TempFolder(TempFolder&&) noexcept;
+    TempFolder& operator=(TempFolder&&) noexcept;
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // Makes the folder; false on an error (errno tells which).
+    bool create(const std::string& target);
+    // Removes the folder and what it holds now.
+    void remove();
+    bool made() const { return lockFd_ >= 0; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    int lockFd_ = -1;
+};
+
+// Removes the temporary files and folders in `folder` (names ending in ".~"
+// and six letters or digits) whose writer is gone: those whose lock can be
+// taken.  Answers how many went.
+int removeStaleTemps(const std::filesystem::path& folder);
 
 // Puts a file written beside its target in place so that a power loss
 // leaves either the old file or the whole new one: the data of `fd` (the

@@ -622,8 +622,27 @@ void WorkArea::zap() {
     reindex();
 }
 
+namespace {
+
+// Releases every record lock of a table when the scope ends, however it
+// ends: the copying operations lock each record they append, and one that
+// fails half way must not leave the last of them locked.
+class SueltaAlSalir {
+public:
+    explicit SueltaAlSalir(DbfTable& t) : t_(t) {}
+    ~SueltaAlSalir() { t_.unlockAll(); }
+    SueltaAlSalir(const SueltaAlSalir&) = delete;
+    SueltaAlSalir& operator=(const SueltaAlSalir&) = delete;
+
+private:
+    DbfTable& t_;
+};
+
+}  // namespace
+
 void WorkArea::traspaso(const std::string& sourceFile) {
     need();
+    SueltaAlSalir suelta(*table_);
     auto src = DbfTable::open(sourceFile, OpenMode::Shared);
     const auto& dstFields = table_->fields();
     std::vector<std::pair<const DbfField*, const DbfField*>> map;  // to, from
@@ -648,7 +667,6 @@ void WorkArea::traspaso(const std::string& sourceFile) {
         }
         from += n;
     }
-    table_->unlockAll();
     goTop();
 }
 
@@ -695,6 +713,7 @@ void WorkArea::exportSdf(const std::string& textFile) {
 
 std::uint32_t WorkArea::importSdf(const std::string& textFile) {
     need();
+    SueltaAlSalir suelta(*table_);
     std::string host = hostPath(textFile);
     std::ifstream in(host, std::ios::binary);
     if (!in)
@@ -727,7 +746,6 @@ std::uint32_t WorkArea::importSdf(const std::string& textFile) {
         appendCopied(rec);
         ++added;
     }
-    table_->unlockAll();
     goTop();
     return added;
 }

@@ -191,8 +191,6 @@ TEST_F(DbfFile, DamagedFilesAreRefusedAndLeftAlone) {
         {"short header", 20, {}},
         {"cut in the descriptors", 50, {}},
         {"not a table", all, {{0, 'P'}}},
-        {"count beyond the file", all, {{4, 9}}},
-        {"records cut short", hdr + 11 + 5, {}},
         {"field wider than the record", all, {{10, 5}, {11, 0}}},
         {"fields shorter than the record", all, {{10, 40}}},
         {"no end of header", all, {{hdr - 1, 'X'}, {8, hdr + 20}}},
@@ -259,6 +257,64 @@ TEST_F(DbfFile, InterruptedAppendRepairedOnOpen) {
         EXPECT_EQ(w.getC("CLAVE"), "R" + std::to_string(c.count) + "  ") << c.name;
         ASSERT_TRUE(w.appendBlank()) << c.name;
         EXPECT_EQ(w.numeroRegistro(), c.count + 1) << c.name;
+    }
+}
+
+// After a power cut the header's count can be on disk while the records it
+// counts are not, or only in part, or as a zero-filled tail.  A writable
+// open takes the whole records that begin with a deletion mark, cuts the
+// rest, and the indexes, now behind or beyond the count, are rebuilt.
+TEST_F(DbfFile, CountBeyondTheRecordsRepairedOnOpen) {
+    const std::vector<IndexSpec> indice = {{"T.NDX", "CLAVE"}};
+    DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}, {"VALOR", 'N', 6, 0}});
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        w.setIndexes(indice);
+        for (int i = 1; i <= 4; ++i) {
+            ASSERT_TRUE(w.appendBlank());
+            w.replace("CLAVE", "R" + std::to_string(i));
+        }
+    }
+    const std::string base = slurp("T.DBF");  // header, 4 records, 1A
+    const size_t hdr = base.size() - 4 * 11 - 1;
+    const std::string dos = base.substr(0, hdr + 2 * 11);
+    const std::string ndx = slurp("T.NDX");  // counts 4 records
+    auto conCuenta = [&](std::string bytes, unsigned char cuenta) {
+        bytes[4] = char(cuenta);
+        return bytes;
+    };
+    struct Case { const char* name; std::string bytes; unsigned count; };
+    const Case cases[] = {
+        {"count 4, two records", conCuenta(dos + "\x1A", 4), 2},
+        {"count 4, two and a half", conCuenta(dos + base.substr(hdr + 22, 6), 4), 2},
+        {"count 4, third record zero-filled", conCuenta(dos + std::string(11, '\0') + "\x1A", 4), 2},
+        {"count 9, four records", conCuenta(base, 9), 4},
+        {"count 3, no record", conCuenta(base.substr(0, hdr), 3), 0},
+    };
+    for (const auto& c : cases) {
+        spit("T.DBF", c.bytes);
+        spit("T.NDX", ndx);
+        {
+            WorkAreas db;
+            WorkArea& w = db.use(1, "T");
+            w.setIndexes(indice);
+            EXPECT_EQ(w.recCount(), c.count) << c.name;
+            EXPECT_EQ(slurp("T.DBF").size(), hdr + 11 * c.count + 1) << c.name;
+            EXPECT_EQ(slurp("T.DBF").back(), '\x1A') << c.name;
+            // The index holds exactly the records that are left.
+            EXPECT_EQ(w.busquedaClave("R" + std::to_string(c.count + 1)), false) << c.name;
+            if (c.count > 0) {
+                EXPECT_TRUE(w.busquedaClave("R" + std::to_string(c.count))) << c.name;
+            }
+            unsigned vistos = 0;
+            for (w.goTop(); !w.eof(); w.skip()) ++vistos;
+            EXPECT_EQ(vistos, c.count) << c.name;
+            ASSERT_TRUE(w.appendBlank()) << c.name;
+            EXPECT_EQ(w.numeroRegistro(), c.count + 1) << c.name;
+            w.replace("CLAVE", "NEW");
+            EXPECT_TRUE(w.busquedaClave("NEW")) << c.name;
+        }
     }
 }
 
