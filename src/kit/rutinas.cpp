@@ -18,7 +18,10 @@ bool existeRutina(const Qdx& q, const std::string& nombre) {
 
 bool llama(Qdx& q, const std::string& nombre) {
     auto it = q.rutinas.find(nombre);
-    if (it == q.rutinas.end() || !it->second) return false;
+    if (it == q.rutinas.end() || !it->second) {
+        avisoTecla(q, cp("¡ OPCION NO DISPONIBLE EN ESTA VERSION !"));
+        return false;
+    }
     // A copy: the routine may register or replace routines while it runs.
     const auto rutina = it->second;
     const std::size_t ventanas = q.A_VENTANA.size();
@@ -26,6 +29,9 @@ bool llama(Qdx& q, const std::string& nombre) {
     try {
         rutina(q);
     } catch (const std::exception& e) {
+        // The record locks the routine held go with it: no other station
+        // may be kept waiting on a record that nobody is editing.
+        q.db.unlockAll();
         q.con.entry.clearGets();
         cierraHasta(q, ventanas);
         q.con.keyboard.setKeys(std::move(teclas));

@@ -17,6 +17,7 @@
 #include "finish/prepaban.h"
 #include "finish/registro.h"
 #include "kit/areas.h"
+#include "kit/rutinas.h"
 #include "platform/console.h"
 #include "platform/scenario.h"
 #include "platform/headless.h"
@@ -125,6 +126,10 @@ TEST(AcabarEscenarios, EveryScenarioFile) {
         ScenarioResult r = runScenario(sc, [familia, banco](Console& c) {
             Sesion s(c, familia);
             registraAcabado(s.q);
+            // The steps of other subsystems that the finishing calls by
+            // name do nothing here.
+            for (const char* otra : {"ESTADRE", "ACABAPA", "ESTADPA", "IMPRCOMP", "PREPAFAC"})
+                if (!existeRutina(s.q, otra)) registraRutina(s.q, otra, [](Qdx&) {});
             if (banco)
                 PREPABAN(s.q);
             else

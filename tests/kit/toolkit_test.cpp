@@ -7,6 +7,8 @@
 
 #include "platform/console.h"
 #include "platform/cp850.h"
+#include "platform/dbf.h"
+#include "platform/workarea.h"
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "kit/calculator.h"
@@ -16,6 +18,7 @@
 #include "kit/settings.h"
 #include "kit/windows.h"
 #include "support/consola.h"
+#include "support/workdir.h"
 
 namespace {
 
@@ -523,7 +526,16 @@ using namespace qdx;
 // with a window open and a key bound (both undone, the reason shown).
 TEST_F(Shell, RoutinesCalledByName) {
     EXPECT_FALSE(existeRutina(q, "ENTRAXXX"));
+    // A name nobody registered is told, and waits for a key.
+    std::string noDisponible;
+    fe.onWait([&](HeadlessFrontend& f) {
+        if (noDisponible.empty()) noDisponible = f.lineUtf8(23);
+    });
+    keys({'x'});
     EXPECT_FALSE(llama(q, "ENTRAXXX"));
+    EXPECT_EQ(trim(noDisponible), "¡ OPCION NO DISPONIBLE EN ESTA VERSION !");
+    EXPECT_EQ(fe.position(), fe.size());
+    fe.onWait({});
 
     int veces = 0;
     registraRutina(q, "ENTRAXXX", [&veces](Qdx&) { ++veces; });
@@ -547,6 +559,25 @@ TEST_F(Shell, RoutinesCalledByName) {
     EXPECT_TRUE(q.A_VENTANA.empty());
     EXPECT_EQ(con.keyboard.wait(), 'Z');
     EXPECT_FALSE(pulsada);
+}
+
+// A routine that fails while it holds a record lock leaves the record free
+// for every other station.
+TEST_F(Shell, FailedRoutineReleasesItsRecordLocks) {
+    qdxtest::WorkDir dir("llama");
+    DbfTable::create("T.DBF", {{"CLAVE", 'C', 2}});
+    for (int i = 0; i < 2; ++i) ASSERT_NE(DbfTable::open("T.DBF")->appendRecord(" AB"), 0u);
+    q.db.use(3, "T");
+    registraRutina(q, "ENTRAMAL", [](Qdx& k) {
+        WorkArea& t = k.db.select(3);
+        t.go(2);
+        if (!t.bloqueoRegistro()) return;
+        throw std::runtime_error("Disco lleno");
+    });
+    keys({'x'});
+    EXPECT_TRUE(llama(q, "ENTRAMAL"));
+    EXPECT_TRUE(DbfTable::open("T.DBF")->lockRecord(2));
+    q.db.closeAll();
 }
 
 }  // namespace
