@@ -6,6 +6,8 @@
 #include "kit/fields.h"
 #include "kit/windows.h"
 #include "kit/areas.h"
+#include "kit/familia.h"
+#include "kit/semaforo.h"
 
 namespace qdx {
 
@@ -50,18 +52,35 @@ void cargaFamilia(Qdx& q, WorkArea& l) {
     }
 }
 
+// A filing batch is running on some station: its semaphore is held.  A
+// batch that died (killed, a power cut) holds nothing, and the marks it
+// left in CARACTER stand for nobody.
+bool loteEnMarcha(Qdx& q, std::uint32_t registroSemaforo) {
+    return !Semaforo(q.db.area(kAreaTexto), registroSemaforo);
+}
+
 // Takes the family under the locked FAMILIA record for this station when it
-// is free: its mark blank, or "R " left by a station that is gone.  The
-// reservation lock is taken in both cases; when a blank mark comes with the
-// lock still held (the file maintenance cleared every mark under a station
-// that has the family chosen), the family is free as the mark says.
-bool reserva(WorkArea& l, int numero) {
-    const std::string marca = l.getC("CARACTER");
-    if (lista::familiaLibre(marca)) {
-        tomaReserva(l, numero);
-        return true;
+// is free: each character of its mark blank, or left by a station that is
+// gone ("R" whose reservation lock can be taken, a batch mark whose batch's
+// semaphore can be taken).  The reservation lock is taken in every case;
+// when a blank mark comes with the lock still held (the file maintenance
+// cleared every mark under a station that has the family chosen), the
+// family is free as the mark says.
+bool reserva(Qdx& q, WorkArea& l, int numero) {
+    const std::string marca = padRight(l.getC("CARACTER"), 2);
+    if (marca[1] != ' ' &&
+        (marca[1] != lista::caracter::kLotePatrimonio || loteEnMarcha(q, semaforo::kPatrimonios)))
+        return false;
+    switch (marca[0]) {
+        case ' ': break;
+        case lista::caracter::kLoteRenta:
+            if (loteEnMarcha(q, semaforo::kRentas)) return false;
+            break;
+        case lista::caracter::kMarcaReserva: return tomaReserva(l, numero);
+        default: return false;
     }
-    return marca == lista::caracter::kReservada && tomaReserva(l, numero);
+    tomaReserva(l, numero);
+    return true;
 }
 
 }  // namespace
@@ -73,7 +92,7 @@ Eleccion tomaFamilia(Qdx& q, Num numero) {
     // One attempt: a family another station is taking at this moment counts
     // as reserved.  The lock re-reads the record, so the mark tested is the
     // one on disk now.
-    if (!l.bloqueoRegistro() || !reserva(l, int(numero.toLong()))) {
+    if (!l.bloqueoRegistro() || !reserva(q, l, int(numero.toLong()))) {
         l.unlock();
         return Eleccion::Reservada;
     }

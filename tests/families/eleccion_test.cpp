@@ -15,6 +15,7 @@
 #include "families/renta.h"
 #include "fixture.h"
 #include "kit/familia.h"
+#include "kit/semaforo.h"
 #include "support/station.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
@@ -40,7 +41,7 @@ using qdxtest::elemento;
 //   5 GARCIA VIDAL JOSE: filed ("+O"), spouse of community 9.
 //   6 PEREZ GARCIA LUIS: CONYUCLA "+" but the spouse left (record marked).
 //   7 ROMERO DIAZ ANTONIO: spouse with a record.
-//   8 TORRES IBANEZ: selected for the income-tax batch ("I ").
+//   8 TORRES IBANEZ: selected for the income-tax batch ("I "), still running.
 void familias() {
     WorkAreas db;
     abreTablas(db);
@@ -177,11 +178,13 @@ TEST(FamiliasEscenarios, EveryScenarioFile) {
         SCOPED_TRACE(p.filename().string());
         qdxtest::Carpeta carpeta("familias_" + p.stem().string());
         familias();
-        // The station that reserved family 4 is still running.
+        // The station that reserved family 4 is still running, and so is
+        // the income-tax batch that marked family 8.
         qdxtest::Station reserva4([](int in, int out) {
             WorkAreas db;
             abreTablas(db);
-            qdxtest::Station::answer(out, tomaReserva(db.area(kAreaLista), 4) ? '1' : '0');
+            const Semaforo lote(db.area(kAreaTexto), semaforo::kRentas);
+            qdxtest::Station::answer(out, tomaReserva(db.area(kAreaLista), 4) && lote ? '1' : '0');
             qdxtest::Station::next(in);
         });
         ASSERT_EQ(reserva4.receive(), '1');

@@ -16,6 +16,7 @@
 #include "cover1_fixture.h"
 #include "fixture.h"
 #include "kit/familia.h"
+#include "kit/semaforo.h"
 #include "support/station.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
@@ -59,7 +60,10 @@ void ponCaracter(int familia, const char* valor) {
 //                table would; answers '1'
 //   'l'          leaves the family menu (liberaFamilia); answers '1'
 //   'r' + digit  only takes that family's reservation lock; '1' or '0'
+//   's' + digit  takes and holds a batch's semaphore ('2' income tax, '3'
+//                wealth tax), as a running batch does; '1' or '0'
 void estacion(int in, int out) {
+    std::vector<Semaforo> semaforos;
     HeadlessFrontend fe;
     Console con(fe);
     Qdx q(con, initialSettings());
@@ -90,6 +94,13 @@ void estacion(int in, int out) {
             case 'u': q.db.unlockAll(); Station::answer(out, '1'); break;
             case 'l': liberaFamilia(q); Station::answer(out, '1'); break;
             case 'r': Station::answer(out, tomaReserva(q.db.area(kAreaLista), Station::next(in) - '0') ? '1' : '0'); break;
+            case 's': {
+                const std::uint32_t registro =
+                    Station::next(in) == '2' ? semaforo::kRentas : semaforo::kPatrimonios;
+                semaforos.emplace_back(q.db.area(kAreaTexto), registro);
+                Station::answer(out, semaforos.back() ? '1' : '0');
+                break;
+            }
             default: Station::answer(out, '?');
         }
     }
@@ -228,18 +239,21 @@ TEST_F(Estaciones, ReservationOfAKilledStationIsTakenOverNeverThatOfALiveOne) {
     EXPECT_EQ(elige(tercera, 1), Elegida);
 }
 
-// Marks met with no station running behind them: only a reservation is
-// taken over; a filing batch's marks keep the family out.
-TEST_F(Estaciones, OnlyTheReservationMarkIsTakenOver) {
+// Marks met with no station running behind them (no reservation lock, no
+// batch holding its semaphore) are taken over; a mark the program does not
+// write keeps the family out.
+TEST_F(Estaciones, MarksWithNoStationBehindThemAreTakenOver) {
     const struct {
         const char* marca;
         Salida salida;
     } casos[] = {
         {"  ", Elegida},
-        {"R ", Elegida},    // written by a station that is gone
-        {"I ", Reservada},  // selected by the income-tax batch
-        {" P", Reservada},  // selected by the wealth-tax batch
-        {"RP", Reservada},
+        {"R ", Elegida},  // written by a station that is gone
+        {"I ", Elegida},  // selected by an income-tax batch that is gone
+        {" P", Elegida},  // selected by a wealth-tax batch that is gone
+        {"IP", Elegida},
+        {"X ", Reservada},
+        {" X", Reservada},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.marca);
@@ -247,6 +261,40 @@ TEST_F(Estaciones, OnlyTheReservationMarkIsTakenOver) {
         Station s(estacion);
         EXPECT_EQ(elige(s, 1), caso.salida);
         EXPECT_EQ(caracterEnDisco(1), caso.salida == Elegida ? "R " : caso.marca);
+    }
+}
+
+// A station killed in the middle of a filing batch: while it runs, the
+// families its batch marked are refused to everybody; once it is gone (its
+// semaphore with it), the next station takes them.  Each batch's mark
+// answers to its own semaphore.
+TEST_F(Estaciones, BatchMarksOfAKilledStationAreTakenOver) {
+    const struct {
+        const char* marca;
+        char semaforo;  // the batch the station runs: '2' income, '3' wealth
+    } casos[] = {
+        {"I ", '2'},
+        {" P", '3'},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.marca);
+        ponCaracter(1, "  ");
+        ponCaracter(2, "  ");
+        Station lote(estacion), otra(estacion);
+        ASSERT_EQ(lote.ask(std::string("s") + caso.semaforo), '1');
+        // The batch's count marks the families of its range.
+        ponCaracter(1, caso.marca);
+        EXPECT_EQ(elige(otra, 1), Reservada);
+        EXPECT_EQ(caracterEnDisco(1), caso.marca);
+        // The other batch's semaphore says nothing about this mark.
+        ponCaracter(2, caso.semaforo == '2' ? " P" : "I ");
+        EXPECT_EQ(elige(otra, 2), Elegida);
+        ASSERT_EQ(otra.ask("l"), '1');
+
+        lote.kill();
+        EXPECT_EQ(caracterEnDisco(1), caso.marca);  // the mark outlives it
+        EXPECT_EQ(elige(otra, 1), Elegida);
+        EXPECT_EQ(caracterEnDisco(1), "R ");
     }
 }
 
