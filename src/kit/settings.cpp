@@ -258,22 +258,27 @@ std::filesystem::path existingAnyCase(const std::filesystem::path& file) {
 }
 
 // Holds an exclusive lock on RENMEMOR.LCK beside the settings file while a
-// station reads, merges and writes it, so that two saves never interleave.
+// station reads, merges and writes it, so that two saves never interleave
+// (and two stations never give the same invoice number).  When the lock
+// file cannot be opened or locked, held() is false and the save does not
+// go on without it.
 class SaveLock {
 public:
     explicit SaveLock(const std::filesystem::path& file) {
         std::filesystem::path lock = file.parent_path() / (upper(file.stem().string()) + ".LCK");
         fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0) lockRange(fd_, F_WRLCK, 0, 0, true);  // the whole file, waiting
+        held_ = fd_ >= 0 && lockRange(fd_, F_WRLCK, 0, 0, true);  // the whole file, waiting
     }
     ~SaveLock() {
         if (fd_ >= 0) ::close(fd_);  // closing drops the lock
     }
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
+    bool held() const { return held_; }
 
 private:
     int fd_ = -1;
+    bool held_ = false;
 };
 
 // Parses the text source of the delivered settings file.  Lines that cannot
@@ -486,6 +491,7 @@ bool saveSettings(Settings& s, const std::filesystem::path& file) {
 
     std::filesystem::path target = existingAnyCase(file);
     SaveLock lock(target);
+    if (!lock.held()) return false;
     FileRead now = readSettingsFile(target);
     // A sound file takes this run's changes over what it holds; a missing
     // or damaged one is written anew from this run's settings.
@@ -509,6 +515,7 @@ bool actualizaSettings(Settings& s, const std::filesystem::path& file,
                        const std::function<void(Settings&)>& cambio) {
     std::filesystem::path target = existingAnyCase(file);
     SaveLock lock(target);
+    if (!lock.held()) return false;
     FileRead now = readSettingsFile(target);
     const std::vector<MemVar> enDisco = now.sound ? lastOfEachName(now.records) : std::vector<MemVar>{};
     Settings f = s;

@@ -137,7 +137,9 @@ bool linkExportsPresent(const std::filesystem::path& dir);
 // settings this run changed since the restore or the last save are
 // written over what it holds now (all of them when the file is missing or
 // damaged), through a temporary file renamed into place.  Only names
-// matching "MMEM*" are written.  False when the file cannot be written.
+// matching "MMEM*" are written.  False when the file cannot be written, or
+// when its lock (RENMEMOR.LCK) cannot be opened or taken: nothing is
+// written then.
 bool saveSettings(Settings& s, const std::filesystem::path& file);
 
 // Read-modify-write of some settings under the same lock as saveSettings:
@@ -146,7 +148,8 @@ bool saveSettings(Settings& s, const std::filesystem::path& file);
 // settings it changed are written into the file and taken into `s` (and
 // into what `s` counts as stored), and no other setting is written.  What
 // two stations do this way happens one after the other, each seeing the
-// other's result.  False when the file cannot be written (`s` unchanged).
+// other's result.  False when the file or its lock cannot be written or
+// taken (`s` unchanged).
 //   actualizaSettings(q.mem, fichero, [&](Settings& f) {
 //       f.MMEMNUMERO = std::max(f.MMEMNUMERO, numero);
 //   });

@@ -316,6 +316,25 @@ TEST_F(SettingsTest, StationsSavingInTurnDoNotUndoEachOther) {
     EXPECT_EQ(back.MMEMNUMERO, Num(7));
 }
 
+// Without its lock a save could interleave with another station's and give
+// an invoice number twice: when RENMEMOR.LCK cannot be opened (here a
+// folder stands in its place) neither kind of save writes anything.
+TEST_F(SettingsTest, SaveWithoutItsLockIsRefused) {
+    Settings s = startUp(file);
+    ASSERT_TRUE(qdx::saveSettings(s, file));
+    const std::string antes = bytes();
+    fs::remove(dir / "RENMEMOR.LCK");
+    fs::create_directory(dir / "RENMEMOR.LCK");
+    s.MMEMLUGAR = "SEVILLA";
+    EXPECT_FALSE(qdx::saveSettings(s, file));
+    EXPECT_FALSE(qdx::actualizaSettings(s, file, [](Settings& f) { f.MMEMNUMERO = Num(8); }));
+    EXPECT_EQ(bytes(), antes);
+    EXPECT_NE(s.MMEMNUMERO, Num(8));
+    fs::remove(dir / "RENMEMOR.LCK");
+    EXPECT_TRUE(qdx::saveSettings(s, file));
+    EXPECT_EQ(startUp(file).MMEMLUGAR, "SEVILLA");
+}
+
 TEST_F(SettingsTest, TwoProcessesSavingAtOnceKeepBothChanges) {
     Settings first = startUp(file);
     ASSERT_TRUE(qdx::saveSettings(first, file));
