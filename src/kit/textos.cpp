@@ -1,5 +1,6 @@
 #include "kit/textos.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/dbf.h"
+#include "platform/fileio.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "kit/areas.h"
@@ -358,7 +360,52 @@ void recuerdaEntrega(const DosPaths& paths) {
 
 }  // namespace
 
+namespace {
+
+// The merge's own lock: the whole of RENTEXTO.LCK, a file that no step of
+// the merge renames or replaces, so that its lock means the same file to
+// every station from the first step to the last.  A station that finds it
+// held waits until the merge is over, then finds the delivery merged.
+constexpr std::string_view kCerrojoMezcla = "RENTEXTO.LCK";
+
+class CerrojoMezcla {
+public:
+    explicit CerrojoMezcla(const DosPaths& paths) {
+        const auto p = paths.resolve(kCerrojoMezcla);
+        if (!p) return;
+        fd_ = ::open(p->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        held_ = fd_ >= 0 && lockRange(fd_, F_WRLCK, 0, 0, true);
+    }
+    ~CerrojoMezcla() {
+        if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+    }
+    CerrojoMezcla(const CerrojoMezcla&) = delete;
+    CerrojoMezcla& operator=(const CerrojoMezcla&) = delete;
+    explicit operator bool() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths);
+
+}  // namespace
+
 RenovacionTextos renuevaTextos(const DosPaths& paths) {
+    if (!dosFileExists(paths, kTextosEntregados)) return RenovacionTextos::Nada;
+    // Every file of the merge (RENTEXTO.ENT, .TMP, .ORI, .DB1 and the
+    // delivery) is touched only under the lock.  Without it (a folder that
+    // refuses the lock file) nothing is done.
+    CerrojoMezcla cerrojo(paths);
+    if (!cerrojo) return RenovacionTextos::Aplazada;
+    return renuevaBajoCerrojo(paths);
+}
+
+namespace {
+
+RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
+    // Merged by another station while this one waited for the lock.
     if (!dosFileExists(paths, kTextosEntregados)) return RenovacionTextos::Nada;
 
     if (!dosFileExists(paths, kTextosVivos)) {
@@ -412,7 +459,10 @@ RenovacionTextos renuevaTextos(const DosPaths& paths) {
     const std::filesystem::path temporal = *paths.resolve(kTextosTemporal);
     escribeTabla(temporal, entrega->campos, mezcla);
     mismoAcceso(vivo, temporal);
-    if (!dosCopy(paths, kTextosVivos, kTextosAnteriores)) return aplaza();
+    // The office's table as it was before the first merge is kept for good:
+    // a later merge never writes over it.
+    if (!dosFileExists(paths, kTextosAnteriores) && !dosCopy(paths, kTextosVivos, kTextosAnteriores))
+        return aplaza();
     // The index goes before the table is replaced: an index left over from
     // the old table would be trusted by the opening and point into the
     // wrong records, while a missing one is built anew.
@@ -425,5 +475,7 @@ RenovacionTextos renuevaTextos(const DosPaths& paths) {
     retiraEntrega(paths, *entrega);
     return RenovacionTextos::Renovada;
 }
+
+}  // namespace
 
 }  // namespace qdx

@@ -135,11 +135,15 @@ std::string describeFalta(const FaltaBloque& f);
 //     are kept after the delivered ones.  With no last merged delivery to
 //     compare with (a folder from before this refresh existed), block lines
 //     come from the delivery and the office's only in RENTEXTO.DB1;
-//   - the table before the refresh is kept as RENTEXTO.DB1, so no record is
-//     ever lost, and RENTEXTO.NDX is built anew by the opening.
-// The live table is replaced through a temporary file and a rename, while
-// this station holds it exclusively; when another station has it open the
-// refresh waits for a later start.
+//   - the table before the first refresh is kept as RENTEXTO.DB1 (a later
+//     refresh never writes over it), so no record of the office's is ever
+//     lost, and RENTEXTO.NDX is built anew by the opening.
+// One station merges at a time: the whole refresh runs under a lock on
+// RENTEXTO.LCK, a file none of its renames replaces; a station starting
+// meanwhile waits for it and then finds the delivery merged, touching no
+// file of the merge.  The live table is replaced through a temporary file
+// and a rename, while this station holds it exclusively; when another
+// station has it open the refresh waits for a later start.
 inline constexpr std::string_view kTextosEntregados = "RENTEXTO.RES";
 inline constexpr std::string_view kTextosMezclados = "RENTEXTO.ORI";
 inline constexpr std::string_view kTextosAnteriores = "RENTEXTO.DB1";

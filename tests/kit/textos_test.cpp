@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "kit/areas.h"
 #include "kit/settings.h"
 
+#include "support/station.h"
 #include "support/textos.h"
 #include "support/workdir.h"
 
@@ -27,6 +30,7 @@ using namespace qdx;
 namespace fs = std::filesystem;
 using qdxtest::escribeTextos;
 using qdxtest::leeTextos;
+using qdxtest::Station;
 
 RegistroTexto R(std::string clave, std::string texto, bool borrado = false) {
     return {std::move(clave), std::move(texto), borrado};
@@ -377,6 +381,53 @@ TEST_F(Renovacion, LaterDeliveryKeepsTheLinesTheOfficeEdited) {
     EXPECT_EQ(a.front().texto, "RENDIMIENTOS DEL TRABAJO (DESPACHO)");
     EXPECT_EQ(a.back().texto, "nota del despacho");
     EXPECT_EQ(w[0].texto.substr(60, 3), " 42");
+    // The office's table from before the first merge is still there as it
+    // was: the second merge did not write over it.
+    EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), antiguos_);
+}
+
+// Two stations started together after an update, many times over: one
+// merges, the other waits and finds the delivery merged; neither touches a
+// file of the other's, and nothing is lost.  QDX_RONDAS_MEZCLA asks for
+// more rounds than the quick run's.
+TEST_F(Renovacion, TwoStationsStartingTogetherMergeOnceAndLoseNothing) {
+    const char* pedidas = std::getenv("QDX_RONDAS_MEZCLA");
+    const int rondas = pedidas ? std::max(1, std::atoi(pedidas)) : 12;
+    // What one station alone makes of this folder.
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    const auto esperado = vivos();
+    const auto entregados = leeTextos(qdxtest::textosEntregados());
+
+    int mezclas = 0, perdidos = 0;
+    for (int ronda = 0; ronda < rondas; ++ronda) {
+        SCOPED_TRACE("round " + std::to_string(ronda));
+        for (const char* f : {"RENTEXTO.ORI", "RENTEXTO.DB1", "RENTEXTO.NDX"}) fs::remove(dir_ / f);
+        escribeTextos(dir_ / "RENTEXTO.DBF", antiguos_);
+        fs::copy_file(qdxtest::textosEntregados(), dir_ / "RENTEXTO.RES");
+        const DosPaths paths = paths_;
+        auto estacion = [paths](int in, int out) {
+            Station::next(in);
+            Station::answer(out, char('0' + int(renuevaTextos(paths))));
+        };
+        Station a(estacion), b(estacion);
+        a.send('g');
+        b.send('g');
+        std::multiset<int> r = {a.receive() - '0', b.receive() - '0'};
+        EXPECT_EQ(a.wait(), 0);
+        EXPECT_EQ(b.wait(), 0);
+        const std::multiset<int> unaMezcla = {int(RenovacionTextos::Nada), int(RenovacionTextos::Renovada)};
+        EXPECT_EQ(r, unaMezcla);
+        if (r == unaMezcla) ++mezclas;
+        // Every file where it belongs, whole.
+        const bool bien = has("RENTEXTO.DBF") && vivos() == esperado && has("RENTEXTO.ORI") &&
+                          leeTextos(dir_ / "RENTEXTO.ORI") == entregados && has("RENTEXTO.DB1") &&
+                          leeTextos(dir_ / "RENTEXTO.DB1") == antiguos_ && !has("RENTEXTO.RES");
+        EXPECT_TRUE(bien);
+        if (!bien) ++perdidos;
+        sinRestos();
+    }
+    std::printf("two stations starting together: %d rounds, merges completed %d, files lost %d\n", rondas, mezclas,
+                perdidos);
 }
 
 // Another station has the texts open: nothing is touched until a start
