@@ -39,13 +39,15 @@ bool guardaFormulario(const DosPaths& rutas, std::string_view dosPath, std::stri
     }
     // A form file is written again from the return whenever it is lost, so
     // it is not forced to disk: a batch of a thousand files stays fast.
+    // Renamed while still open: the open file holds the lock that keeps a
+    // start-up's cleaning away from it.
     bool ok = pwriteFull(fd, bytes.data(), bytes.size(), 0);
     int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
+    if (ok && std::rename(tmp.c_str(), host.c_str()) != 0) {
         ok = false;
         err = errno;
     }
-    if (ok && std::rename(tmp.c_str(), host.c_str()) != 0) {
+    if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }

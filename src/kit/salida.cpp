@@ -136,44 +136,29 @@ Mitades mitades(const Num& x) {
 
 // ---- One output run --------------------------------------------------------
 
-namespace {
-
-// A new file in the working folder under an 8.3 name of its own: the first
-// two letters of the common name, six random characters and its extension.
-// Created exclusively, so no other station or run can be writing it.
-std::optional<fs::path> ficheroPropio(const DosPaths& rutas, std::string_view comun) {
-    const std::string nombre(comun);
-    const auto punto = nombre.find('.');
-    const std::string ext = punto == std::string::npos ? std::string() : nombre.substr(punto);
-    const std::string inicio = nombre.substr(0, std::min<std::size_t>(2, punto));
-    std::string p;
-    const int fd = createUnique((rutas.workDir / inicio).string(), 8 - static_cast<int>(inicio.size()), ext, p);
-    if (fd < 0) return std::nullopt;
-    ::close(fd);
-    return fs::path(p);
-}
-
-}  // namespace
 
 CorridaSalida::CorridaSalida(Qdx& q, std::string_view nombreFichero) : q_(q), nombre_(nombreFichero) {}
 
 CorridaSalida::~CorridaSalida() {
-    if (!abierta_) return;
-    termina();
-    std::error_code ec;
-    if (!fichero_.empty()) fs::remove(fichero_, ec);
+    if (abierta_) termina();
+    // A run left without closing keeps nothing: its folder goes, and the
+    // last good file under the common name stays.
+    carpeta_.remove();
 }
 
 bool CorridaSalida::abre() {
     q_.MLIN = 0;
     if (modoFichero(q_)) {
-        auto p = ficheroPropio(q_.rutas, nombre_);
-        if (!p || !q_.salida.openPrinterFile(*p)) {
-            std::error_code ec;
-            if (p) fs::remove(*p, ec);
+        // The file is written under its own name in a folder of this run's
+        // own, so that the viewer shows that name and two stations never
+        // write one file.
+        if (!carpeta_.create((q_.rutas.workDir / nombre_).string())) return false;
+        const fs::path p = carpeta_.path() / nombre_;
+        if (!q_.salida.openPrinterFile(p)) {
+            carpeta_.remove();
             return false;
         }
-        fichero_ = *p;
+        fichero_ = p;
     } else {
         if (!q_.salida.openPrinterJob()) return false;
         q_.salida.setPageLength(static_cast<int>(q_.MLONG.toLong()));
@@ -215,11 +200,19 @@ bool CorridaSalida::cierraListado(bool conVisor) {
 
 bool CorridaSalida::entregaFichero(bool conVisor, bool bien) {
     if (fichero_.empty()) return bien;
-    if (conVisor) runCommand(trim(q_.mem.MMEMDIRWIN), fichero_.filename().string(), q_.con.frontend, q_.rutas);
-    // The run's file becomes the common name once the viewer is done with it.
-    std::error_code ec;
-    fs::rename(fichero_, q_.rutas.workDir / nombre_, ec);
-    if (ec) fs::remove(fichero_, ec);
+    // A run whose write failed (a full disk) shows nothing and replaces
+    // nothing: the last good file under the common name stays, and its own
+    // partial file goes with its folder.
+    if (bien) {
+        if (conVisor)
+            runCommand(trim(q_.mem.MMEMDIRWIN), carpeta_.path().filename().string() + "\\" + nombre_,
+                       q_.con.frontend, q_.rutas);
+        // The run's file becomes the common name once the viewer is done
+        // with it.
+        std::error_code ec;
+        fs::rename(fichero_, q_.rutas.workDir / nombre_, ec);
+    }
+    carpeta_.remove();
     fichero_.clear();
     return bien;
 }

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fileio.h"
 #include "platform/num.h"
 #include "kit/context.h"
 #include "kit/textos.h"
@@ -124,11 +125,13 @@ Mitades mitades(const Num& x);
 inline constexpr int kAnchoSeparador = 79;
 
 // A printer run of a viewer, listing or report.  On the printer port: a
-// print job with the page length MLONG.  In text-file mode: a file of the
-// run's own (never shared with another station printing at the same time),
-// which closing hands to the viewer program and then leaves under the
-// run's common name (VISRENTA.TXT ...).  Output goes to the printer while
-// the run is open, and to the screen again after it.
+// print job with the page length MLONG.  In text-file mode: the file under
+// its common name (VISRENTA.TXT ...) in a folder of the run's own (never
+// shared with another station printing at the same time), which closing
+// hands to the viewer program and then moves into the working folder; a run
+// whose write failed leaves the last good file there and removes its own.
+// Output goes to the printer while the run is open, and to the screen again
+// after it.
 class CorridaSalida {
 public:
     CorridaSalida(Qdx& q, std::string_view nombreFichero);
@@ -164,6 +167,7 @@ private:
 
     Qdx& q_;
     std::string nombre_;
+    TempFolder carpeta_;
     std::filesystem::path fichero_;
     bool abierta_ = false;
 };

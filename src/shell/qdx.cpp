@@ -1,6 +1,7 @@
 #include "shell/qdx.h"
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/cp850.h"
 #include "platform/dbf.h"
+#include "platform/fileio.h"
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
 #include "kit/areas.h"
@@ -152,6 +154,17 @@ int formaCursor(const Num& n) {
 
 }  // namespace
 
+int limpiaTemporales(const DosPaths& paths) {
+    int quitados = removeStaleTemps(paths.workDir);
+    // The form files' folders, which the tax agency's programs read.
+    for (std::string_view carpeta : {"\\AEAT\\100\\", "\\AEAT\\714\\"}) {
+        const auto p = paths.resolve(carpeta);
+        std::error_code ec;
+        if (p && std::filesystem::is_directory(*p, ec)) quitados += removeStaleTemps(*p);
+    }
+    return quitados;
+}
+
 Actualizacion actualizaFicheros(const DosPaths& paths) {
     const bool lista = dosFileExists(paths, "LISTA14.DBF");
     const bool res = dosFileExists(paths, "LISTA14.RES");
@@ -193,8 +206,10 @@ void arranque(Qdx& q) {
     s.write(23, 4, "PROCESANDO . . .");
     q.con.keyboard.present();
 
-    // 5 and 6. Upgrade of the data files, the delivered screen texts merged
-    // into the office's RENTEXTO, and opening of the tables.
+    // 5 and 6. What stations killed while writing left behind, the upgrade
+    // of the data files, the delivered screen texts merged into the
+    // office's RENTEXTO, and opening of the tables.
+    limpiaTemporales(paths);
     actualizaFicheros(paths);
     renuevaTextos(paths);
     abreTablas(q.db);

@@ -24,6 +24,12 @@ enum class Actualizacion {
     Aplazada,      // another station has the tables open: left for next start
 };
 
+// Removes the temporary files and folders that stations killed while
+// writing left in the working folder and in the form folders of the drive
+// (\AEAT\100\ and \AEAT\714\); those still held by a running station
+// stay.  Answers how many went.
+int limpiaTemporales(const DosPaths& paths);
+
 // The data-file upgrade in the working directory.  Reports nothing on the
 // screen; files that are not there are skipped.
 Actualizacion actualizaFicheros(const DosPaths& paths);

@@ -2,10 +2,13 @@
 // text file, F_SALTAPAN, F_ALFAMIN, F_BAS_DE and the output run with a file
 // of its own per run.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,9 @@ TEST(Mitades, HalfAndRestAddUp) {
 
 // ---- The output run ----------------------------------------------------------
 
+// The run writes its file under the common name in a folder of its own:
+// the viewer is given that name, and afterwards the file is the working
+// folder's and the run's folder is gone.
 TEST_F(SalidaTest, TextFileRunHasAFileOfItsOwnLeftAsTheCommonName) {
     q.mem.MMEMIMPWIN = "+";
     q.MODOSALIDA = std::string(modo::Impresora);
@@ -197,16 +203,55 @@ TEST_F(SalidaTest, TextFileRunHasAFileOfItsOwnLeftAsTheCommonName) {
     CorridaSalida run(q, "VISRENTA.TXT");
     ASSERT_TRUE(run.abre());
     const fs::path propio = run.fichero();
-    EXPECT_NE(propio.filename(), "VISRENTA.TXT");
-    EXPECT_EQ(propio.filename().string().size(), 12u);
+    EXPECT_EQ(propio.filename(), "VISRENTA.TXT");
+    EXPECT_NE(fs::canonical(propio.parent_path()), fs::canonical(dir.dir()));
     Salida s(q);
     F_VISU(s, 0, 1, 1, "PAGINA");
     EXPECT_TRUE(run.cierra());
     EXPECT_EQ(q.salida.device(), OutputChannel::Device::Screen);
     const std::string esperado = "\r\n PAGINA\r\n " + std::string(79, '-');
     EXPECT_EQ(qdxtest::fileBytes(dir.dir() / "VISRENTA.TXT"), esperado);
-    EXPECT_EQ(qdxtest::fileBytes(dir.dir() / "VISTO" / propio.filename()), esperado);
-    EXPECT_FALSE(fs::exists(propio));
+    EXPECT_EQ(qdxtest::fileBytes(dir.dir() / "VISTO" / "VISRENTA.TXT"), esperado);
+    EXPECT_FALSE(fs::exists(propio.parent_path()));
+}
+
+// A run whose write fails (the disk full: a child process limited to files
+// of 16 KB) says so, and leaves the last good file under the common name
+// and nothing of its own; the viewer is not run on the partial file.
+TEST_F(SalidaTest, FailedWriteLeavesTheLastGoodFile) {
+    q.mem.MMEMIMPWIN = "+";
+    q.MODOSALIDA = std::string(modo::Impresora);
+    struct Case {
+        const char* nombre;
+        bool listado;  // closed as a listing
+    };
+    for (const Case c : {Case{"VISRENTA.TXT", false}, Case{"LISTOTAL.TXT", true}}) {
+        SCOPED_TRACE(c.nombre);
+        const std::string bueno = "ULTIMA BUENA\r\n";
+        std::ofstream(dir.dir() / c.nombre, std::ios::binary) << bueno;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limite = {16 * 1024, 16 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limite);
+            q.mem.MMEMDIRWIN = "touch VISTO";
+            CorridaSalida run(q, c.nombre);
+            if (!run.abre()) ::_exit(3);
+            Salida s(q);
+            for (int i = 0; i < 1000; ++i) F_VISU(s, 0, 1, 1, "LINEA DEMASIADO LARGA PARA EL DISCO " + std::to_string(i));
+            const bool bien = c.listado ? run.cierraListado(true) : run.cierra();
+            ::_exit(bien ? 0 : 1);
+        }
+        int st = 0;
+        ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 1) << "the failed write is reported";
+        EXPECT_EQ(qdxtest::fileBytes(dir.dir() / c.nombre), bueno);
+        EXPECT_FALSE(fs::exists(dir.dir() / "VISTO"));
+        for (const auto& e : fs::directory_iterator(dir.dir()))
+            EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+    }
 }
 
 TEST_F(SalidaTest, PortRunSetsThePageLengthAndEjectsAtTheEnd) {
@@ -241,7 +286,7 @@ TEST(CorridaDosEstaciones, EachViewerSeesItsOwnRun) {
                 Console con{fe};
                 Qdx q{con, initialSettings()};
                 q.mem.MMEMIMPWIN = "+";
-                q.mem.MMEMDIRWIN = "cp -t VISTO" + std::to_string(estacion);
+                q.mem.MMEMDIRWIN = "cp --backup=numbered -t VISTO" + std::to_string(estacion);
                 q.MODOSALIDA = std::string(modo::Impresora);
                 for (int vuelta = 0; vuelta < 20; ++vuelta) {
                     CorridaSalida run(q, "VISRENTA.TXT");
