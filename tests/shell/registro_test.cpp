@@ -40,15 +40,11 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
 // what it does.  A routine leaves this list in the change that registers
 // it; when the last one lands the list is empty.
 const std::map<std::string, std::string> kPorConstruir = {
-    {"ACABAPA", "finishes the family's wealth-tax return"},
     {"ENTIMPPA", "wealth-tax filing batch (main menu 3)"},
     {"ENTRADES", "office utilities menu (main menu 6)"},
     {"ENTRAERR", "errors of the PDF step (family menu 9)"},
     {"ENTRAMAN", "file maintenance menu (main menu 5)"},
-    {"ENTRAPAT", "wealth-tax data entry (family menu 3)"},
     {"ENTVISPA", "wealth-tax return viewer (family menu 6)"},
-    {"ESTADPA", "wealth-tax statistics of a finished family"},
-    {"ESTADRE", "income-tax statistics of a finished family"},
     {"IMPRCOMP", "comparison report of a finished family"},
     {"IMPRDIRE", "direct preparation of the family's returns (family menu 8)"},
 };
