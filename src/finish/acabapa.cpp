@@ -18,8 +18,8 @@ namespace qdx {
 
 namespace {
 
-constexpr std::string_view kMascaraCuota = "99,999,999.99";
-constexpr int kLargoMensaje = 75;
+constexpr std::string_view kMascaraAIngresar = "99,999,999.99";
+constexpr int kAnchoAvisoPatrimonio = 75;
 
 // The wealth calculation's results, read in this one place.
 Patrimonio& resultados(Qdx& q) { return q.pat; }
@@ -64,7 +64,7 @@ const Revision kRevisionPatrimonio{" 1.4.- ACABAR PATRIMONIO : ESTADO DE IMPRESI
                                    {{'+', "OBLIGADO   "}},
                                    "NO OBLIGADO"};
 
-char primero(std::string_view s) { return s.empty() ? ' ' : s[0]; }
+char inicial(std::string_view s) { return s.empty() ? ' ' : s[0]; }
 
 // One line of a review: its record and where it stands.
 struct LineaRevision {
@@ -77,12 +77,12 @@ void muestraLinea(Qdx& q, const Revision& r, const LineaRevision& ln) {
     WorkArea& l = q.db.area(kAreaLista);
     l.go(ln.registro);
     Screen& s = q.con.screen;
-    const char estado = primero(l.getC(r.campo));
+    const char estado = inicial(l.getC(r.campo));
     s.write(ln.fila, 45, std::string(1, estado));
     s.write(ln.fila, 48, estado == '+' ? r.marcado : r.pendiente);
     std::string_view clase = r.otraClase;
     for (const auto& [c, texto] : r.clases)
-        if (primero(l.getC(r.campoClase)) == c) clase = texto;
+        if (inicial(l.getC(r.campoClase)) == c) clase = texto;
     s.write(ln.fila, 60, clase);
 }
 
@@ -118,7 +118,7 @@ void revisa(Qdx& q, const Revision& r) {
                 muestraLinea(q, r, ln);
                 if (!edita) continue;
                 l.go(ln.registro);
-                std::string valor(1, primero(l.getC(r.campo)));
+                std::string valor(1, inicial(l.getC(r.campo)));
                 const std::string antes = valor;
                 F_GET(q, ln.fila, 45, valor, "#", {}, [&valor](Qdx& k) { return respuestaMenu(k, valor, "+-"); });
                 q.con.entry.read();
@@ -132,7 +132,7 @@ void revisa(Qdx& q, const Revision& r) {
             if (q.MOPCION != "+") break;
         }
     } catch (const ErrorAcabado& e) {
-        avisoTecla(q, left(e.what(), kLargoMensaje));
+        avisoTecla(q, left(e.what(), kAnchoAvisoPatrimonio));
     }
     q.db.select(kAreaLista);
 }
@@ -215,7 +215,7 @@ bool ACABAPA(Qdx& q, double espera) {
     try {
         a = calculaYGuardaPatrimonio(q, espera);
     } catch (const ErrorAcabado& e) {
-        avisoTecla(q, left(e.what(), kLargoMensaje));
+        avisoTecla(q, left(e.what(), kAnchoAvisoPatrimonio));
         q.db.select(kAreaLista);
         return false;
     }
@@ -223,12 +223,12 @@ bool ACABAPA(Qdx& q, double espera) {
     for (const ResultadoPatrimonio& r : a.declarantes) {
         ++fila;
         s.write(fila, 2, std::string(1, r.digito) + ".- " + r.nombre);
-        s.write(fila, 45, formatMask(r.cuota, kMascaraCuota));
+        s.write(fila, 45, formatMask(r.cuota, kMascaraAIngresar));
         s.write(fila, 65, r.obligado() ? "SI" : "NO");
     }
     fila += 2;
     s.write(fila, 4, "SUMAN LAS CUOTAS INDIVIDUALES . . . . . .");
-    s.write(fila, 45, formatMask(a.sumaCuotas, kMascaraCuota));
+    s.write(fila, 45, formatMask(a.sumaCuotas, kMascaraAIngresar));
 
     pregunta(q, cp("¿ ACABAR ?    [ ]  [+] Si / [-] No"), "+-");
     if (q.MOPCION == "+") {
@@ -236,7 +236,7 @@ bool ACABAPA(Qdx& q, double espera) {
             const FieldAssign f("PATIMPRES", lista::patimp::kPendiente);
             guardaEnLista(q, q.MREGISLIS, '0', std::span<const FieldAssign>(&f, 1), espera);
         } catch (const ErrorAcabado& e) {
-            avisoTecla(q, left(e.what(), kLargoMensaje));
+            avisoTecla(q, left(e.what(), kAnchoAvisoPatrimonio));
         }
     }
     colorMarco(q);

@@ -26,10 +26,10 @@ void sueltaTeclas(Qdx& q) {
 }
 
 // The first character of a text column, a blank for an empty one.
-char primero(const std::string& s) { return s.empty() ? ' ' : s[0]; }
+char inicialDe(const std::string& s) { return s.empty() ? ' ' : s[0]; }
 
 bool admitido(const ColumnaRejilla& c, const std::string& v) {
-    return c.permitidos.empty() || c.permitidos.find(primero(v)) != std::string::npos;
+    return c.permitidos.empty() || c.permitidos.find(inicialDe(v)) != std::string::npos;
 }
 
 // Text columns turn letters into upper case, at the width of their value.

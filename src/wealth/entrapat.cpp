@@ -89,11 +89,11 @@ struct EstadoRenta {
 constexpr EstadoRenta kEstadosRenta[] = {
     {'0', "SIN DATOS"}, {' ', "PENDIENTE"}, {'I', "INDIVIDUAL"}, {'C', "CONJUNTA"}, {'S', "SEPARADA"}};
 
-char primero(std::string_view s) { return s.empty() ? ' ' : s[0]; }
+char inicial(std::string_view s) { return s.empty() ? ' ' : s[0]; }
 
 // The income-tax figures are typed only while no income return is finished.
 bool rentaEditable(const DatosDeclaracion& d) {
-    const char e = primero(d.MELEDECLAR);
+    const char e = inicial(d.MELEDECLAR);
     return e == '0' || e == ' ';
 }
 
@@ -212,7 +212,7 @@ void F_BUSCAPAT(Qdx& q, EntradaPatrimonio& op) {
     op.registros.clear();
     r.alPrincipio();
     const int familia = familiaActual(q);
-    const int declarante = primero(op.MDECLAR) - '0';
+    const int declarante = inicial(op.MDECLAR) - '0';
     op.MAMBITO = claveOrden3(familia, declarante, op.MCLAVE);
     WorkArea& renta = q.db.area(kAreaRenta14);
     const int orden = renta.orden();
@@ -244,7 +244,7 @@ void F_TRASPASA(Qdx& q, EntradaPatrimonio& op) {
     const int anterior = q.db.current;
     WorkArea& renta = q.db.select(kAreaRenta14);
     const int familia = familiaActual(q);
-    const int declarante = primero(op.MDECLAR) - '0';
+    const int declarante = inicial(op.MDECLAR) - '0';
     for (const FilaRejilla& f : op.rejilla.filas) {
         const std::string texto = textoDeFila(d, f);
         if (f.registro == 0) {
@@ -312,7 +312,7 @@ void patrimonioInacabado(Qdx& q) {
 bool F_PATRIDC(Qdx& q, EntradaPatrimonio& op) {
     Screen& s = q.con.screen;
     DatosDeclaracion& d = op.dc;
-    const char digito = primero(op.MDECLAR);
+    const char digito = inicial(op.MDECLAR);
     WorkArea& l = q.db.area(kAreaLista);
     if (q.MPASA == "+") {
         l.go(q.MREGISLIS);
@@ -323,13 +323,13 @@ bool F_PATRIDC(Qdx& q, EntradaPatrimonio& op) {
         for (std::size_t i = 0; i < kCamposDc.size(); ++i) {
             const CampoDeclaracion& c = kCamposDc[i];
             // A joint income return shows the family's figures.
-            if (c.renta && primero(d.MELEDECLAR) == 'C') continue;
+            if (c.renta && inicial(d.MELEDECLAR) == 'C') continue;
             d.valores[i] = l.getN(c.campo);
         }
     }
     std::string_view estado;
     for (const EstadoRenta& e : kEstadosRenta)
-        if (e.ele == primero(d.MELEDECLAR)) estado = e.texto;
+        if (e.ele == inicial(d.MELEDECLAR)) estado = e.texto;
     s.write(5, 65, padRight(estado, 10));
 
     const bool renta = rentaEditable(d) && digito != '0';
@@ -353,7 +353,7 @@ void guardaDeclaracion(Qdx& q, EntradaPatrimonio& op) {
     WorkArea& l = q.db.area(kAreaLista);
     l.go(q.MREGISLIS);
     const bool renta = rentaEditable(DatosDeclaracion{l.getC("ELEDECLAR"), {}});
-    if (!situaMiembro(q, primero(op.MDECLAR))) return;
+    if (!situaMiembro(q, inicial(op.MDECLAR))) return;
     std::vector<FieldAssign> campos;
     for (std::size_t i = 0; i < kCamposDc.size(); ++i) {
         const CampoDeclaracion& c = kCamposDc[i];
@@ -463,7 +463,7 @@ void ENTRAPAT(Qdx& q) {
                     // 11. Saving.
                     if (!dc) F_TRASPASA(q, op);
                     patrimonioInacabado(q);
-                    situaMiembro(q, primero(op.MDECLAR));
+                    situaMiembro(q, inicial(op.MDECLAR));
                     if (dc) {
                         guardaDeclaracion(q, op);
                     } else if (q.mem.MMEMDOS == "-") {

@@ -50,7 +50,7 @@ using qdxtest::Sesion;
 
 constexpr int kFamilia = 7;
 
-void familia(std::initializer_list<FieldAssign> otros = {}) {
+void familiaPatrimonio(std::initializer_list<FieldAssign> otros = {}) {
     Familia f(kFamilia, 6);
     f.menudecla = "0123";
     f.fam()
@@ -83,7 +83,7 @@ void familia(std::initializer_list<FieldAssign> otros = {}) {
 }
 
 // A field of family 7's record (digit 0) or of a member's.
-std::string campo(Qdx& q, int digito, const char* nombre) {
+std::string campoLista(Qdx& q, int digito, const char* nombre) {
     WorkArea& l = q.db.area(kAreaLista);
     l.go(q.MREGISLIS);
     if (digito > 0) EXPECT_TRUE(lista::buscaMiembro(l, q.MREGISLIS, digito));
@@ -112,7 +112,7 @@ std::string leeFichero(const std::string& nombre) {
 
 TEST(AcabaPatrimonio, StoresBothPassesAndTheFamilysSums) {
     qdxtest::WorkDir carpeta("acabapa", true);
-    familia();
+    familiaPatrimonio();
     ejecuta(R"(
 expect 5 "      DECLARANTE                               A INGRESAR    OBLIGACION"
 expect 6 "  1.- PRIETO SANZ LUIS                              918.07       SI"
@@ -134,11 +134,11 @@ expect-end
                                  {0, "900000.00", " ", "4590.36", "1950000.00", "- "}};
                 for (const Esperado& e : esperados) {
                     SCOPED_TRACE(e.digito);
-                    EXPECT_EQ(campo(q, e.digito, "BASEPAT"), e.base);
-                    EXPECT_EQ(campo(q, e.digito, "CUOTAPAT"), e.cuota);
-                    EXPECT_EQ(campo(q, e.digito, "IMPOPAT"), e.imponible);
-                    EXPECT_EQ(campo(q, e.digito, "PATIMPRES"), e.estado);
-                    if (e.digito > 0) EXPECT_EQ(campo(q, e.digito, "PATOBLIG"), e.oblig);
+                    EXPECT_EQ(campoLista(q, e.digito, "BASEPAT"), e.base);
+                    EXPECT_EQ(campoLista(q, e.digito, "CUOTAPAT"), e.cuota);
+                    EXPECT_EQ(campoLista(q, e.digito, "IMPOPAT"), e.imponible);
+                    EXPECT_EQ(campoLista(q, e.digito, "PATIMPRES"), e.estado);
+                    if (e.digito > 0) EXPECT_EQ(campoLista(q, e.digito, "PATOBLIG"), e.oblig);
                 }
                 // What the viewer computes from the stored figures is what
                 // finishing showed.
@@ -151,12 +151,12 @@ expect-end
 
 TEST(AcabaPatrimonio, NotFinishedWhenTheUserSaysNo) {
     qdxtest::WorkDir carpeta("acabapa_no", true);
-    familia();
+    familiaPatrimonio();
     ejecuta("keys -\nexpect-end\n", [](Qdx& q) { EXPECT_TRUE(ACABAPA(q)); },
             [](Qdx& q) {
-                EXPECT_EQ(campo(q, 0, "PATIMPRES"), "  ");
-                EXPECT_EQ(campo(q, 0, "BASEPAT"), "900000.00");
-                for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(q, d, "PATIMPRES"), "- ") << d;
+                EXPECT_EQ(campoLista(q, 0, "PATIMPRES"), "  ");
+                EXPECT_EQ(campoLista(q, 0, "BASEPAT"), "900000.00");
+                for (int d = 1; d <= 3; ++d) EXPECT_EQ(campoLista(q, d, "PATIMPRES"), "- ") << d;
             });
 }
 
@@ -165,7 +165,7 @@ TEST(AcabaPatrimonio, NotFinishedWhenTheUserSaysNo) {
 // is marked finished.
 TEST(AcabaPatrimonio, ARecordLockedElsewhereLeavesTheFamilyUnfinished) {
     qdxtest::WorkDir carpeta("acabapa_bloqueo", true);
-    familia();
+    familiaPatrimonio();
     std::uint32_t conyuge = 0;
     {
         WorkAreas db;
@@ -190,9 +190,9 @@ TEST(AcabaPatrimonio, ARecordLockedElsewhereLeavesTheFamilyUnfinished) {
     }
     otro.send('x');
     EXPECT_EQ(otro.wait(), 0);
-    EXPECT_EQ(campo(s.q, 0, "PATIMPRES"), "  ");
-    EXPECT_EQ(campo(s.q, 1, "PATIMPRES"), "  ");
-    EXPECT_EQ(campo(s.q, 1, "BASEPAT"), "900000.00");
+    EXPECT_EQ(campoLista(s.q, 0, "PATIMPRES"), "  ");
+    EXPECT_EQ(campoLista(s.q, 1, "PATIMPRES"), "  ");
+    EXPECT_EQ(campoLista(s.q, 1, "BASEPAT"), "900000.00");
     EXPECT_EQ(s.q.db.current, kAreaLista);
 }
 
@@ -201,7 +201,7 @@ TEST(AcabaPatrimonio, ARecordLockedElsewhereLeavesTheFamilyUnfinished) {
 // leaving it at once changes nothing; a second pass edits.
 TEST(EstadoRenta, JointLineOnlyAndEditingOnTheSecondPass) {
     qdxtest::WorkDir carpeta("estadre_c", true);
-    familia({{"RENIMPRES", "- "}, {"TIPDECLAR", "O"}});
+    familiaPatrimonio({{"RENIMPRES", "- "}, {"TIPDECLAR", "O"}});
     ejecuta(R"(
 expect 5 4 "DECLARACION CONJUNTA  . . . . . . . . . .-  PENDIENTE   ORDINARIA   "
 expect 7 2 "                    "
@@ -219,14 +219,14 @@ expect-end
 )",
             ESTADRE,
             [](Qdx& q) {
-                EXPECT_EQ(campo(q, 0, "RENIMPRES"), "+ ");
-                EXPECT_EQ(campo(q, 1, "RENIMPRES"), "- ");
+                EXPECT_EQ(campoLista(q, 0, "RENIMPRES"), "+ ");
+                EXPECT_EQ(campoLista(q, 1, "RENIMPRES"), "- ");
             });
 }
 
 TEST(EstadoRenta, SeparateListsEveryDeclarantAndTheFirstPassChangesNothing) {
     qdxtest::WorkDir carpeta("estadre_s", true);
-    familia({{"ELEDECLAR", "S"}});
+    familiaPatrimonio({{"ELEDECLAR", "S"}});
     std::string antes;
     ejecuta(R"(
 expect 5 6 "DECLARANTE"
@@ -248,7 +248,7 @@ expect-end
 
 TEST(EstadoPatrimonio, EveryMemberWithItsObligation) {
     qdxtest::WorkDir carpeta("estadpa", true);
-    familia();
+    familiaPatrimonio();
     ejecuta(R"(
 keys +
 expect 5 6 "DECLARANTE"
@@ -267,9 +267,9 @@ expect-end
                 ESTADPA(q);
             },
             [](Qdx& q) {
-                EXPECT_EQ(campo(q, 1, "PATIMPRES"), "+ ");
-                EXPECT_EQ(campo(q, 2, "PATIMPRES"), "- ");
-                EXPECT_EQ(campo(q, 3, "PATIMPRES"), "+ ");
+                EXPECT_EQ(campoLista(q, 1, "PATIMPRES"), "+ ");
+                EXPECT_EQ(campoLista(q, 2, "PATIMPRES"), "- ");
+                EXPECT_EQ(campoLista(q, 3, "PATIMPRES"), "+ ");
             });
 }
 

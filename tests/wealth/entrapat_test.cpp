@@ -31,7 +31,7 @@ using qdxtest::Sesion;
 
 // A RENTA14 record of family 1 (a free wealth item unless a section is
 // given).  Answers its record number.
-std::uint32_t bien(WorkArea& r, int decl, std::string_view clave, std::string_view texto, const char* valor,
+std::uint32_t altaBien(WorkArea& r, int decl, std::string_view clave, std::string_view texto, const char* valor,
                    std::string_view apartado = "  ", int elemento = 0, const char* anterior = "0") {
     EXPECT_TRUE(r.appendBlank());
     const std::uint32_t n = r.numeroRegistro();
@@ -55,17 +55,17 @@ void fixture(const std::string& nombre) {
     WorkArea& r = db.area(kAreaRenta14);
     if (nombre == "veinticinco") {
         for (int i = 1; i <= 25; ++i)
-            bien(r, 1, "O ", "ITEM " + std::string(i < 10 ? "0" : "") + std::to_string(i), "100");
+            altaBien(r, 1, "O ", "ITEM " + std::string(i < 10 ? "0" : "") + std::to_string(i), "100");
     } else if (nombre == "mixta") {
         // A free home, a home tied to a real-estate element, an item whose
         // ownership letter is blank, and a record with an empty text.
-        bien(r, 1, "A ", "PH11111111111111111111CALLE MAYOR 1", "1000", "  ", 0, "900");
-        bien(r, 1, "A ", "PV22222222222222222222CALLE MENOR 2", "2000", "B ", 3);
-        bien(r, 1, "A ", " L33333333333333333333PLAZA 3", "500");
-        bien(r, 1, "A ", "", "7");
+        altaBien(r, 1, "A ", "PH11111111111111111111CALLE MAYOR 1", "1000", "  ", 0, "900");
+        altaBien(r, 1, "A ", "PV22222222222222222222CALLE MENOR 2", "2000", "B ", 3);
+        altaBien(r, 1, "A ", " L33333333333333333333PLAZA 3", "500");
+        altaBien(r, 1, "A ", "", "7");
     } else if (nombre == "grande") {
-        bien(r, 1, "O ", "FINCA", "6000000");
-        bien(r, 1, "O ", "COLECCION", "6000000");
+        altaBien(r, 1, "O ", "FINCA", "6000000");
+        altaBien(r, 1, "O ", "COLECCION", "6000000");
     } else if (nombre == "renta") {
         // Income-tax figures of declarant 1 and of the family.
         WorkArea& l = db.area(kAreaLista);
@@ -214,7 +214,7 @@ TEST_F(Grid, BlankedRowsAndNewRows) {
 TEST_F(Grid, AmountsInTheTextAndCarriedTails) {
     abre();
     WorkArea& r = renta();
-    const std::uint32_t a = bien(r, 1, "A ", std::string("PH") + std::string(20, 'R') + std::string(37, 'S') + "X" +
+    const std::uint32_t a = altaBien(r, 1, "A ", std::string("PH") + std::string(20, 'R') + std::string(37, 'S') + "X" +
                                                  "B12345678Z", "10");
     struct Caso {
         const char* clave;
@@ -261,7 +261,7 @@ TEST_F(Grid, MarksOfTheClassMenu) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.clave);
         WorkArea& r = renta();
-        const std::uint32_t n = bien(r, 1, c.clave, "X", "5");
+        const std::uint32_t n = altaBien(r, 1, c.clave, "X", "5");
         con.screen.clearAll();
         F_MOSTRAPA(s->q);
         EXPECT_EQ(con.screen.line(c.fila).substr(static_cast<std::size_t>(c.columna), 2), "->");
