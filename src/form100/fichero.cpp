@@ -101,6 +101,13 @@ std::string discoRenta(const CorridaRenta& c, const DeclaracionRenta& d) {
 std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagina& escritores,
                          std::string* paginaEnCurso) {
     FicheroFormulario f;
+    // The loaders give the file's owner codes while the file is written.
+    struct Modo {
+        Qdx& q;
+        std::string antes;
+        ~Modo() { q.MODOSALIDA = antes; }
+    } modo{q, q.MODOSALIDA};
+    q.MODOSALIDA = d.MOPCION;
     cabecera(f, q.mem.MMEMNIFDES);
     const Cells<int, 20>& flags = q.calc.A_PAGINA;
     for (std::size_t i = 0; i + 1 < kPaginasRenta.size(); i += 2) {
@@ -146,6 +153,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
     q.db.select(kAreaLista);
 
     if (d.MCLASE == "S") d.MCLASE = "O";
+    d.MOPCION = std::string(internet ? modo::Internet : modo::Puente);
     d.M_DISCO = discoRenta(c, d);
     s.write(23, 4, (internet ? "PREPARANDO -> " : "PREPARANDO DATOS EN FICHERO PUENTE -> ") + d.M_DISCO);
     if (d.MCLASE != "O") {

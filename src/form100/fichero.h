@@ -52,6 +52,7 @@ struct DeclaracionRenta {
     std::string MNOMBREVIS;        // "  7/1.- NAME"
     std::string MDNIDEC, MNOMDEC;  // tax number and name of the return's person
     int MPOS = 0, MMAX = 0;        // MPOS > MMAX: the joint return
+    std::string MOPCION = "6";     // "6" file for Internet filing, "7" for the PDF step
     std::string M_DISCO;           // written: the file's name or path
 };
 
