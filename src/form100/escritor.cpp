@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "entry/cuentabanco.h"
+#include "registros/cuentabanco.h"
 #include "families/lista14.h"
 #include "kit/areas.h"
 #include "kit/salida.h"

@@ -2,14 +2,14 @@
 // spouse, signature, account, result) and 02 (family members).
 #include <array>
 
-#include "entry/cuentabanco.h"
-#include "entry/renta14.h"
+#include "registros/cuentabanco.h"
+#include "registros/renta14.h"
 #include "families/lista14.h"
 #include "form100/paginas.h"
 #include "kit/areas.h"
 #include "platform/dbf.h"
 #include "platform/text.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace qdx {
 

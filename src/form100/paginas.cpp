@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "entry/rentabla.h"
+#include "registros/rentabla.h"
 #include "kit/areas.h"
 #include "kit/salida.h"
 #include "platform/text.h"
 #include "viewer/reparto.h"
-#include "wealth/clases.h"
+#include "registros/clases.h"
 
 namespace qdx {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "declaraciones.h"
-#include "entry/cuentabanco.h"
+#include "registros/cuentabanco.h"
 #include "form100/escritor.h"
 #include "form100/fichero.h"
 #include "form100/paginas.h"
