@@ -8,8 +8,6 @@
 
 namespace qdx {
 
-Num mitadEstatal(const Num& x) { return round2(x * Num::ratio(1, 2)); }
-
 std::string textoAncho(const Num& x, int ancho, int dec) {
     if (x.isZero()) return {};
     return x.str(ancho, dec);
@@ -111,11 +109,8 @@ private:
             if (a.size() <= n) malMapa(e_, "argument missing");
             return numero(a[n]);
         };
-        if (nombre == "H") return importe(mitadEstatal(arg(0)));
-        if (nombre == "R") {
-            const Num x = arg(0);
-            return importe(x - mitadEstatal(x));
-        }
+        if (nombre == "H") return importe(mitades(arg(0)).estatal);
+        if (nombre == "R") return importe(mitades(arg(0)).autonomica);
         if (nombre == "P") return importe(arg(0).sign() > 0 ? arg(0) : Num());
         if (nombre == "N") return importe(-arg(0));
         if (nombre == "MIN") return importe(arg(0) < arg(1) ? arg(0) : arg(1));

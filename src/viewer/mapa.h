@@ -79,9 +79,6 @@ public:
     bool pantalla() const;
 };
 
-// H(x): x x 0.50 rounded to cents, the state half of a deduction.
-Num mitadEstatal(const Num& x);
-
 // The value as a text of `ancho` characters with `dec` decimals, or "" when
 // it is 0 ("" too for the one-digit and width-6 texts of a value not above 0).
 std::string textoAncho(const Num& x, int ancho, int dec);

@@ -16,11 +16,6 @@ namespace qdx {
 
 namespace {
 
-// The class of the element in slot k: the loaders do not carry it yet, so a
-// dwelling counts as a real-estate element without class, whose cadastral
-// reference stands where class A keeps it.
-std::string claseRanura(const Ranuras&, int) { return "  "; }
-
 std::string fecha(const Date& d) { return d.isEmpty() ? std::string(8, ' ') : d.text(); }
 
 std::string unir(std::initializer_list<std::string> partes, std::string_view sep) {
@@ -118,7 +113,7 @@ void VISURO1(Visor& v) {
             p.escribe(false, 30, texto(r.elem(k)[6].str(1, 0)), 24, 5);
             p.escribe(false, 38, texto(r.elem(k)[4].str(6, 2)), 32, 5);
             p.escribe(false, 52, texto(r.elem(k)[7].str(1, 0)), 44, 7);
-            p.escribe(false, 59, texto(referenciaCatastral(claseRanura(r, k), r.A_TEXTO[k])), 54, 4);
+            p.escribe(false, 59, texto(referenciaCatastral(r.A_CLAVE[k], r.A_TEXTO[k])), 54, 4);
         }
     }
     p.escribe(true, 13, texto(conyuge), 1, 11);

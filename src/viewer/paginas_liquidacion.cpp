@@ -232,7 +232,7 @@ void VISURO14(Visor& v) {
     // Two columns: the state part after template columns 1-48, the
     // autonomous part after 60-64.
     auto dos = [](std::string a, std::string b) { return a + "@49(1,48) " + b + "@66(60,5)"; };
-    auto mitades = [&](std::string x) { return dos("H(" + x + ")", "R(" + x + ")"); };
+    auto partes = [&](std::string x) { return dos("H(" + x + ")", "R(" + x + ")"); };
     if (!p.mapa({
             "-",
             "-",
@@ -256,17 +256,17 @@ void VISURO14(Visor& v) {
         return;
     if (!p.mapa({
             "-",
-            mitades("[122]+[124]+[59]+[135]"),
+            partes("[122]+[124]+[59]+[135]"),
             "[60]@49",
-            mitades("[62]"),
-            mitades("[67]+[68]+[115]"),
+            partes("[62]"),
+            partes("[67]+[68]+[115]"),
             "-",
-            mitades("[63]+[64]"),
-            mitades("[116]"),
-            mitades("[117]"),
-            mitades("[72]"),
-            mitades("[158]"),
-            mitades("[48]"),
+            partes("[63]+[64]"),
+            partes("[116]"),
+            partes("[117]"),
+            partes("[72]"),
+            partes("[158]"),
+            partes("[48]"),
             "[65]@49",
             "[61]@49",
             "-",
@@ -279,8 +279,8 @@ void VISURO14(Visor& v) {
         "-",
         "[136]@49",
         "[137]@49",
-        mitades("[76]"),
-        mitades("[77]"),
+        partes("[76]"),
+        partes("[77]"),
         "[138]@66",
         "[139]@66",
         "-",
@@ -364,11 +364,11 @@ void VISURO16(Visor& v) {
     Ranuras& r = v.ranuras;
     auto totales = [&] { F_VISULIN(q, r, v.MMENUVIS, "OD", 1); };
     auto seis = [&] { F_VISULIN(q, r, v.MMENUVIS, "OD", 6); };
-    auto mitades = [](std::string x) { return "H(" + x + ")@49(44,5) R(" + x + ")@66(61,5)"; };
+    auto partes = [](std::string x) { return "H(" + x + ")@49(44,5) R(" + x + ")@66(61,5)"; };
 
     p.mapa({"-", "-"});
     totales();
-    p.linea("BAS(3.2,[122],#0.15)@32(1,27) " + mitades("[122]"));
+    p.linea("BAS(3.2,[122],#0.15)@32(1,27) " + partes("[122]"));
     seis();
     if (auto k = primeras(r, 1, [&](int k) { return r.elem(k)[2].sign() > 0; }); !k.empty()) {
         p.linea("Tk:13-20@23(1,22)", k[0]);
@@ -377,8 +377,8 @@ void VISURO16(Visor& v) {
         p.mapa({"-", "-"});
     }
     totales();
-    p.linea("BAS(3.3,[124],#0.15)@32(1,27) " + mitades("[124]"));
-    p.linea("BAS(3.4,[59],#0.15)@32(1,27) " + mitades("[59]"));
+    p.linea("BAS(3.3,[124],#0.15)@32(1,27) " + partes("[124]"));
+    p.linea("BAS(3.4,[59],#0.15)@32(1,27) " + partes("[59]"));
     seis();
     if (auto k = primeras(r, 1, [&](int k) {
             return (r.elem(k)[2] + r.elem(k)[3] + r.elem(k)[4]).sign() > 0 && !isBlank(substr1(r.A_TEXTO[k], 21, 10));
@@ -391,8 +391,8 @@ void VISURO16(Visor& v) {
     }
     totales();
     p.linea("-");
-    p.linea("BAS(3.1,[135],#0.20)@32(1,27) " + mitades("[135]"));
-    if (!p.mapa({"-", "-", mitades("[122]+[124]+[59]+[135]") + " |"})) return;
+    p.linea("BAS(3.1,[135],#0.20)@32(1,27) " + partes("[135]"));
+    if (!p.mapa({"-", "-", partes("[122]+[124]+[59]+[135]") + " |"})) return;
 
     p.linea("-");
     seis();
@@ -412,7 +412,7 @@ void VISURO16(Visor& v) {
         }
     }
     totales();
-    p.linea("BAS(3.6,[48],#0.1005)@15(1,14) [48]@32(27,5) " + mitades("[48]"));
+    p.linea("BAS(3.6,[48],#0.1005)@15(1,14) [48]@32(27,5) " + partes("[48]"));
     p.linea("-");
     seis();
     p.linea("-");

@@ -318,6 +318,29 @@ TEST_F(PaginasTest, BlocksThatKeepInStep) {
     EXPECT_EQ(obras[0].substr(66), "     150.00");
 }
 
+// Page "1 " takes a dwelling's cadastral reference where its stored wealth
+// class keeps it (class D is stored as "C3").
+TEST_F(PaginasTest, DwellingReferenceByItsClass) {
+    struct Caso {
+        const char* clase;
+        int posicion;
+    } casos[] = {{"  ", 3}, {"A ", 3}, {"B ", 2}, {"K ", 2}, {"C2", 35}, {"C3", 35}};
+    int numero = 30;
+    for (const Caso& c : casos) {
+        Familia f(numero++, 9);
+        f.fam().set("ELEDECLAR", "I").set("DECLANOM", "SOLA MARTIN EVA");
+        f.miembro(1).set("DECLANOM", "SOLA MARTIN EVA");
+        std::string t(70, '.');
+        t.replace(static_cast<std::size_t>(c.posicion - 1), 20, "9872023VH5797S0001WX");
+        f.elem(1, "B ", {{4, "100"}, {5, "8"}, {6, "1"}}, t).clave = c.clase;
+        calcula(f, "1", false);
+        const auto vivienda = lineasCon(imprime("+", "1 "), "Vivienda 1");
+        ASSERT_EQ(vivienda.size(), 1u);
+        ASSERT_GE(vivienda[0].size(), 59u) << c.clase << vivienda[0];
+        EXPECT_EQ(vivienda[0].substr(59), "9872023VH5797S0001WX") << c.clase;
+    }
+}
+
 // The text file of every page and of the summary of three families that
 // fill every page; their key values are checked above and by hand.
 TEST_F(PaginasTest, GoldenTextFiles) {
