@@ -30,7 +30,7 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     qdx::registraSubsistemas(q);
     EXPECT_TRUE(q.F_RENTA);
     for (const char* r : {"ENTRACAR", "ENTRAREN", "ENTRAIMP", "ENTRAACA", "PREPABAN", "PREPAFAC", "ENTRAVIS",
-                          "ENTRALIS", "ENTRAPAT", "ACABAPA", "ESTADPA", "ESTADRE"}) {
+                          "ENTRALIS", "ENTRAPAT", "ACABAPA", "ESTADPA", "ESTADRE", "IMPRCOMP"}) {
         ASSERT_TRUE(q.rutinas.count(r)) << r;
         EXPECT_TRUE(q.rutinas.at(r)) << r;
     }
@@ -45,7 +45,6 @@ const std::map<std::string, std::string> kPorConstruir = {
     {"ENTRAERR", "errors of the PDF step (family menu 9)"},
     {"ENTRAMAN", "file maintenance menu (main menu 5)"},
     {"ENTVISPA", "wealth-tax return viewer (family menu 6)"},
-    {"IMPRCOMP", "comparison report of a finished family"},
     {"IMPRDIRE", "direct preparation of the family's returns (family menu 8)"},
 };
 
