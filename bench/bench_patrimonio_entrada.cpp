@@ -16,7 +16,6 @@
 #include "kit/settings.h"
 #include "platform/console.h"
 #include "platform/headless.h"
-#include "wealth/clases.h"
 #include "wealth/entrapat.h"
 
 namespace {
