@@ -352,7 +352,10 @@ void Escritor::bloque(const Bloque& b) {
 }
 
 void Escritor::pagina(const Pagina& p) {
-    if (!p.listas.empty()) {
+    // The sheets are counted on sheet 1; the frame keeps MPAGCOMP for the
+    // further sheets, and the table does not change while the file is
+    // written.
+    if (!p.listas.empty() && hoja1()) {
         q.db.select(kAreaRenta14);
         cuentaHojas(p.listas);
     }
