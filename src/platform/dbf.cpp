@@ -21,7 +21,7 @@ constexpr off_t kOpenByte = DbfLockBytes::kOpen;
 constexpr off_t kAppendByte = DbfLockBytes::kAppend;
 constexpr off_t kDataByte = DbfLockBytes::kData;
 constexpr off_t kRecordBase = DbfLockBytes::kRecords;
-constexpr off_t kRecordSpan = 0x3FFFFFFF;  // every possible record byte
+constexpr off_t kRecordSpan = DbfLockBytes::kRecordSpan;
 
 constexpr unsigned char kEof = 0x1A;
 constexpr unsigned char kCodePage850 = 0x02;  // the header's language byte
@@ -558,6 +558,7 @@ void DbfTable::writeRecord(std::uint32_t recno, std::string_view rec) {
 
 void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view bytes) {
     if (readOnly_) readOnlyError(path_);
+    checkWriteLock(recno);
     if (recno == 0 || recno > recordCount() || offset < 0 || offset + int(bytes.size()) > recLen_)
         throw DbfError(DbfErrc::Io, path_,
                        "Registro " + std::to_string(recno) + " fuera de " + baseName(path_));
@@ -657,6 +658,23 @@ void DbfTable::unlockAll() {
 
 bool DbfTable::holdsLock(std::uint32_t recno) const {
     return exclusive_ || tableLocked_ || (recno != 0 && lockedRec_ == recno);
+}
+
+void DbfTable::checkWriteLock([[maybe_unused]] std::uint32_t recno) const {
+#ifdef QDX_LOCK_CHECKS
+    if (!holdsLock(recno))
+        throw std::logic_error("write of record " + std::to_string(recno) + " of " + baseName(path_) +
+                               " without its lock");
+#endif
+}
+
+bool DbfTable::lockReservation(int n) {
+    if (n < 0 || n >= DbfLockBytes::kReservationCount) return false;
+    return setLock(F_WRLCK, DbfLockBytes::kReservations + n, 1, false);
+}
+
+void DbfTable::unlockReservations() {
+    setLock(F_UNLCK, DbfLockBytes::kReservations, DbfLockBytes::kReservationCount, false);
 }
 
 // ---------------------------------------------------------------- whole table

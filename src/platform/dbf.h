@@ -20,10 +20,17 @@
 //   header length..  the records, then the end-of-file byte 0x1A.
 //
 // Locks are open-file-description locks on bytes far above the data
-// (from 1 GiB on, see DbfLockBytes): one "open" byte (shared by every
-// shared open, taken whole by an exclusive open), an "append" byte held for
-// the few microseconds an append takes, a "data" byte, and one byte per
-// record; the table lock covers every record byte.
+// (platform/lockbytes.h): one "open" byte (shared by every shared open,
+// taken whole by an exclusive open), an "append" byte held for the few
+// microseconds an append takes, a "data" byte, one byte per record (the
+// table lock covers every record byte) and one reservation byte per family
+// number.
+//
+// A write of a record needs this station's lock on it (or the table lock,
+// or an exclusive open).  Where QDX_LOCK_CHECKS is defined (the build with
+// tests) a write without it throws std::logic_error, so that a forgotten
+// lock fails a test instead of losing a record in a rare two-station race;
+// elsewhere the write goes through as asked.
 //
 // On a network folder a client may answer a read from its own cache and
 // keep a write in it for a while; taking a lock makes it check that cache,
@@ -44,6 +51,7 @@
 #include <vector>
 
 #include "platform/date.h"
+#include "platform/lockbytes.h"
 #include "platform/num.h"
 
 namespace qdx {
@@ -115,14 +123,6 @@ void writeDate(const DbfField& f, std::string& rec, const Date& value);
 
 enum class OpenMode { Shared, Exclusive };
 
-// The lock bytes of a table.
-struct DbfLockBytes {
-    static constexpr std::int64_t kOpen = 0x40000000;   // who has the table open
-    static constexpr std::int64_t kAppend = kOpen + 1;  // an append under way
-    static constexpr std::int64_t kData = kOpen + 2;    // a read or write under way
-    static constexpr std::int64_t kRecords = kOpen + 0x100;  // + record number
-};
-
 class DbfTable {
 public:
     // Opens a table.  The name is found whatever its letter case.  Throws
@@ -191,7 +191,8 @@ public:
     // decides what the count says about them.
     void readRecordList(const std::vector<std::uint32_t>& recnos, std::string& buf,
                         std::vector<std::uint8_t>& held) const;
-    // Writes a whole record, or some of its bytes.
+    // Writes a whole record, or some of its bytes; the station holds the
+    // record's lock (see holdsLock).
     void writeRecord(std::uint32_t recno, std::string_view rec);
     void writeBytes(std::uint32_t recno, int offset, std::string_view bytes);
 
@@ -220,6 +221,14 @@ public:
     // the table lock, or the table is open exclusive.
     bool holdsLock(std::uint32_t recno) const;
 
+    // The reservation of number `n` (0 to DbfLockBytes::kReservationCount
+    // - 1), a lock of its own beside the record and table locks: one
+    // attempt; false when another station holds it or `n` is out of range.
+    // A station may hold several; they go when the table is closed.
+    bool lockReservation(int n);
+    // Drops every reservation this station holds in the table.
+    void unlockReservations();
+
     // Forces written data to the disk.
     void flush();
     // Removes every record; needs the table open exclusive.
@@ -229,9 +238,6 @@ public:
     // records read ahead for a scan is used only while it has not moved.
     static std::uint64_t writeGeneration();
 
-    // File descriptor (for index files that lock alongside the table).
-    int fd() const { return fd_; }
-
 private:
     struct DataLock;
     DbfTable() = default;
@@ -240,6 +246,7 @@ private:
     void readHeader();
     void repairCount();
     bool setLock(short type, off_t start, off_t len, bool wait);
+    void checkWriteLock(std::uint32_t recno) const;
     [[noreturn]] void ioError(const char* what) const;
 
     std::string path_;

@@ -62,12 +62,13 @@ constexpr std::size_t kExprAt = 90;
 constexpr std::size_t kMaxExprText = kHeaderBytes - kExprAt;
 constexpr std::uint8_t kLeaf = 1, kInner = 2, kFree = 3;
 constexpr std::uint32_t kMaxHeight = 32;
-constexpr off_t kLockOffset = NdxFile::kLockByte;
-// The update slots: their bytes in page 0 and their lock bytes, just above
-// the file's lock byte.
-constexpr std::size_t kSlots = 256;
+// The byte that every operation locks, shared to read and exclusive to
+// write.
+constexpr off_t kLockOffset = NdxLockBytes::kFile;
+// The update slots: their bytes in page 0 and their lock bytes.
+constexpr std::size_t kSlots = std::size_t(NdxLockBytes::kSlotCount);
 constexpr off_t kSlotBytes = off_t(kHeaderBytes);
-constexpr off_t kSlotLocks = kLockOffset + 1;
+constexpr off_t kSlotLocks = NdxLockBytes::kSlots;
 
 // The record number inside an entry, big-endian.
 std::uint32_t getRecno(const std::uint8_t* p) {

@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "platform/keyexpr.h"
+#include "platform/lockbytes.h"
 
 namespace qdx {
 
@@ -123,11 +124,6 @@ class NdxFile {
 public:
     // Pages kept in memory per open index.
     static constexpr std::size_t kDefaultCachePages = 128;
-    // The byte of the file that every operation locks, shared to read and
-    // exclusive to write; it lies far above any page, so that locking it
-    // never touches what is read or written.
-    static constexpr off_t kLockByte = off_t(1) << 40;
-
     // Feeds the records of the table to create(): stores the next record
     // and its number and returns true, or returns false at the end.
     using RecordSource = std::function<bool(std::string_view& record, std::uint32_t& recno)>;

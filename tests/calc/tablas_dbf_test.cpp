@@ -98,6 +98,7 @@ TEST(TablasDbf, ImportesComoLosLeeLaTabla) {
     TablasDbf td(m);
     DbfTable& t = td.renta().table();
     ASSERT_LE(std::size(casos), 45u);
+    ASSERT_TRUE(t.lockRecord(1));
     for (size_t k = 1; k <= std::size(casos); ++k)
         t.writeBytes(1, t.field(10 + static_cast<int>(k) - 1).offset, casos[k - 1].imagen);
     std::string rec;

@@ -164,6 +164,7 @@ TEST_F(EnlaceTest, BlankingTheFirstSubFieldUnlinks) {
     const Disposicion& d = *disposicionClase("D ");
     const std::uint32_t el = elemento(1, uneTexto(d, {"BANCO", "ES00 1234"}), {{8, Num(100)}}, "C1", "D ");
     renta().go(el);
+    ASSERT_TRUE(renta().bloqueoRegistro());
     renta().replace("VALOR", Num(900));
     renta().unlock();
     resumen(p);

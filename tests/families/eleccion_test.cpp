@@ -71,6 +71,7 @@ void familias() {
     alta(l, 8, 0, "TORRES IBANEZ", {{"CARACTER", "I "}});
     alta(l, 8, 1, "TORRES IBANEZ");
     l.go(ida);
+    EXPECT_TRUE(l.bloqueoRegistro());
     l.del();
     WorkArea& r = db.area(kAreaRenta14);
     elemento(r, 1, 0, "A ");

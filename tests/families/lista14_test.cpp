@@ -108,6 +108,7 @@ TEST_F(Lista14Miembros, DeclarantDigitsFollowSpouseAndChildrenInOrder) {
     };
     for (const auto& c : casos) {
         alta(*l_, 1, 0, "FAMILIA");
+        ASSERT_TRUE(l_->bloqueoRegistro());
         l_->replace("CONYUCLA", c.conyuge);
         for (int n = 1; n <= 6; ++n) l_->replace(lista::posHijo(n), std::string(1, c.hijos[n - 1]));
         EXPECT_EQ(lista::digitosDeclarantes(*l_), c.digitos) << c.conyuge << "|" << c.hijos;
@@ -155,6 +156,7 @@ TEST_F(Lista14Miembros, SpouseRemovedAndEnteredAgainGetsItsRecordBack) {
     alta(*l_, 2, 0, "DOS");
     alta(*l_, 2, 2, "CONY DOS");
     l_->go(conyuge);
+    ASSERT_TRUE(l_->bloqueoRegistro());
     l_->del();
 
     // Hidden from every movement while it is marked.

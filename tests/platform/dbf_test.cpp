@@ -38,6 +38,7 @@ TEST_F(DbfFile, WrittenTableReadsInDbfread) {
         w.replace("ACTIVO", r.activo);
     }
     w.go(2);
+    ASSERT_TRUE(w.bloqueoRegistro());
     w.del();
     db.closeAll();
 

@@ -82,7 +82,7 @@ inline IndexVerdict checkIndex(const std::string& file, const IndexSpec& spec) {
 class IndexHold {
 public:
     explicit IndexHold(const std::string& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
-        held_ = fd_ >= 0 && lockRange(fd_, F_RDLCK, NdxFile::kLockByte, 1, true);
+        held_ = fd_ >= 0 && lockRange(fd_, F_RDLCK, NdxLockBytes::kFile, 1, true);
     }
     ~IndexHold() { release(); }
     IndexHold(const IndexHold&) = delete;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "platform/workarea.h"
 #include "table_fixture.h"
@@ -225,6 +228,69 @@ TEST_F(Locks, StationKilledWhileAppending) {
     EXPECT_EQ(w.numeroRegistro(), n);
     ASSERT_TRUE(w.appendBlank());
     EXPECT_EQ(w.numeroRegistro(), n + 1);
+}
+
+// The build with tests refuses a write of a record that this station has
+// not locked: a forgotten lock fails here instead of in a rare race.
+TEST_F(Locks, WriteWithoutTheRecordLockIsRefused) {
+    struct Caso {
+        const char* nombre;
+        OpenMode modo;
+        std::function<bool(DbfTable&)> prepara;  // the lock taken first
+        bool escribe;
+    };
+    const Caso casos[] = {
+        {"no lock", OpenMode::Shared, [](DbfTable&) { return true; }, false},
+        {"another record locked", OpenMode::Shared, [](DbfTable& t) { return t.lockRecord(2); }, false},
+        {"lock dropped", OpenMode::Shared, [](DbfTable& t) { bool ok = t.lockRecord(3); t.unlockAll(); return ok; },
+         false},
+        {"record locked", OpenMode::Shared, [](DbfTable& t) { return t.lockRecord(3); }, true},
+        {"table locked", OpenMode::Shared, [](DbfTable& t) { return t.lockTable(); }, true},
+        {"open exclusive", OpenMode::Exclusive, [](DbfTable&) { return true; }, true},
+    };
+    for (const Caso& c : casos) {
+        auto t = DbfTable::open("T.DBF", c.modo);
+        ASSERT_TRUE(c.prepara(*t)) << c.nombre;
+        std::string antes;
+        ASSERT_TRUE(t->readRecord(3, antes));
+        std::string rec = antes;
+        rec.replace(1, 4, "YO  ");
+        if (c.escribe) {
+            EXPECT_NO_THROW(t->writeRecord(3, rec)) << c.nombre;
+            t->writeRecord(3, antes);
+        } else {
+            EXPECT_THROW(t->writeRecord(3, rec), std::logic_error) << c.nombre;
+            EXPECT_THROW(t->writeBytes(3, 0, "*"), std::logic_error) << c.nombre;
+            std::string despues;
+            ASSERT_TRUE(t->readRecord(3, despues));
+            EXPECT_EQ(despues, antes) << c.nombre << ": the refused write changed the record";
+        }
+    }
+}
+
+// A family's reservation is a lock of its own: one station at a time holds
+// it, a whole-table lock and a record lock do not meet it, and it goes when
+// dropped or when its holder closes the table.
+TEST_F(Locks, ReservationsApartFromRecordAndTableLocks) {
+    auto uno = DbfTable::open("T.DBF");
+    auto otro = DbfTable::open("T.DBF");
+    EXPECT_TRUE(uno->lockReservation(7));
+    EXPECT_TRUE(uno->lockReservation(7));  // held again by its holder
+    EXPECT_FALSE(otro->lockReservation(7));
+    EXPECT_TRUE(otro->lockReservation(8));
+    EXPECT_TRUE(otro->lockTable());
+    EXPECT_TRUE(uno->lockReservation(9));
+    otro->unlockAll();
+    EXPECT_FALSE(uno->lockReservation(-1));
+    EXPECT_FALSE(uno->lockReservation(int(DbfLockBytes::kReservationCount)));
+    EXPECT_TRUE(uno->lockReservation(int(DbfLockBytes::kReservationCount) - 1));
+    uno->unlockAll();  // record and table locks only
+    EXPECT_FALSE(otro->lockReservation(7));
+    uno->unlockReservations();
+    EXPECT_TRUE(otro->lockReservation(7));
+    EXPECT_TRUE(otro->lockReservation(9));
+    otro.reset();
+    EXPECT_TRUE(uno->lockReservation(8));
 }
 
 }  // namespace

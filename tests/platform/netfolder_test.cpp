@@ -125,7 +125,7 @@ TEST_F(NetworkFolder, WritesWaitForAReadUnderWay) {
         const char* after;  // the records once the write is done
     };
     const Case cases[] = {
-        {"writeBytes", [](DbfTable& t) { t.writeBytes(1, 1, "NUEVO "); }, " NUEVO "},
+        {"writeBytes", [](DbfTable& t) { t.lockRecord(1); t.writeBytes(1, 1, "NUEVO "); }, " NUEVO "},
         {"appendRecord", [](DbfTable& t) { t.appendRecord(" OTRO  "); }, " VIEJO  OTRO  "},
     };
     for (const auto& c : cases) {

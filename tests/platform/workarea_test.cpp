@@ -93,6 +93,7 @@ TEST_F(Areas, DeletedRecordsHiddenAndShownWithTheSwitch) {
     EXPECT_EQ(walkBack(w), "e d c b a ");
     db.hideDeleted = true;
     w.go(1);
+    ASSERT_TRUE(w.bloqueoRegistro());
     w.recall();
     EXPECT_EQ(walk(w), "a b d ");
 }
@@ -217,6 +218,7 @@ TEST_F(Areas, IndexesBuiltRebuiltAndChecked) {
         WorkAreas raw;
         WorkArea& r = raw.use(1, "RENTA14");
         r.go(1);
+        ASSERT_TRUE(r.bloqueoRegistro());
         r.replace("TEXTO", "z");
         w.reindex();
         EXPECT_EQ(walk(w), "y z ");
@@ -516,6 +518,7 @@ TEST_F(Areas, AppendFromAnotherLayout) {
             v.replace("ALTA", Date::fromYmd(2013, 5, i + 1));
         }
         v.go(2);
+        ASSERT_TRUE(v.bloqueoRegistro());
         v.del();
     }
     DbfTable::create("NUEVA.DBF", {{"IMPORTE", 'N', 10, 2}, {"NUEVO", 'N', 4},
@@ -541,6 +544,7 @@ TEST_F(Areas, FixedWidthTextExportAndImport) {
     makeTable({{7, 1, "A ", "uno", false}, {8, 2, "B ", "dos", true}, {9, 0, "C ", "tres", false}});
     WorkAreas db;
     WorkArea& w = db.use(1, "RENTA14");
+    ASSERT_TRUE(w.bloqueoRegistro());
     w.replace("VALOR", N("-1234.5"));
     w.exportSdf("RENTA14.TXT");
     EXPECT_EQ(slurp("RENTA14.TXT"),

@@ -237,6 +237,7 @@ TEST_F(Grid, AmountsInTheTextAndCarriedTails) {
         ASSERT_EQ(r.recCount(), ++esperados);
         r.go(esperados);
         EXPECT_EQ(substr1(r.getC("TEXTO"), c.desde, 10), c.esperado);
+        ASSERT_TRUE(r.bloqueoRegistro());
         r.del();  // out of the next case's class
         r.unlock();
     }
