@@ -644,6 +644,12 @@ void WorkArea::traspaso(const std::string& sourceFile) {
     need();
     SueltaAlSalir suelta(*table_);
     auto src = DbfTable::open(sourceFile, OpenMode::Shared);
+    traspaso(*src);
+}
+
+void WorkArea::traspaso(const DbfTable& origen) {
+    need();
+    const DbfTable* src = &origen;
     const auto& dstFields = table_->fields();
     std::vector<std::pair<const DbfField*, const DbfField*>> map;  // to, from
     for (const auto& f : dstFields) {

@@ -214,6 +214,9 @@ public:
     // matched by name; fields without a namesake dropped, new fields blank.
     // Throws DbfError (the source missing or damaged, a value too wide).
     void traspaso(const std::string& sourceFile);
+    // The same from a table this station already has open (held exclusive,
+    // say, so that no station writes it while it is copied).
+    void traspaso(const DbfTable& src);
     // Fixed-width text: one line per visible record, the fields one after
     // another at their widths, CR LF at the end of each line.
     void exportSdf(const std::string& textFile);

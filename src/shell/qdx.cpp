@@ -6,7 +6,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "calc/ejercicio.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/fileio.h"
@@ -61,29 +64,56 @@ void rotaCopias(const DosPaths& paths) {
     dosRename(paths, "LISTA14.DB1", "LISTA14.DB2");
 }
 
+// Renames done in one step of the upgrade, undone in reverse order when a
+// later one fails, so that the step happens whole or not at all.
+class Renombres {
+public:
+    explicit Renombres(const DosPaths& paths) : paths_(paths) {}
+    bool mueve(std::string_view de, std::string_view a) {
+        if (!dosRename(paths_, de, a)) return false;
+        hechos_.emplace_back(de, a);
+        return true;
+    }
+    void deshaz() {
+        for (auto it = hechos_.rbegin(); it != hechos_.rend(); ++it) dosRename(paths_, it->second, it->first);
+        hechos_.clear();
+    }
+
+private:
+    const DosPaths& paths_;
+    std::vector<std::pair<std::string, std::string>> hechos_;
+};
+
 Actualizacion migra(const DosPaths& paths) {
-    // Both family tables are held exclusively from before the first rename
-    // until the families are carried over: a station still working on them
-    // would otherwise write into a file that is no longer the live one.
+    // Both family tables are held exclusively until the new table is in
+    // place: a station still working on them would otherwise write into a
+    // file that is no longer the live one.
     auto lista = abreExclusiva(paths, "LISTA14.DBF");
     if (!lista) return Actualizacion::Aplazada;
     auto renta = abreExclusiva(paths, "RENTA14.DBF");
     if (!renta && dosFileExists(paths, "RENTA14.DBF")) return Actualizacion::Aplazada;
 
-    rotaCopias(paths);
-    if (!dosRename(paths, "LISTA14.DBF", "LISTA14.DB1")) return Actualizacion::Aplazada;
-    if (!dosRename(paths, "LISTA14.RES", "LISTA14.DBF")) {
-        dosRename(paths, "LISTA14.DB1", "LISTA14.DBF");
-        return Actualizacion::Aplazada;
-    }
+    // The families are copied into the new table under its delivered name;
+    // the live table stays where it is until the copy is whole, so a copy
+    // that fails leaves the families in LISTA14.DBF and the next start
+    // tries again.  The delivered table is empty: anything in it is what
+    // such a failed copy left, and goes.
     {
         WorkAreas tmp;
-        WorkArea& nueva = tmp.use(1, paths.resolve("LISTA14.DBF")->string(), "LISTA14", OpenMode::Exclusive);
-        lista.reset();  // the old table, now LISTA14.DB1, is read by the carry-over
-        nueva.traspaso(paths.resolve("LISTA14.DB1")->string());
+        WorkArea& nueva = tmp.use(1, paths.resolve("LISTA14.RES")->string(), "LISTA14", OpenMode::Exclusive);
+        if (nueva.recCount() != 0) nueva.zap();
+        nueva.traspaso(*lista);
         nueva.volcado();
         tmp.closeAll();
     }
+
+    rotaCopias(paths);
+    Renombres r(paths);
+    if (!r.mueve("LISTA14.DBF", "LISTA14.DB1") || !r.mueve("LISTA14.RES", "LISTA14.DBF")) {
+        r.deshaz();
+        return Actualizacion::Aplazada;
+    }
+    lista.reset();
     renta.reset();
     borraSiEsta(paths, "LISTA14.NDX");
     borraSiEsta(paths, "LISTA14.PAI");
@@ -91,8 +121,15 @@ Actualizacion migra(const DosPaths& paths) {
 }
 
 Actualizacion instala(const DosPaths& paths) {
-    dosRename(paths, "LISTA14.RES", "LISTA14.DBF");
-    dosRename(paths, "RENTA14.RES", "RENTA14.DBF");
+    // The delivered pair goes into place together: a family table without
+    // its RENTA14 is put back.  A RENTA14.DBF already there is kept.
+    Renombres r(paths);
+    if (!r.mueve("LISTA14.RES", "LISTA14.DBF")) return Actualizacion::Aplazada;
+    if (dosFileExists(paths, "RENTA14.RES") && !dosFileExists(paths, "RENTA14.DBF") &&
+        !r.mueve("RENTA14.RES", "RENTA14.DBF")) {
+        r.deshaz();
+        return Actualizacion::Aplazada;
+    }
     // Index files left from earlier tables would point into the new ones.
     for (auto n : kIndicesFamilias) borraSiEsta(paths, n);
     return Actualizacion::Instalacion;
@@ -115,10 +152,15 @@ Actualizacion sustituyeODescarta(const DosPaths& paths) {
     if (!renta && dosFileExists(paths, "RENTA14.DBF")) return Actualizacion::Aplazada;
     borraSiEsta(paths, "LISTA14.PDF");
     borraSiEsta(paths, "RENTA14.PDF");
-    dosRename(paths, "LISTA14.DBF", "LISTA14.PDF");
-    dosRename(paths, "LISTA14.RES", "LISTA14.DBF");
-    dosRename(paths, "RENTA14.DBF", "RENTA14.PDF");
-    dosRename(paths, "RENTA14.RES", "RENTA14.DBF");
+    // The old pair is set aside and the new one put in its place whole, or
+    // everything stays as it was for the next start.
+    Renombres r(paths);
+    if (!r.mueve("LISTA14.DBF", "LISTA14.PDF") || !r.mueve("LISTA14.RES", "LISTA14.DBF") ||
+        (dosFileExists(paths, "RENTA14.DBF") && !r.mueve("RENTA14.DBF", "RENTA14.PDF")) ||
+        !r.mueve("RENTA14.RES", "RENTA14.DBF")) {
+        r.deshaz();
+        return Actualizacion::Aplazada;
+    }
     lista.reset();
     renta.reset();
     for (auto n : kIndicesFamilias) borraSiEsta(paths, n);
@@ -136,10 +178,11 @@ void creaGlobales(Qdx& q) {
     q.MFECHA = Date::today();
     q.MLONG = q.mem.MMEMPAGINA;
     q.MCURSOR = q.mem.MMEMCURSOR;
-    q.MRENPERINI = Date::fromYmd(2013, 12, 31);
-    q.MRENPERFIN = Date::fromYmd(2014, 12, 31);
-    q.MPATOBLBIE = 2000000;
-    q.MPATDEDGEN = 700000;
+    const Ejercicio& ej = ejercicio();
+    q.MRENPERINI = ej.inicio;
+    q.MRENPERFIN = ej.fin;
+    q.MPATOBLBIE = ej.obligacionBienes;
+    q.MPATDEDGEN = ej.minimoExento;
     q.MNUMERO = 0;
     q.MCOMUNIDAD = q.MCONYUCOM = 0;
     q.MDECLAEXT = " ";

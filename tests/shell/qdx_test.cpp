@@ -199,6 +199,40 @@ TEST_F(QdxTest, MigrationWaitsWhileAnotherStationHasTheFamilies) {
     EXPECT_EQ(families("LISTA14"), std::vector<long long>{7});
 }
 
+// A carry-over that fails half way (a family number too wide for the new
+// layout) leaves the live table and the upgrade files as they were; once
+// the number is mended the next start carries every family over once.
+TEST_F(QdxTest, MigrationThatFailsHalfWayLeavesTheFamiliesInPlace) {
+    ASSERT_EQ(run(" "), 0);
+    fs::remove(dir_ / "LISTA14.DBF");
+    fs::remove(dir_ / "LISTA14.NDX");
+    DbfTable::create((dir_ / "LISTA14.DBF").string(), {{"RENTANUM", 'N', 7, 0, 0}});
+    for (long n : {1L, 2L, 123456L, 4L}) addFamily(static_cast<int>(n));
+    deliver("LISTA14.RES");
+    { std::ofstream(dir_ / "LISTA14.PAI") << ""; }
+    const std::vector<long long> antes{1, 2, 123456, 4};
+
+    EXPECT_THROW(actualizaFicheros(DosPaths::forWorkDir(dir_)), DbfError);
+    EXPECT_EQ(families("LISTA14"), antes);
+    EXPECT_TRUE(has("LISTA14.PAI"));
+    EXPECT_TRUE(has("LISTA14.RES"));
+    EXPECT_FALSE(has("LISTA14.DB1"));
+
+    {
+        WorkAreas db;
+        WorkArea& l = db.use(1, "LISTA14");
+        l.go(3);
+        ASSERT_TRUE(l.bloqueoRegistro());
+        l.replace("RENTANUM", Num(3));
+        db.closeAll();
+    }
+    EXPECT_EQ(actualizaFicheros(DosPaths::forWorkDir(dir_)), Actualizacion::Migracion);
+    EXPECT_EQ(families("LISTA14"), (std::vector<long long>{1, 2, 3, 4}));
+    EXPECT_EQ(families("LISTA14.DB1"), (std::vector<long long>{1, 2, 3, 4}));
+    EXPECT_FALSE(has("LISTA14.PAI"));
+    EXPECT_FALSE(has("LISTA14.RES"));
+}
+
 TEST_F(QdxTest, CurrentLayoutDeliveredAgainIsDiscarded) {
     ASSERT_EQ(run(" "), 0);
     addFamily(3);
