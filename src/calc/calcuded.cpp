@@ -1,6 +1,7 @@
 // F_CALCUDED, first half: community, re-read sections, personal and family
 // minimums, stored results, work reductions, loss offsets against the
 // general part, base reductions and the split of the minimum.
+#include "calc/ejercicio.h"
 #include "platform/num.h"
 #include "calc/calculo.h"
 #include "calc/minimos.h"
@@ -16,8 +17,6 @@
 namespace qdx {
 
 namespace {
-
-constexpr int kAnoFiscal = 2014;
 
 Num d2(const char* s) { return *Num::parse(s); }
 

@@ -7,6 +7,7 @@
 // income tax's.
 #pragma once
 
+#include "calc/ejercicio.h"
 #include "calc/liqui.h"
 #include "platform/num.h"
 
@@ -38,8 +39,8 @@ struct Patrimonio {
     std::string MMENUDECLA;        // a leading "0": the couple has common items
     std::string MDECLAR;           // the member whose return it is
     std::string MDECLAEXT = " ";   // the family's DECLAEXT: "+", "1", "3" non-resident or real obligation
-    Num MPATOBLBIE = 2000000;      // goods above which the return is due
-    Num MPATDEDGEN = 700000;       // general exempt minimum
+    Num MPATOBLBIE = ejercicio().obligacionBienes;  // goods above which the return is due
+    Num MPATDEDGEN = ejercicio().minimoExento;      // general exempt minimum
 
     // ---- Base -----------------------------------------------------------------
     Num MSUMVIVHAB;                // main homes, with the item's share

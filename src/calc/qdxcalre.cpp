@@ -1,6 +1,7 @@
 // F_QDXCALRE: clears the settlement, accumulates the return's elements and
 // derives the bases, the contribution reductions, the savings offsets, the
 // payments on account, the obligation to file and the pages with data.
+#include "calc/ejercicio.h"
 #include "platform/num.h"
 #include "calc/calculo.h"
 #include "calc/recorrido.h"
@@ -10,8 +11,6 @@
 namespace qdx {
 
 namespace {
-
-constexpr int kAnoFiscal = 2014;
 
 // A declarant counts as aged 50 when born in 1964 or earlier, and also
 // when no element gave a birth year; an empty birth date is no age.

@@ -1,12 +1,17 @@
 #include "kit/context.h"
 
+#include "calc/ejercicio.h"
+
 namespace qdx {
 
 Qdx::Qdx(Console& console, Settings settings)
     : con(console),
       mem(std::move(settings)),
       rutas(DosPaths::fromEnvironment()),
-      salida(console.screen, PrinterSink::fromEnvironment(rutas.workDir)) {}
+      salida(console.screen, PrinterSink::fromEnvironment(rutas.workDir)) {
+    MPATOBLBIE = ejercicio().obligacionBienes;
+    MPATDEDGEN = ejercicio().minimoExento;
+}
 
 void Qdx::carpetaTrabajo(const DosPaths& paths) {
     rutas = paths;

@@ -146,10 +146,12 @@ struct Qdx {
     std::string MDECLAEXT = " ";
 
     // ---- Tax-year constants ---------------------------------------------------
-    Date MRENPERINI;                         // 31-12-2013
-    Date MRENPERFIN;                         // 31-12-2014
-    Num MPATOBLBIE = 2000000;
-    Num MPATDEDGEN = 700000;
+    // From the year's table (calc/ejercicio.h): the wealth thresholds when
+    // the context is made, the dates at start-up.
+    Date MRENPERINI;                         // the day before the year starts
+    Date MRENPERFIN;                         // the year's last day
+    Num MPATOBLBIE;                          // wealth: goods above which the return is due
+    Num MPATDEDGEN;                          // wealth: general exempt minimum
 
     // ---- Calculation arrays and results, alive for the whole run --------------
     // The income-tax liquidation arrays and the calculation's working values

@@ -1,6 +1,7 @@
 #include "wealth/calcpat.h"
 
 #include "calc/calculo.h"
+#include "calc/ejercicio.h"
 #include "calc/recorrido.h"
 #include "calc/tablas_dbf.h"
 #include "registros/renta14.h"
@@ -226,12 +227,13 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
     if (p.MTOTBIE + p.MSUMVIVEXE > p.MPATOBLBIE) p.MOBLDEC = "+";
 
     // 7. Exempt minimum.
+    const Ejercicio& ej = ejercicio();
     if (obligacionReal(p.MDECLAEXT))
-        p.MDEDGEN = 700000;
+        p.MDEDGEN = ej.minimoExento;
     else if (p.MCATALAN == 9)
-        p.MDEDGEN = 500000;
+        p.MDEDGEN = ej.minimoExentoComunidad9;
     else if (p.MCATALAN == 10)
-        p.MDEDGEN = p.discapacidad ? 800000 : 700000;
+        p.MDEDGEN = p.discapacidad ? ej.minimoExentoDiscapacidad10 : ej.minimoExentoComunidad10;
     else
         p.MDEDGEN = p.MPATDEDGEN;
 
