@@ -1,0 +1,154 @@
+#include "wealth/fichero714.h"
+
+#include <stdexcept>
+
+#include "kit/areas.h"
+#include "kit/windows.h"
+#include "platform/cp850.h"
+#include "platform/dbf.h"
+#include "platform/text.h"
+#include "wealth/calcpat.h"
+
+namespace qdx {
+
+namespace {
+
+constexpr std::string_view kModelo = "714";
+constexpr std::string_view kExtension = "PAT";
+constexpr std::string_view kCarpetaAgencia = "\\AEAT\\714\\";
+constexpr std::string_view kCabecera = "020140A0000>";  // "0", 2014, period "0A", "0000"
+constexpr std::string_view kVersion = "1.00";
+
+int numeroPagina(std::string_view pagina) { return static_cast<int>(Num::val(pagina).toLong()); }
+
+// Header and <AUX> block (17 + 311 characters).
+void cabecera(FicheroFormulario& f, const Qdx& q) {
+    f.escribe("<T" + std::string(kModelo) + std::string(kCabecera));
+    f.escribe("<AUX>");
+    f.escribe(space(30));
+    const std::string lengua = trim(q.mem.MMEMLENGU);
+    f.escribe(lengua.empty() ? "E" : lengua.substr(0, 1));
+    f.escribe(space(39));
+    f.escribe(kVersion);
+    f.escribe(space(4));
+    f.escribe(padRight(left(q.mem.MMEMNIFDES, 9), 9));
+    f.escribe(space(213));
+    f.escribe("</AUX>");
+}
+
+// One page: every sheet its writer asks for, each body checked against the
+// page's length.
+void pagina(Qdx& q, FicheroFormulario& f, const DeclaracionPatrimonio& d,
+            std::map<std::string, std::vector<BienPatrimonio>, std::less<>>& bienes, std::string_view codigo) {
+    const std::string etiqueta = etiquetaPaginaPatrimonio(codigo);
+    const auto& escritores = escritoresPatrimonio();
+    const auto escritor = escritores.find(escritorPaginaPatrimonio(codigo));
+    const int longitud = longitudPaginaPatrimonio(codigo);
+    HojaPatrimonio hoja{q, f, d, std::string(codigo), 1, 1, &bienes};
+    while (hoja.MPAGACTU <= hoja.MPAGCOMP) {
+        f.escribe("<T" + std::string(kModelo) + etiqueta + ">");
+        const int inicio = f.MCOL;
+        F_IMPR(f, 0, 0, hoja.MPAGACTU == 1 ? " " : "C", 1);
+        if (escritor != escritores.end()) escritor->second(q, hoja);
+        q.db.select(kAreaLista);
+        if (f.MCOL - inicio != longitud)
+            throw std::logic_error("pagina " + trim(codigo) + ": " + std::to_string(f.MCOL - inicio) +
+                                   " caracteres en lugar de " + std::to_string(longitud));
+        f.escribe("</T" + std::string(kModelo) + etiqueta + ">\r\n");
+        ++hoja.MPAGACTU;
+    }
+}
+
+}  // namespace
+
+std::string escritorPaginaPatrimonio(std::string_view p) { return "IMPPA" + trim(p); }
+
+std::string etiquetaPaginaPatrimonio(std::string_view p) {
+    if (p == "D ") return "11";
+    return strZero(numeroPagina(p), 2);
+}
+
+int longitudPaginaPatrimonio(std::string_view p) {
+    // Pages 1 to 10.
+    static constexpr int kLongitudes[] = {790, 1468, 1714, 2129, 2066, 1246, 1737, 1779, 391, 304};
+    if (p == "D ") return 128;
+    const int n = numeroPagina(p);
+    return n >= 1 && n <= 10 ? kLongitudes[n - 1] : -1;
+}
+
+std::string discoPatrimonio(const DeclaracionPatrimonio& d) {
+    return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, d.MNUMERO, d.MDECLAR, kExtension);
+}
+
+std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* paginaEnCurso) {
+    FicheroFormulario f;
+    std::map<std::string, std::vector<BienPatrimonio>, std::less<>> bienes;
+    cabecera(f, q);
+    for (std::size_t i = 0; i + 1 < kPaginasPatrimonio714.size(); i += 2) {
+        const std::string_view codigo = kPaginasPatrimonio714.substr(i, 2);
+        if (codigo != "D " && d.pat.A_PAGINAPA[numeroPagina(codigo)] == 0) continue;
+        if (paginaEnCurso) *paginaEnCurso = trim(codigo);
+        pagina(q, f, d, bienes, codigo);
+    }
+    f.escribe("</T" + std::string(kModelo) + std::string(kCabecera) + "\r\n");
+    q.db.select(kAreaLista);
+    return std::move(f.bytes);
+}
+
+void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d) {
+    calculaPatrimonio(q, static_cast<char>('0' + d.MDECLAR));
+    d.pat = q.pat;
+}
+
+bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error) {
+    Screen& s = q.con.screen;
+    error.clear();
+
+    if (!c.lista) {
+        try {
+            c.lista = std::make_unique<ListaFicheros>(q.db, "INTERPAT", kAreaListas);
+        } catch (const DbfError& e) {
+            q.db.select(kAreaLista);
+            error = cp("¡ NO SE PUEDE ABRIR INTERPAT") + (e.code() == DbfErrc::InUse ? " (EN USO)" : "") +
+                    cp(" ! Pulse una tecla");
+            return false;
+        }
+        if (c.MCANTIDEC == 0 && c.M_COPIA == "+") {
+            // Only names of the form "714nnn_d.PAT", and only in \AEAT\714\.
+            c.lista->borraFicheros(q.rutas, 11, kCarpetaAgencia, kModelo, kExtension);
+            c.lista->vacia();
+        }
+    }
+    q.db.select(kAreaLista);
+    limpiaMensaje(q);
+    d.M_DISCO = discoPatrimonio(d);
+    s.write(23, 4, "PREPARANDO -> " + d.M_DISCO);
+
+    std::string paginaEnCurso;
+    std::string bytes;
+    try {
+        bytes = ficheroPatrimonio(q, d, &paginaEnCurso);
+    } catch (const CampoNoCabe& e) {
+        q.db.select(kAreaLista);
+        error = cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") + paginaEnCurso +
+                " CAMPO NO CABE EN " + std::to_string(e.ancho) + " ! Pulse una tecla";
+        return false;
+    } catch (const std::logic_error&) {
+        q.db.select(kAreaLista);
+        error = cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") + paginaEnCurso +
+                " MAL FORMADA ! Pulse una tecla";
+        return false;
+    }
+    std::string motivo;
+    if (!guardaFormulario(q.rutas, d.M_DISCO, bytes, motivo)) {
+        error = cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla";
+        return false;
+    }
+
+    c.lista->anade(d.M_DISCO);
+    if (c.MCANTIDEC >= c.MCANTIDAD - 1) c.lista.reset();
+    q.db.select(kAreaLista);
+    return true;
+}
+
+}  // namespace qdx

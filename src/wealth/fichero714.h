@@ -1,0 +1,118 @@
+// The form-714 file of one member's wealth-tax return in the import format
+// of the tax agency's filing program, and the list table INTERPAT of a
+// run's files.
+//
+// The file: the declaration header, the <AUX> block with the developer's
+// tax number, one record per sheet of every page with data (opening tag,
+// sheet flag, the page writer's body, closing tag, CR LF) and the end
+// record.  Pages 1, 9, 10 and the payment document D are always written;
+// pages 2 to 8 when the calculation flags them.  The bodies come from the
+// page writers (IMPPA1 ... IMPPA10, IMPPAD), looked up by name; every sheet
+// body is checked against the page's fixed length before the file is put
+// on disk, so a file of the wrong shape never reaches the agency's program.
+//
+// The file is built whole in memory and written by guardaFormulario into
+// \AEAT\714\ as "714NNN_d.PAT"; the list table holds its path.
+//
+//   CorridaPatrimonio c;              // the operation's run
+//   DeclaracionPatrimonio d;          // the return, calculated
+//   calculaDeclaracion(q, d);
+//   std::string error;
+//   if (!F_FICHEPAT(q, c, d, error)) avisoTecla(q, error);
+//   // c.lista goes with c: INTERPAT is closed however the operation ends
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/patrimonio.h"
+#include "kit/context.h"
+#include "kit/formularios.h"
+#include "kit/impr.h"
+
+namespace qdx {
+
+// The variables of a run of form-714 files: calls with MCANTIDEC from 0 to
+// MCANTIDAD - 1.  The list table is opened at the first call and closed
+// after the last one, or when the run is dropped (the operation ends),
+// whichever comes first.
+struct CorridaPatrimonio {
+    int MCANTIDAD = 0;           // files of the run
+    int MCANTIDEC = 0;           // files already written (the caller raises it)
+    std::string M_COPIA = " ";   // "+": erase the files the previous run listed
+    std::unique_ptr<ListaFicheros> lista;
+};
+
+// One member's wealth return as the writers read it.
+struct DeclaracionPatrimonio {
+    int MNUMERO = 0;                  // family number
+    int MDECLAR = 1;                  // member digit 1..8
+    std::uint32_t registroFamilia = 0;  // the FAMILIA record in LISTA14
+    std::uint32_t registroMiembro = 0;  // the member's record
+    std::string MNOMBREVIS;           // "  7/1.- NAME"
+    std::string M_DISCO;              // set by F_FICHEPAT: the file's DOS path
+    // The calculation's results for this member: the one place the writers
+    // and the viewer read them from.
+    Patrimonio pat;
+};
+
+// One item of a class as the form lists it.
+struct BienPatrimonio {
+    std::string texto;  // TEXTO as stored (70 characters)
+    Num valor;          // VALOR at the item's share, to cents
+};
+
+// What a page writer gets: the file at MCOL, the return, the page and its
+// sheets, and the classes' item lists read once per file.
+struct HojaPatrimonio {
+    Qdx& q;
+    FicheroFormulario& f;
+    const DeclaracionPatrimonio& d;
+    std::string MPAGINA;  // "1 ", "2 " ... "10", "D "
+    int MPAGACTU = 1;     // the sheet being written
+    int MPAGCOMP = 1;     // sheets of the page; item pages raise it
+    std::map<std::string, std::vector<BienPatrimonio>, std::less<>>* bienes = nullptr;
+};
+using EscritorPatrimonio = void (*)(Qdx&, HojaPatrimonio&);
+
+// The page codes in file order (MMENUCONT).
+inline constexpr std::string_view kPaginasPatrimonio714 = "1 2 3 4 5 6 7 8 9 10D ";
+
+// The writers by name: "IMPPA1" ... "IMPPA10", "IMPPAD".
+const std::map<std::string, EscritorPatrimonio, std::less<>>& escritoresPatrimonio();
+// "IMPPA" + the page code without blanks.
+std::string escritorPaginaPatrimonio(std::string_view pagina);
+// Tag of a page's records: "01" ... "10", "11" for D.
+std::string etiquetaPaginaPatrimonio(std::string_view pagina);
+// The length of one sheet's body with its flag; -1 for an unknown code.
+int longitudPaginaPatrimonio(std::string_view pagina);
+
+// "\AEAT\714\714NNN_d.PAT".
+std::string discoPatrimonio(const DeclaracionPatrimonio& d);
+
+// The items of a class for the member, in the form's order: for members 1
+// and 2 the couple's common items (member 0) at half value first, then the
+// member's own.  "A1" is the main homes of class A ("H" at TEXTO position
+// 2), "A " every other class A item.
+std::vector<BienPatrimonio> bienesClase(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clase);
+
+// The whole file in memory (no list, no disk).  Throws CampoNoCabe for a
+// number that does not fit its field and std::logic_error for a sheet body
+// of the wrong length (the page's code in `pagina`).
+std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* pagina = nullptr);
+
+// Runs the wealth calculation of member d.MDECLAR of the current family
+// into d.pat (both steps, as the file and the viewer need them).
+void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d);
+
+// F_FICHEPAT: writes the member's file and lists it; true when written.
+// False, with the message for row 23 (CP850) in `error`, when it could not
+// be: the list table held elsewhere, a field that does not fit, or the
+// file not created (no \AEAT\714\ on the drive).  Nothing is listed then.
+bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error);
+
+}  // namespace qdx
