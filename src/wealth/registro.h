@@ -1,5 +1,6 @@
-// Hooks the wealth entry into the shell: option 3 of the family menu
-// (ENTRAPAT).
+// Hooks the wealth routines into the shell: the entry (family menu 3,
+// ENTRAPAT), the filing batch (main menu 3, ENTIMPPA) and the direct
+// preparation of the family's wealth files (IMPDIRPA).
 #pragma once
 
 #include "kit/context.h"

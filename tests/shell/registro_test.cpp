@@ -30,7 +30,8 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     qdx::registraSubsistemas(q);
     EXPECT_TRUE(q.F_RENTA);
     for (const char* r : {"ENTRACAR", "ENTRAREN", "ENTRAIMP", "ENTRAACA", "PREPABAN", "PREPAFAC", "ENTRAVIS",
-                          "ENTRALIS", "ENTRAPAT", "ACABAPA", "ESTADPA", "ESTADRE", "IMPRCOMP"}) {
+                          "ENTRALIS", "ENTRAPAT", "ACABAPA", "ESTADPA", "ESTADRE", "IMPRCOMP", "ENTIMPPA",
+                          "IMPDIRPA"}) {
         ASSERT_TRUE(q.rutinas.count(r)) << r;
         EXPECT_TRUE(q.rutinas.at(r)) << r;
     }
@@ -40,7 +41,6 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
 // what it does.  A routine leaves this list in the change that registers
 // it; when the last one lands the list is empty.
 const std::map<std::string, std::string> kPorConstruir = {
-    {"ENTIMPPA", "wealth-tax filing batch (main menu 3)"},
     {"ENTRADES", "office utilities menu (main menu 6)"},
     {"ENTRAERR", "errors of the PDF step (family menu 9)"},
     {"ENTRAMAN", "file maintenance menu (main menu 5)"},

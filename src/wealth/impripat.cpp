@@ -1,0 +1,262 @@
+#include "wealth/impripat.h"
+
+#include <vector>
+
+#include "families/lista14.h"
+#include "kit/areas.h"
+#include "kit/fields.h"
+#include "kit/locks.h"
+#include "kit/semaforo.h"
+#include "kit/windows.h"
+#include "platform/cp850.h"
+#include "platform/text.h"
+
+namespace qdx {
+
+namespace {
+
+struct Opcion {
+    int fila;
+    const char* texto;  // UTF-8
+};
+constexpr Opcion kOpciones[] = {
+    {8, "[1] Cuadernillos C.H.H. Mod. 714          Desactivada"},
+    {10, "[2] Continua Mod. D-714                   Desactivada"},
+    {12, R"([3]    "     Mod. "Conti-snap"            Desactivada)"},
+    {14, "[4] Preparar Declaraciones para Internet"},
+    {16, "[5] Preparar Impresión Papel Blanco       Desactivada"},
+    {18, "[6] Impresión en Papel Blanco             Desactivada"},
+};
+
+// First character of a field (a blank for an empty one).
+char primero(const WorkArea& l, std::string_view campo) {
+    const std::string v = l.getC(campo);
+    return v.empty() ? ' ' : v[0];
+}
+
+// The family whose returns are written becomes the run's current one, as
+// the calculation reads it.
+void haceActual(Qdx& q, int numero, std::uint32_t registro, const std::string& digitos,
+                const std::string& declaext) {
+    q.MNUMERO = Num(numero);
+    q.MREGISLIS = registro;
+    q.MMENUDECLA = digitos;
+    q.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
+}
+
+// The state a filed return is marked with: "+" and the office's mark, or
+// "- " when it is left pending.
+std::string estadoMarcado(const Qdx& q, bool impresa) {
+    if (!impresa) return std::string(lista::patimp::kPendiente);
+    return "+" + padRight(left(q.mem.MMEMHACI, 1), 1);
+}
+
+std::string nombreVis(int numero, int digito, const std::string& nombre) {
+    return formatMask(Num(numero), "999") + "/" + std::to_string(digito) + ".- " + nombre;
+}
+
+// A member of the current family as direct preparation lists it.
+struct MiembroDirecto {
+    int digito = 0;
+    std::uint32_t registro = 0;
+};
+
+// The member records of the current family for `digitos`, in that order;
+// a digit without its record is left out.
+std::vector<MiembroDirecto> miembrosActuales(Qdx& q, std::string_view digitos) {
+    std::vector<MiembroDirecto> v;
+    WorkArea& l = q.db.select(kAreaLista);
+    l.go(q.MREGISLIS);
+    const Num numero = l.getN("RENTANUM");
+    std::vector<MiembroDirecto> todos;
+    for (l.skip(); !l.eof() && l.getN("RENTANUM") == numero; l.skip()) {
+        const int d = static_cast<int>(l.getN("DECLANUM").toLong());
+        if (d == 0) break;
+        todos.push_back({d, l.numeroRegistro()});
+    }
+    for (char c : digitos) {
+        if (c < '1' || c > '8') continue;
+        for (const MiembroDirecto& m : todos)
+            if (m.digito == c - '0') v.push_back(m);
+    }
+    return v;
+}
+
+// "¿ MARCAR ... ?" with its answer at `col`: true for "+".
+bool preguntaMarcar(Qdx& q, std::string_view texto, int colOpciones) {
+    Screen& s = q.con.screen;
+    aviso(q);
+    limpiaMensaje(q);
+    s.write(23, 4, cp(texto));
+    s.write(23, colOpciones, cp("[ ] [+] Sí / [-] No"));
+    std::string respuesta = " ";
+    F_GET(q, 23, colOpciones + 1, respuesta, "#", {},
+          [&respuesta](Qdx& k) { return respuestaMenu(k, respuesta, "+-"); });
+    {
+        Confirmacion sinConfirmar(q);
+        q.con.entry.read();
+    }
+    return respuesta == "+";
+}
+
+}  // namespace
+
+bool IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const DeclaracionLote& dl) {
+    WorkArea& l = q.db.select(kAreaLista);
+    l.go(f.registro);
+    haceActual(q, f.numero, f.registro, f.digitos, l.getC("DECLAEXT"));
+
+    DeclaracionPatrimonio d;
+    d.MNUMERO = f.numero;
+    d.MDECLAR = dl.digito;
+    d.registroFamilia = f.registro;
+    d.registroMiembro = dl.registro;
+    l.go(dl.registro);
+    d.MNOMBREVIS = nombreVis(f.numero, dl.digito, l.getC("DECLANOM"));
+
+    limpiaMensaje(q);
+    q.con.screen.write(23, 4, "CALCULANDO : " + d.MNOMBREVIS);
+    calculaDeclaracion(q, d);
+    std::string error;
+    const bool ok = F_FICHEPAT(q, c, d, error);
+    q.db.select(kAreaLista);
+    if (!ok) avisoTecla(q, error);
+    return ok;
+}
+
+Lote lotePatrimonios(CorridaPatrimonio& corrida) {
+    Lote lote;
+    lote.semaforo = semaforo::kPatrimonios;
+    lote.posicionMarca = 2;
+    lote.marca = lista::caracter::kLotePatrimonio;
+    lote.rango.fila = 10;
+    lote.rango.etiquetaDesde = cp("Desde el Patrim. Número : ");
+    lote.rango.etiquetaHasta = R"(Hasta "    "       "    : )";
+    lote.rango.colCampo = 37;
+    lote.rango.colNombre = 41;
+    lote.rango.textoInicial = "DESDE EL NUMERO INICIAL";
+    lote.rango.textoFinal = "HASTA EL NUMERO FINAL";
+    lote.mensajeNoHay = cp("¡ NO HAY PATRIMONIOS ENTRE LOS LIMITES ! ");
+    lote.filaBorrar = 17;
+    lote.familiaElegible = [](const WorkArea& l) {
+        const char e = primero(l, "PATIMPRES");
+        return e == '-' || e == '+';
+    };
+    lote.soloFamilia = [](const WorkArea&) { return false; };
+    lote.pendiente = [](const WorkArea& l) { return primero(l, "PATIMPRES") != '+'; };
+    lote.escribe = [&corrida](Qdx& q, EstadoLote& e, const FamiliaLote& f, const DeclaracionLote& d) {
+        corrida.MCANTIDAD = static_cast<int>(e.MCANTIDAD.toLong());
+        corrida.MCANTIDEC = e.MCANTIDEC;
+        corrida.M_COPIA = e.M_COPIA;
+        return IMPPACON(q, corrida, f, d);
+    };
+    // INTERPAT is closed however the pass ended.
+    lote.finEscritura = [&corrida](Qdx& q, EstadoLote&) {
+        corrida.lista.reset();
+        q.db.select(kAreaLista);
+    };
+    lote.marcaDeclaracion = [](Qdx& q, WorkArea& l, bool impresa) {
+        l.replace("PATIMPRES", estadoMarcado(q, impresa));
+    };
+    return lote;
+}
+
+void ENTIMPPA(Qdx& q) {
+    Screen& s = q.con.screen;
+    EstadoLote estado;
+    for (;;) {
+        q.db.unlockAll();
+        q.db.select(kAreaLista);
+        s.restore(q.MPANTAMENU);
+        F_CENTRA(q, 3, 1, 78, " 3.- IMPRIMIR DECLARACIONES DE PATRIMONIO ");
+        for (const Opcion& o : kOpciones) s.write(o.fila, 17, cp(o.texto));
+        if (!pregunta(q, cp("¿ OPCION ?    [ ]  [-] Salir"), "4-")) return;
+
+        s.restore(q.MPANTAMENU);
+        F_CENTRA(q, 3, 1, 78, " 3.4.- PREPARAR DECLARACIONES INTERNET ");
+        CorridaPatrimonio corrida;
+        const Lote lote = lotePatrimonios(corrida);
+        ejecutaLote(q, lote, estado);
+    }
+}
+
+void IMPDIRPA(Qdx& q) {
+    Screen& s = q.con.screen;
+    std::string digitos = trim(q.MMENUDECLA);
+    if (!digitos.empty() && digitos[0] == '0') digitos.erase(0, 1);
+
+    s.clear(5, 1, 22, 78);
+    F_CENTRA(q, 3, 1, 78, " 1.8.1.- PREPARACION FICHEROS INTERNET DE PATRIMONIO ");
+    s.write(5, 6, "DECLARANTE");
+    s.write(5, 47, "OBLIGACION     IMPRESION");
+    limpiaMensaje(q);
+    s.write(23, 4, "CALCULANDO . . .");
+    WorkArea& l = q.db.select(kAreaLista);
+    l.go(q.MREGISLIS);
+    const std::string declaext = l.getC("DECLAEXT");
+    const int numero = static_cast<int>(l.getN("RENTANUM").toLong());
+    q.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
+    const std::vector<MiembroDirecto> miembros = miembrosActuales(q, digitos);
+    int fila = 7;
+    for (const MiembroDirecto& m : miembros) {
+        l.go(m.registro);
+        s.write(fila, 2, std::to_string(m.digito) + ".- " + l.getC("DECLANOM"));
+        s.write(fila, 51, primero(l, "PATOBLIG") == '+' ? "SI" : "NO");
+        s.write(fila, 62, primero(l, "PATIMPRES") == '+' ? "IMPRESA  " : "PENDIENTE");
+        ++fila;
+    }
+
+    aviso(q);
+    bindKey(q, '-', F_SETMENU);
+    limpiaMensaje(q);
+    s.write(23, 4, cp("¿ PREPARAR ?  [ ]  [I] Internet / [-] Salir"));
+    std::string respuesta = " ";
+    {
+        Confirmacion sinConfirmar(q);
+        F_GET(q, 23, 19, respuesta, "!", {}, [&respuesta](Qdx& k) { return respuestaMenu(k, respuesta, "I-"); });
+        q.con.entry.read();
+    }
+    unbindKey(q, '-');
+    const bool preparar = respuesta == "I";
+    limpiaMensaje(q);
+    s.write(23, 4, "CALCULANDO . . .");
+
+    if (preparar) {
+        // Every member gets a file, whatever its status; the list is kept
+        // (never erased here) and closed when the family is done.
+        CorridaPatrimonio corrida;
+        corrida.MCANTIDAD = static_cast<int>(miembros.size());
+        for (const MiembroDirecto& m : miembros) {
+            DeclaracionPatrimonio d;
+            d.MNUMERO = numero;
+            d.MDECLAR = m.digito;
+            d.registroFamilia = q.MREGISLIS;
+            d.registroMiembro = m.registro;
+            l.go(m.registro);
+            d.MNOMBREVIS = nombreVis(numero, m.digito, l.getC("DECLANOM"));
+            calculaDeclaracion(q, d);
+            std::string error;
+            if (!F_FICHEPAT(q, corrida, d, error)) {
+                q.db.select(kAreaLista);
+                avisoTecla(q, error);
+                return;
+            }
+            ++corrida.MCANTIDEC;
+            limpiaMensaje(q);
+            s.write(23, 4, "PREPARANDO PATRIMONIO INTERNET EN \\AEAT\\714\\ ...");
+        }
+        corrida.lista.reset();
+    }
+
+    const bool impresa = preguntaMarcar(q, "¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?", 53);
+    for (const MiembroDirecto& m : miembros) {
+        WorkArea& a = q.db.select(kAreaLista);
+        a.go(m.registro);
+        RECLOCK(q.db, q.con.keyboard, 0);
+        a.replace("PATIMPRES", estadoMarcado(q, impresa));
+        a.unlock();
+    }
+    q.db.select(kAreaLista);
+}
+
+}  // namespace qdx

@@ -1,0 +1,32 @@
+// Wealth-tax returns to form-714 files: the filing batch of main-menu
+// option 3 (ENTIMPPA) over a range of families, and the direct preparation
+// of every member of the current family (IMPDIRPA).  Both write one file
+// per member through F_FICHEPAT and then ask whether to mark the returns
+// filed; a file that cannot be written stops the operation before that
+// question, so no return is marked filed without its file.
+#pragma once
+
+#include <string>
+
+#include "families/lote.h"
+#include "kit/context.h"
+#include "wealth/fichero714.h"
+
+namespace qdx {
+
+// IMPPACON: one member's return of the batch: the family made current,
+// the wealth tax calculated and the file written.  False (the user told
+// why) when the file could not be written.
+bool IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const DeclaracionLote& dl);
+
+// The batch's rules for families/lote.h: semaphore 13, mark "P" in
+// character 2 of CARACTER, member returns only.
+Lote lotePatrimonios(CorridaPatrimonio& corrida);
+
+// Main-menu option 3.
+void ENTIMPPA(Qdx& q);
+
+// Direct preparation of the current family's wealth returns.
+void IMPDIRPA(Qdx& q);
+
+}  // namespace qdx

@@ -1,0 +1,293 @@
+// The wealth-tax filing batch and direct preparation: the option menu, the
+// range, the count with its marks (member returns of finished families),
+// the quantity, the files in \AEAT\714\ and the marking pass; marks left by
+// an earlier run, another station in the batch, a folder that cannot be
+// written; direct preparation of every member and INTERPAT closed after it.
+#include "wealth/impripat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/areas.h"
+#include "kit/semaforo.h"
+#include "kit/settings.h"
+#include "kit/windows.h"
+#include "platform/console.h"
+#include "platform/dbf.h"
+#include "platform/scenario.h"
+#include "platform/text.h"
+#include "support/sesion.h"
+#include "support/station.h"
+#include "support/workdir.h"
+
+namespace {
+
+using namespace qdx;
+namespace fs = std::filesystem;
+
+// PATIMPRES of the family record and of each member, and one rural item of
+// each member.
+void familia(WorkArea& l, WorkArea& r, int n, const std::vector<qdxtest::Miembro>& m, const char* estado,
+             const std::vector<const char*>& miembros, const char* caracter = "  ") {
+    const std::uint32_t reg = qdxtest::escribeFamilia(l, n, m, {{"PATIMPRES", estado}, {"CARACTER", caracter},
+                                                                {"DECLAEXT", " "}, {"COMUNIDAD", 8}});
+    for (std::size_t i = 0; i < miembros.size(); ++i) {
+        l.go(reg + 1 + static_cast<std::uint32_t>(i));
+        ASSERT_TRUE(l.bloqueoRegistro());
+        l.replace({{"PATIMPRES", miembros[i]}, {"PATOBLIG", "+"}});
+        l.unlock();
+        ASSERT_TRUE(r.appendBlank());
+        r.replace({{"RENTANUM", n}, {"DECLANUM", m[i].declanum}, {"CLAVE", "B "}, {"TEXTO", "FINCA"},
+                   {"VALOR", 1000 * n}});
+        r.unlock();
+    }
+}
+
+// 1 alone, finished; 2 three members, finished; 3 unfinished; 4 not
+// activated; 5 reserved; 6 filed.
+void familiasDePrueba() {
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& l = db.area(kAreaLista);
+    WorkArea& r = db.area(kAreaRenta14);
+    familia(l, r, 1, {{1, "PEREZ RUIZ ANA"}}, "- ", {"- "});
+    familia(l, r, 2, {{1, "SANZ GIL LUIS"}, {2, "DIAZ MORA EVA"}, {3, "SANZ DIAZ PABLO"}}, "- ",
+            {"- ", "- ", "- "});
+    familia(l, r, 3, {{1, "MORA PAZ JUANA"}}, "  ", {"  "});
+    familia(l, r, 4, {{1, "VERA LUZ"}}, "0 ", {"0 "});
+    familia(l, r, 5, {{1, "VIDAL CANO ROSA"}}, "- ", {"- "}, "R ");
+    familia(l, r, 6, {{1, "ROMERO SAEZ LUZ"}}, "+ ", {"+ "});
+}
+
+std::string campo(int familia, int declanum, const std::string& nombre) {
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& l = db.area(kAreaLista);
+    for (l.goTop(); !l.eof(); l.skip())
+        if (l.getN("RENTANUM") == Num(familia) && l.getN("DECLANUM") == Num(declanum)) return l.getC(nombre);
+    return "<no hay>";
+}
+
+struct LotePatrimonio : ::testing::Test {
+    qdxtest::WorkDir dir{"lotepat", true};
+    std::string hacienda = "X";
+
+    LotePatrimonio() {
+        fs::create_directories(agencia());
+        familiasDePrueba();
+    }
+    fs::path agencia() const { return dir.dir() / "UNIDAD" / "AEAT" / "714"; }
+    DosPaths rutas() const { return DosPaths{dir.dir(), dir.dir() / "UNIDAD"}; }
+
+    void prepara(Qdx& q) {
+        q.mem.MMEMAVISO = "\x07";
+        q.mem.MMEMCONFIR = "-";
+        q.mem.MMEMHACI = hacienda;
+        q.mem.MMEMNIFDES = "B12345674";
+        q.carpetaTrabajo(rutas());
+        abreTablas(q.db);
+        dibujaMarco(q);
+        q.MPANTAMENU = q.con.screen.save(0, 0, Screen::Rows - 1, Screen::Cols - 1);
+        q.db.select(kAreaLista);
+    }
+    void corre(const std::string& texto) {
+        const ScenarioResult r = runScenario(Scenario::parse(texto, "lotepat.scn"), [this](Console& c) {
+            Qdx q(c, initialSettings());
+            prepara(q);
+            ENTIMPPA(q);
+            EXPECT_FALSE(q.db.area(kAreaListas).used());
+            EXPECT_EQ(q.db.current, kAreaLista);
+        });
+        EXPECT_TRUE(r.ok()) << r.report();
+    }
+    std::vector<std::string> escritos() const {
+        std::vector<std::string> v;
+        if (fs::exists(agencia()))
+            for (const auto& e : fs::directory_iterator(agencia())) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    static std::string marcas() {
+        std::string m;
+        for (int n = 1; n <= 6; ++n) m += "[" + campo(n, 0, "CARACTER") + "]";
+        return m;
+    }
+    static constexpr const char* kLibres = "[  ][  ][  ][  ][R ][  ]";
+};
+
+TEST_F(LotePatrimonio, TodoElRangoEscribeYMarca) {
+    corre(R"(form lotepat
+expect 3 18 " 3.- IMPRIMIR DECLARACIONES DE PATRIMONIO "
+expect 14 17 "[4] Preparar Declaraciones para Internet"
+keys 4
+expect 3 20 " 3.4.- PREPARAR DECLARACIONES INTERNET "
+expect 10 10 "Desde el Patrim. Número : "
+expect 11 10 "Hasta \"    \"       \"    : "
+keys <Enter><Enter>
+expect 23 4 "Cantidad para imprimir entre límites :   4"
+keys <Enter>
+expect 17 10 "Borrar las anteriores   :      [+] Si"
+keys <Enter><Enter>
+expect 23 4 "¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?"
+keys +
+expect 23 4 "¿ OPCION ?"
+keys -
+expect-end
+)");
+    EXPECT_EQ(escritos(), (std::vector<std::string>{"714001_1.PAT", "714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
+    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "+X");
+    EXPECT_EQ(campo(2, 3, "PATIMPRES"), "+X");
+    EXPECT_EQ(campo(3, 1, "PATIMPRES"), "  ");
+    EXPECT_EQ(campo(5, 1, "PATIMPRES"), "- ");
+    EXPECT_EQ(marcas(), kLibres);
+}
+
+// Three pending members and quantity 2: two files, two marked, the third
+// left pending and the family's mark cleared.
+TEST_F(LotePatrimonio, CantidadMenorQueLaCuenta) {
+    corre(R"(form lotepat
+keys 4
+keys 2<Enter>2<Enter>
+expect 23 4 "Cantidad para imprimir entre límites :   3"
+keys 2<Enter><Enter><Enter>
+expect 23 4 "¿ MARCAR COMO IMPRESAS"
+keys +
+expect 23 4 "¿ OPCION ?"
+keys -
+expect-end
+)");
+    EXPECT_EQ(escritos(), (std::vector<std::string>{"714002_1.PAT", "714002_2.PAT"}));
+    EXPECT_EQ(campo(2, 1, "PATIMPRES"), "+X");
+    EXPECT_EQ(campo(2, 2, "PATIMPRES"), "+X");
+    EXPECT_EQ(campo(2, 3, "PATIMPRES"), "- ");
+    EXPECT_EQ(marcas(), kLibres);
+}
+
+// A mark left by a run given up is not taken by a run over another range.
+TEST_F(LotePatrimonio, MarcaDeUnaCorridaAbandonada) {
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        for (l.goTop(); !l.eof(); l.skip())
+            if (l.getN("RENTANUM") == Num(1) && l.getN("DECLANUM").isZero()) {
+                ASSERT_TRUE(l.bloqueoRegistro());
+                l.replace("CARACTER", " P");
+                l.unlock();
+            }
+    }
+    corre(R"(form lotepat
+keys 4
+keys 2<Enter>6<Enter>
+expect 23 4 "Cantidad para imprimir entre límites :   3"
+keys <Enter><Enter><Enter>
+expect 23 4 "¿ MARCAR COMO IMPRESAS"
+keys -
+expect 23 4 "¿ OPCION ?"
+keys -
+expect-end
+)");
+    EXPECT_EQ(escritos(), (std::vector<std::string>{"714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
+    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
+    EXPECT_EQ(marcas(), kLibres);
+}
+
+TEST_F(LotePatrimonio, SinCarpetaNoMarcaNada) {
+    fs::remove_all(agencia());
+    corre(R"(form lotepat
+keys 4<Enter><Enter><Enter><Enter><Enter>
+expect 23 4 "¡ NO SE PUEDE CREAR \\AEAT\\714\\714001_1.PAT ! Pulse una tecla"
+keys x
+expect 23 4 "¿ OPCION ?"
+keys -
+expect-end
+)");
+    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
+    EXPECT_EQ(marcas(), kLibres);
+    WorkAreas db;
+    db.use(1, "INTERPAT", "", OpenMode::Exclusive);
+    EXPECT_EQ(db.area(1).recCount(), 0u);
+}
+
+TEST_F(LotePatrimonio, OtraEstacionEnElLote) {
+    qdxtest::Station otra([](int in, int out) {
+        WorkAreas db;
+        abreTablas(db);
+        Semaforo s(db.area(kAreaTexto), semaforo::kPatrimonios);
+        qdxtest::Station::answer(out, s ? '1' : '0');
+        qdxtest::Station::next(in);
+    });
+    ASSERT_EQ(otra.receive(), '1');
+    corre(R"(form lotepat
+keys 4
+expect 23 4 "¡ HAY OTRO USUARIO IMPRIMIENDO PATRIMONIOS CONTINUOS !"
+keys x
+expect 23 4 "¿ OPCION ?"
+keys -
+expect-end
+)");
+    EXPECT_EQ(otra.wait(), 0);
+    EXPECT_TRUE(escritos().empty());
+}
+
+// Direct preparation: every member gets a file whatever its status, both
+// are marked by the answer, and INTERPAT is free for another station after.
+TEST_F(LotePatrimonio, PreparacionDirecta) {
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        for (l.goTop(); !l.eof(); l.skip())
+            if (l.getN("RENTANUM") == Num(2) && l.getN("DECLANUM") == Num(2)) {
+                ASSERT_TRUE(l.bloqueoRegistro());
+                l.replace("PATIMPRES", "+X");
+                l.unlock();
+            }
+    }
+    const ScenarioResult r = runScenario(Scenario::parse(R"(form directa
+expect 3 13 " 1.8.1.- PREPARACION FICHEROS INTERNET DE PATRIMONIO "
+expect 7 2 "1.- SANZ GIL LUIS"
+expect 8 62 "IMPRESA  "
+expect 9 62 "PENDIENTE"
+expect 23 4 "¿ PREPARAR ?  [ ]  [I] Internet / [-] Salir"
+keys I
+expect 23 4 "¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?"
+keys -
+expect-end
+)", "directa.scn"),
+                                         [this](Console& c) {
+                                             Qdx q(c, initialSettings());
+                                             prepara(q);
+                                             WorkArea& l = q.db.area(kAreaLista);
+                                             for (l.goTop(); !l.eof(); l.skip())
+                                                 if (l.getN("RENTANUM") == Num(2) && l.getN("DECLANUM").isZero())
+                                                     break;
+                                             q.MNUMERO = Num(2);
+                                             q.MREGISLIS = l.numeroRegistro();
+                                             q.MMENUDECLA = "0123";
+                                             IMPDIRPA(q);
+                                             EXPECT_FALSE(q.db.area(kAreaListas).used());
+                                         });
+    EXPECT_TRUE(r.ok()) << r.report();
+    EXPECT_EQ(escritos(), (std::vector<std::string>{"714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
+    for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "- ") << d;
+    // Another station can open the list now.
+    qdxtest::Station otra([](int, int out) {
+        WorkAreas db;
+        bool ok = true;
+        try {
+            db.use(1, "INTERPAT", "", OpenMode::Exclusive);
+        } catch (const DbfError&) {
+            ok = false;
+        }
+        qdxtest::Station::answer(out, ok ? '1' : '0');
+    });
+    EXPECT_EQ(otra.receive(), '1');
+    EXPECT_EQ(otra.wait(), 0);
+}
+
+}  // namespace
