@@ -155,8 +155,22 @@ std::string render(const Entrada& e, const Picture& p, bool centuryDates) {
         case FieldType::Number: {
             std::string s = formatMask(*e.var.number(), p.tmpl);
             if (s.find_first_not_of('*') == std::string::npos) return s;  // does not fit
-            for (int i = 0; i < p.size(); ++i)
-                if (p.tmpl[static_cast<size_t>(i)] == ',' && (p.point < 0 || i < p.point)) s[static_cast<size_t>(i)] = ',';
+            // The whole part (sign and digits) right-aligned on the digit
+            // positions, as the editing keeps it; the sign may have been
+            // written over a separator.
+            int end = p.point >= 0 ? p.point : p.size();
+            std::string whole;
+            std::vector<size_t> places;
+            for (int i = 0; i < end; ++i) {
+                auto u = static_cast<size_t>(i);
+                char ch = s[u];
+                if (isDigit(ch) || ch == '-' || ch == '+') whole += ch;
+                if (p.editable(i)) places.push_back(u);
+                else if (p.tmpl[u] == ',') s[u] = ',';
+            }
+            if (whole.size() > places.size()) return std::string(s.size(), '*');
+            size_t lead = places.size() - whole.size();
+            for (size_t k = 0; k < places.size(); ++k) s[places[k]] = k < lead ? ' ' : whole[k - lead];
             return s;
         }
         case FieldType::Date:
@@ -176,9 +190,16 @@ std::string shown(const std::string& buf, const Picture& p) {
         auto u = static_cast<size_t>(i);
         if (s[u] != ',' || p.editable(i)) continue;
         int l = p.prev(i), r = p.next(i);
-        bool between = l >= 0 && r >= 0 && (p.point < 0 || r < p.point) && isDigit(buf[static_cast<size_t>(l)]) &&
-                       isDigit(buf[static_cast<size_t>(r)]);
-        if (!between) s[u] = ' ';
+        bool whole = l >= 0 && r >= 0 && (p.point < 0 || r < p.point);
+        bool digitRight = whole && isDigit(buf[static_cast<size_t>(r)]);
+        char left = l >= 0 ? buf[static_cast<size_t>(l)] : ' ';
+        if (digitRight && isDigit(left)) continue;
+        s[u] = ' ';
+        // A sign closes up with the digits it stands before.
+        if (digitRight && (left == '-' || left == '+')) {
+            s[u] = left;
+            s[static_cast<size_t>(l)] = ' ';
+        }
     }
     return s;
 }
@@ -237,6 +258,181 @@ bool assign(const Entrada& e, const Picture& p, const std::string& buf) {
     }
     return false;
 }
+
+// Editing a number.  The whole part is one run of characters (a sign, then
+// digits) kept right-aligned against the point, so that the entry never
+// shows blanks between digits and what it shows is the value stored; the
+// decimals are typed from the point on.  The cursor stands on a position
+// of the picture, or past the whole part (on the point, or after the last
+// position when there are no decimals) once the whole part has been typed
+// up to it.  Every change that would not leave one number is refused.
+struct Cifra {
+    const Picture& p;
+    std::string& buf;
+    int& pos;
+    std::vector<int> ints, decs;  // the positions of each part
+
+    Cifra(const Picture& pic, std::string& b, int& cursor) : p(pic), buf(b), pos(cursor) {
+        for (int i = 0; i < p.size(); ++i)
+            if (p.editable(i)) (p.point >= 0 && i > p.point ? decs : ints).push_back(i);
+    }
+
+    static bool isSign(char ch) { return ch == '-' || ch == '+'; }
+    // The cursor's place past the whole part.
+    int after() const { return p.point >= 0 ? p.point : p.size(); }
+    bool inDecimals() const { return p.point >= 0 && pos > p.point; }
+    bool full() const { return whole().size() == ints.size(); }
+    int decimalIndex() const {
+        return static_cast<int>(std::find(decs.begin(), decs.end(), pos) - decs.begin());
+    }
+
+    std::string whole() const {
+        std::string w;
+        for (int i : ints)
+            if (buf[static_cast<size_t>(i)] != ' ') w += buf[static_cast<size_t>(i)];
+        return w;
+    }
+    // The index in whole() of the character under the cursor: negative in
+    // the blanks in front of it, its size past it.
+    int index() const {
+        int n = static_cast<int>(whole().size());
+        auto it = std::find(ints.begin(), ints.end(), pos);
+        if (pos >= after() || it == ints.end()) return n;
+        return static_cast<int>(it - ints.begin()) - (static_cast<int>(ints.size()) - n);
+    }
+
+    // Lays a new whole part with the cursor on its character `idx` (past it
+    // when idx is its size); false, and nothing changed, when it is no
+    // number or does not fit.  Zeros in front of the first significant
+    // digit are no digits of the number and go.
+    bool put(std::string s, int idx) {
+        size_t sign = !s.empty() && isSign(s[0]) ? 1 : 0;
+        while (s.size() > sign + 1 && s[sign] == '0') {
+            s.erase(sign, 1);
+            if (idx > static_cast<int>(sign)) --idx;
+        }
+        if (s.size() > ints.size()) return false;
+        for (size_t i = sign; i < s.size(); ++i)
+            if (!isDigit(s[i])) return false;
+        size_t lead = ints.size() - s.size();
+        for (size_t k = 0; k < ints.size(); ++k) buf[static_cast<size_t>(ints[k])] = k < lead ? ' ' : s[k - lead];
+        idx = std::clamp(idx, 0, static_cast<int>(s.size()));
+        pos = idx == static_cast<int>(s.size()) ? after() : ints[lead + static_cast<size_t>(idx)];
+        return true;
+    }
+
+    // Blanks the whole entry; the cursor goes past the (empty) whole part.
+    void clear() {
+        for (int i : ints) buf[static_cast<size_t>(i)] = ' ';
+        for (int i : decs) buf[static_cast<size_t>(i)] = ' ';
+        pos = ints.empty() && !decs.empty() ? decs.front() : after();
+    }
+
+    // A digit or sign typed into the whole part.  In the blanks in front of
+    // the number it closes up with the digits kept (a zero whole part is
+    // only a place-holder and gives way); past it, it is added at the end.
+    bool typeWhole(char ch, bool insert) {
+        std::string w = whole();
+        int c = index(), n = static_cast<int>(w.size());
+        std::string s;
+        int typed = 0;
+        if (c < 0) {
+            size_t sign = !w.empty() && isSign(w[0]) ? 1 : 0;
+            std::string rest = w.substr(sign);
+            if (rest == "0") rest.clear();
+            if (isDigit(ch)) {
+                s = w.substr(0, sign) + ch + rest;
+                typed = static_cast<int>(sign);
+            } else {
+                s = ch + w.substr(0, sign) + rest;
+            }
+        } else if (c >= n) {
+            s = w + ch;
+            typed = n;
+        } else if (insert) {
+            s = w.substr(0, static_cast<size_t>(c)) + ch + w.substr(static_cast<size_t>(c));
+            typed = c;
+        } else {
+            s = w;
+            s[static_cast<size_t>(c)] = ch;
+            typed = c;
+        }
+        return put(s, typed + 1);
+    }
+
+    // A digit typed into the decimals, at the cursor; the decimals before
+    // it that are still blank become zeros.  The caller moves the cursor.
+    bool typeDecimal(char ch, bool insert) {
+        if (!isDigit(ch)) return false;
+        auto k = static_cast<size_t>(decimalIndex());
+        if (k >= decs.size()) return false;
+        if (insert) {
+            if (buf[static_cast<size_t>(decs.back())] != ' ') return false;
+            for (size_t j = decs.size() - 1; j > k; --j)
+                buf[static_cast<size_t>(decs[j])] = buf[static_cast<size_t>(decs[j - 1])];
+        }
+        buf[static_cast<size_t>(decs[k])] = ch;
+        for (size_t j = 0; j < k; ++j)
+            if (buf[static_cast<size_t>(decs[j])] == ' ') buf[static_cast<size_t>(decs[j])] = '0';
+        return true;
+    }
+
+    // Takes decimal k away; the decimals after it close up.
+    void dropDecimal(size_t k) {
+        for (size_t j = k; j + 1 < decs.size(); ++j)
+            buf[static_cast<size_t>(decs[j])] = buf[static_cast<size_t>(decs[j + 1])];
+        buf[static_cast<size_t>(decs.back())] = ' ';
+    }
+    // Takes character c of the whole part away; the cursor stays on the
+    // character that followed it.
+    bool dropWhole(int c) {
+        std::string w = whole();
+        if (c < 0 || c >= static_cast<int>(w.size())) return false;
+        w.erase(static_cast<size_t>(c), 1);
+        return put(w, c);
+    }
+
+    // Backspace: the character to the left of the cursor (the one under it
+    // when the cursor stands after a filled last position).
+    bool backspace(bool pastIt) {
+        if (inDecimals()) {
+            auto k = static_cast<size_t>(decimalIndex());
+            if (pastIt) {
+                dropDecimal(k);
+                return true;
+            }
+            if (k > 0) {
+                dropDecimal(k - 1);
+                pos = decs[k - 1];
+                return true;
+            }
+            pos = after();
+            return dropWhole(static_cast<int>(whole().size()) - 1);
+        }
+        int c = index() + (pastIt ? 1 : 0);
+        return dropWhole(c - 1);
+    }
+    // Del: the character under the cursor.
+    bool del() {
+        if (inDecimals()) {
+            dropDecimal(static_cast<size_t>(decimalIndex()));
+            return true;
+        }
+        return dropWhole(index());
+    }
+    // Ctrl+Y: everything from the cursor on.
+    void clearFrom() {
+        if (inDecimals()) {
+            for (size_t j = static_cast<size_t>(decimalIndex()); j < decs.size(); ++j)
+                buf[static_cast<size_t>(decs[j])] = ' ';
+            return;
+        }
+        std::string w = whole();
+        int c = std::clamp(index(), 0, static_cast<int>(w.size()));
+        for (int i : decs) buf[static_cast<size_t>(i)] = ' ';
+        put(w.substr(0, static_cast<size_t>(c)), c);
+    }
+};
 
 }  // namespace
 
@@ -405,50 +601,77 @@ void Lectura::readFrame(Frame& f) {
         f.changed = true;
     };
 
-    auto clearNumber = [&] {
-        blankFrom(0);
-        f.pos = std::max(f.pic.first(), 0);
+    auto refuse = [&] {
+        scr.bell();
+        return false;
     };
 
-    // The point of a number: what was typed in the whole part is set to the
-    // right of it and the cursor goes to the first decimal.
-    auto toDecimals = [&] {
-        std::vector<int> whole;
-        std::string digits;
-        for (int i = 0; i < f.pic.point; ++i)
-            if (f.pic.editable(i)) {
-                whole.push_back(i);
-                char ch = f.buf[static_cast<size_t>(i)];
-                if (ch != ' ') digits += ch;
-            }
-        size_t lead = whole.size() - digits.size();
-        for (size_t k = 0; k < whole.size(); ++k)
-            f.buf[static_cast<size_t>(whole[k])] = k < lead ? ' ' : digits[k - lead];
-        int d = f.pic.next(f.pic.point);
-        if (d >= 0) f.pos = d;
-        f.typedOut = false;
+    // A printable key in a number; true when it filled the entry and the
+    // entry is to be left as with Enter.  A key the number cannot place
+    // (a second decimal point, a digit past the decimals or past the width
+    // of the whole part, a sign after a digit) is refused with the bell and
+    // changes nothing: a number not yet touched is still emptied by the
+    // first key it takes.  The comma is the decimal point (the Spanish
+    // keypad's key); without decimals both are refused.
+    auto typeNumber = [&](int ch) {
+        Cifra num(f.pic, f.buf, f.pos);
+        if (ch == '.' || ch == ',') {
+            if (num.decs.empty() || (!f.fresh && num.inDecimals())) return refuse();
+            if (f.fresh) num.clear();
+            f.fresh = false;
+            f.atEnd = false;
+            f.typedOut = false;
+            f.pos = num.decs.front();
+            f.changed = true;
+            return false;
+        }
+        bool hashBlank = ch == ' ' && f.pos >= 0 && f.pos < f.pic.size() && f.pic.tmpl[static_cast<size_t>(f.pos)] == '#';
+        if (!isDigit(ch) && !Cifra::isSign(static_cast<char>(ch)) && !hashBlank) return refuse();
+        if (f.typedOut && num.inDecimals()) return refuse();
+        if (ch == ' ') {  // a blank a '#' position takes only empties an untouched number
+            if (!f.fresh) return refuse();
+            num.clear();
+            f.fresh = false;
+            f.changed = true;
+            return false;
+        }
+        std::string before = f.buf;
+        int beforePos = f.pos;
+        if (f.fresh) num.clear();
+        bool ok = num.inDecimals() ? num.typeDecimal(static_cast<char>(ch), insert)
+                                   : num.typeWhole(static_cast<char>(ch), insert);
+        if (!ok) {
+            f.buf = before;
+            f.pos = beforePos;
+            return refuse();
+        }
+        f.fresh = false;
+        f.atEnd = false;
         f.changed = true;
+        if (num.inDecimals()) {
+            int nx = f.pic.next(f.pos);
+            if (nx >= 0) {
+                f.pos = nx;
+                return false;
+            }
+            f.typedOut = true;
+            return !confirm;
+        }
+        // Without decimals a full whole part fills the entry.
+        if (num.decs.empty() && num.full() && f.pos == num.after()) {
+            f.typedOut = true;
+            return !confirm;
+        }
+        return false;
     };
 
     // A printable key; true when it filled the last position and the entry
-    // is to be left as with Enter.  A key the entry refuses changes nothing:
-    // a number not yet touched is still emptied by the first key it takes.
-    // In a number the comma is the decimal point (the Spanish keypad's
-    // key); without decimals both are refused.
+    // is to be left as with Enter.  A key the entry refuses changes nothing.
     auto type = [&](int ch) {
-        if (f.pic.type == FieldType::Number && (ch == '.' || ch == ',')) {
-            if (f.pic.point < 0) return false;
-            if (f.fresh) clearNumber();
-            f.fresh = false;
-            f.atEnd = false;
-            toDecimals();
-            return false;
-        }
+        if (f.pic.type == FieldType::Number) return typeNumber(ch);
         if (f.typedOut) return false;
         int stored = f.pic.accept(f.pos, ch);
         if (stored < 0) return false;
-        if (f.fresh) clearNumber();
-        f.fresh = false;
         f.atEnd = false;
         if (insert) {
             std::vector<int> sec = f.pic.section(f.pos);
@@ -464,6 +687,24 @@ void Lectura::readFrame(Frame& f) {
         }
         f.typedOut = true;
         return !confirm;
+    };
+
+    // Del, Backspace and Ctrl+Y in a number.  As the first key they empty
+    // it, as a digit does.
+    auto editNumber = [&](int k) {
+        Cifra num(f.pic, f.buf, f.pos);
+        bool pastIt = f.typedOut || f.atEnd;
+        f.typedOut = false;
+        f.atEnd = false;
+        f.changed = true;
+        if (f.fresh) {
+            f.fresh = false;
+            num.clear();
+            return;
+        }
+        if (k == kCtrlY) num.clearFrom();
+        else if (k == key::Del) num.del();
+        else num.backspace(pastIt);
     };
 
     // Runs the handler bound to a key.  It sees the value typed so far in
@@ -538,11 +779,18 @@ void Lectura::readFrame(Frame& f) {
                     break;
                 }
                 case key::Del:
-                    f.fresh = false;
+                    if (f.pic.type == FieldType::Number) {
+                        editNumber(k);
+                        break;
+                    }
                     f.atEnd = false;
                     remove(f.pos);
                     break;
                 case key::Backspace: {
+                    if (f.pic.type == FieldType::Number) {
+                        editNumber(k);
+                        break;
+                    }
                     // The character to the left of the cursor, fixed
                     // characters passed over; the one under it when the
                     // cursor stands after the last position.
@@ -557,6 +805,10 @@ void Lectura::readFrame(Frame& f) {
                     break;
                 }
                 case kCtrlY:
+                    if (f.pic.type == FieldType::Number) {
+                        editNumber(k);
+                        break;
+                    }
                     f.fresh = false;
                     f.typedOut = false;
                     f.atEnd = false;

@@ -431,22 +431,32 @@ std::string formatMask(const Num& x, std::string_view mask) {
     }
     // Integer part, right to left.  A zero integer part shows one "0".
     size_t intEnd = pointPos == std::string_view::npos ? mask.size() : pointPos;
-    std::string need = intDigits;
-    if (neg) need.insert(0, 1, '-');
-    size_t k = need.size();  // characters still to place
-    bool overflow = false;
+    size_t k = intDigits.size();  // digits still to place
+    size_t leftmost = intEnd;      // position of the leftmost digit placed
     for (size_t i = intEnd; i-- > 0;) {
         char m = mask[i];
         if (m == '9' || m == '#') {
-            if (k > 0) out[i] = need[--k];
+            if (k > 0) {
+                out[i] = intDigits[--k];
+                leftmost = i;
+            }
         } else if (m == ',') {
             // A separator only stands between two digits.
-            out[i] = (k > 0 && need[k - 1] != '-') ? ',' : ' ';
+            out[i] = k > 0 ? ',' : ' ';
         } else {
             out[i] = m;
         }
     }
-    if (k > 0) overflow = true;
+    bool overflow = k > 0;
+    // The sign stands just before the first digit, over a separator if one
+    // is there, so that it never stands apart from the digits.
+    if (neg && !overflow) {
+        char m = leftmost > 0 ? mask[leftmost - 1] : '\0';
+        if (m == '9' || m == '#' || m == ',')
+            out[leftmost - 1] = '-';
+        else
+            overflow = true;
+    }
     if (overflow) {
         for (size_t i = 0; i < mask.size(); ++i) out[i] = '*';
     }

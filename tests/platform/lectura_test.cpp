@@ -124,6 +124,7 @@ TEST(Lectura, NumberEntry) {
         const char* keys;
         const char* stored;
         const char* shown;
+        unsigned bells = 0;
     } cases[] = {
         {"9,999.99", "1234.5", "12<Enter>", "12.00", "   12.00"},
         {"9,999.99", "1234.5", "1.5<Enter>", "1.50", "    1.50"},
@@ -136,25 +137,28 @@ TEST(Lectura, NumberEntry) {
         {"9,999.99", "0", "1<Del><Enter>", "1.00", "    1.00"},
         {"9,999.99", "0", ".08", "0.08", "    0.08"},
         {"999", "5", "<End><Backspace>7<Enter>", "7.00", "  7"},
-        {"999", "5", "<Backspace>7<Enter>", "705.00", "705"},  // the blank between is a 0
+        {"999", "5", "<Backspace>7<Enter>", "7.00", "  7"},  // Backspace first empties it
         {"99999999.99", "0", "12345678.9<Enter>", "12345678.90", "12345678.90"},
-        {"9.99", "0", "123", "1.23", "1.23"},  // the digits run on past the point
-        {"999", "5", "abc<Enter>", "5.00", "  5"},
+        // A digit past the width of the whole part is refused, never run on
+        // into the decimals.
+        {"9.99", "0", "123<Enter>", "1.00", "1.00", 2},
+        {"9.99", "0", "1.23", "1.23", "1.23"},
+        {"999", "5", "abc<Enter>", "5.00", "  5", 3},
         // A key the entry refuses changes nothing: the next digit still
         // empties the amount.  The comma is the decimal point (the Spanish
         // keypad's key), refused with the point where there are no decimals.
         {"9,999,999.99", "0", "4500<Enter>", "4500.00", "    4,500.00"},
-        {"9,999,999.99", "0", "x4500<Enter>", "4500.00", "    4,500.00"},
-        {"9,999,999.99", "0", " 4500<Enter>", "4500.00", "    4,500.00"},
-        {"9,999,999.99", "1234.5", "x4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", "x4500<Enter>", "4500.00", "    4,500.00", 1},
+        {"9,999,999.99", "0", " 4500<Enter>", "4500.00", "    4,500.00", 1},
+        {"9,999,999.99", "1234.5", "x4500<Enter>", "4500.00", "    4,500.00", 1},
         {"9,999,999.99", "0", "1905,50<Enter>", "1905.50", "    1,905.50"},
         {"9,999,999.99", "0", "1905.50<Enter>", "1905.50", "    1,905.50"},
         {"9,999,999.99", "0", "4,5<Enter>", "4.50", "        4.50"},
         {"9,999,999.99", "1234.5", ",25<Enter>", "0.25", "        0.25"},
         {"9,999,999.99", "1234.5", "<Right>,1<Enter>", "1234.10", "    1,234.10"},
         {"99999.99", "0", "4500<Enter>", "4500.00", " 4500.00"},
-        {"99999.99", "0", "x4500<Enter>", "4500.00", " 4500.00"},
-        {"99999.99", "0", " 4500<Enter>", "4500.00", " 4500.00"},
+        {"99999.99", "0", "x4500<Enter>", "4500.00", " 4500.00", 1},
+        {"99999.99", "0", " 4500<Enter>", "4500.00", " 4500.00", 1},
         {"99999.99", "0", "1905,50<Enter>", "1905.50", " 1905.50"},
         {"99999.99", "0", "1905.50<Enter>", "1905.50", " 1905.50"},
         {"99999.99", "0", "4,5<Enter>", "4.50", "    4.50"},
@@ -164,13 +168,18 @@ TEST(Lectura, NumberEntry) {
         {"###,###.##", "0", "1905,5<Enter>", "1905.50", "  1,905.50"},
         // No decimals: the comma and the point are refused.
         {"9999999", "0", "4500<Enter>", "4500.00", "   4500"},
-        {"9999999", "0", "x4500<Enter>", "4500.00", "   4500"},
-        {"9999999", "0", " 4500<Enter>", "4500.00", "   4500"},
-        {"9999999", "0", "1905,50<Enter>", "190550.00", " 190550"},
-        {"9999999", "0", "4,5<Enter>", "45.00", "     45"},
-        {"9999999", "7", ",<Enter>", "7.00", "      7"},
-        {"9999999", "7", ".<Enter>", "7.00", "      7"},
-        {"9999999", "7", ",3<Enter>", "3.00", "      3"},
+        {"9999999", "0", "x4500<Enter>", "4500.00", "   4500", 1},
+        {"9999999", "0", " 4500<Enter>", "4500.00", "   4500", 1},
+        {"9999999", "0", "1905,50<Enter>", "190550.00", " 190550", 1},
+        {"9999999", "0", "4,5<Enter>", "45.00", "     45", 1},
+        {"9999999", "7", ",<Enter>", "7.00", "      7", 1},
+        {"9999999", "7", ".<Enter>", "7.00", "      7", 1},
+        {"9999999", "7", ",3<Enter>", "3.00", "      3", 1},
+        // A sign only stands in front of the digits, and closes up with
+        // them over a separator.
+        {"9,999.99", "0", "-750<Enter>", "-750.00", " -750.00"},
+        {"9,999.99", "750", "<Home>-<Enter>", "-750.00", " -750.00"},
+        {"9,999.99", "0", "7-<Enter>", "7.00", "    7.00", 1},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(std::string(cs.mask) + " " + cs.keys);
@@ -180,7 +189,99 @@ TEST(Lectura, NumberEntry) {
         b.c.entry.read();
         EXPECT_EQ(v.toString(2), cs.stored);
         EXPECT_EQ(b.c.screen.line(3).substr(5, std::string(cs.mask).size()), cs.shown);
+        EXPECT_EQ(b.c.screen.bells(), cs.bells);
+    }
+}
+
+// An editing or moving key before the digits never multiplies or divides
+// the amount: Backspace, Del and Ctrl+Y as the first key empty it as a
+// digit does; after a moving key the digits typed into the whole part close
+// up with the digits kept (a zero whole part gives way).  What the entry
+// shows while it is typed is what it stores.
+TEST(Lectura, EditingKeyBeforeTheDigits) {
+    struct Case {
+        const char* mask;
+        const char* start;
+        const char* keys;
+        const char* stored;
+        const char* typed;  // the entry as shown before the last key
+    } cases[] = {
+        {"9,999,999.99", "0", "<Backspace>4500<Enter>", "4500.00", "    4,500.  "},
+        {"9,999,999.99", "0", "<Left>4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", "<Home>4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", "<Del>4500<Enter>", "4500.00", "    4,500.  "},
+        {"9,999,999.99", "0", "<Right>4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", "<Ctrl+Y>4500<Enter>", "4500.00", "    4,500.  "},
+        {"9,999,999.99", "0", "<Right*3>4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", "<End>4", "0.04", "        0.00"},
+        {"99,999,999.99", "0", "<Backspace>250000<Enter>", "250000.00", "   250,000.  "},
+        {"999", "2", "<Backspace>1<Enter>", "1.00", "  1"},
+        {"999", "2", "<Home>1<Enter>", "12.00", " 12"},
+        // Moving into a value that is kept: a digit in front of it joins it,
+        // one over a digit replaces it, Backspace and Del close the gap.
+        {"9,999,999.99", "1234.5", "<Home>9<Enter>", "91234.50", "   91,234.50"},
+        {"9,999,999.99", "1234.5", "<Right>9<Enter>", "91234.50", "   91,234.50"},
+        {"9,999,999.99", "1234.5", "<End><Left*3>9<Enter>", "1294.50", "    1,294.50"},
+        {"9,999,999.99", "1234.5", "<End><Left*3><Backspace><Enter>", "134.50", "      134.50"},
+        {"9,999,999.99", "1234.5", "<End><Left*3><Del><Enter>", "124.50", "      124.50"},
+        {"9,999,999.99", "1234.5", "<End><Backspace*3>5<Enter>", "1235.00", "    1,235.  "},
+        {"9,999,999.99", "1234.5", "<End><Left*4><Ctrl+Y>7<Enter>", "17.00", "       17.  "},
+        {"9,999,999.99", "1234.5", "<Home><Ins>9<Enter>", "91234.50", "   91,234.50"},
+        {"9,999,999.99", "1234.5", "<End><Left*3><Ins>9<Enter>", "12934.50", "   12,934.50"},
+        {"9,999,999.99", "1234.5", "<Right>0<Enter>", "1234.50", "    1,234.50"},
+        // A decimal typed after a blank one: the blank is a zero.
+        {"9,999.99", "0", ".<Right>5", "0.05", "     .  "},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(std::string(cs.mask) + " [" + cs.start + "] " + cs.keys);
+        std::vector<int> k = keys(cs.keys);
+        Bench b(k);
+        Num v = *Num::parse(cs.start);
+        const size_t width = std::string(cs.mask).size();
+        std::string typed;
+        b.fe.onWait([&](HeadlessFrontend& f) {
+            if (f.position() + 1 == k.size()) typed = f.line(3).substr(5, width);
+        });
+        b.c.entry.get(3, 5, v, cs.mask);
+        b.c.entry.read();
+        EXPECT_EQ(v.toString(2), cs.stored);
+        EXPECT_EQ(typed, cs.typed);
         EXPECT_EQ(b.c.screen.bells(), 0u);
+    }
+}
+
+// A key the number cannot place is refused with the bell and changes
+// nothing: a second point or comma, a digit past the decimals, a digit past
+// the width of the whole part.
+TEST(Lectura, KeyTheNumberCannotPlaceIsRefused) {
+    struct Case {
+        const char* mask;
+        const char* keys;
+        const char* stored;
+        unsigned bells;
+    } cases[] = {
+        {"9,999,999.99", "1.500,50<Enter>", "1.50", 4},
+        {"9,999,999.99", "99999999<Enter>", "9999999.00", 1},
+        {"9,999,999.99", "9999999.5<Enter>", "9999999.50", 0},
+        {"9,999,999.99", "1..5<Enter>", "1.50", 1},
+        {"9,999,999.99", "1.5,<Enter>", "1.50", 1},
+        {"999", "1234<Enter>", "123.00", 1},
+        {"9,999.99", "<End>12<Enter>", "0.01", 1},
+        {"9,999.99", "1.5<Ins>7<Enter>", "1.57", 0},
+        {"9,999.99", "1.57<Left><Ins>3<Enter>", "1.57", 1},
+        {"9,999.99", "1234<Home><Ins>5<Enter>", "1234.00", 1},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(std::string(cs.mask) + " " + cs.keys);
+        Bench b(keys(cs.keys));
+        b.c.entry.confirm = true;
+        Num v = 0;
+        b.c.entry.get(3, 5, v, cs.mask);
+        b.c.entry.read();
+        EXPECT_EQ(v.toString(2), cs.stored);
+        EXPECT_EQ(b.c.screen.bells(), cs.bells);
+        EXPECT_EQ(b.c.screen.line(3).substr(5, std::string(cs.mask).size()),
+                  formatMask(v, cs.mask)) << "what the entry shows is what it stores";
     }
 }
 

@@ -71,6 +71,12 @@ TEST(Num, MaskFormatting) {
     EXPECT_EQ(qdx::formatMask(N("0.5"), "99,999,999.99"), "         0.50");
     EXPECT_EQ(qdx::formatMask(N("-1234"), "99,999,999.99"), "    -1,234.00");
     EXPECT_EQ(qdx::formatMask(N("123456789"), "99,999,999.99"), "*************");
+    // The sign closes up with the digits, over a separator if need be.
+    EXPECT_EQ(qdx::formatMask(N("-750"), "9,999.99"), " -750.00");
+    EXPECT_EQ(qdx::formatMask(N("-750"), "99,999,999.99"), "      -750.00");
+    EXPECT_EQ(qdx::formatMask(N("-0.5"), "9,999.99"), "   -0.50");
+    EXPECT_EQ(qdx::formatMask(N("-1234"), "9,999.99"), "********");
+    EXPECT_EQ(qdx::formatMask(N("-123"), "999.99"), "******");
 }
 
 TEST(Num, DivisionByZeroGivesZero) {
