@@ -30,7 +30,8 @@ TablaImportes tablaD6() {
     std::vector<CampoImporte> c = {
         {.k = 27, .fila = 7, .col = 3, .grupo = 2, .recalcula = false},
         {.k = 28, .fila = 7, .col = 15, .grupo = 2, .recalcula = false},
-        {.k = 1, .fila = 7, .col = 29, .grupo = 2, .mascara = "999.99", .recalcula = false, .resumen = Resumen::Nada},
+        {.k = 1, .fila = 7, .col = 29, .grupo = 2, .mascara = "999.99", .minimo = Num(0), .maximo = Num(100),
+         .recalcula = false, .resumen = Resumen::Nada},
         {.k = 2, .fila = 8, .col = 39, .grupo = 2},
         {.k = 3, .fila = 8, .col = 51, .grupo = 2},
         {.k = 4, .fila = 8, .col = 67, .grupo = 2, .recalcula = false},

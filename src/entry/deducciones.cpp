@@ -39,9 +39,9 @@ constexpr int kDesplazaDeduccion = 13;  // base k, deduction k + 13
 PantallaSeccion construyeOD() {
     PantallaSeccion p = pantallaBaseDeducciones("OD");
     std::vector<CampoImporte> c = {
-        {.k = 30, .fila = 6, .col = 49, .ayuda = ". Importe pagado al Promotor/Constructor/Arrendador",
+        {.k = 30, .fila = 6, .col = 49, .minimo = Num(0), .ayuda = ". Importe pagado al Promotor/Constructor/Arrendador",
          .recalcula = false, .resumen = Resumen::Nada},
-        {.k = 29, .fila = 6, .col = 68, .mascara = "999.99",
+        {.k = 29, .fila = 6, .col = 68, .mascara = "999.99", .minimo = Num(0), .maximo = Num(100),
          .ayuda = ". Porcentaje: Préstamo invertido/Participación deducción", .recalcula = false,
          .resumen = Resumen::Nada},
     };

@@ -315,6 +315,10 @@ bool TablaImportes::alSalir(Qdx& q, ContextoElemento& e, int k) const {
     const CampoImporte* c = campo(k);
     if (!c) return true;
     if (c->limite && e.importe(k) > *c->limite) return false;
+    if ((c->minimo && e.importe(k) < *c->minimo) || (c->maximo && e.importe(k) > *c->maximo)) {
+        aviso(q);
+        return false;
+    }
     if (c->valida && !c->valida(q, e, k)) return false;
     unbindKey(q, '+');
     return !c->recalcula || !recalcula_ || recalcula_(q, e, k);

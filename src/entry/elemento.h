@@ -169,6 +169,10 @@ struct CampoImporte {
     int grupo = 1;
     std::string mascara = kMascaraImporte;
     std::optional<Num> limite{};  // a value above it is refused; the cursor stays
+    // Values with no meaning, refused with the bell (the cursor stays): a
+    // payment or contribution below 0, a share outside 0 to 100.
+    std::optional<Num> minimo{};
+    std::optional<Num> maximo{};
     std::string ayuda{};          // help after "(+) Calculadora" (UTF-8)
     PasoImporte cuando{};         // in place of the calculator help (a key window)
     PasoImporte valida{};         // checked before the recalculation (a range)

@@ -98,10 +98,10 @@ TablaImportes tablaInmuebles() {
     auto naturaleza = [](Qdx&, ContextoElemento& e, int k) { return claveEnRango(e.importe(k), 1, 2); };
     return TablaImportes(
         {
-            {.k = 4, .fila = 7, .col = 23, .mascara = kMascaraPorcentaje, .ayuda = " /[0.00] Sin propiedad",
-             .recalcula = false, .resumen = Resumen::Nada},
-            {.k = 23, .fila = 7, .col = 41, .mascara = kMascaraPorcentaje, .ayuda = " /[0.00] Sin usufructo",
-             .recalcula = false, .resumen = Resumen::Nada},
+            {.k = 4, .fila = 7, .col = 23, .mascara = kMascaraPorcentaje, .minimo = Num(0), .maximo = Num(100),
+             .ayuda = " /[0.00] Sin propiedad", .recalcula = false, .resumen = Resumen::Nada},
+            {.k = 23, .fila = 7, .col = 41, .mascara = kMascaraPorcentaje, .minimo = Num(0), .maximo = Num(100),
+             .ayuda = " /[0.00] Sin usufructo", .recalcula = false, .resumen = Resumen::Nada},
             {.k = 7, .fila = 8, .col = 56, .mascara = "9", .cuando = abreClaves, .valida = cierraClaves,
              .recalcula = false, .resumen = Resumen::Nada},
             {.k = 21, .fila = 8, .col = 77, .mascara = "9",

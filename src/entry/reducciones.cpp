@@ -18,7 +18,8 @@ PantallaSeccion construye(const char* apartado, int importes, const char* ayudaN
     std::vector<CampoImporte> campos;
     int fila = 9;
     for (int k : filas) {
-        if (k > 0) campos.push_back({.k = k, .fila = fila, .col = kColImporte});
+        // Contributions and annuities paid: never below 0.
+        if (k > 0) campos.push_back({.k = k, .fila = fila, .col = kColImporte, .minimo = Num(0)});
         ++fila;
     }
     p.campos = TablaImportes(std::move(campos));

@@ -38,9 +38,12 @@ void sumasM4Pagina2(Qdx& q, const std::vector<Num>& a) {
 PantallaSeccion construyeM4() {
     PantallaSeccion p = pagina("M4", kImportesM4, "M1");
     std::vector<CampoImporte> c = {
-        {.k = 1, .fila = 7, .col = 51},  // F_DEDUM1_1 refuses a deposit above the largest
+        // F_DEDUM1_1 refuses a deposit above the largest; a deposit or an
+        // amount invested is never below 0.
+        {.k = 1, .fila = 7, .col = 51, .minimo = Num(0)},
         {.k = 2, .fila = 7, .col = kCol, .grupo = 0},
-        {.k = 45, .fila = 9, .col = 51, .grupo = 2, .ayuda = ". Importe invertido 2013 límit. 25/50 o 60/90"},
+        {.k = 45, .fila = 9, .col = 51, .grupo = 2, .minimo = Num(0),
+         .ayuda = ". Importe invertido 2013 límit. 25/50 o 60/90"},
         {.k = 3, .fila = 11, .col = kCol, .grupo = 2},
         {.k = 4, .fila = 12, .col = kCol, .grupo = 2},
     };

@@ -123,7 +123,9 @@ TEST_F(InmueblesTest, KeysOutOfRangeKeepTheCursor) {
         int pasos;  // Enters after the description to reach the field
         const char* valor;
         int fila;
-    } casos[] = {{2, "5", 8}, {3, "3", 8}, {4, "9", 9}, {5, "5", 10}, {2, "0", 8}};
+    } casos[] = {{2, "5", 8}, {3, "3", 8}, {4, "9", 9}, {5, "5", 10}, {2, "0", 8},
+                 // Ownership and usufruct shares outside 0 to 100.
+                 {0, "-5", 7}, {0, "250", 7}, {1, "-5", 7}, {1, "100.01", 7}};
     for (const auto& c : casos) {
         resumen(p);
         int filaCursor = -1;

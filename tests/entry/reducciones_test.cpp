@@ -61,6 +61,30 @@ TEST_F(ReduccionesTest, EveryAmountIsStoredAndTotalledAtItsRow) {
     }
 }
 
+// A contribution or an annuity paid is never negative: the first amount of
+// each section refuses -50 (the cursor stays) and takes 50.
+TEST_F(ReduccionesTest, NegativeAmountIsRefused) {
+    struct Caso {
+        const char* apartado;
+        int primero;  // the first amount read
+        int importes;  // how many are read
+    } casos[] = {{"J1", 4, 10}, {"J2", 1, 2}, {"J3", 1, 1}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.apartado);
+        seccion(c.apartado);
+        const PantallaSeccion& p = de(c.apartado);
+        resumen(p);
+        pasa(p, 0, teclas({"PERCEPTOR", E, E, "-50", E, "50", E}) + repite(E, c.importes - 1) + teclas({E}));
+        ASSERT_NE(e.MREGIS, 0u);
+        EXPECT_EQ(valorDe(e.MREGIS, c.primero), Num(50));
+        for (int k = 1; k <= 11; ++k) {
+            if (k != c.primero) {
+                EXPECT_EQ(valorDe(e.MREGIS, k), Num(0)) << k;
+            }
+        }
+    }
+}
+
 TEST_F(ReduccionesTest, OnlyTheLastAmountTypedShowsOnRow18) {
     seccion("J1");
     resumen(pantallaJ1());

@@ -59,6 +59,24 @@ TEST_F(SaldosTest, DepositAboveTheLimitKeepsTheCursorThenExactLimitIsSaved) {
     EXPECT_EQ(en(fila(7), 67, 11), importe("1350"));
 }
 
+// A negative deposit has no meaning (it would give a negative deduction):
+// it is refused and the cursor stays on it.
+TEST_F(SaldosTest, NegativeDepositIsRefused) {
+    seccion("M4");
+    resumen(pantallaM4());
+    int cursor = -1;
+    const std::size_t tras = 6 + 3 + 5 + 1;
+    fe_.onWait([&](HeadlessFrontend& f) {
+        if (f.position() == tras) cursor = f.cursorRow() * 100 + f.cursorCol();
+    });
+    auto k = teclas({"CUENTA", E, E, E, "-5000", E, "5000", E}) + repite(E, 3) + repite(E, 7) + teclas({E, E});
+    pasa(pantallaM4(), 0, k);
+    EXPECT_EQ(cursor, 7 * 100 + 51);
+    ASSERT_NE(e.MREGIS, 0u);
+    EXPECT_EQ(valorDe(e.MREGIS, 1), Num(5000));
+    EXPECT_EQ(valorDe(e.MREGIS, 2), Num(750));
+}
+
 TEST_F(SaldosTest, NewElementLeftWithEscOnPageOneGetsNoPageTwo) {
     seccion("M4");
     resumen(pantallaM4());
