@@ -21,13 +21,13 @@ long pideNumero(Qdx& q) {
         Confirmacion sinConfirmar(q);
         bindKey(q, '-', F_SETMENU);
         aviso(q);
-        s.clear(15, 28, 15, 52);
+        s.clear(15, 28, 15, 53);
         s.write(15, 28, cp("¿ NUMERO ?       (-) Salir"));
         F_GET(q, 15, 39, numero, "9999", {}, [&numero](Qdx&) { return numero > Num(0) && numero < Num(9999); });
         q.con.entry.read();
         unbindKey(q, '-');
     }
-    s.clear(13, 28, 13, 52);
+    s.clear(13, 28, 13, 53);
     return numero.toLong();
 }
 
@@ -82,7 +82,7 @@ int importeQueNoCabe(const WorkArea& r, const std::vector<Num>& importes) {
 bool F_IMPORTAR(Qdx& q, ContextoElemento& e) {
     const std::string tabla = tablaEnlace(e.MAPARTADO);
     Screen& s = q.con.screen;
-    F_ABRECUAD(q, 5, 27, 16, 53, " IMPORTAR DATOS ");
+    F_ABRECUAD(q, 5, 27, 16, 54, " IMPORTAR DATOS ");
     if (tabla.empty() || !dosFileExists(q.rutas, tabla)) {
         s.write(9, kColVentana, "NO EXISTE EL FICHERO");
         s.write(10, kColVentana, "DE IMPORTACION.");

@@ -84,7 +84,7 @@ struct LineaRelacion {
 };
 constexpr LineaRelacion kRelaciones[] = {
     {"1 Otros Descendientes", 12, 2}, {"2 Hijo Incapacitado", 13, 3},  {"  Judicialmente", 14, 3},
-    {"3 Hijo Conviviviendo", 15, 3},  {"  con padres no casados", 16, 3}, {"4 Hijo situación 2 y 3", 17, 3},
+    {"3 Hijo Conviviendo", 15, 3},  {"  con padres no casados", 16, 3}, {"4 Hijo situación 2 y 3", 17, 3},
     {"5 Ascendiente", 18, 2},         {"6 Hijo Custo.comparti.", 19, 3},
 };
 
@@ -394,6 +394,8 @@ bool F_ADICIO(Qdx& q, Caratula& c, int persona, std::string_view nombre, std::st
     const int filaPais = persona <= 2 ? 14 : 16;
     Screen& s = q.con.screen;
 
+    // The help of the field that opened the window would stay beside it.
+    s.clear(23, 1, 23, 78);
     F_ABRECUAD(q, 7, 36, 24, 78, " DATOS COMPLEMENTARIOS ");
     colorMarco(q);
     s.write(10, 38, std::string(nombre));

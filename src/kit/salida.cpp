@@ -104,20 +104,33 @@ bool F_SALTAPAN(Salida& s, int n) {
 // ---- Text conversion and deduction bases -----------------------------------
 
 std::string F_ALFAMIN(std::string_view text) {
+    // Code-page-850 letters of a Spanish text and their Latin-1 bytes; the
+    // capitals matter as much as the small letters, since names are stored
+    // in capitals.
+    static constexpr std::pair<unsigned char, unsigned char> kLetras[] = {
+        {164, 241},  // ñ
+        {165, 209},  // Ñ
+        {128, 199},  // Ç
+        {135, 231},  // ç
+        {160, 225},  // á
+        {130, 233},  // é
+        {161, 237},  // í
+        {162, 243},  // ó
+        {163, 250},  // ú
+        {181, 193},  // Á
+        {144, 201},  // É
+        {214, 205},  // Í
+        {224, 211},  // Ó
+        {233, 218},  // Ú
+        {154, 220},  // Ü
+    };
     std::string r = trimRight(text);
     for (char& ch : r) {
         const auto c = static_cast<unsigned char>(ch);
         unsigned char b = ' ';
         if ((c >= 32 && c <= 93) || c == 95 || (c >= 97 && c <= 122)) b = c;
-        else if (c == 164) b = 241;  // ñ
-        else if (c == 165) b = 209;  // Ñ
-        else if (c == 128) b = 199;  // Ç
-        else if (c == 135) b = 231;  // ç
-        else if (c == 160) b = 225;  // á
-        else if (c == 130) b = 233;  // é
-        else if (c == 161) b = 237;  // í
-        else if (c == 162) b = 243;  // ó
-        else if (c == 163) b = 250;  // ú
+        for (const auto& [desde, hacia] : kLetras)
+            if (c == desde) b = hacia;
         ch = static_cast<char>(b);
     }
     return r;

@@ -116,7 +116,9 @@ void Preparacion::carga() {
         MESTADO = "MODIFICACION";
     } else {
         f_.numero = MNUMEROFAC + 1;
-        f_.fecha = MFECHAFAC;
+        // The office's first invoice has no last date to follow: the
+        // working date is proposed.
+        f_.fecha = MFECHAFAC.isEmpty() ? q_.MFECHA : MFECHAFAC;
         MALTA = true;
         MESTADO = "ALTA";
     }
@@ -184,6 +186,12 @@ bool Preparacion::validNumero() {
 
 bool Preparacion::validFecha() {
     limpiaMensaje(q_);
+    // A numbered invoice must carry its date.
+    if (f_.numero > Num(0) && f_.fecha.isEmpty()) {
+        aviso(q_);
+        s_.write(23, 4, cp("¡ FECHA NO VALIDA !"));
+        return false;
+    }
     if (MALTA && f_.fecha < MFECHAFAC) {
         aviso(q_);
         s_.write(23, 4, cp("¡ ALTA ANTERIOR : ") + MFECHAFAC.text() + " !");
@@ -204,6 +212,18 @@ bool Preparacion::leeNumero() {
     }
     suelta(q_, {'-'});
     if (q_.MPASA == "+") return false;
+    // A reading ended from the number (PgDn, "-") skips the date's check:
+    // a numbered invoice without a date has its date asked for again.
+    while (f_.numero > Num(0) && f_.fecha.isEmpty()) {
+        const int tecla = q_.M_ULTIMA_T;
+        aviso(q_);
+        s_.write(23, 4, cp("¡ FECHA NO VALIDA !"));
+        EscLigado esc(q_);
+        F_GET(q_, kFilaNumero, kColFecha, f_.fecha, {}, {}, [this](Qdx&) { return validFecha(); });
+        leerGrupo(q_, Modo::Edicion);
+        if (q_.MPASA == "+") return false;
+        q_.M_ULTIMA_T = tecla;
+    }
     // A reading ended from the number leaves it as typed: shown again in
     // its picture.
     s_.write(kFilaNumero, kColNumero, formatMask(f_.numero, "9,999"));

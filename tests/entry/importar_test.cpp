@@ -111,6 +111,24 @@ TEST_F(ImportarTest, AbsentNumberAskedAgainAndMinusLeaves) {
     EXPECT_EQ(e.MELEMENTO, Num(0));
 }
 
+// The prompt fits inside the window: its right border stands beside it.
+TEST_F(ImportarTest, PromptStandsInsideTheWindow) {
+    enlace("12", "DOCE", Importes());
+    std::string prompt, lado;
+    fe_.onWait([&](HeadlessFrontend& f) {
+        if (prompt.empty()) {
+            prompt = f.line(15);
+            lado = f.line(10);
+        }
+    });
+    EXPECT_FALSE(importa(teclas({"-"})));
+    fe_.onWait({});
+    ASSERT_GT(prompt.size(), 54u);
+    EXPECT_EQ(prompt.substr(28, 26), cp("¿ NUMERO ?    0  (-) Salir"));
+    EXPECT_NE(lado[54], ' ');
+    EXPECT_EQ(prompt[54], lado[54]) << "the right border";
+}
+
 TEST_F(ImportarTest, MissingTableTellsAndOpensAnEmptyElement) {
     std::filesystem::remove("EMPDN14.DBF");
     EXPECT_FALSE(importa(teclas({' '})));

@@ -92,6 +92,20 @@ TEST_F(Caratula2Prueba, HijoConRentaPropiaCreaSuRegistro) {
     EXPECT_EQ(fam.c("ELEDECLAR"), " ");
 }
 
+// While a child's row is read: the relation window's wording, and the
+// person window alone on row 23 (the help of the field before it is gone).
+TEST_F(Caratula2Prueba, VentanasDeLaFilaDeUnHijo) {
+    const std::uint32_t f = familia(4, {{"ELEDECLAR", "I"}});
+    const std::string fila = kAScreen2Edicion + "+<Enter>23<Enter><Enter>PEREZ GARCIA LUIS<Enter>";
+    Resultado relacion = corre2(4, f, fila);
+    ASSERT_FALSE(relacion.volvio);
+    EXPECT_EQ(relacion.en(15, 55, 18), "3 Hijo Conviviendo");
+    Resultado persona = corre2(4, f, fila + "0<Enter><Enter>1<Enter><Enter>");
+    ASSERT_FALSE(persona.volvio);
+    ASSERT_NE(persona.fila(8).find("DATOS COMPLEMENTARIOS"), std::string::npos) << persona.fila(8);
+    EXPECT_EQ(persona.en(23, 1, 35), std::string(35, ' ')) << persona.fila(23);
+}
+
 TEST_F(Caratula2Prueba, QuintoHijoConRentaEsElMiembroSiete) {
     Campos extra;
     for (int n = 1; n <= 4; ++n)

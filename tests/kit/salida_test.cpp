@@ -161,6 +161,9 @@ TEST(Alfamin, ConversionTable) {
     EXPECT_EQ(F_ALFAMIN(cp("Año  ")), "A\xF1o");
     EXPECT_EQ(F_ALFAMIN("a^b"), "a b");
     EXPECT_EQ(F_ALFAMIN(cp("ÑÇçáéíóú")), "\xD1\xC7\xE7\xE1\xE9\xED\xF3\xFA");
+    // Names are stored in capitals: their accents must not vanish.
+    EXPECT_EQ(F_ALFAMIN(cp("GARCÍA PÉREZ ÁLVAREZ ÓSCAR ÚRSULA ARGÜELLES")),
+              "GARC\xCD" "A P\xC9REZ \xC1LVAREZ \xD3SCAR \xDARSULA ARG\xDC" "ELLES");
     // Letters the general conversion would keep are blanks here.
     EXPECT_EQ(F_ALFAMIN(cp("àü{~")), "    ");
     EXPECT_EQ(F_ALFAMIN(std::string("\x01x\x7F", 3)), " x ");

@@ -97,12 +97,21 @@ TEST(FacturaEscenarios, EveryScenarioFile) {
         // "prepafac-N": the last number is N; "prepafac-N-M": another
         // station takes the numbers up to M of 01-03-2015 once this one
         // has read N.
+        // "prepafac-sinfecha": the settings hold no last date (the office's
+        // first invoice) and the couple has invoice 9 stored without a date.
         int ultimo = 10, otro = 0;
         std::sscanf(sc.form.c_str(), "prepafac-%d-%d", &ultimo, &otro);
-        settings(ultimo, Date::fromYmd(2015, 2, 1));
+        const bool sinFecha = sc.form == "prepafac-sinfecha";
+        settings(ultimo, sinFecha ? Date() : Date::fromYmd(2015, 2, 1));
         facturas();
+        if (sinFecha) {
+            WorkAreas db;
+            abreTablas(db);
+            linea(db.area(kAreaRenta14), 0, "FA", "   9" + space(24) + padRight("SIN FECHA", 30) + "+-", "10.00");
+        }
         ScenarioResult r = runScenario(sc, [otro](Console& c) {
             Sesion s(c, kFamilia);
+            s.q.MFECHA = Date::fromYmd(2015, 3, 10);
             s.q.MMENUDECLA = "012";
             restoreSettings(s.q.mem, ficheroSettings());
             if (otro) settings(otro, Date::fromYmd(2015, 3, 1));
