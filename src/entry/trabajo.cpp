@@ -38,7 +38,7 @@ TablaImportes tablaTrabajo() {
             {.k = 17, .fila = 13, .col = 67, .grupo = 3},
             {.k = 7, .fila = 14, .col = 30, .grupo = 3},
             // A percentage: its total adds up to nothing useful.
-            {.k = 8, .fila = 14, .col = 55, .grupo = 3, .mascara = "99", .resumen = Resumen::Nada},
+            {.k = 8, .fila = 14, .col = 55, .grupo = 3, .mascara = "99", .minimo = Num(0), .resumen = Resumen::Nada},
             {.k = 9, .fila = 14, .col = 67, .grupo = 3},
             {.k = 10, .fila = 16, .col = 55, .grupo = 4},
             {.k = 11, .fila = 17, .col = 55, .grupo = 4},

@@ -127,6 +127,20 @@ TEST_F(TrabajoTest, ExpenseAboveItsLimitKeepsTheCursorAndEscWritesNothing) {
     EXPECT_EQ(estadoFamilia("PATIMPRES"), "0 ");
 }
 
+// A reduction percentage below 0 has no meaning: the cursor stays on it.
+TEST_F(TrabajoTest, NegativeReductionPercentageKeepsTheCursor) {
+    resumen(p);
+    int cursor = -1;
+    fe_.onWait([&](HeadlessFrontend& f) {
+        if (f.position() + 1 == f.size()) cursor = f.cursorRow() * 100 + f.cursorCol();
+    });
+    auto k = teclas({"EMPRESA SA", E, "+", E, E, "1", E, "100", E, "2000", E, "OFICINA", E, "500", E, "100", E,
+                     "30", E, E, E, E, E, "1000", E, "-5", E, key::Esc});
+    pasa(p, 0, k);
+    EXPECT_EQ(cursor, 14 * 100 + 55);
+    EXPECT_EQ(registrosVivos(), 0);
+}
+
 TEST_F(TrabajoTest, DeleteReviseAcceptKeepsEveryTextAtItsPosition) {
     const Disposicion& d = *disposicionSeccion("A ");
     const std::uint32_t rec = elemento(1, uneTexto(d, {"EMPRESA", "2", "SEGUNDO TEXTO", "+", "+"}),
