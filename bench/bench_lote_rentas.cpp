@@ -48,6 +48,7 @@ struct Fixture {
         };
         for (int n = 1; n <= kFamilias; ++n) {
             alta(n, 0, "APELLIDO" + std::to_string(n) + " NOMBRE");
+            l.bloqueoRegistro();
             l.replace({{"CONYUCLA", "+"}, {"ELEDECLAR", "C"}, {"COMUNIDAD", 8}});
             l.unlock();
             alta(n, 1, "APELLIDO" + std::to_string(n) + " NOMBRE");
