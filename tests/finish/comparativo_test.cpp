@@ -17,6 +17,7 @@
 #include "platform/fileio.h"
 #include "platform/golden.h"
 #include "platform/scenario.h"
+#include "support/ficheros.h"
 #include "support/golden.h"
 #include "support/sesion.h"
 #include "support/workdir.h"
@@ -26,17 +27,8 @@ namespace {
 using namespace qdx;
 namespace fs = std::filesystem;
 
-std::string lee(const fs::path& p) {
-    std::string bytes;
-    EXPECT_TRUE(readWholeFile(p, bytes)) << p;
-    return bytes;
-}
-
-int cuenta(const std::string& en, const std::string& que) {
-    int n = 0;
-    for (auto p = en.find(que); p != std::string::npos; p = en.find(que, p + 1)) ++n;
-    return n;
-}
+using qdxtest::leeFichero;
+using qdxtest::cuentaEn;
 
 // One RENTA14 record of the fixture.
 void elemento(WorkArea& r, int familia, int digito, int numero, const char* apartado, const char* clave,
@@ -132,7 +124,7 @@ expect-end
 )");
     EXPECT_TRUE(fs::exists("VISTO"));
     EXPECT_TRUE(qdxtest::fileMatchesGolden("COMPARA.TXT", qdxtest::goldenPath("compara_conjunta.txt")));
-    const std::string f = lee("COMPARA.TXT");
+    const std::string f = leeFichero("COMPARA.TXT");
     // Sum of the individual quotas: 1,500.00 + 0 - 25.00.
     EXPECT_NE(f.find("  Suman las cuotas individuales . . . . .    1,475.00\r\n"), std::string::npos) << f;
     // A zero quota leaves its column empty.
@@ -161,7 +153,7 @@ expect-end
 // An individual family: one return line, from the declarant's record.
 TEST_F(Comparativo, Individual) {
     corre(8, individual, "01", "keys <Space>\nexpect-end\n");
-    const std::string f = lee("COMPARA.TXT");
+    const std::string f = leeFichero("COMPARA.TXT");
     EXPECT_NE(f.find("  DECLARACION INDIVIDUAL  . . . . . . . . 12345678.90   SIMPL.   SI     SI\r\n"),
               std::string::npos)
         << f;
@@ -180,12 +172,12 @@ TEST_F(Comparativo, SaltoDePaginaEnImpresora) {
     });
     EXPECT_FALSE(fs::exists("VISTO"));
     EXPECT_TRUE(qdxtest::fileMatchesGolden("LPT1.PRN", qdxtest::goldenPath("compara_papel.prn")));
-    const std::string p = lee("LPT1.PRN");
+    const std::string p = leeFichero("LPT1.PRN");
     EXPECT_EQ(p.rfind("\x1B" "C\x1E", 0), 0u) << "page length first";
-    EXPECT_EQ(cuenta(p, cp("Página : ")), 1);
+    EXPECT_EQ(cuentaEn(p, cp("Página : ")), 1);
     EXPECT_NE(p.find(cp("Página :  2")), std::string::npos);
-    EXPECT_EQ(cuenta(p, "ELEMENTOS DE :   7/ 2"), 2) << "the block line again after the break";
-    EXPECT_EQ(cuenta(p, "*NUM*RENTA*PATRI*DESCRIPCION"), 4);
+    EXPECT_EQ(cuentaEn(p, "ELEMENTOS DE :   7/ 2"), 2) << "the block line again after the break";
+    EXPECT_EQ(cuentaEn(p, "*NUM*RENTA*PATRI*DESCRIPCION"), 4);
     EXPECT_NE(p.find(cp("NUÑEZ PIÑA IÑAKI")), std::string::npos);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/golden.h"
 #include "platform/golden.h"
 #include "platform/scenario.h"
+#include "support/ficheros.h"
 #include "support/golden.h"
 #include "support/sesion.h"
 #include "support/station.h"
@@ -79,17 +80,8 @@ void escribeFamilias(const std::vector<Registro>& registros) {
                        {"PATIMPRES", r.patimpres}});
 }
 
-std::string lee(const fs::path& p) {
-    std::string bytes;
-    EXPECT_TRUE(readWholeFile(p, bytes)) << p;
-    return bytes;
-}
-
-int cuenta(const std::string& en, const std::string& que) {
-    int n = 0;
-    for (auto p = en.find(que); p != std::string::npos; p = en.find(que, p + 1)) ++n;
-    return n;
-}
+using qdxtest::leeFichero;
+using qdxtest::cuentaEn;
 
 struct Listados : ::testing::Test {
     qdxtest::WorkDir dir{"listados", true};
@@ -149,7 +141,7 @@ TEST_F(Listados, FicherosDeTexto) {
     // The last one, 4.6 in alphabetical order: two people of the same name
     // by declarant digit (family 7's declarant was written after family 6's
     // spouse); the members of an unfinished family carry its class word.
-    const std::string f = lee("LISTOTAL.TXT");
+    const std::string f = leeFichero("LISTOTAL.TXT");
     EXPECT_LT(f.find("  7/1  LOPEZ VERA JOSE"), f.find("  6/2  LOPEZ VERA JOSE"));
     EXPECT_NE(f.find("  2/1  ALONSO RUIZ ANA                     SIN ACABAR"), std::string::npos);
 }
@@ -164,13 +156,13 @@ TEST_F(Listados, Paginas) {
         q.mem.MMEMIMPRE = "-";
     });
     EXPECT_TRUE(qdxtest::fileMatchesGolden("LPT1.PRN", qdxtest::goldenPath("total_papel.prn")));
-    const std::string papel = lee("LPT1.PRN");
-    EXPECT_EQ(cuenta(papel, "Fecha : "), 3);  // 18 rows, 6 a page
-    EXPECT_EQ(cuenta(papel, "\x0C\x0D"), 3);  // between pages and after the last
+    const std::string papel = leeFichero("LPT1.PRN");
+    EXPECT_EQ(cuentaEn(papel, "Fecha : "), 3);  // 18 rows, 6 a page
+    EXPECT_EQ(cuentaEn(papel, "\x0C\x0D"), 3);  // between pages and after the last
 
     corre("6", "keys <Enter><Enter>-<Space>\nexpect-end\n", corto);
-    const std::string fichero = lee("LISTOTAL.TXT");
-    EXPECT_EQ(cuenta(fichero, "Fecha : "), 1);
+    const std::string fichero = leeFichero("LISTOTAL.TXT");
+    EXPECT_EQ(cuentaEn(fichero, "Fecha : "), 1);
     EXPECT_EQ(fichero.find('\x0C'), std::string::npos);
     EXPECT_EQ(fichero.find(cp("Página")), std::string::npos);
 }
@@ -192,7 +184,7 @@ expect 12 29 "-"
 keys 4<Enter>4<Enter><Enter><Space>
 expect-end
 )");
-    const std::string f = lee("LISTOTAL.TXT");
+    const std::string f = leeFichero("LISTOTAL.TXT");
     EXPECT_NE(f.find("  4/0"), std::string::npos) << f;
     EXPECT_NE(f.find("  4/2"), std::string::npos) << f;
     EXPECT_EQ(f.find("  3/"), std::string::npos) << f;
@@ -217,7 +209,7 @@ keys x
 expect-end
 )");
     EXPECT_FALSE(fs::exists("VISTO"));
-    const std::string f = lee("LISPENDI.TXT");
+    const std::string f = leeFichero("LISPENDI.TXT");
     EXPECT_NE(f.find("DISCO RENTA_12"), std::string::npos) << f;
     EXPECT_EQ(f.find("TOTAL"), std::string::npos) << f;
 }
@@ -237,10 +229,10 @@ TEST_F(Listados, IndividualSinDeclarante) {
                      {11, 0, "SEPARADA FAMILIA", "S", "+ ", "O", "  "},
                      {11, 1, "MIEMBRO IMPRESO", " ", "+ ", "O", "  "}});
     corre("4", "keys 10<Enter>11<Enter>-<Space>\nexpect-end\n");
-    const std::string f = lee("LISIMPRE.TXT");
-    EXPECT_EQ(cuenta(f, "SIN DECLARANTE"), 0) << f;
-    EXPECT_EQ(cuenta(f, "SEPARADA FAMILIA"), 0) << f;
-    EXPECT_EQ(cuenta(f, "MIEMBRO IMPRESO"), 1) << f;
+    const std::string f = leeFichero("LISIMPRE.TXT");
+    EXPECT_EQ(cuentaEn(f, "SIN DECLARANTE"), 0) << f;
+    EXPECT_EQ(cuentaEn(f, "SEPARADA FAMILIA"), 0) << f;
+    EXPECT_EQ(cuentaEn(f, "MIEMBRO IMPRESO"), 1) << f;
     EXPECT_NE(f.find("  1     DECLARACIONES IMPRESAS"), std::string::npos) << f;
 }
 
