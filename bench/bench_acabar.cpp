@@ -23,9 +23,9 @@ void BM_Acabar998Familias(benchmark::State& st) {
     Qdx& q = tb.q();
     for (auto _ : st) {
         for (int num = 1; num <= 998; ++num) {
-            q.MNUMERO = num;
-            q.MREGISLIS = static_cast<std::uint32_t>(regs[static_cast<size_t>(num)]);
-            q.MMENUDECLA = "0123";
+            q.familia.MNUMERO = num;
+            q.familia.MREGISLIS = static_cast<std::uint32_t>(regs[static_cast<size_t>(num)]);
+            q.familia.MMENUDECLA = "0123";
             benchmark::DoNotOptimize(calculaYGuardaRentas(q).conjunta.cuota);
         }
     }

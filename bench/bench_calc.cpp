@@ -33,9 +33,11 @@ using bench::llenaFamilia;
 using Tablas = bench::TablasFamilias;
 
 void calcula(CalcContext& c, CalcTables& t, int num, long regFam, const std::string& menu, int d) {
-    c.MNUMERO = num;
-    c.MREGISLIS = regFam;
-    c.MMENUDECLA = menu;
+    FamiliaActual familia;
+    familia.MNUMERO = num;
+    familia.MREGISLIS = static_cast<std::uint32_t>(regFam);
+    familia.MMENUDECLA = menu;
+    c.familia = &familia;
     c.MOBLDEC = "-";
     std::string digits;
     if (d == 0) {
@@ -49,6 +51,7 @@ void calcula(CalcContext& c, CalcTables& t, int num, long regFam, const std::str
     }
     F_QDXCALRE(c, t, digits);
     F_CALCUDED(c, t, digits, "SI");
+    c.familia = nullptr;
 }
 
 void BM_Declaracion100Elementos(benchmark::State& st, bool dbf) {

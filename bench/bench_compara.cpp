@@ -65,10 +65,10 @@ void BM_Comparativo(benchmark::State& state) {
         abreTablas(q.db);
         WorkArea& l = q.db.select(kAreaLista);
         l.go(fx.registro);
-        q.MNUMERO = kFamilia;
-        q.MNOMBRE = l.getC("DECLANOM");
-        q.MREGISLIS = fx.registro;
-        q.MMENUDECLA = "0123";
+        q.familia.MNUMERO = kFamilia;
+        q.familia.MNOMBRE = l.getC("DECLANOM");
+        q.familia.MREGISLIS = fx.registro;
+        q.familia.MMENUDECLA = "0123";
         IMPRCOMP(q);
     }
     std::string bytes;

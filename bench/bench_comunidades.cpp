@@ -41,7 +41,7 @@ struct Fixture {
             if (nuestro) elemento = r.numeroRegistro();
         }
         r.unlock();
-        q.MNUMERO = kFamilia;
+        q.familia.MNUMERO = kFamilia;
         q.mem.MMEMAVISO.clear();
     }
     ~Fixture() { q.db.closeAll(); }
@@ -60,7 +60,7 @@ void BM_ElementoComunidad(benchmark::State& state) {
     // Argument 1: every save flushed to disk (setting MMEMDOS "-").
     f.q.mem.MMEMDOS = state.range(0) ? "-" : "+";
     for (auto _ : state) {
-        f.q.MCOMUNIDAD = comunidad % 20 + 1;
+        f.q.familia.MCOMUNIDAD = comunidad % 20 + 1;
         ++comunidad;
         f.fe.addKeys(teclas);
         e.MREGISELE = f.elemento;

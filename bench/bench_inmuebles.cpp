@@ -28,7 +28,7 @@ struct Fixture {
         bench::instalaEntregas(dir.path());
         abreTablas(q.db);
         bench::altaFamilia(q, 7);
-        q.MNUMERO = 7;
+        q.familia.MNUMERO = 7;
 
         WorkArea& r = q.db.select(kAreaRenta14);
         const char* secciones[] = {"A ", "C1", "B ", "D1", "OD"};

@@ -16,6 +16,7 @@
 #include "listings/listados.h"
 #include "platform/console.h"
 #include "platform/frontend.h"
+#include "platform/fileio.h"
 #include "platform/headless.h"
 
 namespace {

@@ -109,16 +109,15 @@ void BM_FicheroTodasLasPaginas(benchmark::State& state) {
     q.MRENPERINI = Date::fromYmd(2013, 12, 31);
     WorkArea& l = q.db.area(kAreaLista);
     l.goTop();
-    q.MNUMERO = kFamilia;
-    q.MREGISLIS = l.numeroRegistro();
-    q.MMENUDECLA = "1";
-    calculaRenta(q, Declaracion::individual('1'), "SI");
+    q.familia.MNUMERO = kFamilia;
+    q.familia.MREGISLIS = l.numeroRegistro();
+    q.familia.MMENUDECLA = "1";
     DeclaracionRenta d;
-    d.MNUMERO = kFamilia;
+    calculaRenta(q, d.calc, Declaracion::individual('1'), "SI");
     d.MDECLAR = "1";
     d.MMENUVIS = "1";
     d.MMENUVAL = "1";
-    d.MCOMUNIDAD = q.calc.MCOMUNIDAD;
+    d.MCOMUNIDAD = d.calc.MCOMUNIDAD;
     const EscritoresPagina escritores = escritoresRenta();
     std::size_t bytes = 0, paginas = 0;
     for (auto _ : state) {
@@ -126,7 +125,7 @@ void BM_FicheroTodasLasPaginas(benchmark::State& state) {
         bytes = f.size();
         benchmark::DoNotOptimize(f.data());
     }
-    for (int p = 1; p <= 20; ++p) paginas += q.calc.A_PAGINA[p] != 0;
+    for (int p = 1; p <= 20; ++p) paginas += d.calc.A_PAGINA[p] != 0;
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["paginas"] = static_cast<double>(paginas);
 }

@@ -96,11 +96,11 @@ public:
     // Member d's wealth return, the family current as the family prompt
     // leaves it.
     const Patrimonio& calcula(int num, long regFam, const std::string& menu, int d) {
-        q_.MNUMERO = num;
-        q_.MREGISLIS = static_cast<std::uint32_t>(regFam);
-        q_.MMENUDECLA = menu;
-        calculaPatrimonio(q_, static_cast<char>('0' + d));
-        return q_.pat;
+        q_.familia.MNUMERO = num;
+        q_.familia.MREGISLIS = static_cast<std::uint32_t>(regFam);
+        q_.familia.MMENUDECLA = menu;
+        calculaPatrimonio(q_, pat_, static_cast<char>('0' + d));
+        return pat_;
     }
 
 private:
@@ -108,17 +108,21 @@ private:
     HeadlessFrontend fe_;
     Console con_{fe_};
     Qdx q_{con_, initialSettings()};
+    Patrimonio pat_;
 };
 
 // The same return straight on the tables in memory.
 const Patrimonio& calcula(Patrimonio& p, MemTables& t, int num, long regFam, const std::string& menu, int d) {
-    p.MNUMERO = num;
-    p.MREGISLIS = regFam;
-    p.MMENUDECLA = menu;
+    FamiliaActual familia;
+    familia.MNUMERO = num;
+    familia.MREGISLIS = static_cast<std::uint32_t>(regFam);
+    familia.MMENUDECLA = menu;
+    familia.MDECLAEXT = t.lista(regFam).text("DECLAEXT");
+    p.familia = &familia;
     p.MDECLAR = std::to_string(d);
-    p.MDECLAEXT = t.lista(regFam).text("DECLAEXT");
     F_QDXCALPA(p, t, p.MDECLAR);
     F_PATINGRE(p, t, 3);
+    p.familia = nullptr;
     return p;
 }
 

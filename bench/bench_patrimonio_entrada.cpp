@@ -79,9 +79,9 @@ struct Fixture {
     ~Fixture() { q.db.closeAll(); }
 
     void familia(int numero, std::uint32_t registro) {
-        q.MNUMERO = numero;
-        q.MREGISLIS = registro;
-        q.MMENUDECLA = "0123";
+        q.familia.MNUMERO = numero;
+        q.familia.MREGISLIS = registro;
+        q.familia.MMENUDECLA = "0123";
     }
 };
 

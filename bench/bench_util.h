@@ -65,7 +65,7 @@ inline void altaFamilia(Qdx& q, int n) {
     WorkArea& l = q.db.select(kAreaLista);
     l.appendBlank();
     l.replace({{"RENTANUM", n}, {"DECLANUM", 0}, {"PATIMPRES", "  "}});
-    q.MREGISLIS = l.numeroRegistro();
+    q.familia.MREGISLIS = l.numeroRegistro();
     l.appendBlank();
     l.replace({{"RENTANUM", n}, {"DECLANUM", 1}});
     l.unlock();

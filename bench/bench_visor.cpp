@@ -43,7 +43,7 @@ public:
             l.unlock();
             return l.numeroRegistro();
         };
-        q_.MREGISLIS = alta(0, {{"CONYUCLA", std::string("+")}, {"ELEDECLAR", std::string("C")}});
+        q_.familia.MREGISLIS = alta(0, {{"CONYUCLA", std::string("+")}, {"ELEDECLAR", std::string("C")}});
         alta(1, {});
         alta(2, {});
         WorkArea& r = q_.db.area(kAreaRenta14);
@@ -56,18 +56,18 @@ public:
             r.replace(campoValor(5), Num(1 + i % 5));
             r.unlock();
         }
-        q_.MNUMERO = 1;
-        q_.MMENUDECLA = "012";
+        q_.familia.MNUMERO = 1;
+        q_.familia.MMENUDECLA = "012";
         q_.mem.MMEMIMPWIN = "+";
         q_.mem.MMEMDIRWIN = "true";
         registraPaginas(paginas_);
     }
     // The joint return calculated and every page into the text file.
     void visualiza() {
-        calculaRenta(q_, Declaracion::conjunta(q_), "SI");
-        for (int n = 1; n <= 20; ++n) q_.calc.A_PAGINA[n] = 1;
         Visor v(q_);
-        v.MMENUVIS = q_.MMENUDECLA;
+        calculaRenta(q_, v.calculo, Declaracion::conjunta(q_), "SI");
+        for (int n = 1; n <= 20; ++n) v.calculo.A_PAGINA[n] = 1;
+        v.MMENUVIS = q_.familia.MMENUDECLA;
         v.MNOMBREVIS = "RENTA :   1/ 0.- CONJUNTA : FAMILIA DE PRUEBA";
         q_.MODOSALIDA = std::string(modo::Impresora);
         corridaVisor(v, paginas_, "00");

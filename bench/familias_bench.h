@@ -95,12 +95,13 @@ public:
     // Return d of the family (0 the joint return) through the toolkit's
     // call, the family current as the family prompt leaves it.
     CalcContext& calcula(int num, long regFam, const std::string& menu, int d) {
-        q_.MNUMERO = num;
-        q_.MREGISLIS = static_cast<std::uint32_t>(regFam);
-        q_.MMENUDECLA = menu;
-        calculaRenta(q_, d == 0 ? Declaracion::conjunta(q_) : Declaracion::individual(static_cast<char>('0' + d)),
+        q_.familia.limpia();
+        q_.familia.MNUMERO = num;
+        q_.familia.MREGISLIS = static_cast<std::uint32_t>(regFam);
+        q_.familia.MMENUDECLA = menu;
+        calculaRenta(q_, calc_, d == 0 ? Declaracion::conjunta(q_) : Declaracion::individual(static_cast<char>('0' + d)),
                      "SI");
-        return q_.calc;
+        return calc_;
     }
 
 private:
@@ -108,6 +109,7 @@ private:
     HeadlessFrontend fe_;
     Console con_{fe_};
     Qdx q_{con_, initialSettings()};
+    CalcContext calc_;
     std::unique_ptr<DbfCalcTables> tablas_;
 };
 

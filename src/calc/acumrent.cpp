@@ -368,7 +368,7 @@ bool F_ACUMRENT(CalcContext& c, const RegistroLista& miembro, std::span<const El
     if (run.empty()) return true;
     c.MAPARTADO = run.front().apartado;
     c.MREGISCALC = run.front().recno;
-    c.MAMBITO = numeroAmbito(c.MNUMERO);
+    c.MAMBITO = numeroAmbito(c.fam().numero());
     c.MAMBITO += std::to_string(run.front().declanum);
     c.MAMBITO += c.MAPARTADO;
     const FilaApartado* f = fila(c.MAPARTADO);

@@ -117,7 +117,7 @@ void hijosYOtros(CalcContext& c, CalcTables& t, const RegistroLista& fam) {
         Num ingresos;
         std::string obl = " ";
         if (cla == "+") {
-            const RegistroLista& hijo = t.lista(t.buscaMiembro(c.MREGISLIS, c.MNUMERO, n + 2));
+            const RegistroLista& hijo = t.lista(t.buscaMiembro(c.fam().MREGISLIS, c.fam().numero(), n + 2));
             ingresos = hijo.num("BASEGEN") + hijo.num("BASEESP");
             obl = hijo.text("OBLDEC");
         }
@@ -257,8 +257,8 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     c.A_DED_APL.ceros();
 
     // 2. Community.
-    const RegistroLista& familia = t.lista(c.MREGISLIS);
-    c.MCOMUNIDAD = comunidadDeclaracion(t, c.MREGISLIS, c.MNUMERO, digits);
+    const RegistroLista& familia = t.lista(c.fam().MREGISLIS);
+    c.MCOMUNIDAD = comunidadDeclaracion(t, c.fam().MREGISLIS, c.fam().numero(), digits);
 
     // 3. Re-read sections.  Sums run in cents and go into the cells once
     // the walk is over.
@@ -331,7 +331,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     vuelca(c.A_DED_SDO, sdo);
 
     // 4. Person of the return.
-    const long recPersona = conjunta ? c.MREGISLIS : ultimo;
+    const long recPersona = conjunta ? c.fam().MREGISLIS : ultimo;
     const RegistroLista& persona = t.lista(recPersona);
     const std::optional<int> nac = persona.year("DECLANAC");
     L[LQ_MIN_PERSONAL] = kMinPersonal;
@@ -357,7 +357,7 @@ void F_CALCUDED(CalcContext& c, CalcTables& t, std::string_view digits, std::str
     if (conjunta || c.MDECLAR == "1" || c.MDECLAR == "2") hijosYOtros(c, t, familia);
 
     // 7. Stored values of the return's own record.
-    const long recPropio = conjunta ? c.MREGISLIS : t.buscaMiembro(c.MREGISLIS, c.MNUMERO, std::atoi(c.MDECLAR.c_str()));
+    const long recPropio = conjunta ? c.fam().MREGISLIS : t.buscaMiembro(c.fam().MREGISLIS, c.fam().numero(), std::atoi(c.MDECLAR.c_str()));
     const RegistroLista& propio = t.lista(recPropio);
     L[LQ_BASE_AHORRO] = propio.num("BASEESP");
     L[LQ_PAGOS_CUENTA] = propio.num("RETENCION");

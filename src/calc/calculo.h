@@ -3,10 +3,12 @@
 // reductions, quotas, deductions and the differential quota.  Both leave
 // their results in the CalcContext.
 //
-// Call contract: set MNUMERO, MREGISLIS, MMENUDECLA, MCLADEC "O", MOBLDEC
+// Call contract: point `familia` at the family (its MNUMERO, MREGISLIS and
+// MMENUDECLA are read there), set MCLADEC "O", MOBLDEC
 // ("-" to read the obligation afterwards), M_LLAMAACA; for an individual
 // return of digit d pass digits = d, MDECLAR = d and MPOS <= MMAX; for the
-// joint return pass MMENUDECLA without its leading "0" and MPOS > MMAX.
+// joint return pass the family's digits without the leading "0" and
+// MPOS > MMAX.
 // The digit string never holds "0": the couple's common items are reached
 // through digits 1 and 2, each at half.  The program's subsystems do not
 // call these steps themselves: they calculate through kit/calculo.h,

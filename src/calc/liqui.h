@@ -5,6 +5,7 @@
 // by the names below right after F_CALCUDED has filled them.
 #pragma once
 
+#include "platform/familiaactual.h"
 #include "platform/num.h"
 
 #include <array>
@@ -351,8 +352,9 @@ struct AnoNac {
     std::optional<int> ano;      // empty birth date: no year
 };
 
-// Everything the income-tax calculation reads and writes.  The shell
-// creates one at start-up; each calculation zeroes and refills the arrays.
+// Everything the income-tax calculation reads and writes.  The operation
+// that asks for a calculation owns one (finishing, the viewer, the filing
+// batch ...); each calculation zeroes and refills the arrays.
 struct CalcContext {
     // Liquidation arrays.
     Liquidacion A_LIQUI;
@@ -370,10 +372,11 @@ struct CalcContext {
     // Exists only while F_QDXCALRE runs.
     std::vector<AnoNac> A_PLA_NAC;
 
-    // Set by the caller before the calculation.
-    int MNUMERO = 0;             // family number
-    long MREGISLIS = 0;          // record number of the family record
-    std::string MMENUDECLA;      // the family's declarant digits
+    // Set by the caller before the calculation.  The family (its number,
+    // family record and declarant digits) is read where the caller keeps
+    // it, never copied.
+    const FamiliaActual* familia = nullptr;
+    const FamiliaActual& fam() const { return familiaDelCalculo(familia); }
     std::string MDECLAR;         // digit of the individual return
     int MPOS = 0, MMAX = 0;      // MPOS > MMAX: the joint return
     std::string MCLADEC = "O";   // class of the return, always "O"
@@ -384,7 +387,7 @@ struct CalcContext {
     // community: the family's community that the entry screens use is kept
     // elsewhere and never touched by a calculation.
     int MCOMUNIDAD = 0;
-    Num MPART;
+    Num MPART = 1;
     Num MTIPMEDA, MTIPMEDB, MTIPMEDC;
 
     // State of the walk over the elements.

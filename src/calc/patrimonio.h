@@ -1,9 +1,8 @@
 // The wealth-tax return of one member: the totals by class, the class and
 // page flags, the base, the quota on the scale, the limit against income
-// tax, the deductions, the bonus and the quota to pay.  The run's context
-// holds one, overwritten by every wealth calculation (wealth/calcpat.h);
-// finishing, the wealth viewer and the form-714 writers read it right
-// after.  The wealth tax keeps its own obligation flag, apart from the
+// tax, the deductions, the bonus and the quota to pay.  The operation that
+// asks for a wealth calculation owns one (wealth/calcpat.h) and reads the
+// results from it right after.  The wealth tax keeps its own obligation flag, apart from the
 // income tax's.
 #pragma once
 
@@ -34,11 +33,12 @@ struct Patrimonio {
     Cells<int, kPaginasPatrimonio> A_PAGINAPA; // 1: the page of form 714 has data
 
     // ---- Set by the caller --------------------------------------------------
-    int MNUMERO = 0;               // family number
-    long MREGISLIS = 0;            // record number of the family record
-    std::string MMENUDECLA;        // a leading "0": the couple has common items
+    // The family: its number, family record, declarant digits (a leading
+    // "0": the couple has common items) and DECLAEXT ("+", "1", "3":
+    // non-resident or real obligation), read where the caller keeps it.
+    const FamiliaActual* familia = nullptr;
+    const FamiliaActual& fam() const { return familiaDelCalculo(familia); }
     std::string MDECLAR;           // the member whose return it is
-    std::string MDECLAEXT = " ";   // the family's DECLAEXT: "+", "1", "3" non-resident or real obligation
     Num MPATOBLBIE = ejercicio().obligacionBienes;  // goods above which the return is due
     Num MPATDEDGEN = ejercicio().minimoExento;      // general exempt minimum
 

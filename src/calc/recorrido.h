@@ -52,19 +52,22 @@ inline std::string numeroAmbito(int numero) {
 template <class F>
 void recorreElementos(CalcContext& c, CalcTables& t, std::string_view digits, F&& f) {
     c.M_MAX = static_cast<int>(digits.size());
-    const bool comunes = !c.MMENUDECLA.empty() && c.MMENUDECLA[0] == '0';
+    const FamiliaActual& fam = c.fam();
+    const int numero = fam.numero();
+    const long regislis = fam.MREGISLIS;
+    const bool comunes = !fam.MMENUDECLA.empty() && fam.MMENUDECLA[0] == '0';
     for (int p = 1; p <= c.M_MAX; ++p) {
         const char d = digits[static_cast<size_t>(p - 1)];
         if (d < '1' || d > '8') continue;
         const int digit = d - '0';
         c.M_POS = p;
         c.M_DEC = std::string(1, d);
-        const long rec = t.buscaMiembro(c.MREGISLIS, c.MNUMERO, digit);
+        const long rec = t.buscaMiembro(regislis, numero, digit);
         auto anda = [&](int g, const Num& mul) {
             c.M_MUL = mul;
-            c.MAMBITO = numeroAmbito(c.MNUMERO);
+            c.MAMBITO = numeroAmbito(numero);
             c.MAMBITO += static_cast<char>('0' + g);
-            f(p, rec, t.grupoLeido(c.MNUMERO, g));
+            f(p, rec, t.grupoLeido(numero, g));
         };
         if (comunes && (digit == 1 || digit == 2)) anda(0, kMedio());
         anda(digit, Num(1));

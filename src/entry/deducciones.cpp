@@ -116,7 +116,7 @@ PantallaSeccion pantallaBaseDeducciones(const char* apartado) {
 }
 
 int comunidadDeclarante(const Qdx& q, const ContextoElemento& e) {
-    const Num& c = e.MAPARTADO == "DA" && e.MDECLAR == "2" ? q.MCONYUCOM : q.MCOMUNIDAD;
+    const Num& c = e.MAPARTADO == "DA" && e.MDECLAR == "2" ? q.familia.MCONYUCOM : q.familia.MCOMUNIDAD;
     return static_cast<int>(c.toLong());
 }
 

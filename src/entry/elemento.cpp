@@ -64,15 +64,15 @@ bool elementoAnulado(const ContextoElemento& e) {
 // back on the declarant's record.
 void marcaPatrimonio(Qdx& q, const ContextoElemento& e) {
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (!l.eof() && RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) {
         const std::string estado = l.getC("PATIMPRES");
         const bool activado = estado.empty() || estado[0] != '0';
         if (activado || !isBlank(e.MCLAVE)) l.replace("PATIMPRES", "  ");
     }
     l.unlock();
-    l.go(q.MREGISLIS);
-    const long familia = q.MNUMERO.toLong();
+    l.go(q.familia.MREGISLIS);
+    const long familia = q.familia.MNUMERO.toLong();
     const long digito = std::atol(e.MDECLAR.c_str());
     while (!l.eof() && l.getN("RENTANUM").toLong() == familia && l.getN("DECLANUM").toLong() != digito) l.skip();
 }
@@ -202,7 +202,7 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
         }
         if (!ADDREC(q.db, q.con.keyboard, kEsperaSinLimite)) return false;
         e.MNUEVOELE = numero;
-        r.replace({{"RENTANUM", q.MNUMERO}, {"DECLANUM", Num::val(e.MDECLAR)}, {"ELEMENTO", numero}});
+        r.replace({{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", Num::val(e.MDECLAR)}, {"ELEMENTO", numero}});
         if (e.MREGIS == 0) e.MREGIS = r.numeroRegistro();
         e.MREGISELE = r.numeroRegistro();
         e.MELEMENTO = numero;
@@ -261,7 +261,7 @@ LineasComunidad lineasComunidad(int comunidad) {
 }
 
 bool F_PANTACOM(Qdx& q, ContextoElemento& e) {
-    const Num& comunidad = e.MDECLAR == "2" ? q.MCONYUCOM : q.MCOMUNIDAD;
+    const Num& comunidad = e.MDECLAR == "2" ? q.familia.MCONYUCOM : q.familia.MCOMUNIDAD;
     const LineasComunidad c = lineasComunidad(static_cast<int>(comunidad.toLong()));
     Screen& s = q.con.screen;
     int k = 0;

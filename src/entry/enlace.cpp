@@ -302,7 +302,7 @@ std::string mascaraRegistro(std::uint32_t registros) {
 bool F_ASIGPATR(Qdx& q, ContextoElemento& e) {
     Screen& s = q.con.screen;
     WorkArea& renta = q.db.select(kAreaRenta14);
-    const int familia = static_cast<int>(q.MNUMERO.toLong());
+    const int familia = q.familia.numero();
     const int declarante = std::atoi(e.MDECLAR.c_str());
     std::string mensaje;
     limpiaMensaje(q);
@@ -438,13 +438,13 @@ bool F_ASIGPATR(Qdx& q, ContextoElemento& e) {
     e.MCLAVE = F_DEVUPA(e.MCLAVE);
 
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (!l.eof() && prefixEquals(l.getC("PATIMPRES"), "0")) {
         RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
         l.replace("PATIMPRES", "  ");
         l.unlock();
     }
-    for (; !l.eof() && l.getN("RENTANUM") == q.MNUMERO; l.skip())
+    for (; !l.eof() && l.getN("RENTANUM") == q.familia.MNUMERO; l.skip())
         if (l.getN("DECLANUM") == Num(declarante)) break;
     WorkArea& r = q.db.select(kAreaRenta14);
     if (q.mem.MMEMDOS == "-") {

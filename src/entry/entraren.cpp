@@ -1,6 +1,7 @@
 #include "entry/entraren.h"
 
 #include <array>
+#include <memory>
 
 #include "entry/elemento.h"
 #include "registros/renta14.h"
@@ -121,7 +122,7 @@ void iniciaDeclarante(ContextoElemento& e) {
 void activaRenta(Qdx& q) {
     const int anterior = q.db.current;
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (!l.eof() && prefixEquals(l.getC("ELEDECLAR"), "0")) {
         RECLOCK(q.db, q.con.keyboard, 0);
         l.replace("ELEDECLAR", " ");
@@ -133,7 +134,7 @@ void activaRenta(Qdx& q) {
 void marcaRentaInacabada(Qdx& q, std::string_view declar) {
     const int anterior = q.db.current;
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (!l.eof()) {
         RECLOCK(q.db, q.con.keyboard, 0);
         l.replace("ELEDECLAR", " ");
@@ -143,7 +144,7 @@ void marcaRentaInacabada(Qdx& q, std::string_view declar) {
         const Num familia = l.getN("RENTANUM");
         for (; !l.eof() && l.getN("RENTANUM") == familia; l.skip())
             if (l.getN("DECLANUM") == Num(digito)) break;
-        if (l.eof() || l.getN("RENTANUM") != familia) l.go(q.MREGISLIS);
+        if (l.eof() || l.getN("RENTANUM") != familia) l.go(q.familia.MREGISLIS);
     }
     q.db.current = anterior;
 }
@@ -151,7 +152,10 @@ void marcaRentaInacabada(Qdx& q, std::string_view declar) {
 bool F_MOSTRARE(Qdx& q) {
     const int anterior = q.db.current;
     const Declaracion familia = Declaracion::conjunta(q);
-    CalcContext& c = q.calc;
+    // The marks' own accumulation, held apart from the stack (its arrays are
+    // large) and gone with the marks.
+    auto calculo = std::make_unique<CalcContext>();
+    CalcContext& c = *calculo;
     acumulaRenta(q, c, familia);
     const bool i1 = marcaI1(q, familia);
 
@@ -170,7 +174,6 @@ bool F_MOSTRARE(Qdx& q) {
         }
         if (marca) s.write(m.fila, m.columna, "->");
     }
-    c.A_APARTADO.fill(0);
     q.db.area(kAreaRenta14).orden(kOrdenSeccion);
     q.db.current = anterior;
     return true;
@@ -268,7 +271,7 @@ void ENTRAREN(Qdx& q, const RutinasPantalla& rutinas) {
         e.MAPARTADO = sec->apartado;
 
         // 4. Declarants offered: no joint return for work income.
-        menuval = q.MMENUDECLA;
+        menuval = q.familia.MMENUDECLA;
         if (e.MAPARTADO == "A " && !menuval.empty() && menuval[0] == '0') menuval.erase(0, 1);
         e.MDECLAR = " ";
         q.MMENSAJE = "/ [" + F_DECLA(menuval) + "] Declarantes";
@@ -297,7 +300,7 @@ void ENTRAREN(Qdx& q, const RutinasPantalla& rutinas) {
 
             // 8. The group and the per-declarant values.
             const int digito = e.MDECLAR[0] - '0';
-            e.MAMBITO = claveGrupo(static_cast<int>(q.MNUMERO.toLong()), digito, e.MAPARTADO);
+            e.MAMBITO = claveGrupo(q.familia.numero(), digito, e.MAPARTADO);
             WorkArea& r = q.db.select(kAreaRenta14);
             r.orden(kOrdenSeccion);
             e.MREGIS = primerRegistroGrupo(r, e.MAMBITO);

@@ -92,7 +92,7 @@ bool comunidadValida(const Num& n) { return (n >= Num(1) && n <= Num(13)) || (n 
 
 // The member record of this role, deletion-marked or not; 0 when none.
 std::uint32_t buscaMiembro(Qdx& q, WorkArea& l, int declanum) {
-    return lista::buscaMiembroBorrado(q.db, l, q.MREGISLIS, declanum);
+    return lista::buscaMiembroBorrado(q.db, l, q.familia.MREGISLIS, declanum);
 }
 
 void bloquea(Qdx& q, WorkArea& l, std::uint32_t registro) {
@@ -124,9 +124,9 @@ void escribeConyuge(WorkArea& l, const std::string& cla, const std::string& dni,
 // appended; left current and locked.  True when it was appended.
 bool miembro(Qdx& q, WorkArea& l, int declanum) {
     q.db.select(l.number());
-    if (lista::recuperaMiembro(q.db, q.con.keyboard, q.MREGISLIS, declanum) != 0) return false;
+    if (lista::recuperaMiembro(q.db, q.con.keyboard, q.familia.MREGISLIS, declanum) != 0) return false;
     ADDREC(q.db, q.con.keyboard, 0);
-    l.replace({{"RENTANUM", q.MNUMERO}, {"DECLANUM", declanum}});
+    l.replace({{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", declanum}});
     return true;
 }
 
@@ -289,7 +289,7 @@ Caratula::Caratula()
 void cargaCaratula(Qdx& q, Caratula& c) {
     c = Caratula();
     c.MINICIO = q.MRENPERINI + 1;
-    if (q.MNUMERO == Num(999)) {
+    if (q.familia.MNUMERO == Num(999)) {
         c.MPERIODO = q.MRENPERFIN;
         c.MELEDECLAR = "0";
         c.MPATIMPRES = " ";
@@ -298,7 +298,7 @@ void cargaCaratula(Qdx& q, Caratula& c) {
     }
     c.modo = Modo::Consulta;
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     c.MPERIODO = l.getD("PERIODO");
     c.MCOMUNFAM = l.getN("COMUNIDAD");
     c.MREGIMMAT = codigo(l.getC("REGIMMAT"), " GS34");
@@ -353,7 +353,7 @@ void cargaCaratula(Qdx& q, Caratula& c) {
         }
         if (c.MCOMUNCON.isZero()) c.MCOMUNCON = c.MCOMUNFAM;
     }
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
 }
 
 // ---- Screens -------------------------------------------------------------
@@ -505,7 +505,7 @@ void DATOS1(Qdx& q, Caratula& c, const PantallaCaratula& datos11) {
         if (!grabaCaratula(q, c)) return;
         c.modo = Modo::Consulta;
         if (datos11) datos11(q, c);
-        else q.MMENUDECLA = digitosFamilia(q.db.area(kAreaLista), q.MREGISLIS);
+        else q.familia.MMENUDECLA = digitosFamilia(q.db.area(kAreaLista), q.familia.MREGISLIS);
         return;
     }
 }
@@ -562,14 +562,14 @@ bool asignaNumero(Qdx& q, Caratula& c) {
         }
         if (numero > ultimo) t.replace("TEXTO", conCorrelativo(texto, numero));
 
-        q.MNUMERO = numero;
+        q.familia.MNUMERO = numero;
         q.db.select(kAreaLista);
         ADDREC(q.db, q.con.keyboard, 0);
         // Reserved as the family prompt reserves: the mark, backed by the
         // reservation lock.
         tomaReserva(l, int(numero.toLong()));
         l.replace({{"RENTANUM", numero}, {"DECLANUM", 0}, {"CARACTER", "R "}});
-        q.MREGISLIS = l.numeroRegistro();
+        q.familia.MREGISLIS = l.numeroRegistro();
         t.unlock();
         c.rechazo.clear();
         return true;
@@ -578,7 +578,7 @@ bool asignaNumero(Qdx& q, Caratula& c) {
 
 bool grabaCaratula(Qdx& q, Caratula& c) {
     WorkArea& l = q.db.area(kAreaLista);
-    if (q.MNUMERO == Num(999) && !asignaNumero(q, c)) return false;
+    if (q.familia.MNUMERO == Num(999) && !asignaNumero(q, c)) return false;
 
     const bool conConyuge = c.MCONYUCLA == "+";
     if (c.MCONYUCLA == " ") {
@@ -591,7 +591,7 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
     }
 
     // The FAMILIA record.
-    bloquea(q, l, q.MREGISLIS);
+    bloquea(q, l, q.familia.MREGISLIS);
     for (const auto& [campo, var] : kCamposComoEstan) l.replace(campo, c.*var);
     l.replace("COMUNIDAD", c.MCOMUNFAM);
     l.replace("DIAS", Num(c.MPERIODO - c.MINICIO + 1));
@@ -607,12 +607,13 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
 
     // A finished joint return not yet filed is unfinished again.
     if (c.MELEDECLAR == "C" && l.getC("RENIMPRES").starts_with("-")) c.MELEDECLAR = " ";
-    q.MNOMBRE = l.getC("DECLANOM");
-    q.MCOMUNIDAD = c.MCOMUNFAM;
-    q.MCONYUCOM = conConyuge ? c.MCOMUNCON : Num(0);
+    q.familia.MNOMBRE = l.getC("DECLANOM");
+    q.familia.MCOMUNIDAD = c.MCOMUNFAM;
+    q.familia.MCONYUCOM = conConyuge ? c.MCOMUNCON : Num(0);
+    q.familia.MDECLAEXT = c.MDECLAEXT;
 
     // The declarant's record.
-    q.MMENUDECLA = "1";
+    q.familia.MMENUDECLA = "1";
     if (miembro(q, l, lista::kDeclarante)) {
         c.MELEDECLAR = " ";
         c.MPATIMPRES = " ";
@@ -628,7 +629,7 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
     // The spouse's record: written while the spouse belongs to the family,
     // otherwise marked deleted (its data kept for a later return).
     if (conConyuge) {
-        q.MMENUDECLA = "012";
+        q.familia.MMENUDECLA = "012";
         if (miembro(q, l, lista::kConyuge)) {
             c.MELEDECLAR = " ";
             c.MPATIMPRES = " ";
@@ -652,7 +653,7 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
 void grabaEstadosFamilia(Qdx& q, const Caratula& c) {
     WorkArea& l = q.db.area(kAreaLista);
     // An old disk number in RENIMPRES leaves ELEDECLAR alone.
-    bloquea(q, l, q.MREGISLIS);
+    bloquea(q, l, q.familia.MREGISLIS);
     if (Num::val(l.getC("RENIMPRES")) < Num(1)) l.replace("ELEDECLAR", c.MELEDECLAR);
     if (l.getC("PATIMPRES").starts_with("-")) l.replace("PATIMPRES", c.MPATIMPRES.substr(0, 1) + " ");
     l.unlock();
@@ -672,14 +673,14 @@ void ENTRACAR(Qdx& q, const PantallaCaratula& datos11) {
     Caratula c;
     c.MELEDECLAR = " ";
     WorkArea& l = q.db.select(kAreaLista);
-    if (q.MNUMERO == Num(999)) {
+    if (q.familia.MNUMERO == Num(999)) {
         q.con.screen.restore(q.MPANTAMENU);
         q.con.screen.write(1, 1, "Nueva Alta");
         DATOS1(q, c, datos11);
-        if (q.MNUMERO == Num(999)) {
-            q.MNUMERO = 0;
+        if (q.familia.MNUMERO == Num(999)) {
+            q.familia.MNUMERO = 0;
         } else {
-            bloquea(q, l, q.MREGISLIS);
+            bloquea(q, l, q.familia.MREGISLIS);
             l.replace({{"ELEDECLAR", "0"}, {"RENIMPRES", "- "}, {"PATIMPRES", "0 "}});
             l.unlock();
         }

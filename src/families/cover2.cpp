@@ -171,8 +171,8 @@ void colaPersona(Qdx& q, int fila, std::string& dni, std::string& nom, const cha
 // MMENUDECLA from the FAMILIA record as stored.
 void rehaceMenuDecla(Qdx& q) {
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.MREGISLIS);
-    q.MMENUDECLA = lista::digitosDeclarantes(l);
+    l.go(q.familia.MREGISLIS);
+    q.familia.MMENUDECLA = lista::digitosDeclarantes(l);
 }
 
 // Locks record `registro` of the family table (waiting as long as another
@@ -288,7 +288,7 @@ std::string codigosConvivencia(const std::string& conyucla) { return conyucla ==
 
 void cargaCaratula2(Qdx& q, Caratula2& d) {
     d = Caratula2();
-    bloquea(q, q.MREGISLIS);
+    bloquea(q, q.familia.MREGISLIS);
     const WorkArea& l = q.db.area(kAreaLista);
     for (int n = 1; n <= kHijos; ++n) {
         const auto i = static_cast<size_t>(n);
@@ -313,7 +313,7 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
     q.db.hideDeleted = false;
 
     // 1. The FAMILIA record's blocks.
-    bloquea(q, q.MREGISLIS);
+    bloquea(q, q.familia.MREGISLIS);
     for (int n = 1; n <= kHijos; ++n) {
         const auto i = static_cast<size_t>(n);
         for (const auto& k : kColumnasHijo) l.replace(lista::posHijo(n, k.campo), (d.*k.fila)[i]);
@@ -343,7 +343,7 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
     bool miembroPendiente = false;
     for (int declanum : {lista::kDeclarante, lista::kConyuge}) {
         if (declanum == lista::kConyuge && c.MCONYUCLA != "+") continue;
-        if (lista::buscaMiembro(l, q.MREGISLIS, declanum) && !l.marcaBorrado() && pendiente(l))
+        if (lista::buscaMiembro(l, q.familia.MREGISLIS, declanum) && !l.marcaBorrado() && pendiente(l))
             miembroPendiente = true;
     }
 
@@ -353,11 +353,11 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
         const auto i = static_cast<size_t>(n);
         const int declanum = lista::declaHijo(n);
         if (d.A_HIJOCLA[i] == "+") {
-            std::uint32_t r = lista::recuperaMiembro(q.db, q.con.keyboard, q.MREGISLIS, declanum);
+            std::uint32_t r = lista::recuperaMiembro(q.db, q.con.keyboard, q.familia.MREGISLIS, declanum);
             if (r == 0) {
                 q.db.select(kAreaLista);
                 ADDREC(q.db, q.con.keyboard, 0);
-                l.replace({{"RENTANUM", q.MNUMERO}, {"DECLANUM", declanum}});
+                l.replace({{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", declanum}});
                 c.MELEDECLAR = " ";
                 c.MPATIMPRES = " ";
             }
@@ -369,7 +369,7 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
             if (pendiente(l)) miembroPendiente = true;
             if (l.getC("PATIMPRES").starts_with("-")) c.MPATIMPRES = " ";
             l.unlock();
-        } else if (std::uint32_t r = lista::buscaMiembroBorrado(q.db, l, q.MREGISLIS, declanum);
+        } else if (std::uint32_t r = lista::buscaMiembroBorrado(q.db, l, q.familia.MREGISLIS, declanum);
                    r != 0 && !l.marcaBorrado()) {
             bloquea(q, r);
             l.del();

@@ -30,7 +30,7 @@ std::string etiqueta(const WorkArea& l, char digito) {
 
 // True when area 3 holds data of that declarant for the code.
 bool tieneDatos(Qdx& q, char digito, std::string_view code) {
-    const std::string clave = q.MNUMERO.str(3, 0) + std::string(1, digito) + std::string(code);
+    const std::string clave = q.familia.MNUMERO.str(3, 0) + std::string(1, digito) + std::string(code);
     return q.db.area(kAreaRenta14).busquedaClave(clave);
 }
 
@@ -71,7 +71,7 @@ bool F_LOCADECL(Qdx& q, Declarantes& d, std::string_view code) {
     }
     // Every member record of the family, in record order; members who left
     // (deletion mark) are hidden.
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     const Num familia = l.getN("RENTANUM");
     for (l.skip(); !l.eof() && l.getN("RENTANUM") == familia; l.skip()) {
         ++fila;
@@ -115,22 +115,22 @@ bool F_DECLARAN(Qdx& q, Declarantes& d, std::string_view code) {
         if (d.MDECLAR == "-") return true;
 
         const char digito = d.MDECLAR.empty() ? ' ' : d.MDECLAR[0];
-        l.go(q.MREGISLIS);
+        l.go(q.familia.MREGISLIS);
         d.MPERCE = etiqueta(l, digito);
         // Only a record of this family may become current: a member the
         // digits promise but whose record is missing is refused.
-        if (!lista::buscaMiembro(l, q.MREGISLIS, digito - '0') || l.getN("RENTANUM") != q.MNUMERO) {
+        if (!lista::buscaMiembro(l, q.familia.MREGISLIS, digito - '0') || l.getN("RENTANUM") != q.familia.MNUMERO) {
             avisoTecla(q, cp("¡ NO EXISTE EL REGISTRO DE ESE DECLARANTE ! Pulse una tecla"));
-            l.go(q.MREGISLIS);
+            l.go(q.familia.MREGISLIS);
             d.MDECLAR = " ";
             continue;
         }
 
         q.MMENSAJE = "/ [" + F_DECLA(d.MMENUVAL) + "] Declarantes";
-        const std::string nombre = digito == '0' ? q.MNOMBRE : l.getC("DECLANOM");
+        const std::string nombre = digito == '0' ? q.familia.MNOMBRE : l.getC("DECLANOM");
         s.clear(1, 1, 1, 78);
         s.write(1, 4, "Declarante : ");
-        s.write(1, 17, formatMask(q.MNUMERO, "999"));
+        s.write(1, 17, formatMask(q.familia.MNUMERO, "999"));
         s.write(1, 20, "/" + std::string(1, digito) + ".- " + d.MPERCE + ": " + nombre);
         return true;
     }

@@ -37,18 +37,19 @@ constexpr int kTeclasAccion[] = {'+', '-', '.'};
 
 // Loads the family context from the FAMILIA record under the cursor.
 void cargaFamilia(Qdx& q, WorkArea& l) {
-    q.MREGISLIS = l.numeroRegistro();
-    q.MNOMBRE = padRight(l.getC("DECLANOM"), 35);
-    q.MCOMUNIDAD = l.getN("COMUNIDAD");
-    q.MCONYUCOM = q.MCOMUNIDAD;
-    q.MMENUDECLA = lista::digitosDeclarantes(l);
+    q.familia.MREGISLIS = l.numeroRegistro();
+    q.familia.MNOMBRE = padRight(l.getC("DECLANOM"), 35);
+    q.familia.MCOMUNIDAD = l.getN("COMUNIDAD");
+    q.familia.MCONYUCOM = q.familia.MCOMUNIDAD;
+    q.familia.MMENUDECLA = lista::digitosDeclarantes(l);
+    q.familia.MDECLAEXT = l.getC("DECLAEXT");
     if (l.getC("CONYUCLA") == lista::cla::kConRenta) {
         // The spouse's own community; 0 (or no record) means the family's.
-        if (lista::buscaMiembro(l, q.MREGISLIS, lista::kConyuge)) {
+        if (lista::buscaMiembro(l, q.familia.MREGISLIS, lista::kConyuge)) {
             const Num c = l.getN("COMUNIDAD");
-            if (!c.isZero()) q.MCONYUCOM = c;
+            if (!c.isZero()) q.familia.MCONYUCOM = c;
         }
-        l.go(q.MREGISLIS);
+        l.go(q.familia.MREGISLIS);
     }
 }
 
@@ -100,7 +101,7 @@ Eleccion tomaFamilia(Qdx& q, Num numero) {
     // lock goes with this station's next lock or release.
     l.replace("CARACTER", lista::caracter::kReservada);
     if (q.mem.MMEMDOS == "-") l.volcado();
-    q.MNUMERO = numero;
+    q.familia.MNUMERO = numero;
     cargaFamilia(q, l);
     return Eleccion::Elegida;
 }
@@ -108,7 +109,7 @@ Eleccion tomaFamilia(Qdx& q, Num numero) {
 std::string F_RENTA(Qdx& q) {
     Console& c = q.con;
     Screen& s = c.screen;
-    q.MNOMBRE.assign(35, ' ');
+    q.familia.MNOMBRE.assign(35, ' ');
     // Windows the caller has open stay; only the search window is closed.
     const std::size_t ventanas = q.A_VENTANA.size();
     for (;;) {
@@ -117,8 +118,8 @@ std::string F_RENTA(Qdx& q) {
         for (int k : kTeclasAccion) bindKey(q, k, F_SETMENU);
         aviso(q);
         s.write(23, 4, cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + q.MMENSAJE);
-        F_GET(q, 23, 17, q.MNUMERO, "999", {}, [](Qdx& k) {
-            if (k.MNUMERO > Num(0) && k.MNUMERO < Num(lista::kNumeroNuevo)) return true;
+        F_GET(q, 23, 17, q.familia.MNUMERO, "999", {}, [](Qdx& k) {
+            if (k.familia.MNUMERO > Num(0) && k.familia.MNUMERO < Num(lista::kNumeroNuevo)) return true;
             aviso(k);
             return false;
         });
@@ -131,20 +132,20 @@ std::string F_RENTA(Qdx& q) {
         cierraHasta(q, ventanas);
         limpiaMensaje(q);
 
-        if (q.MNUMERO == Num(-1)) {
+        if (q.familia.MNUMERO == Num(-1)) {
             s.clear(1, 1, 1, 78);
-            q.MNUMERO = 0;
+            q.familia.MNUMERO = 0;
             q.MMENSAJE.clear();
             return "-";
         }
-        if (q.MNUMERO.isZero()) {
+        if (q.familia.MNUMERO.isZero()) {
             F_LOCA(q);
             q.MMENSAJE = conAlta(q) ? "(+) Alta " : "ELIJA DECLARACION";
             continue;
         }
-        if (q.MNUMERO == Num(lista::kNumeroNuevo)) return "+";
+        if (q.familia.MNUMERO == Num(lista::kNumeroNuevo)) return "+";
 
-        if (const Eleccion e = tomaFamilia(q, q.MNUMERO); e != Eleccion::Elegida) {
+        if (const Eleccion e = tomaFamilia(q, q.familia.MNUMERO); e != Eleccion::Elegida) {
             rechaza(q, e);
             continue;
         }
@@ -157,15 +158,15 @@ std::string F_RENTA(Qdx& q) {
 bool F_LOCA(Qdx& q) {
     Console& c = q.con;
     Screen& s = c.screen;
-    q.MNOMBRE.assign(35, ' ');
+    q.familia.MNOMBRE.assign(35, ' ');
     F_ABRECUAD(q, 8, 35, 22, 79, " LOCALIZACION DE DECLARANTES ");
     aviso(q);
     s.write(11, 43, "PRIMEROS DIGITOS A BUSCAR");
     s.write(12, 36, "Declar.Nombre ");
-    F_GET(q, 13, 43, q.MNOMBRE, std::string(35, '!'));
+    F_GET(q, 13, 43, q.familia.MNOMBRE, std::string(35, '!'));
     c.entry.read();
 
-    const std::string buscado = trimRight(q.MNOMBRE);
+    const std::string buscado = trimRight(q.familia.MNOMBRE);
     WorkArea& l = q.db.select(kAreaLista);
     // Moves to the next member (never a FAMILIA record) whose name begins
     // with the typed letters; false at the end of the table.

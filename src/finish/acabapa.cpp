@@ -1,5 +1,6 @@
 #include "finish/acabapa.h"
 
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -21,12 +22,9 @@ namespace {
 constexpr std::string_view kMascaraAIngresar = "99,999,999.99";
 constexpr int kAnchoAvisoPatrimonio = 75;
 
-// The wealth calculation's results, read in this one place.
-Patrimonio& resultados(Qdx& q) { return q.pat; }
-
 // MMENUDECLA without its leading "0": the members with a return.
 std::string digitosMiembros(const Qdx& q) {
-    std::string d = q.MMENUDECLA;
+    std::string d = q.familia.MMENUDECLA;
     if (!d.empty() && d[0] == '0') d.erase(0, 1);
     return isBlank(d) ? std::string() : d;
 }
@@ -94,17 +92,17 @@ void revisa(Qdx& q, const Revision& r) {
     s.write(23, 4, "CALCULANDO . . .");
 
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     std::vector<LineaRevision> lineas;
     if (r.conjunta && l.getC("ELEDECLAR") == lista::ele::kConjunta) {
         s.write(5, 4, "DECLARACION CONJUNTA  . . . . . . . . . .");
-        lineas.push_back({q.MREGISLIS, '0', 5});
+        lineas.push_back({q.familia.MREGISLIS, '0', 5});
     } else {
         s.write(5, 6, "DECLARANTE");
         int p = 0;
         for (char d : digitosMiembros(q)) {
             ++p;
-            if (!lista::buscaMiembro(l, q.MREGISLIS, d - '0')) continue;
+            if (!lista::buscaMiembro(l, q.familia.MREGISLIS, d - '0')) continue;
             s.write(p + 6, 2, std::string(1, d) + ".- " + l.getC("DECLANOM"));
             lineas.push_back({l.numeroRegistro(), d, p + 6});
         }
@@ -141,20 +139,24 @@ void revisa(Qdx& q, const Revision& r) {
 
 AcabadoPatrimonio calculaYGuardaPatrimonio(Qdx& q, double espera) {
     AcabadoPatrimonio a;
-    const int familia = static_cast<int>(q.MNUMERO.toLong());
+    // The returns being calculated, held apart from the stack (their
+    // arrays are large).
+    auto calculo = std::make_unique<Patrimonio>();
+    Patrimonio& p = *calculo;
+    const int familia = q.familia.numero();
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (l.eof()) throw ErrorAcabado(familia, '0', cp("REGISTRO INEXISTENTE"));
 
     // The family is unfinished while its results change.
     {
         const FieldAssign f("PATIMPRES", lista::patimp::kInacabado);
-        guardaEnLista(q, q.MREGISLIS, '0', std::span<const FieldAssign>(&f, 1), espera);
+        guardaEnLista(q, q.familia.MREGISLIS, '0', std::span<const FieldAssign>(&f, 1), espera);
     }
     for (char d : digitosMiembros(q)) {
         ResultadoPatrimonio r;
         r.digito = d;
-        r.registro = lista::buscaMiembro(l, q.MREGISLIS, d - '0') ? l.numeroRegistro() : 0;
+        r.registro = lista::buscaMiembro(l, q.familia.MREGISLIS, d - '0') ? l.numeroRegistro() : 0;
         if (r.registro == 0) throw ErrorAcabado(familia, d, cp("SIN REGISTRO DE DECLARANTE"));
         r.nombre = l.getC("DECLANOM");
         a.declarantes.push_back(std::move(r));
@@ -164,8 +166,7 @@ AcabadoPatrimonio calculaYGuardaPatrimonio(Qdx& q, double espera) {
     // (the joint limit of a joint income return reads them), before any
     // second pass.
     for (ResultadoPatrimonio& r : a.declarantes) {
-        basePatrimonio(q, std::string(1, r.digito));
-        const Patrimonio& p = resultados(q);
+        basePatrimonio(q, p, std::string(1, r.digito));
         r.base = p.MBASLIQ;
         r.cuotaIntegra = p.MCUOINT;
         r.imponible = p.MBASIMP;
@@ -181,7 +182,7 @@ AcabadoPatrimonio calculaYGuardaPatrimonio(Qdx& q, double espera) {
         a.sumaCuotasIntegras += r.cuotaIntegra;
         a.sumaImponibles += r.imponible;
     }
-    guardaEnLista(q, q.MREGISLIS, '0',
+    guardaEnLista(q, q.familia.MREGISLIS, '0',
                   std::vector<FieldAssign>{{"BASEPAT", a.sumaBases},
                                            {"CUOTAPAT", a.sumaCuotasIntegras},
                                            {"IMPOPAT", a.sumaImponibles}},
@@ -189,15 +190,14 @@ AcabadoPatrimonio calculaYGuardaPatrimonio(Qdx& q, double espera) {
 
     // Second pass: the quota to pay from the stored base and quotas.
     for (ResultadoPatrimonio& r : a.declarantes) {
-        calculaPatrimonio(q, r.digito, [&r](Qdx& k) {
-            WorkArea& m = k.db.area(kAreaLista);
+        calculaPatrimonio(q, p, r.digito, [&r, &q](Patrimonio& k) {
+            WorkArea& m = q.db.area(kAreaLista);
             m.go(r.registro);
-            Patrimonio& p = resultados(k);
-            p.MBASLIQ = m.getN("BASEPAT");
-            p.MCUOINT = m.getN("CUOTAPAT");
-            p.MBASIMP = m.getN("IMPOPAT");
+            k.MBASLIQ = m.getN("BASEPAT");
+            k.MCUOINT = m.getN("CUOTAPAT");
+            k.MBASIMP = m.getN("IMPOPAT");
         });
-        r.cuota = resultados(q).MCUOING;
+        r.cuota = p.MCUOING;
         a.sumaCuotas += r.cuota;
         const FieldAssign f("PATIMPRES", lista::patimp::kPendiente);
         guardaEnLista(q, r.registro, r.digito, std::span<const FieldAssign>(&f, 1), espera);
@@ -234,7 +234,7 @@ bool ACABAPA(Qdx& q, double espera) {
     if (q.MOPCION == "+") {
         try {
             const FieldAssign f("PATIMPRES", lista::patimp::kPendiente);
-            guardaEnLista(q, q.MREGISLIS, '0', std::span<const FieldAssign>(&f, 1), espera);
+            guardaEnLista(q, q.familia.MREGISLIS, '0', std::span<const FieldAssign>(&f, 1), espera);
         } catch (const ErrorAcabado& e) {
             avisoTecla(q, left(e.what(), kAnchoAvisoPatrimonio));
         }

@@ -1,5 +1,6 @@
 #include "finish/acabare.h"
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -86,10 +87,15 @@ Num activoPrimerPaso(const CalcContext& c) {
            c.A_LIQUI[LQ_ATRIB_ACTIV];
 }
 
-// Writes fields of one LISTA14 record in one write, under its lock.
+// The finishing of one family: the calculation its passes fill, and the
+// writes of its results, each one LISTA14 record in one write under its
+// lock.
 class Almacen {
 public:
-    Almacen(Qdx& q, double espera) : q_(q), espera_(espera), familia_(static_cast<int>(q.MNUMERO.toLong())) {}
+    Almacen(Qdx& q, double espera) : q_(q), espera_(espera), familia_(q.familia.numero()) {}
+
+    // The return being calculated.
+    CalcContext calc;
 
     void escribe(std::uint32_t registro, char digito, std::span<const FieldAssign> campos) {
         guardaEnLista(q_, registro, digito, campos, espera_);
@@ -97,7 +103,7 @@ public:
 
     // The first pass's fields, RENIMPRES back to unmarked until the second.
     void primerPaso(std::uint32_t registro, char digito) {
-        const CalcContext& c = q_.calc;
+        const CalcContext& c = calc;
         std::vector<FieldAssign> campos = {{"TIPDECLAR", c.MCLADEC},
                                            {"RENIMPRES", lista::renimp::kSinMarcar},
                                            {"OBLDEC", c.MOBLDEC}};
@@ -107,7 +113,7 @@ public:
 
     // The second pass's fields and the return marked finished, at once.
     void segundoPaso(std::uint32_t registro, char digito, bool conjunta) {
-        const CalcContext& c = q_.calc;
+        const CalcContext& c = calc;
         std::vector<FieldAssign> campos = {{"TIPOMED", c.MTIPMEDA}, {"RENIMPRES", lista::renimp::kPendiente}};
         if (conjunta) campos.emplace_back("CUOTAEFE", Num());
         anadeCampos(campos, camposSegundoPaso(), c);
@@ -126,7 +132,7 @@ private:
 
 void guardaEnLista(Qdx& q, std::uint32_t registro, char digito, std::span<const FieldAssign> campos,
                    double espera) {
-    const int familia = static_cast<int>(q.MNUMERO.toLong());
+    const int familia = q.familia.numero();
     WorkArea& l = q.db.select(kAreaLista);
     l.go(registro);
     if (l.eof()) throw ErrorAcabado(familia, digito, cp("REGISTRO INEXISTENTE"));
@@ -154,9 +160,12 @@ bool tieneHijos(const WorkArea& familia) {
 
 Acabado calculaYGuardaRentas(Qdx& q, double esperaBloqueo) {
     Acabado a;
-    Almacen almacen(q, esperaBloqueo);
+    // Held apart from the stack: the calculation's arrays are large.
+    auto operacion = std::make_unique<Almacen>(q, esperaBloqueo);
+    Almacen& almacen = *operacion;
+    CalcContext& calc = almacen.calc;
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (l.eof()) throw ErrorAcabado(almacen.familia(), '0', cp("REGISTRO INEXISTENTE"));
     a.eledeclarAnterior = l.getC("ELEDECLAR");
     const std::string conyucla = l.getC("CONYUCLA");
@@ -166,18 +175,18 @@ Acabado calculaYGuardaRentas(Qdx& q, double esperaBloqueo) {
     a.ofreceConjunta = !(conyucla == lista::cla::kSinRenta || (conyucla == lista::cla::kNo && !hijos));
     a.conConjunta = !digitos.empty() && (conyucla == lista::cla::kConRenta || (conyucla == lista::cla::kNo && hijos));
     a.conjunta.digito = '0';
-    a.conjunta.registro = q.MREGISLIS;
+    a.conjunta.registro = q.familia.MREGISLIS;
     a.conjunta.nombre = l.getC("DECLANOM");
 
     // The family is unfinished while its results change.
-    almacen.escribe(q.MREGISLIS, '0',
+    almacen.escribe(q.familia.MREGISLIS, '0',
                     std::vector<FieldAssign>{{"ELEDECLAR", lista::ele::kInacabada}, {"SUSPENDE", " "}});
 
     // The members' records, found before anything is computed.
     for (char d : digitos) {
         ResultadoRenta r;
         r.digito = d;
-        r.registro = lista::buscaMiembro(l, q.MREGISLIS, d - '0') ? l.numeroRegistro() : 0;
+        r.registro = lista::buscaMiembro(l, q.familia.MREGISLIS, d - '0') ? l.numeroRegistro() : 0;
         if (r.registro == 0) throw ErrorAcabado(almacen.familia(), d, cp("SIN REGISTRO DE DECLARANTE"));
         r.nombre = l.getC("DECLANOM");
         a.declarantes.push_back(std::move(r));
@@ -188,9 +197,9 @@ Acabado calculaYGuardaRentas(Qdx& q, double esperaBloqueo) {
     // read.
     std::vector<Num> actividad;
     for (ResultadoRenta& r : a.declarantes) {
-        acumulaRenta(q, Declaracion::individual(r.digito));
-        actividad.push_back(activoPrimerPaso(q.calc));
-        r.obligado = q.calc.MOBLDEC == "+";
+        acumulaRenta(q, calc, Declaracion::individual(r.digito));
+        actividad.push_back(activoPrimerPaso(calc));
+        r.obligado = calc.MOBLDEC == "+";
         if (!r.obligado && r.digito > '2') a.hijoNoObligado = true;
         almacen.primerPaso(r.registro, r.digito);
     }
@@ -199,21 +208,21 @@ Acabado calculaYGuardaRentas(Qdx& q, double esperaBloqueo) {
     // whatever the position was left at).
     for (std::size_t p = 0; p < a.declarantes.size(); ++p) {
         ResultadoRenta& r = a.declarantes[p];
-        calculaRenta(q, Declaracion::individual(r.digito), "NO",
-                     [&](Qdx& k) { k.calc.A_LIQUI[LQ_ACT_NETA_FIN] = actividad[p]; });
-        r.cuota = cuotaDiferencial(q.calc);
+        calculaRenta(q, calc, Declaracion::individual(r.digito), "NO",
+                     [&](CalcContext& c) { c.A_LIQUI[LQ_ACT_NETA_FIN] = actividad[p]; });
+        r.cuota = cuotaDiferencial(calc);
         a.sumaCuotas += r.cuota;
         almacen.segundoPaso(r.registro, r.digito, false);
     }
 
     if (a.conConjunta) {
-        calculaRenta(q, Declaracion::conjunta(q), "NO", [&](Qdx& k) {
-            a.conjunta.obligado = k.calc.MOBLDEC == "+";
-            almacen.primerPaso(q.MREGISLIS, '0');
-            k.calc.A_LIQUI[LQ_ACT_NETA_FIN] = Num();
+        calculaRenta(q, calc, Declaracion::conjunta(q), "NO", [&](CalcContext& c) {
+            a.conjunta.obligado = c.MOBLDEC == "+";
+            almacen.primerPaso(q.familia.MREGISLIS, '0');
+            c.A_LIQUI[LQ_ACT_NETA_FIN] = Num();
         });
-        a.conjunta.cuota = cuotaDiferencial(q.calc);
-        almacen.segundoPaso(q.MREGISLIS, '0', true);
+        a.conjunta.cuota = cuotaDiferencial(calc);
+        almacen.segundoPaso(q.familia.MREGISLIS, '0', true);
     }
     q.db.select(kAreaLista);
     return a;

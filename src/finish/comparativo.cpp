@@ -62,7 +62,7 @@ std::string str(long long n, int ancho) { return strNum(n, ancho); }
 void leeFamilia(Comparativo& c) {
     Qdx& q = c.q;
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     for (int n = 1;; ++n) {
         const std::string campo = "HIJO" + std::to_string(n) + "PAR";
         if (l.fieldPos(campo) == 0) break;
@@ -79,7 +79,7 @@ void leeFamilia(Comparativo& c) {
         m.renimpres = l.getC("RENIMPRES");
         c.miembros.push_back(m);
     }
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
 }
 
 std::string clase(const Miembro& m) {
@@ -110,7 +110,7 @@ void informe(Comparativo& c) {
     if (!familia) return;
     // The family record's ELEDECLAR says how the family files.
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (l.getC("ELEDECLAR") == "I") {
         // The individual return is the member record that follows the
         // family record.
@@ -118,7 +118,7 @@ void informe(Comparativo& c) {
             lineaRenta(c, "DECLARACION INDIVIDUAL  . . . . . . . .", c.miembros[1]);
     } else {
         Num suma;
-        for (char d : q.MMENUDECLA) {
+        for (char d : q.familia.MMENUDECLA) {
             if (d < '1' || d > '8') continue;
             const Miembro* m = c.miembro(d - '0');
             if (!m) continue;
@@ -256,8 +256,8 @@ void IMPRCOMP(Qdx& q) {
     q.con.screen.write(23, 4, "IMPRIMIENDO . . .");
 
     Comparativo c(q);
-    c.familia = static_cast<int>(q.MNUMERO.toLong());
-    c.nombreFamilia = q.MNOMBRE;
+    c.familia = q.familia.numero();
+    c.nombreFamilia = q.familia.MNOMBRE;
     leeFamilia(c);
 
     CorridaSalida corrida(q, "COMPARA.TXT");

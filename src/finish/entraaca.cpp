@@ -126,12 +126,12 @@ bool ACABARE(Qdx& q, double esperaBloqueo) {
     try {
         const std::string ele = eleccion(q, a);
         if (ele == "-") {
-            guardaEnLista(q, q.MREGISLIS, '0',
+            guardaEnLista(q, q.familia.MREGISLIS, '0',
                           std::vector<FieldAssign>{{"ELEDECLAR", lista::ele::kInacabada}, {"SUSPENDE", " "}});
             q.db.select(kAreaLista);
             return true;
         }
-        guarda(q, q.MREGISLIS, '0', "ELEDECLAR", ele);
+        guarda(q, q.familia.MREGISLIS, '0', "ELEDECLAR", ele);
 
         // Instalments and refunds: each declarant's return, or the joint one.
         std::string suspende = " ";
@@ -167,23 +167,23 @@ void SUSPENDE(Qdx& q) {
     s.write(16, 10, cp("marque con el signo [+], en caso contrario marque [-]"));
     s.write(18, 10, cp("¡ IMPORTANTE ! No es aplicable a declaraciones Complementarias"));
     pregunta(q, cp("¿ COMPENSA ?  [ ]  [+] Sí /[-] No"), "+-");
-    guarda(q, q.MREGISLIS, '0', "SUSPENDE", q.MOPCION);
+    guarda(q, q.familia.MREGISLIS, '0', "SUSPENDE", q.MOPCION);
 }
 
 void ENTRAACA(Qdx& q) {
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (l.getC("ELEDECLAR") != lista::ele::kSinActivar) {
         if (!ACABARE(q)) return;
-        l.go(q.MREGISLIS);
+        l.go(q.familia.MREGISLIS);
         if (l.getC("ELEDECLAR") != lista::ele::kInacabada) llama(q, "ESTADRE");
     }
     q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (l.getC("PATIMPRES") != lista::patimp::kSinActivar) {
         llama(q, "ACABAPA");
         q.db.select(kAreaLista);
-        l.go(q.MREGISLIS);
+        l.go(q.familia.MREGISLIS);
         if (l.getC("PATIMPRES") != lista::patimp::kInacabado) llama(q, "ESTADPA");
     }
     llama(q, "PREPABAN");

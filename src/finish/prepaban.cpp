@@ -74,7 +74,7 @@ void campos(Qdx& q, CuentaBanco& c) {
 void guarda(Qdx& q, int digito, const CuentaBanco& c) {
     limpiaMensaje(q);
     q.con.screen.write(23, 4, "GUARDANDO . . . ");
-    const int familia = static_cast<int>(q.MNUMERO.toLong());
+    const int familia = q.familia.numero();
     WorkArea& r = q.db.select(kAreaRenta14);
     const std::uint32_t reg = buscaCuentaBanco(r, familia, digito);
     if (c.vacia()) {
@@ -99,7 +99,7 @@ void guarda(Qdx& q, int digito, const CuentaBanco& c) {
 
 // One declarant's account: shown, edited, confirmed and stored.
 void cuenta(Qdx& q, int digito) {
-    const int familia = static_cast<int>(q.MNUMERO.toLong());
+    const int familia = q.familia.numero();
     WorkArea& r = q.db.area(kAreaRenta14);
     const std::optional<CuentaBanco> guardada = leeCuentaBanco(r, familia, digito);
     CuentaBanco c = guardada.value_or(CuentaBanco());
@@ -136,7 +136,7 @@ void PREPABAN(Qdx& q) {
     Screen& s = q.con.screen;
     pantalla(q);
     Declarantes d;
-    d.MMENUVAL = q.MMENUDECLA;
+    d.MMENUVAL = q.familia.MMENUDECLA;
     if (d.MMENUVAL.empty() || d.MMENUVAL[0] != '0') d.MMENUVAL.insert(0, "0");
     d.MMENUVAL = trim(d.MMENUVAL);
     d.MPANTAENTR = s.save(2, 0, 24, 79);

@@ -1,5 +1,7 @@
 #include "form100/entraimp.h"
 
+#include <memory>
+
 #include "families/lista14.h"
 #include "kit/areas.h"
 #include "kit/calculo.h"
@@ -42,13 +44,15 @@ bool IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const Declara
 
     // The family's context, as the calculation and the writers expect it.
     l.go(f.registro);
-    q.MNUMERO = f.numero;
-    q.MREGISLIS = f.registro;
-    q.MMENUDECLA = f.digitos;
-    q.MDECLAEXT = l.getC("DECLAEXT");
+    q.familia.limpia();
+    q.familia.MNUMERO = f.numero;
+    q.familia.MREGISLIS = f.registro;
+    q.familia.MMENUDECLA = f.digitos;
+    q.familia.MDECLAEXT = l.getC("DECLAEXT");
 
-    DeclaracionRenta d;
-    d.MNUMERO = f.numero;
+    // Held apart from the stack: the calculation's arrays are large.
+    auto declaracion = std::make_unique<DeclaracionRenta>();
+    DeclaracionRenta& d = *declaracion;
     d.MMENUVAL = f.digitos.starts_with('0') ? f.digitos.substr(1) : f.digitos;
     d.MDECLAR = std::to_string(dl.digito);
     d.MMENUVIS = conjunta ? f.digitos : d.MDECLAR;
@@ -62,10 +66,9 @@ bool IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const Declara
 
     limpiaMensaje(q);
     q.con.screen.write(23, 4, "CALCULANDO : " + d.MNOMBREVIS);
-    q.calc.MCLADEC = "O";
-    calculaRenta(q, conjunta ? Declaracion::conjunta(q) : Declaracion::individual(static_cast<char>('0' + dl.digito)),
-                 "SI");
-    d.MCOMUNIDAD = q.calc.MCOMUNIDAD;
+    calculaRenta(q, d.calc,
+                 conjunta ? Declaracion::conjunta(q) : Declaracion::individual(static_cast<char>('0' + dl.digito)), "SI");
+    d.MCOMUNIDAD = d.calc.MCOMUNIDAD;
 
     std::string error;
     const bool ok = F_FICHEREN(q, corrida, d, escritores, error);

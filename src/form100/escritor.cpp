@@ -195,7 +195,7 @@ std::vector<Campo> une(std::initializer_list<std::vector<Campo>> partes) {
 
 Escritor::Escritor(Qdx& q_, HojaRenta& h_) : q(q_), h(h_) {}
 
-const CalcContext& Escritor::calc() const { return q.calc; }
+const CalcContext& Escritor::calc() const { return h.d.calc; }
 
 void Escritor::cuentaHojas(std::span<const Carga> listas) {
     int n = 1;
@@ -388,16 +388,16 @@ RegistrosDeclaracion registrosDeclaracion(Escritor& e) {
     Qdx& q = e.q;
     const std::string& md = e.d().MDECLAR;
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     const bool suspende = trim(l.getC("SUSPENDE")) == "+";
-    if (md != "0") lista::buscaMiembro(l, q.MREGISLIS, md[0] - '0');
+    if (md != "0") lista::buscaMiembro(l, q.familia.MREGISLIS, md[0] - '0');
     r.cuota = l.getN("CUOTA");
     r.fraccionar = l.getC("FRACCIONAR");
     r.declaceu = l.getC("DECLACEU");
     r.compensa = (md == "1" || md == "2") && suspende;
-    if (r.compensa && lista::buscaMiembro(l, q.MREGISLIS, md == "1" ? 2 : 1)) r.cuotaOtro = l.getN("CUOTA");
-    l.go(q.MREGISLIS);
-    if (auto c = leeCuentaBanco(q.db.area(kAreaRenta14), e.d().MNUMERO, md[0] - '0'))
+    if (r.compensa && lista::buscaMiembro(l, q.familia.MREGISLIS, md == "1" ? 2 : 1)) r.cuotaOtro = l.getN("CUOTA");
+    l.go(q.familia.MREGISLIS);
+    if (auto c = leeCuentaBanco(q.db.area(kAreaRenta14), e.q.familia.numero(), md[0] - '0'))
         if (!c->vacia()) r.cuenta = c->texto();
     return r;
 }

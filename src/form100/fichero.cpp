@@ -93,8 +93,8 @@ int longitudPagina(std::string_view p, int comunidad) {
     return kPorEtiqueta[std::stoi(tag) - 21];
 }
 
-std::string discoRenta(const CorridaRenta& c, const DeclaracionRenta& d) {
-    const std::string nombre = nombreFormulario(kModelo, d.MNUMERO, static_cast<int>(Num::val(d.MDECLAR).toLong()), kExtension);
+std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d) {
+    const std::string nombre = nombreFormulario(kModelo, q.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()), kExtension);
     return c.MINTERNET == "+" ? std::string(kCarpetaAgencia) + nombre : nombre;
 }
 
@@ -109,7 +109,7 @@ std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagi
     } modo{q, q.MODOSALIDA};
     q.MODOSALIDA = d.MOPCION;
     cabecera(f, q.mem.MMEMNIFDES);
-    const Cells<int, 20>& flags = q.calc.A_PAGINA;
+    const Cells<int, 20>& flags = d.calc.A_PAGINA;
     for (std::size_t i = 0; i + 1 < kPaginasRenta.size(); i += 2) {
         const std::string_view codigo = kPaginasRenta.substr(i, 2);
         if (codigo != "D " && flags[numeroPagina(codigo)] == 0) continue;
@@ -154,7 +154,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
 
     if (d.MCLASE == "S") d.MCLASE = "O";
     d.MOPCION = std::string(internet ? modo::Internet : modo::Puente);
-    d.M_DISCO = discoRenta(c, d);
+    d.M_DISCO = discoRenta(q, c, d);
     s.write(23, 4, (internet ? "PREPARANDO -> " : "PREPARANDO DATOS EN FICHERO PUENTE -> ") + d.M_DISCO);
     if (d.MCLASE != "O") {
         error = "¡ " + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla");
@@ -167,7 +167,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         bytes = ficheroRenta(q, d, escritores, &paginaEnCurso);
     } catch (const CampoNoCabe& e) {
         q.db.select(kAreaLista);
-        error = "¡ " + strZero(d.MNUMERO, 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso + " CAMPO " +
+        error = "¡ " + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso + " CAMPO " +
                 std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
                 std::to_string(e.ancho) + " ! Pulse una tecla";
         return false;

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "calc/liqui.h"
 #include "kit/context.h"
 #include "kit/formularios.h"
 #include "kit/impr.h"
@@ -41,9 +42,10 @@ struct CorridaRenta {
 };
 
 // The declaration being written, as the caller and the calculation leave
-// it.
+// it.  The family is the run's current one (q.familia); the calculation's
+// results are the declaration's own (`calc`), read by the page writers.
 struct DeclaracionRenta {
-    int MNUMERO = 0;               // family number
+    CalcContext calc;              // the return calculated: A_LIQUI, A_PAGINA ...
     std::string MDECLAR = "0";     // "0" joint return, else the member's digit
     std::string MCLASE = "O";      // class; "S" is written as "O"
     int MCOMUNIDAD = 0;            // autonomous community (tag of page 20)
@@ -82,7 +84,7 @@ std::string etiquetaPagina(std::string_view pagina, int comunidad);
 int longitudPagina(std::string_view pagina, int comunidad);
 
 // The file's name or path (M_DISCO) and the message of row 23.
-std::string discoRenta(const CorridaRenta& c, const DeclaracionRenta& d);
+std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d);
 
 // The whole file of one declaration, in memory (no list, no disk).  Throws
 // CampoNoCabe (with the page in `pagina`) for a number that does not fit.

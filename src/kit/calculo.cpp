@@ -78,17 +78,15 @@ Declaracion Declaracion::individual(char digito) {
     return Declaracion(std::string(1, digito), false);
 }
 
-Declaracion Declaracion::conjunta(const Qdx& q) {
+Declaracion Declaracion::conjunta(const FamiliaActual& f) {
     std::string digitos;
-    for (char d : q.MMENUDECLA)
+    for (char d : f.MMENUDECLA)
         if (d >= '1' && d <= '8') digitos += d;
     return Declaracion(std::move(digitos), true);
 }
 
 void preparaCalculo(const Qdx& q, CalcContext& c, const Declaracion& d, std::string_view modo) {
-    c.MNUMERO = static_cast<int>(q.MNUMERO.toLong());
-    c.MREGISLIS = static_cast<long>(q.MREGISLIS);
-    c.MMENUDECLA = q.MMENUDECLA;
+    c.familia = &q.familia;
     c.MCLADEC = "O";
     c.MOBLDEC = "-";
     const std::string familia = Declaracion::conjunta(q).digitos();
@@ -108,17 +106,14 @@ void preparaCalculo(const Qdx& q, CalcContext& c, const Declaracion& d, std::str
     }
 }
 
-void calculaRenta(Qdx& q, const Declaracion& d, std::string_view modo,
-                  const std::function<void(Qdx&)>& entrePasos) {
-    CalcContext& c = q.calc;
+void calculaRenta(Qdx& q, CalcContext& c, const Declaracion& d, std::string_view modo,
+                  const std::function<void(CalcContext&)>& entrePasos) {
     Areas areas(q, c);
     preparaCalculo(q, c, d, modo);
     F_QDXCALRE(c, areas.tablas(), d.digitos());
-    if (entrePasos) entrePasos(q);
+    if (entrePasos) entrePasos(c);
     F_CALCUDED(c, areas.tablas(), d.digitos(), modo);
 }
-
-void acumulaRenta(Qdx& q, const Declaracion& d) { acumulaRenta(q, q.calc, d); }
 
 void acumulaRenta(Qdx& q, CalcContext& c, const Declaracion& d, std::string_view soloApartado) {
     Areas areas(q, c);

@@ -3,6 +3,12 @@
 // preparation all come here: the caller values of the calculation are set
 // in one place, both steps run on the run's tables (RENTA14 in area 3,
 // LISTA14 in area 5) and the work areas are left as the steps leave them.
+// The results go into a CalcContext that the caller owns and reads:
+//
+//   CalcContext c;                  // in the operation's own state
+//   calculaRenta(q, c, Declaracion::conjunta(q), "SI");
+//   ... c.A_LIQUI[LQ_CUOTA_DIFERENCIAL] ...
+//
 // No screen is needed: a test or a benchmark calls it on a working folder.
 #pragma once
 
@@ -23,9 +29,10 @@ public:
     // std::invalid_argument for any other digit.
     static Declaracion individual(char digito);
     // The family's joint return over every declarant who files: the
-    // digits of MMENUDECLA, less its leading "0" (the couple's common
-    // items, which count through digits 1 and 2).
-    static Declaracion conjunta(const Qdx& q);
+    // family's digits MMENUDECLA, less the leading "0" (the couple's
+    // common items, which count through digits 1 and 2).
+    static Declaracion conjunta(const FamiliaActual& f);
+    static Declaracion conjunta(const Qdx& q) { return conjunta(q.familia); }
 
     // The digit string of the calculation: the declarant's digit, or
     // every filing digit for the joint return.  Never holds "0".
@@ -39,7 +46,7 @@ private:
 };
 
 // The caller values of a calculation of `d` of the current family, into
-// `c`: MNUMERO, MREGISLIS and MMENUDECLA from the run's context; MCLADEC
+// `c`: the family is the run's q.familia (pointed at, not copied); MCLADEC
 // "O"; MOBLDEC "-" (so that afterwards it holds the obligation of this
 // return alone); MDECLAR the declarant's digit ("0" for the joint return);
 // MMAX the number of filing declarants and MPOS the declarant's position
@@ -47,28 +54,26 @@ private:
 // a declarant's own return calculated with mode "NO" (finishing).
 void preparaCalculo(const Qdx& q, CalcContext& c, const Declaracion& d, std::string_view modo = "SI");
 
-// Calculates `d` into the run's q.calc: the caller values above, then
+// Calculates `d` into the caller's `c`: the caller values above, then
 // F_QDXCALRE, then `entrePasos` when one is given, then F_CALCUDED with
 // `modo`.  Mode "SI" (the viewer, the filing batch, direct preparation)
 // takes the base reductions from this calculation; "NO" (finishing) from
 // the REDULIM and REDULIQ stored on the return's record.  `entrePasos` is
 // where finishing sets the first pass's activity income
-// (LQ_ACT_NETA_FIN) and stores the first pass's results; what it writes
-// into LISTA14 is what F_CALCUDED reads.
+// (LQ_ACT_NETA_FIN) in `c` and stores the first pass's results; what it
+// writes into LISTA14 is what F_CALCUDED reads.
 // Needs RENTA14 open in area 3 with its indexes and LISTA14 in area 5.
 // Afterwards area 5 is selected and LISTA14 stands on the return's own
 // record (the declarant's member record, the family record for the joint
 // return); RENTA14 keeps its order and its record; M_LLAMAACA is false.
-void calculaRenta(Qdx& q, const Declaracion& d, std::string_view modo,
-                  const std::function<void(Qdx&)>& entrePasos = {});
+void calculaRenta(Qdx& q, CalcContext& c, const Declaracion& d, std::string_view modo,
+                  const std::function<void(CalcContext&)>& entrePasos = {});
 
-// The accumulation alone (F_QDXCALRE) of `d`, into q.calc or into a
-// context of the caller's own: the section flags A_APARTADO, the bases
-// and the obligation.  With `soloApartado` (a stored section code, "J1")
+// The accumulation alone (F_QDXCALRE) of `d`, into the caller's `c`: the
+// section flags A_APARTADO, the bases and the obligation.  With `soloApartado` (a stored section code, "J1")
 // only the elements of that section are read.  Afterwards area 5 is
 // selected and LISTA14 stands on the member record of the last digit;
 // RENTA14 keeps its order and its record.
-void acumulaRenta(Qdx& q, const Declaracion& d);
 void acumulaRenta(Qdx& q, CalcContext& c, const Declaracion& d, std::string_view soloApartado = {});
 
 }  // namespace qdx

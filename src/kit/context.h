@@ -15,13 +15,12 @@
 #include "platform/console.h"
 #include "platform/date.h"
 #include "platform/dospath.h"
+#include "platform/familiaactual.h"
 #include "platform/output.h"
 #include "platform/workarea.h"
 #include "platform/lectura.h"
 #include "platform/num.h"
 #include "platform/screen.h"
-#include "calc/liqui.h"
-#include "calc/patrimonio.h"
 #include "kit/settings.h"
 
 namespace qdx {
@@ -137,13 +136,8 @@ struct Qdx {
     Screen::Saved MPANTAMENU;
 
     // ---- Current family -------------------------------------------------------
-    Num MNUMERO = 0;                         // family number; 999 a new one
-    std::string MNOMBRE = std::string(35, ' ');
-    std::uint32_t MREGISLIS = 0;             // its LISTA14 record
-    std::uint32_t MREGIS = 0;                // its current RENTA14 record
-    std::string MMENUDECLA = " ";
-    Num MCOMUNIDAD = 0, MCONYUCOM = 0;
-    std::string MDECLAEXT = " ";
+    // The family chosen at the prompt; the calculations read it from here.
+    FamiliaActual familia;
 
     // ---- Tax-year constants ---------------------------------------------------
     // From the year's table (calc/ejercicio.h): the wealth thresholds when
@@ -153,20 +147,12 @@ struct Qdx {
     Num MPATOBLBIE;                          // wealth: goods above which the return is due
     Num MPATDEDGEN;                          // wealth: general exempt minimum
 
-    // ---- Calculation arrays and results, alive for the whole run --------------
-    // The income-tax liquidation arrays and the calculation's working values
-    // (MPART, M_LLAMAACA, the average rates ...).
-    CalcContext calc;
-    // The wealth-tax return last calculated: its arrays A_LIQUIPAT, A_CLAVE,
-    // A_PAGINAPA, its results and its own obligation flag.
-    Patrimonio pat;
-
     // ---- Routines of later subsystems ------------------------------------------
     // The operations the menus call, by the routine's name (ENTRAIMP,
     // ENTRALIS, ENTRACAR ...); a routine not registered yet returns at once.
     std::map<std::string, std::function<void(Qdx&)>> rutinas;
     // The family prompt: false when it was left with "-"; otherwise the
-    // chosen family is current (MNUMERO, MNOMBRE, MREGISLIS) and reserved.
+    // chosen family is current (q.familia) and reserved.
     std::function<bool(Qdx&)> F_RENTA;
 };
 

@@ -10,8 +10,8 @@ void lineaFamilia(Qdx& q) {
     Screen& s = q.con.screen;
     s.clear(1, 1, 1, 78);
     s.write(1, 4, "Familia    : ");
-    s.write(1, 17, formatMask(q.MNUMERO, "999"));
-    s.write(1, 21, q.MNOMBRE);
+    s.write(1, 17, formatMask(q.familia.MNUMERO, "999"));
+    s.write(1, 21, q.familia.MNOMBRE);
 }
 
 bool tomaReserva(WorkArea& lista, int numero) { return lista.table().lockReservation(numero); }
@@ -23,8 +23,8 @@ void sueltaReservas(WorkArea& lista) {
 bool liberaFamilia(Qdx& q, double segundos) {
     WorkArea& l = q.db.select(kAreaLista);
     bool libre = true;
-    if (q.MREGISLIS != 0) {
-        l.go(q.MREGISLIS);
+    if (q.familia.MREGISLIS != 0) {
+        l.go(q.familia.MREGISLIS);
         libre = RECLOCK(q.db, q.con.keyboard, segundos);
         if (libre) l.replace("CARACTER", "  ");
     }
@@ -32,7 +32,7 @@ bool liberaFamilia(Qdx& q, double segundos) {
     // gets the record next finds the mark and the lock agreeing.
     sueltaReservas(l);
     q.db.unlockAll();
-    q.MREGISLIS = 0;
+    q.familia.MREGISLIS = 0;
     return libre;
 }
 

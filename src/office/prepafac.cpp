@@ -509,11 +509,11 @@ void Preparacion::factura(int digito) {
 }
 
 void Preparacion::run() {
-    familia_ = static_cast<int>(q_.MNUMERO.toLong());
+    familia_ = q_.familia.numero();
     MNUMEROFAC = q_.mem.MMEMNUMERO;
     MFECHAFAC = q_.mem.MMEMFECHA;
     Declarantes d;
-    d.MMENUVAL = trim(q_.MMENUDECLA);
+    d.MMENUVAL = trim(q_.familia.MMENUDECLA);
     pantalla();
     d.MPANTAENTR = s_.save(2, 0, 24, 79);
     for (;;) {

@@ -133,12 +133,8 @@ void subMenu(Qdx& q, const Menu& m, const char* rutina, bool limpiaFila23) {
     }
 }
 
-void limpiaFamilia(Qdx& q, bool tambienRegis) {
-    q.MNUMERO = 0;
-    q.MNOMBRE.assign(35, ' ');
-    q.MMENUDECLA = " ";
-    q.MREGISLIS = 0;
-    if (tambienRegis) q.MREGIS = 0;
+void limpiaFamilia(Qdx& q) {
+    q.familia.limpia();
     seleccionaFamilias(q);
 }
 
@@ -160,13 +156,15 @@ bool confirmaSalida(Qdx& q) {
 }
 
 void bucleFamilia(Qdx& q) {
-    q.MNUMERO = 0;
+    q.familia.limpia();
     for (;;) {
         q.MOPCION = "1";
-        q.MNOMBRE.assign(35, ' ');
-        q.MMENUDECLA = " ";
-        q.MREGISLIS = 0;
-        q.MREGIS = 0;
+        {
+            // The prompt offers again the number of the family just left.
+            const Num ofrecido = q.familia.MNUMERO;
+            q.familia.limpia();
+            q.familia.MNUMERO = ofrecido;
+        }
         q.MMENSAJE = "(+) Alta ";
         q.con.screen.restore(q.MPANTAMENU);
         F_CENTRA(q, 3, 1, 78, kFamilia.titulo);
@@ -176,9 +174,9 @@ void bucleFamilia(Qdx& q) {
             seleccionaFamilias(q);
             return;
         }
-        if (q.MNUMERO == Num(999)) {
+        if (q.familia.MNUMERO == Num(999)) {
             llama(q, "ENTRACAR");
-            if (q.MNUMERO == Num(0)) {
+            if (q.familia.MNUMERO == Num(0)) {
                 q.MMENSAJE.clear();
                 continue;
             }
@@ -195,7 +193,7 @@ void bucleFamilia(Qdx& q) {
                 break;
             }
             WorkArea& l = q.db.select(kAreaLista);
-            l.go(q.MREGISLIS);
+            l.go(q.familia.MREGISLIS);
             q.MMENSAJE = rechazoFamilia(op, l.getC("ELEDECLAR"), l.getC("PATIMPRES"));
             if (!q.MMENSAJE.empty()) continue;
             q.con.screen.restore(q.MPANTAMENU);
@@ -227,12 +225,12 @@ void menuPrincipal(Qdx& q) {
                 break;
             case '1': bucleFamilia(q); break;
             case '2':
-                limpiaFamilia(q, true);
+                limpiaFamilia(q);
                 llama(q, "ENTRAIMP");
                 seleccionaFamilias(q);
                 break;
             case '3':
-                limpiaFamilia(q, false);
+                limpiaFamilia(q);
                 llama(q, "ENTIMPPA");
                 seleccionaFamilias(q);
                 break;

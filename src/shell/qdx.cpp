@@ -169,8 +169,6 @@ Actualizacion sustituyeODescarta(const DosPaths& paths) {
 
 // The run's arrays, scalars and tax-year constants.
 void creaGlobales(Qdx& q) {
-    q.calc = CalcContext{};
-    q.pat = Patrimonio{};
     q.A_VENTANA.clear();
     q.A_MARCO.clear();
 
@@ -183,11 +181,7 @@ void creaGlobales(Qdx& q) {
     q.MRENPERFIN = ej.fin;
     q.MPATOBLBIE = ej.obligacionBienes;
     q.MPATDEDGEN = ej.minimoExento;
-    q.MNUMERO = 0;
-    q.MCOMUNIDAD = q.MCONYUCOM = 0;
-    q.MDECLAEXT = " ";
-    q.calc.MPART = 1;
-    q.calc.M_LLAMAACA = false;
+    q.familia.limpia();
 }
 
 int formaCursor(const Num& n) {
@@ -286,7 +280,7 @@ void cierraPrograma(Qdx& q) {
         // Leaving must end: when another station holds the family record
         // past the limit, the reservation mark stays rather than the
         // program hanging on a terminal that has gone.
-        if (q.MREGISLIS != 0 && q.db.area(kAreaLista).used()) liberaFamilia(q, kEsperaCierre);
+        if (q.familia.MREGISLIS != 0 && q.db.area(kAreaLista).used()) liberaFamilia(q, kEsperaCierre);
     } catch (const std::exception&) {
         // Leaving goes on: the settings and the tables matter more.
     } catch (const InputClosed&) {

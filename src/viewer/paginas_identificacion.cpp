@@ -33,8 +33,8 @@ std::string unir(std::initializer_list<std::string> partes, std::string_view sep
 // return, the member's record otherwise.  Leaves LISTA14 positioned on it.
 WorkArea& registroDeclaracion(Visor& v) {
     WorkArea& l = v.q.db.area(kAreaLista);
-    l.go(v.q.MREGISLIS);
-    if (v.MDECLAR != "0" && !v.MDECLAR.empty()) lista::buscaMiembro(l, v.q.MREGISLIS, v.MDECLAR[0] - '0');
+    l.go(v.q.familia.MREGISLIS);
+    if (v.MDECLAR != "0" && !v.MDECLAR.empty()) lista::buscaMiembro(l, v.q.familia.MREGISLIS, v.MDECLAR[0] - '0');
     return l;
 }
 
@@ -46,7 +46,7 @@ void VISURO1(Visor& v) {
     PaginaVisor p(v, "1O");
     Qdx& q = v.q;
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     const std::string eledeclar = l.getC("ELEDECLAR");
     const std::string regimen = l.getC("REGIMMAT");
     // Children and other relatives: the child's own record for its return.
@@ -71,7 +71,7 @@ void VISURO1(Visor& v) {
     const std::string decladis = d.getC("DECLADIS"), conyudis = d.getC("CONYUDIS"), declaasi = d.getC("DECLAASI");
     // d is LISTA14 on the return's record: the family record for the
     // couple's returns, the child's own otherwise.
-    if (deLaPareja(v)) d.go(q.MREGISLIS);
+    if (deLaPareja(v)) d.go(q.familia.MREGISLIS);
     std::vector<Persona> hijos, otros;
     for (int n = 1; n <= 4; ++n) hijos.push_back(persona(d, "HIJO" + std::to_string(n)));
     for (int n = 1; n <= 3; ++n) otros.push_back(persona(d, "OTRO" + std::to_string(n)));

@@ -330,8 +330,8 @@ void VISURO15(Visor& v) {
     // The regional lines, for a return of a community of the common regime
     // whose holder does not live in Ceuta or Melilla.
     WorkArea& l = v.q.db.area(kAreaLista);
-    l.go(v.q.MREGISLIS);
-    if (v.MDECLAR != "0" && !v.MDECLAR.empty()) lista::buscaMiembro(l, v.q.MREGISLIS, v.MDECLAR[0] - '0');
+    l.go(v.q.familia.MREGISLIS);
+    if (v.MDECLAR != "0" && !v.MDECLAR.empty()) lista::buscaMiembro(l, v.q.familia.MREGISLIS, v.MDECLAR[0] - '0');
     if (isBlank(l.getC("DECLACEU")) && p.c.MCOMUNIDAD < 18) {
         if (p.corta()) return;
         const std::string x = "[133]+[76]-H([76])+[77]-H([77])+[138]+[139]";

@@ -4,7 +4,7 @@
 // left over.  They read the arrays of the return's calculation just done.
 //
 //   Reparto rp;
-//   F_PLANDEP(q.calc, rp);
+//   F_PLANDEP(v.calc(), rp);
 //   rp.A_PROV[1], rp.A_PROV[3]      // granted to the first and second person
 //   rp.M_NN1, rp.M_NN2              // their positions (0: nobody)
 #pragma once

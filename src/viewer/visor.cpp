@@ -1,5 +1,6 @@
 #include "viewer/visor.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -125,7 +126,7 @@ bool corridaVisor(Visor& v, const PaginasVisor& paginas, std::string_view codigo
     }
 
     bool primera = true;
-    for (const auto& [pagina, rutina] : paginasCorrida(q.calc, codigo)) {
+    for (const auto& [pagina, rutina] : paginasCorrida(v.calculo, codigo)) {
         if (!primera && corrida) corrida->separa();
         primera = false;
         if (corrida)
@@ -208,8 +209,8 @@ void indiceYPaginas(Visor& v, const PaginasVisor& paginas, const Declaracion& d)
     for (int fila = 8; !indice.agotado() && fila <= 21; ++fila) s.write(fila, 1, indice.siguiente());
     s.write(23, 4, "CALCULANDO . . .");
 
-    calculaRenta(q, d, "SI");
-    CalcContext& c = q.calc;
+    CalcContext& c = v.calculo;
+    calculaRenta(q, c, d, "SI");
     marcasPagina(c);
     for (int n = 1; n <= 20; ++n) {
         if (c.A_PAGINA[n] == 0) continue;
@@ -243,7 +244,9 @@ void indiceYPaginas(Visor& v, const PaginasVisor& paginas, const Declaracion& d)
 }  // namespace
 
 void ENTRAVIS(Qdx& q, const PaginasVisor& paginas) {
-    Visor v(q);
+    // Held apart from the stack: the calculation's arrays are large.
+    auto visor = std::make_unique<Visor>(q);
+    Visor& v = *visor;
     Screen& s = q.con.screen;
     s.restore(q.MPANTAMENU);
     F_CENTRA(q, 3, 1, 78, kTituloPantalla);
@@ -251,16 +254,16 @@ void ENTRAVIS(Qdx& q, const PaginasVisor& paginas) {
     s.write(23, 4, "CALCULANDO . . .");
     s.write(5, 47, "CLASE          IMPRESION");
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
-    v.MMENUVAL = q.MMENUDECLA.starts_with("0") ? q.MMENUDECLA.substr(1) : q.MMENUDECLA;
-    const std::string familia = strNum(static_cast<long long>(q.MNUMERO.toLong()), 3);
+    l.go(q.familia.MREGISLIS);
+    v.MMENUVAL = q.familia.MMENUDECLA.starts_with("0") ? q.familia.MMENUDECLA.substr(1) : q.familia.MMENUDECLA;
+    const std::string familia = strNum(static_cast<long long>(q.familia.MNUMERO.toLong()), 3);
 
     if (l.getC("ELEDECLAR") == "C") {
         s.write(1, 4, "Declarante : ");
-        s.write(1, 20, "/0.- CONJUNTA : " + q.MNOMBRE);
-        v.MNOMBREVIS = "RENTA : " + familia + "/ 0.- CONJUNTA : " + q.MNOMBRE;
+        s.write(1, 20, "/0.- CONJUNTA : " + q.familia.MNOMBRE);
+        v.MNOMBREVIS = "RENTA : " + familia + "/ 0.- CONJUNTA : " + q.familia.MNOMBRE;
         v.MDECLAR = "0";
-        v.MMENUVIS = q.MMENUDECLA;
+        v.MMENUVIS = q.familia.MMENUDECLA;
         claseEstado(q, l, 7, true);
         indiceYPaginas(v, paginas, Declaracion::conjunta(q));
         q.db.select(kAreaLista);
@@ -270,7 +273,7 @@ void ENTRAVIS(Qdx& q, const PaginasVisor& paginas) {
     s.write(5, 6, "DECLARANTE");
     for (std::size_t p = 0; p < v.MMENUVAL.size(); ++p) {
         const char digito = v.MMENUVAL[p];
-        if (!lista::buscaMiembro(l, q.MREGISLIS, digito - '0')) continue;
+        if (!lista::buscaMiembro(l, q.familia.MREGISLIS, digito - '0')) continue;
         const int fila = static_cast<int>(p) + 7;
         s.write(fila, 2, std::string(1, digito) + ".- " + l.getC("DECLANOM"));
         claseEstado(q, l, fila, false);

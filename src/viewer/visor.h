@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "calc/liqui.h"
 #include "kit/context.h"
 #include "kit/salida.h"
 #include "entry/cargas.h"
@@ -49,6 +50,7 @@ struct Visor {
 
     Qdx& q;
     Salida salida;        // template cursor of the page being written
+    CalcContext calculo;  // the return shown, as calculated for the index
     Ranuras ranuras;      // slot arrays of the section loaders
 
     std::string MMENUVAL;    // MMENUDECLA without its leading "0"
@@ -65,7 +67,7 @@ struct Visor {
 
     // The calculation of the return shown, which every page reads: the one
     // place the pages take the liquidation arrays from.
-    const CalcContext& calc() const { return q.calc; }
+    const CalcContext& calc() const { return calculo; }
 
     // The screen break a page makes after a block: on screen the rows
     // below the last written are cleared and a key is awaited; End ends

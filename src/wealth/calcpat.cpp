@@ -94,7 +94,7 @@ std::string primero(const RegistroLista& r, std::string_view campo) {
 // key order; records with no class ("  ", first in the order) are passed
 // over.
 void sumaDeclarante(Patrimonio& p, CalcTables& t, int digito, const Num& mul, std::vector<Elemento>& grupo) {
-    t.grupoClases(p.MNUMERO, digito, grupo);
+    t.grupoClases(p.fam().numero(), digito, grupo);
     p.M_MUL = mul;
     size_t i = 0;
     while (i < grupo.size()) {
@@ -102,7 +102,7 @@ void sumaDeclarante(Patrimonio& p, CalcTables& t, int digito, const Num& mul, st
         while (fin < grupo.size() && grupo[fin].clave == grupo[i].clave) ++fin;
         if (grupo[i].clave != "  ") {
             p.MCLAVE = grupo[i].clave;
-            p.MAMBITO = numeroAmbito(p.MNUMERO);
+            p.MAMBITO = numeroAmbito(p.fam().numero());
             p.MAMBITO += static_cast<char>('0' + digito);
             p.MAMBITO += p.MCLAVE;
             F_ACUMPATR(p, std::span<const Elemento>(grupo).subspan(i, fin - i));
@@ -190,19 +190,19 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
 
     // 2. Each digit's items, with half of the couple's common items for
     // the declarant and the spouse.
-    const bool comunes = !p.MMENUDECLA.empty() && p.MMENUDECLA[0] == '0';
+    const bool comunes = !p.fam().MMENUDECLA.empty() && p.fam().MMENUDECLA[0] == '0';
     std::vector<Elemento> grupo;
     long miembro = 0;
     for (const char d : digits) {
         if (d < '1' || d > '8') continue;
         const int digito = d - '0';
-        miembro = t.buscaMiembro(p.MREGISLIS, p.MNUMERO, digito);
+        miembro = t.buscaMiembro(p.fam().MREGISLIS, p.fam().numero(), digito);
         const RegistroLista& r = t.lista(miembro);
         p.MBIENEXTR = r.num("BIENEXTR");
         const char discapacidad = primero(r, "DECLADIS")[0];
         // Children's records carry no community and the spouse's 0 is the
         // family's: the return's community as the income tax takes it.
-        const int comunidad = comunidadDeclaracion(t, p.MREGISLIS, p.MNUMERO, std::string_view(&d, 1));
+        const int comunidad = comunidadDeclaracion(t, p.fam().MREGISLIS, p.fam().numero(), std::string_view(&d, 1));
         p.MCATALAN = comunidad >= 1 && comunidad <= 17 ? comunidad : 0;
         p.discapacidad = comunidad == 10 && (discapacidad == '1' || discapacidad == '2' || discapacidad == '3');
         if (comunes && (digito == 1 || digito == 2)) sumaDeclarante(p, t, 0, kMedio(), grupo);
@@ -228,7 +228,7 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
 
     // 7. Exempt minimum.
     const Ejercicio& ej = ejercicio();
-    if (obligacionReal(p.MDECLAEXT))
+    if (obligacionReal(p.fam().MDECLAEXT))
         p.MDEDGEN = ej.minimoExento;
     else if (p.MCATALAN == 9)
         p.MDEDGEN = ej.minimoExentoComunidad9;
@@ -281,9 +281,9 @@ bool F_PATINGRE(Patrimonio& p, CalcTables& t, int modo) {
                    &p.MBIENCAT, &p.MBIENVAL})
         *x = Num();
     const int digito = p.MDECLAR.empty() ? 0 : p.MDECLAR[0] - '0';
-    const long miembro = digito >= 1 && digito <= 8 ? t.buscaMiembro(p.MREGISLIS, p.MNUMERO, digito) : 0;
+    const long miembro = digito >= 1 && digito <= 8 ? t.buscaMiembro(p.fam().MREGISLIS, p.fam().numero(), digito) : 0;
     // 2. Non-residents and real obligation: the full quota, nothing off.
-    if (obligacionReal(p.MDECLAEXT)) {
+    if (obligacionReal(p.fam().MDECLAEXT)) {
         p.MCUOEFE = p.MCUOING = p.MCUOINT;
         if (p.MCUOING.sign() > 0) p.MOBLDEC = "+";
         t.situaLista(miembro);
@@ -310,7 +310,7 @@ bool F_PATINGRE(Patrimonio& p, CalcTables& t, int modo) {
     p.MBIENVAL = m.num("BIENVAL");
     p.MBASAHORRO = m.num("BASAHORRO");
     p.MCUOAHORRO = m.num("CUOAHORRO");
-    const RegistroLista& familia = t.lista(p.MREGISLIS);
+    const RegistroLista& familia = t.lista(p.fam().MREGISLIS);
     p.MELEDECLAR = primero(familia, "ELEDECLAR");
 
     const char tipo = p.MELEDECLAR[0];
@@ -327,7 +327,7 @@ bool F_PATINGRE(Patrimonio& p, CalcTables& t, int modo) {
         p.MPATGENER = familia.num("PATGENER");
         p.MBASENO = familia.num("BASENO");
         for (int d = 1; d <= 8; ++d)
-            if (const long r = t.buscaMiembro(p.MREGISLIS, p.MNUMERO, d)) p.MBASENO += t.lista(r).num("BASENO");
+            if (const long r = t.buscaMiembro(p.fam().MREGISLIS, p.fam().numero(), d)) p.MBASENO += t.lista(r).num("BASENO");
         const Num basePat = familia.num("BASEPAT");
         const Num cuotaPat = familia.num("CUOTAPAT");
         p.MPARINT = proporcion(basePat - p.MBASENO, cuotaPat, basePat);
@@ -364,17 +364,15 @@ namespace {
 // order, area 5 selected at the end.
 class CalculoPatrimonio {
 public:
-    explicit CalculoPatrimonio(Qdx& q)
+    CalculoPatrimonio(Qdx& q, Patrimonio& p)
         : q_(q), orden_(q.db.area(kAreaRenta14), kOrdenPatrimonio),
           tablas_(q.db.area(kAreaLista), q.db.area(kAreaRenta14), kOrdenPatrimonio) {
-        Patrimonio& p = q.pat;
-        p.MNUMERO = static_cast<int>(q.MNUMERO.toLong());
-        p.MREGISLIS = static_cast<long>(q.MREGISLIS);
-        p.MMENUDECLA = q.MMENUDECLA;
+        p.familia = &q.familia;
         p.MPATOBLBIE = q.MPATOBLBIE;
         p.MPATDEDGEN = q.MPATDEDGEN;
         tablas_.inicio(true);
-        p.MDECLAEXT = primero(tablas_.lista(p.MREGISLIS), "DECLAEXT");
+        // The cover screen may have changed it since the family was chosen.
+        q.familia.MDECLAEXT = primero(tablas_.lista(q.familia.MREGISLIS), "DECLAEXT");
     }
     ~CalculoPatrimonio() { q_.db.select(kAreaLista); }
     CalculoPatrimonio(const CalculoPatrimonio&) = delete;
@@ -390,23 +388,23 @@ private:
 
 }  // namespace
 
-void calculaPatrimonio(Qdx& q, char digito, const std::function<void(Qdx&)>& entrePasos) {
+void calculaPatrimonio(Qdx& q, Patrimonio& p, char digito, const std::function<void(Patrimonio&)>& entrePasos) {
     if (digito < '1' || digito > '8') throw std::invalid_argument("declarante fuera de 1..8");
-    CalculoPatrimonio c(q);
-    q.pat.MDECLAR = std::string(1, digito);
-    F_QDXCALPA(q.pat, c.tablas(), q.pat.MDECLAR);
+    CalculoPatrimonio c(q, p);
+    p.MDECLAR = std::string(1, digito);
+    F_QDXCALPA(p, c.tablas(), p.MDECLAR);
     if (entrePasos) {
-        entrePasos(q);
+        entrePasos(p);
         // LISTA14 as the step left it: read anew.
         c.tablas().inicio(false);
     }
-    F_PATINGRE(q.pat, c.tablas(), 3);
+    F_PATINGRE(p, c.tablas(), 3);
 }
 
-void basePatrimonio(Qdx& q, std::string_view digitos) {
-    CalculoPatrimonio c(q);
-    q.pat.MDECLAR = digitos.empty() ? std::string() : std::string(1, digitos.back());
-    F_QDXCALPA(q.pat, c.tablas(), digitos);
+void basePatrimonio(Qdx& q, Patrimonio& p, std::string_view digitos) {
+    CalculoPatrimonio c(q, p);
+    p.MDECLAR = digitos.empty() ? std::string() : std::string(1, digitos.back());
+    F_QDXCALPA(p, c.tablas(), digitos);
 }
 
 }  // namespace qdx

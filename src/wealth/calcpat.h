@@ -8,9 +8,11 @@
 // for Ceuta and Melilla, and the community's bonus.
 //
 // Call contract: F_QDXCALPA(p, t, digits) then F_PATINGRE(p, t), with
-// p.MNUMERO, p.MREGISLIS, p.MMENUDECLA, p.MDECLAR, p.MDECLAEXT and the two
-// tax-year constants set.  The program's subsystems calculate through
-// calculaPatrimonio / basePatrimonio, which set them from the run.
+// p.familia pointing at the family (its MNUMERO, MREGISLIS, MMENUDECLA and
+// MDECLAEXT are read there), p.MDECLAR and the two tax-year constants set.
+// The program's subsystems calculate through calculaPatrimonio /
+// basePatrimonio, which set them from the run into a Patrimonio of the
+// caller's own.
 #pragma once
 
 #include "calc/patrimonio.h"
@@ -73,18 +75,19 @@ bool F_CUOPATRI(Patrimonio& p, int modo, int comunidad, SalidaEscala* salida = n
 bool F_PATINGRE(Patrimonio& p, CalcTables& t, int modo = 3);
 
 // The wealth return of member `digito` ('1' to '8') of the current family,
-// into q.pat: the caller values from the run (the family's DECLAEXT read
-// from its record), RENTA14 read under its class order and put back in its
-// first order, F_QDXCALPA, then `entrePasos` when one is given, then
-// F_PATINGRE.  `entrePasos` is where finishing stores the first pass's
-// base and quota and puts the stored ones back in q.pat for F_PATINGRE;
-// what it writes into LISTA14 is what F_PATINGRE reads.  Afterwards area 5
-// is selected and LISTA14 stands on the member's record.  Throws
-// std::invalid_argument for any other digit.
-void calculaPatrimonio(Qdx& q, char digito, const std::function<void(Qdx&)>& entrePasos = {});
+// into the caller's `p`: the caller values from the run (the current
+// family's MDECLAEXT read anew from its record), RENTA14 read under its
+// class order and put back in its first order, F_QDXCALPA, then
+// `entrePasos` when one is given, then F_PATINGRE.  `entrePasos` is where
+// finishing stores the first pass's base and quota and puts the stored ones
+// back in `p` for F_PATINGRE; what it writes into LISTA14 is what
+// F_PATINGRE reads.  Afterwards area 5 is selected and LISTA14 stands on the
+// member's record.  Throws std::invalid_argument for any other digit.
+void calculaPatrimonio(Qdx& q, Patrimonio& p, char digito,
+                       const std::function<void(Patrimonio&)>& entrePasos = {});
 
-// F_QDXCALPA alone over `digitos` into q.pat (the class menu's marks over
-// every declarant of the family).
-void basePatrimonio(Qdx& q, std::string_view digitos);
+// F_QDXCALPA alone over `digitos` into the caller's `p` (the class menu's
+// marks over every declarant of the family).
+void basePatrimonio(Qdx& q, Patrimonio& p, std::string_view digitos);
 
 }  // namespace qdx

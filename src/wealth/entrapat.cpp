@@ -97,14 +97,14 @@ bool rentaEditable(const DatosDeclaracion& d) {
     return e == '0' || e == ' ';
 }
 
-int familiaActual(const Qdx& q) { return static_cast<int>(q.MNUMERO.toLong()); }
+int familiaActual(const Qdx& q) { return q.familia.numero(); }
 
 // LISTA14 on the member record of `digito` (the family record for '0').
 bool situaMiembro(Qdx& q, char digito) {
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (digito == '0') return !l.eof();
-    return lista::buscaMiembro(l, q.MREGISLIS, digito - '0');
+    return lista::buscaMiembro(l, q.familia.MREGISLIS, digito - '0');
 }
 
 // Writes fields of the current LISTA14 record under its lock, waited for as
@@ -282,11 +282,12 @@ bool F_MOSTRAPA(Qdx& q) {
     const int anterior = q.db.current;
     WorkArea& renta = q.db.area(kAreaRenta14);
     const int orden = renta.orden();
-    std::string digitos = q.MMENUDECLA;
+    std::string digitos = q.familia.MMENUDECLA;
     if (!digitos.empty() && digitos[0] == '0') digitos.erase(0, 1);
-    // The flags of the classes, read in this one place.
-    basePatrimonio(q, digitos);
-    Cells<int, kCeldasPatrimonio>& clases = q.pat.A_CLAVE;
+    // The flags of the classes, from the marks' own calculation.
+    Patrimonio base;
+    basePatrimonio(q, base, digitos);
+    const Cells<int, kCeldasPatrimonio>& clases = base.A_CLAVE;
 
     Screen& s = q.con.screen;
     for (int i = 0; i < 12; ++i)
@@ -295,7 +296,6 @@ bool F_MOSTRAPA(Qdx& q) {
     for (int i = 0; i < 12; ++i)
         if (clases[kDerecha[i]] > 0) s.write(8 + i, 38, "->");
     if (clases.sum(1, 21) > 0) s.write(20, 38, "->");
-    clases.ceros();
     renta.orden(orden);
     q.db.current = anterior;
     return true;
@@ -303,7 +303,7 @@ bool F_MOSTRAPA(Qdx& q) {
 
 void patrimonioInacabado(Qdx& q) {
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     if (l.eof()) return;
     const FieldAssign f("PATIMPRES", lista::patimp::kInacabado);
     escribeLista(q, std::span<const FieldAssign>(&f, 1));
@@ -315,7 +315,7 @@ bool F_PATRIDC(Qdx& q, EntradaPatrimonio& op) {
     const char digito = inicial(op.MDECLAR);
     WorkArea& l = q.db.area(kAreaLista);
     if (q.MPASA == "+") {
-        l.go(q.MREGISLIS);
+        l.go(q.familia.MREGISLIS);
         d.MELEDECLAR = l.getC("ELEDECLAR");
         d.valores[0] = l.getN("PATGENER");
         d.valores[1] = l.getN("PATCUOTR");
@@ -351,7 +351,7 @@ bool F_PATRIDC(Qdx& q, EntradaPatrimonio& op) {
 void guardaDeclaracion(Qdx& q, EntradaPatrimonio& op) {
     DatosDeclaracion& d = op.dc;
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     const bool renta = rentaEditable(DatosDeclaracion{l.getC("ELEDECLAR"), {}});
     if (!situaMiembro(q, inicial(op.MDECLAR))) return;
     std::vector<FieldAssign> campos;
@@ -373,7 +373,7 @@ void ENTRAPAT(Qdx& q) {
     // 1. Entering the data activates the wealth return.
     {
         WorkArea& l = q.db.area(kAreaLista);
-        l.go(q.MREGISLIS);
+        l.go(q.familia.MREGISLIS);
         if (!l.eof() && prefixEquals(l.getC("PATIMPRES"), "0")) patrimonioInacabado(q);
     }
 
@@ -407,7 +407,7 @@ void ENTRAPAT(Qdx& q) {
         if (!dc && !clasePorClave(op.MCLAVE)) continue;
 
         // 5. The declarants offered.
-        std::string digitos = q.MMENUDECLA;
+        std::string digitos = q.familia.MMENUDECLA;
         if (dc && !digitos.empty() && digitos[0] == '0') digitos.erase(0, 1);
         q.MMENSAJE = "/ [" + F_DECLA(digitos) + "] Declarantes";
         op.MDECLAR = " ";

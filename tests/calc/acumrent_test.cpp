@@ -149,6 +149,8 @@ TEST(Acumrent, CadaApartado) {
     for (const Caso& k : casos()) {
         SCOPED_TRACE(k.nombre);
         CalcContext c;
+        const FamiliaActual familia;
+        c.familia = &familia;
         for (Arr a : kArrays) (c.*a).reset(1);
         c.A_PLA_NAC.assign(1, AnoNac{});
         c.M_POS = 1;
@@ -188,6 +190,8 @@ TEST(Acumrent, CadaApartado) {
 
 TEST(Acumrent, TrabajoCuentaPagadoresYPensiones) {
     CalcContext c;
+    const FamiliaActual familia;
+    c.familia = &familia;
     for (Arr a : kArrays) (c.*a).reset(2);
     c.A_PLA_NAC.assign(2, AnoNac{});
     c.M_POS = 2;

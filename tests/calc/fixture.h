@@ -5,6 +5,7 @@
 #include "calc/calculo.h"
 #include "dbf_fixture.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -30,6 +31,16 @@ struct Familia {
         fam().setNum("COMUNIDAD", comunidad).set("CONYUCLA", " ");
     }
     MemTables::Registro& fam() { return t.listaRec(regFam); }
+    // The family as a calculation is handed it, made anew from num, regFam
+    // and menudecla at each call.
+    const FamiliaActual* actual() {
+        actual_.limpia();
+        actual_.MNUMERO = num;
+        actual_.MREGISLIS = static_cast<std::uint32_t>(regFam);
+        actual_.MMENUDECLA = menudecla;
+        return &actual_;
+    }
+    FamiliaActual actual_;
     MemTables::Registro& miembro(int d) {
         long r = t.buscaMiembro(regFam, num, d);
         if (r == 0) r = t.addLista(num, d);
@@ -50,9 +61,7 @@ struct Familia {
         return c;
     }
     void calculaEn(CalcContext& c, int d, const char* mode = "SI", bool llamaAca = false) {
-        c.MNUMERO = num;
-        c.MREGISLIS = regFam;
-        c.MMENUDECLA = menudecla;
+        c.familia = actual();
         c.MCLADEC = "O";
         c.MOBLDEC = "-";
         c.M_LLAMAACA = llamaAca;

@@ -12,9 +12,7 @@ namespace {
 
 CalcContext soloAcumula(Familia& f, const std::string& digits, bool conjunta = false) {
     CalcContext c;
-    c.MNUMERO = f.num;
-    c.MREGISLIS = f.regFam;
-    c.MMENUDECLA = f.menudecla;
+    c.familia = f.actual();
     c.MDECLAR = digits.substr(0, 1);
     c.MPOS = conjunta ? 2 : 1;
     c.MMAX = 1;

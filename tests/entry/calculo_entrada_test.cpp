@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(CalculoEntradaTest, DeductionsTypedReachTheCalculationsCells) {
-    lista().go(q().MREGISLIS);
+    lista().go(q().familia.MREGISLIS);
     ASSERT_TRUE(lista().bloqueoRegistro());
     lista().replace("COMUNIDAD", Num(9));
     lista().unlock();
@@ -57,16 +57,16 @@ TEST_F(CalculoEntradaTest, DeductionsTypedReachTheCalculationsCells) {
     alta("DC", DATOSOD, teclas({"DOBLE", E, E}) + repite(E, 6) + teclas({"500", E, E, E, "12", E}) +
                             repite(E, 10) + teclas({E, E, E}));
     // DA, community 9: amounts 1 and 2.
-    q().MCOMUNIDAD = 9;
+    q().familia.MCOMUNIDAD = 9;
     alta("DA", DATOSOD, teclas({"ALQUILER", E, E, "10", E, "20", E}) + repite(E, 9) + teclas({E}));
 
     // The family's members as the prompt loads them: the declarant alone.
-    q().MNUMERO = kFamilia;
-    q().MMENUDECLA = "1";
-    acumulaRenta(q(), Declaracion::individual('1'));
-    for (int k : {27, 28, 30, 31, 32, 33, 34}) EXPECT_GT(q().calc.A_APARTADO[k], 0) << "counter " << k;
-    calculaRenta(q(), Declaracion::individual('1'), "SI");
-    const CalcContext& c = q().calc;
+    q().familia.MNUMERO = kFamilia;
+    q().familia.MMENUDECLA = "1";
+    CalcContext c;
+    acumulaRenta(q(), c, Declaracion::individual('1'));
+    for (int k : {27, 28, 30, 31, 32, 33, 34}) EXPECT_GT(c.A_APARTADO[k], 0) << "counter " << k;
+    calculaRenta(q(), c, Declaracion::individual('1'), "SI");
 
     struct Celda {
         const char* nombre;

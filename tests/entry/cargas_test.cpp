@@ -31,8 +31,8 @@ struct CargasTest : ::testing::Test {
 
     CargasTest() {
         abreTablas(q.db);
-        q.MNUMERO = kFam;
-        q.MMENUDECLA = "012";
+        q.familia.MNUMERO = kFam;
+        q.familia.MMENUDECLA = "012";
         q.MODOSALIDA = std::string(modo::Pantalla);
     }
     // An element of the family: section, declarant, text, amounts 1.. in order.
@@ -84,19 +84,19 @@ TEST_F(CargasTest, CommonItemShareAndOwner) {
     EXPECT_EQ(r.A_ELEM1[10], n("100"));
     EXPECT_EQ(r.A_ELEM1[18], n("18"));
     // A child's return never shows it.
-    q.MMENUDECLA = "0123";
+    q.familia.MMENUDECLA = "0123";
     F_VISULIN(q, r, "3", "C1", 1);
     EXPECT_EQ(r.MLISTAELE, 0);
     EXPECT_EQ(r.A_TEXTO[1], std::string(60, ' '));
     EXPECT_TRUE(r.A_ELEM3[1].isZero());
     // Nor a declarant without a spouse in the family.
-    q.MMENUDECLA = "1";
+    q.familia.MMENUDECLA = "1";
     F_VISULIN(q, r, "1", "C1", 1);
     EXPECT_EQ(r.MLISTAELE, 0);
 }
 
 TEST_F(CargasTest, OwnerCodesOfEachMember) {
-    q.MMENUDECLA = "01234";
+    q.familia.MMENUDECLA = "01234";
     for (int d : {0, 1, 2, 3, 4}) el("F2", d, "X" + std::to_string(d), {Num(d + 1)});
     struct Caso {
         const char* modo;
@@ -216,13 +216,13 @@ TEST_F(CargasTest, Filters) {
     };
     int familia = 100;
     for (const Caso& c : casos) {
-        q.MNUMERO = ++familia;
+        q.familia.MNUMERO = ++familia;
         el(c.apartado, 1, c.texto, c.v, familia);
         EXPECT_EQ(F_CONTAELE(q, r, "1", c.apartado, 3, c.filtro), c.pasa ? 1 : 0)
             << c.apartado << " " << c.filtro;
     }
     // F3: position 31 "8" and field 19 at least 2 passes only filter "5".
-    q.MNUMERO = 200;
+    q.familia.MNUMERO = 200;
     std::vector<Num> v(19);
     v[18] = 2;
     el("F3", 1, std::string(30, ' ') + "8", v, 200);

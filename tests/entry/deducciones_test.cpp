@@ -222,7 +222,7 @@ TEST_F(DeduccionesTest, EachCommunityHasItsAmountTable) {
 }
 
 TEST_F(DeduccionesTest, CommunityFourShowsItsSumUnderTheAmounts) {
-    q().MCOMUNIDAD = 4;
+    q().familia.MCOMUNIDAD = 4;
     seccion("DA");
     F_PANTACOM(q(), e);
     resumenOD();
@@ -234,7 +234,7 @@ TEST_F(DeduccionesTest, CommunityFourShowsItsSumUnderTheAmounts) {
 }
 
 TEST_F(DeduccionesTest, CommunityOneHasNoSumRow) {
-    q().MCOMUNIDAD = 1;
+    q().familia.MCOMUNIDAD = 1;
     seccion("DA");
     F_PANTACOM(q(), e);
     resumenOD();
@@ -244,7 +244,7 @@ TEST_F(DeduccionesTest, CommunityOneHasNoSumRow) {
 }
 
 TEST_F(DeduccionesTest, CommunitySixStoresAmountTenOutsideTheSum) {
-    q().MCOMUNIDAD = 6;
+    q().familia.MCOMUNIDAD = 6;
     seccion("DA");
     F_PANTACOM(q(), e);
     resumenOD();
@@ -261,8 +261,8 @@ TEST_F(DeduccionesTest, CommunitySixStoresAmountTenOutsideTheSum) {
 }
 
 TEST_F(DeduccionesTest, SpouseOfAnotherCommunityGetsItsFields) {
-    q().MCOMUNIDAD = 4;
-    q().MCONYUCOM = 8;
+    q().familia.MCOMUNIDAD = 4;
+    q().familia.MCONYUCOM = 8;
     seccion("DA", "2");
     EXPECT_EQ(comunidadDeclarante(q(), e), 8);
     F_PANTACOM(q(), e);
@@ -279,7 +279,7 @@ TEST_F(DeduccionesTest, SpouseOfAnotherCommunityGetsItsFields) {
 }
 
 TEST_F(DeduccionesTest, CommunityWithoutDeductionsHasOnlyTexts) {
-    q().MCOMUNIDAD = 18;
+    q().familia.MCOMUNIDAD = 18;
     seccion("DA");
     F_PANTACOM(q(), e);
     resumenOD();
@@ -298,7 +298,7 @@ TEST_F(DeduccionesTest, CommunityLinesLeaveTheAmountFieldsFree) {
     seccion("DA");
     for (const LineasComunidad& l : lineasComunidades()) {
         SCOPED_TRACE(l.comunidad);
-        q().MCOMUNIDAD = l.comunidad;
+        q().familia.MCOMUNIDAD = l.comunidad;
         q().con.screen.clear(5, 0, 21, 79);
         F_PANTACOM(q(), e);
         for (const CampoImporte& f : pantallaDA(l.comunidad).campos.campos())

@@ -38,7 +38,7 @@ protected:
         pantalla("A ");
     }
     void estadoPatrimonio(const char* estado) {
-        lista().go(q().MREGISLIS);
+        lista().go(q().familia.MREGISLIS);
         ASSERT_TRUE(lista().bloqueoRegistro());
         lista().replace("PATIMPRES", estado);
         lista().unlock();
@@ -199,8 +199,8 @@ TEST_F(ElementoTest, CommunityLinesAndTheRowsTheyClear) {
         {4, "2", 21, 21},  // the spouse's community (17 here) decides
     };
     for (const Caso& c : casos) {
-        q().MCOMUNIDAD = c.comunidad;
-        q().MCONYUCOM = 17;
+        q().familia.MCOMUNIDAD = c.comunidad;
+        q().familia.MCONYUCOM = 17;
         e.MDECLAR = c.declarante;
         for (int r = 6; r <= 21; ++r) q().con.screen.write(r, 0, std::string(80, 'X'));
         F_PANTACOM(q(), e);

@@ -205,7 +205,6 @@ TEST(EntradaRentaMarcas, SectionsWithDataAreMarked) {
             if (c.screen.line(m.fila).substr(static_cast<size_t>(m.columna), 2) == "->")
                 vistas.insert({m.fila, m.columna});
         EXPECT_EQ(vistas, caso.marcas);
-        for (int k = 1; k <= 37; ++k) EXPECT_EQ(s.q.calc.A_APARTADO[k], 0) << "contador " << k;
         EXPECT_EQ(s.q.db.current, kAreaLista);
         EXPECT_EQ(s.q.db.area(kAreaRenta14).orden(), kOrdenSeccion);
     }

@@ -39,13 +39,13 @@ protected:
         WorkArea& l = q().db.select(kAreaLista);
         ASSERT_TRUE(l.appendBlank());
         l.replace({{"RENTANUM", kFamilia}, {"DECLANUM", 0}, {"PATIMPRES", "0 "}, {"ELEDECLAR", "S"}});
-        q().MREGISLIS = l.numeroRegistro();
+        q().familia.MREGISLIS = l.numeroRegistro();
         l.unlock();
         ASSERT_TRUE(l.appendBlank());
         l.replace({{"RENTANUM", kFamilia}, {"DECLANUM", 1}});
         l.unlock();
-        q().MNUMERO = kFamilia;
-        q().MCOMUNIDAD = 9;
+        q().familia.MNUMERO = kFamilia;
+        q().familia.MCOMUNIDAD = 9;
         e.MAPARTADO = "A ";
         e.MDECLAR = "1";
         e.MAMBITO = claveGrupo(kFamilia, 1, "A ");
@@ -135,7 +135,7 @@ protected:
         return n;
     }
     std::string estadoFamilia(const char* campo) {
-        lista().go(q().MREGISLIS);
+        lista().go(q().familia.MREGISLIS);
         return lista().getC(campo);
     }
     // A screen row as stored (code page 850, one byte per column).

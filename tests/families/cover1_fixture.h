@@ -166,8 +166,8 @@ protected:
         Resultado r;
         try {
             arranque(q);
-            q.MNUMERO = familia;
-            q.MREGISLIS = regislis;
+            q.familia.MNUMERO = familia;
+            q.familia.MREGISLIS = regislis;
             ENTRACAR(q, datos11);
             r.volvio = true;
             q.con.keyboard.present();
@@ -180,10 +180,10 @@ protected:
         r.bells = fe.bells();
         r.filaCursor = fe.cursorRow();
         r.columnaCursor = fe.cursorCol();
-        r.MNUMERO = q.MNUMERO;
-        r.MREGISLIS = q.MREGISLIS;
-        r.MMENUDECLA = q.MMENUDECLA;
-        r.MNOMBRE = cp850ToUtf8(q.MNOMBRE);
+        r.MNUMERO = q.familia.MNUMERO;
+        r.MREGISLIS = q.familia.MREGISLIS;
+        r.MMENUDECLA = q.familia.MMENUDECLA;
+        r.MNOMBRE = cp850ToUtf8(q.familia.MNOMBRE);
         q.db.closeAll();
         return r;
     }

@@ -29,13 +29,13 @@ TEST_F(Caratula1, AltaDesdeElMenuYOpcion1DelMenuDeFamilia) {
     q.F_RENTA = [&](Qdx& k) {
         ++llamadas;
         if (llamadas == 1) {
-            k.MNUMERO = 999;
+            k.familia.MNUMERO = 999;
             return true;
         }
         if (llamadas == 2) {
             creada = miembro(1, 0).recno;
-            k.MNUMERO = 1;
-            k.MREGISLIS = creada;
+            k.familia.MNUMERO = 1;
+            k.familia.MREGISLIS = creada;
             return true;
         }
         return false;

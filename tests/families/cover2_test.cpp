@@ -364,12 +364,12 @@ TEST_F(Caratula2Prueba, FilaDeFamiliarSinNifNoSePuedeRellenar) {
 void entraCaratula(Console& c, int familia, std::uint32_t regislis) {
     Qdx q(c, initialSettings());
     arranque(q);
-    q.MNUMERO = familia;
-    q.MREGISLIS = regislis;
+    q.familia.MNUMERO = familia;
+    q.familia.MREGISLIS = regislis;
     if (regislis != 0) {  // the name the family prompt leaves
         WorkArea& l = q.db.area(kAreaLista);
         l.go(regislis);
-        q.MNOMBRE = l.getC("DECLANOM");
+        q.familia.MNOMBRE = l.getC("DECLANOM");
     }
     ENTRACAR(q, [](Qdx& k, Caratula& car) { DATOS11(k, car); });
 }

@@ -109,17 +109,17 @@ void familia(Console& c, const char* mensaje) {
     const std::string r = F_RENTA(q);
     WorkArea& l = q.db.area(kAreaLista);
     std::string caracter;
-    if (q.MREGISLIS != 0) {
-        l.go(q.MREGISLIS);
+    if (q.familia.MREGISLIS != 0) {
+        l.go(q.familia.MREGISLIS);
         caracter = l.getC("CARACTER");
     }
     resultados(q, {{"ret", r},
-                   {"numero", q.MNUMERO.toString(0)},
-                   {"regislis", std::to_string(q.MREGISLIS)},
-                   {"nombre", recortado(q.MNOMBRE)},
-                   {"comunidad", q.MCOMUNIDAD.toString(0)},
-                   {"conyucom", q.MCONYUCOM.toString(0)},
-                   {"menudecla", q.MMENUDECLA},
+                   {"numero", q.familia.MNUMERO.toString(0)},
+                   {"regislis", std::to_string(q.familia.MREGISLIS)},
+                   {"nombre", recortado(q.familia.MNOMBRE)},
+                   {"comunidad", q.familia.MCOMUNIDAD.toString(0)},
+                   {"conyucom", q.familia.MCONYUCOM.toString(0)},
+                   {"menudecla", q.familia.MMENUDECLA},
                    {"caracter", caracter},
                    {"mensaje", q.MMENSAJE},
                    {"ventanas", std::to_string(q.A_VENTANA.size())}});
@@ -134,7 +134,7 @@ void declarante(Console& c, std::string_view code, bool sinConjunta) {
     if (F_RENTA(q) != q.MOPCION) return;
     F_CENTRA(q, 3, 1, 78, " SECCION DE PRUEBA ");
     Declarantes d;
-    d.MMENUVAL = q.MMENUDECLA;
+    d.MMENUVAL = q.familia.MMENUDECLA;
     if (sinConjunta && !d.MMENUVAL.empty() && d.MMENUVAL[0] == '0') d.MMENUVAL.erase(0, 1);
     d.MPANTAENTR = q.con.screen.save(2, 0, 24, 79);
     q.db.select(3);

@@ -86,7 +86,7 @@ void estacion(int in, int out) {
                 const std::string r = F_RENTA(q);
                 fe.onWait({});
                 int status = Otra;
-                if (r == "1" && q.MNUMERO == Num(familia)) status = Elegida;
+                if (r == "1" && q.familia.MNUMERO == Num(familia)) status = Elegida;
                 else if (r == "-" && rechazada) status = Reservada;
                 Station::answer(out, char('0' + status));
                 break;
@@ -188,7 +188,7 @@ TEST_F(Estaciones, FamilyLockedByAnotherStationAtThatMomentIsRefused) {
     abreTablas(q.db);
     EXPECT_EQ(F_RENTA(q), "-");
     EXPECT_NE(fila23.find("(-) Salir /  ¡ DECLARACION RESERVADA !"), std::string::npos) << fila23;
-    EXPECT_EQ(q.MREGISLIS, 0u);
+    EXPECT_EQ(q.familia.MREGISLIS, 0u);
     q.db.closeAll();
     ::close(fin[1]);
     ::close(listo[0]);
@@ -211,7 +211,7 @@ TEST_F(Estaciones, TheMarkKeepsTheFamilyUntilTheFamilyMenuIsLeft) {
     // Leaving the family menu frees it for the others at once.
     liberaFamilia(q);
     EXPECT_EQ(caracterEnDisco(1), "  ");
-    EXPECT_EQ(q.MREGISLIS, 0u);
+    EXPECT_EQ(q.familia.MREGISLIS, 0u);
     EXPECT_EQ(elige(otra, 1), Elegida);
     q.db.closeAll();
 }
@@ -371,10 +371,10 @@ TEST_F(Caratula1, NewFamilyIsReservedWithTheStationsReservationLock) {
     Console con(fe);
     Qdx q(con, initialSettings());
     arranque(q);
-    q.MNUMERO = 999;
-    q.MREGISLIS = 0;
+    q.familia.MNUMERO = 999;
+    q.familia.MREGISLIS = 0;
     ENTRACAR(q);
-    ASSERT_EQ(q.MNUMERO, Num(1));
+    ASSERT_EQ(q.familia.MNUMERO, Num(1));
     q.db.unlockAll();
     qdxtest::Station otra([](int, int out) {
         WorkAreas db;
@@ -404,9 +404,9 @@ TEST(SesionCompartida, ChoosesAndReservesAsThePromptDoes) {
         HeadlessFrontend fe;
         Console con(fe);
         qdxtest::Sesion s(con, qdxtest::kFamiliaPrueba);
-        EXPECT_EQ(s.q.MNUMERO, Num(qdxtest::kFamiliaPrueba));
-        EXPECT_EQ(s.q.MMENUDECLA, "012");
-        EXPECT_EQ(padRight(s.q.MNOMBRE, 17).substr(0, 17), "GARCIA LOPEZ JUAN");
+        EXPECT_EQ(s.q.familia.MNUMERO, Num(qdxtest::kFamiliaPrueba));
+        EXPECT_EQ(s.q.familia.MMENUDECLA, "012");
+        EXPECT_EQ(padRight(s.q.familia.MNOMBRE, 17).substr(0, 17), "GARCIA LOPEZ JUAN");
         EXPECT_EQ(s.q.db.current, kAreaLista);
         EXPECT_EQ(cp850ToUtf8(con.screen.line(1)).substr(0, 38), "    Familia    :   1 GARCIA LOPEZ JUAN");
         EXPECT_EQ(caracterEnDisco(qdxtest::kFamiliaPrueba), "R ");

@@ -85,8 +85,8 @@ void familiaPatrimonio(std::initializer_list<FieldAssign> otros = {}) {
 // A field of family 7's record (digit 0) or of a member's.
 std::string campoLista(Qdx& q, int digito, const char* nombre) {
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.MREGISLIS);
-    if (digito > 0) EXPECT_TRUE(lista::buscaMiembro(l, q.MREGISLIS, digito));
+    l.go(q.familia.MREGISLIS);
+    if (digito > 0) EXPECT_TRUE(lista::buscaMiembro(l, q.familia.MREGISLIS, digito));
     const DbfField& f = l.field(std::string_view(nombre));
     return f.type == 'N' ? trim(l.getN(nombre).str(14, 2)) : l.getC(nombre);
 }
@@ -143,8 +143,9 @@ expect-end
                 // What the viewer computes from the stored figures is what
                 // finishing showed.
                 for (auto [d, cuota] : {std::pair{'1', "918.07"}, {'2', "0"}, {'3', "0"}}) {
-                    calculaPatrimonio(q, d);
-                    EXPECT_EQ(q.pat.MCUOING, n(cuota)) << d;
+                    Patrimonio p;
+                    calculaPatrimonio(q, p, d);
+                    EXPECT_EQ(p.MCUOING, n(cuota)) << d;
                 }
             });
 }

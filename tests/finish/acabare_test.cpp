@@ -28,10 +28,13 @@ using namespace qdx::test;
 struct Acabar : CarpetaConTablas {
     Acabar() : CarpetaConTablas("acabare") {}
 
+    // A return calculated by the test, to compare with what was stored.
+    CalcContext calc;
+
     // LISTA14 record of digit d (0 the family record) of the current family.
     WorkArea& registro(int d) {
         WorkArea& l = q.db.area(kAreaLista);
-        EXPECT_TRUE(lista::buscaMiembro(l, q.MREGISLIS, d)) << d;
+        EXPECT_TRUE(lista::buscaMiembro(l, q.familia.MREGISLIS, d)) << d;
         return l;
     }
     Num num(int d, const char* campo) { return registro(d).getN(campo); }
@@ -73,7 +76,7 @@ TEST_F(Acabar, UnDeclaranteIndividual) {
 TEST_F(Acabar, ParejaConConjunta) {
     Familia f = conjuntaConHijo();
     elige(f);
-    q.db.area(kAreaLista).go(q.MREGISLIS);
+    q.db.area(kAreaLista).go(q.familia.MREGISLIS);
     const Acabado a = calculaYGuardaRentas(q);
     ASSERT_EQ(a.declarantes.size(), 2u);
     EXPECT_TRUE(a.conSuma);
@@ -90,8 +93,8 @@ TEST_F(Acabar, ParejaConConjunta) {
         EXPECT_EQ(num(r.digito - '0', "CUOTA"), r.cuota);
         EXPECT_EQ(txt(r.digito - '0', "RENIMPRES"), "- ");
         // The same return calculated alone now, from what was stored.
-        calculaRenta(q, Declaracion::individual(r.digito), "NO");
-        const CalcContext& c = q.calc;
+        calculaRenta(q, calc, Declaracion::individual(r.digito), "NO");
+        const CalcContext& c = calc;
         EXPECT_EQ(r.cuota, c.A_LIQUI[LQ_CUOTA_DIFERENCIAL] - c.A_LIQUI[LQ_OD_V27] + c.A_LIQUI[LQ_OD_V26] -
                                c.A_LIQUI[LQ_DC26]);
         EXPECT_EQ(num(r.digito - '0', "PATGENER"), c.A_LIQUI[LQ_BASE_GENERAL] + c.A_LIQUI[LQ_BASE_AHORRO]);
@@ -121,19 +124,19 @@ TEST_F(Acabar, HijoConRentaVistoPorLosPadres) {
     f.elem(3, "C2", {{8, "9000"}});
     elige(f);
     // With the child's stale stored bases the declarant gets the minimum.
-    calculaRenta(q, Declaracion::individual('1'), "NO");
-    const Num minimoAntes = q.calc.A_LIQUI[LQ_MIN_DESCEND];
+    calculaRenta(q, calc, Declaracion::individual('1'), "NO");
+    const Num minimoAntes = calc.A_LIQUI[LQ_MIN_DESCEND];
     ASSERT_GT(minimoAntes, Num());
 
     const Acabado a = calculaYGuardaRentas(q);
     ASSERT_EQ(a.declarantes.size(), 3u);
     EXPECT_EQ(num(3, "BASEESP") + num(3, "BASEGEN"), n("9000"));
-    calculaRenta(q, Declaracion::individual('1'), "NO");
-    EXPECT_EQ(q.calc.A_LIQUI[LQ_MIN_DESCEND], Num());
+    calculaRenta(q, calc, Declaracion::individual('1'), "NO");
+    EXPECT_EQ(calc.A_LIQUI[LQ_MIN_DESCEND], Num());
     EXPECT_EQ(num(1, "CUOTA"), a.declarantes[0].cuota);
     EXPECT_EQ(a.declarantes[0].cuota,
-              q.calc.A_LIQUI[LQ_CUOTA_DIFERENCIAL] - q.calc.A_LIQUI[LQ_OD_V27] + q.calc.A_LIQUI[LQ_OD_V26] -
-                  q.calc.A_LIQUI[LQ_DC26]);
+              calc.A_LIQUI[LQ_CUOTA_DIFERENCIAL] - calc.A_LIQUI[LQ_OD_V27] + calc.A_LIQUI[LQ_OD_V26] -
+                  calc.A_LIQUI[LQ_DC26]);
 }
 
 // Who files: a spouse not resident gives no joint return and only the
@@ -182,7 +185,7 @@ TEST_F(Acabar, FalloAlGuardar) {
     elige(f);
     {
         WorkArea& l = q.db.area(kAreaLista);
-        l.go(q.MREGISLIS);
+        l.go(q.familia.MREGISLIS);
         ASSERT_TRUE(l.bloqueoRegistro());
         l.replace("ELEDECLAR", "S");
         l.unlock();
@@ -220,7 +223,7 @@ TEST_F(Acabar, EstadosTrasAcabarYTrasGuardar) {
     EXPECT_EQ(txt(0, "ELEDECLAR"), " ");
     EXPECT_EQ(txt(1, "RENIMPRES"), "- ");
     const FieldAssign eleccion("ELEDECLAR", "I");
-    guardaEnLista(q, q.MREGISLIS, '0', std::span<const FieldAssign>(&eleccion, 1));
+    guardaEnLista(q, q.familia.MREGISLIS, '0', std::span<const FieldAssign>(&eleccion, 1));
     EXPECT_EQ(txt(0, "ELEDECLAR"), "I");
     marcaRentaInacabada(q, "1");
     EXPECT_EQ(txt(0, "ELEDECLAR"), " ");

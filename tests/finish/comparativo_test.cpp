@@ -101,10 +101,10 @@ struct Comparativo : ::testing::Test {
                 if (prepara) prepara(q);
                 WorkArea& l = q.db.select(kAreaLista);
                 l.go(registro);
-                q.MNUMERO = familia;
-                q.MNOMBRE = l.getC("DECLANOM");
-                q.MREGISLIS = registro;
-                q.MMENUDECLA = menudecla;
+                q.familia.MNUMERO = familia;
+                q.familia.MNOMBRE = l.getC("DECLANOM");
+                q.familia.MREGISLIS = registro;
+                q.familia.MMENUDECLA = menudecla;
                 IMPRCOMP(q);
             });
         EXPECT_TRUE(res.ok()) << res.report();

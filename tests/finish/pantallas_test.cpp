@@ -93,15 +93,15 @@ void muestra(Console& c, Sesion& s) {
     Qdx& q = s.q;
     WorkArea& l = q.db.area(kAreaLista);
     std::vector<std::pair<std::string, std::string>> vals;
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     vals.emplace_back("ele", l.getC("ELEDECLAR") + "/" + l.getC("SUSPENDE") + "/" + l.getC("FRACCIONAR"));
-    for (char d : q.MMENUDECLA) {
-        if (d == '0' || !lista::buscaMiembro(l, q.MREGISLIS, d - '0')) continue;
+    for (char d : q.familia.MMENUDECLA) {
+        if (d == '0' || !lista::buscaMiembro(l, q.familia.MREGISLIS, d - '0')) continue;
         vals.emplace_back(std::string("d") + d, l.getC("RENIMPRES") + "/" + l.getC("FRACCIONAR"));
     }
     WorkArea& r = q.db.area(kAreaRenta14);
     for (int d = 0; d <= 2; ++d) {
-        const auto cta = leeCuentaBanco(r, static_cast<int>(q.MNUMERO.toLong()), d);
+        const auto cta = leeCuentaBanco(r, static_cast<int>(q.familia.MNUMERO.toLong()), d);
         if (cta) vals.emplace_back(std::string("ba") + char('0' + d), cta->texto());
     }
     vals.emplace_back("area", std::to_string(q.db.current) + "/" + std::to_string(r.orden()));

@@ -157,7 +157,7 @@ public:
     std::string fichero(int familia, int digito) { return escribe(familia, digito, true); }
 
     // The same with the calculation's results as the test left them in
-    // q.calc (its cells and page flags), not calculated.
+    // `calc` (its cells and page flags), not calculated.
     std::string sinCalcular(int familia, int digito) { return escribe(familia, digito, false); }
 
     std::string escribe(int familia, int digito, bool calcula) {
@@ -165,23 +165,23 @@ public:
         l.orden(1);
         EXPECT_TRUE(l.busquedaClave(qdx::Num(familia)));
         const std::uint32_t reg = l.numeroRegistro();
-        q.MNUMERO = familia;
-        q.MREGISLIS = reg;
-        q.MMENUDECLA = qdx::lista::digitosDeclarantes(l);
+        q.familia.MNUMERO = familia;
+        q.familia.MREGISLIS = reg;
+        q.familia.MMENUDECLA = qdx::lista::digitosDeclarantes(l);
         qdx::DeclaracionRenta d;
-        d.MNUMERO = familia;
         d.MDECLAR = std::to_string(digito);
-        d.MMENUVIS = digito == 0 ? q.MMENUDECLA : d.MDECLAR;
-        d.MMENUVAL = q.MMENUDECLA.starts_with('0') ? q.MMENUDECLA.substr(1) : q.MMENUDECLA;
+        d.MMENUVIS = digito == 0 ? q.familia.MMENUDECLA : d.MDECLAR;
+        d.MMENUVAL = q.familia.MMENUDECLA.starts_with('0') ? q.familia.MMENUDECLA.substr(1) : q.familia.MMENUDECLA;
         d.MMAX = digito == 0 ? 1 : 0;
         d.MPOS = digito == 0 ? 2 : 0;
         d.M_DISCO = qdx::nombreFormulario("100", familia, digito, "REN");
         if (calcula) {
-            qdx::calculaRenta(q, digito == 0 ? qdx::Declaracion::conjunta(q)
+            qdx::calculaRenta(q, d.calc, digito == 0 ? qdx::Declaracion::conjunta(q)
                                              : qdx::Declaracion::individual(static_cast<char>('0' + digito)),
                               "SI");
-            d.MCOMUNIDAD = q.calc.MCOMUNIDAD;
+            d.MCOMUNIDAD = d.calc.MCOMUNIDAD;
         } else {
+            d.calc = calc;
             l.go(reg);
             d.MCOMUNIDAD = static_cast<int>(l.getN("COMUNIDAD").toLong());
         }
@@ -189,6 +189,9 @@ public:
     }
 
     // Every fixture declaration's file, by its file name.
+    // The liquidation a declaration written without calculating gets.
+    qdx::CalcContext calc;
+
     std::vector<std::pair<std::string, std::string>> ficheros() {
         std::vector<std::pair<std::string, std::string>> v;
         const auto una = [&](int f, int d) { v.emplace_back(qdx::nombreFormulario("100", f, d, "REN"), fichero(f, d)); };

@@ -40,14 +40,18 @@ struct Marco : ::testing::Test {
     qdxtest::Puesto puesto{con, oficina.rutas()};
     Qdx& q = puesto.q;
 
+    // The page flags the declarations get, as their calculation would set them.
+    Cells<int, 20> banderas;
+
     Marco() {
         q.mem.MMEMNIFDES = kNif;
-        q.calc.A_PAGINA.ceros();
-        q.calc.A_PAGINA[1] = 1;
+        banderas[1] = 1;
     }
-    static DeclaracionRenta declaracion(int numero, const char* digito, const char* clase = "O") {
+    // A declaration of family `numero`, made the current family.
+    DeclaracionRenta declaracion(int numero, const char* digito, const char* clase = "O") {
+        q.familia.MNUMERO = numero;
         DeclaracionRenta d;
-        d.MNUMERO = numero;
+        d.calc.A_PAGINA = banderas;
         d.MDECLAR = digito;
         d.MCLASE = clase;
         d.MNOMBREVIS = strZero(numero, 3) + "/" + digito + ".- PRUEBA";
@@ -91,8 +95,8 @@ TEST_F(Marco, SoloLaPaginaUnoDaCabeceraAuxRegistrosYFin) {
 }
 
 TEST_F(Marco, HojasDeUnaPaginaYEtiquetas) {
-    q.calc.A_PAGINA[3] = 1;
-    q.calc.A_PAGINA[19] = 1;
+    banderas[3] = 1;
+    banderas[19] = 1;
     EscritoresPagina w;
     w["IMPRRO3"] = [](Qdx&, HojaRenta& h) {
         if (h.MPAGACTU == 1) h.MPAGCOMP = 3;
@@ -116,7 +120,7 @@ TEST_F(Marco, EtiquetaDeLaPaginaVeintePorComunidad) {
     const std::vector<C> casos = {{1, "21", 707},  {3, "21", 707},  {4, "22", 806},  {7, "22", 806},
                                   {8, "23", 734},  {10, "23", 734}, {11, "24", 569}, {14, "24", 1214},
                                   {16, "24", 569}, {17, "25", 405}, {19, "25", 1214}, {20, "25", 1214}};
-    q.calc.A_PAGINA[20] = 1;
+    banderas[20] = 1;
     for (const auto& c : casos) {
         DeclaracionRenta d = declaracion(1, "1");
         d.MCOMUNIDAD = c.comunidad;
@@ -161,7 +165,7 @@ TEST_F(Marco, EtiquetasYLongitudDeCadaPagina) {
     const std::vector<Comunidad> comunidades = {{3, "21", 707},  {7, "22", 806},  {10, "23", 734},
                                                 {16, "24", 569}, {17, "25", 405}, {14, "24", 1214}};
     const EscritoresPagina w = escritoresRenta();
-    for (int k = 1; k <= 20; ++k) q.calc.A_PAGINA[k] = 1;
+    for (int k = 1; k <= 20; ++k) banderas[k] = 1;
     for (const Comunidad& c : comunidades) {
         DeclaracionRenta d = declaracion(1, "1");
         d.MCOMUNIDAD = c.comunidad;
@@ -289,7 +293,7 @@ TEST_F(Marco, ListaAbiertaEnOtraEstacion) {
 }
 
 TEST_F(Marco, NumeroQueNoCabeNoDejaFicheroYNombraElCampo) {
-    q.calc.A_PAGINA[2] = 1;
+    banderas[2] = 1;
     EscritoresPagina w;
     w["IMPR2"] = [](Qdx&, HojaRenta& h) {
         F_IMPR(h.f, 7, 20, Num(5));

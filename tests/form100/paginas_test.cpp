@@ -178,12 +178,12 @@ TEST_F(Paginas, DoubleTaxationItemsOnEachSheet) {
 // Pages with cells set by hand: the liquidation as the test leaves it.
 struct PaginasCeldas : Paginas {
     PaginasCeldas() {
-        q.calc.A_LIQUI.ceros();
-        q.calc.A_PAGINA.ceros();
-        q.calc.A_PAGINA[1] = 1;
+        calc.A_LIQUI.ceros();
+        calc.A_PAGINA.ceros();
+        calc.A_PAGINA[1] = 1;
     }
     std::string hoja(int familia, int digito, int pag, const std::string& cod) {
-        q.calc.A_PAGINA[pag] = 1;
+        calc.A_PAGINA[pag] = 1;
         const std::vector<Hoja> v = pagina(sinCalcular(familia, digito), cod);
         return v.empty() ? std::string() : v[0].cuerpo;
     }
@@ -193,7 +193,7 @@ struct PaginasCeldas : Paginas {
 // field 12 = 100.00: item 10 applied whole, item 12 gets 50.00: A = 50.00
 // and D = 50.00; the date from the reference.
 TEST_F(PaginasCeldas, CommunityEightCarryForward) {
-    q.calc.A_LIQUI[LQ_DED_AUTONOMICAS] = Num(500);
+    calc.A_LIQUI[LQ_DED_AUTONOMICAS] = Num(500);
     const std::string b = hoja(kCompleta, 1, 20, "20");
     ASSERT_EQ(b.size(), 734u);
     EXPECT_EQ(campo(b, 121, 8), "01032014");
@@ -210,7 +210,7 @@ TEST_F(PaginasCeldas, CommunityEightCarryForward) {
 // Works deductions: cell 65 is 10 % of its base, so the base shown is the
 // whole base.
 TEST_F(PaginasCeldas, WorksOfFieldSevenAtTenPercent) {
-    q.calc.A_LIQUI[LQ_DED_OBRAS_10] = Num(150);
+    calc.A_LIQUI[LQ_DED_OBRAS_10] = Num(150);
     const std::string b = hoja(kCompleta, 1, 17, "17");
     ASSERT_EQ(b.size(), 669u);
     EXPECT_EQ(campo(b, 293, 13), importe("15000"));   // O
@@ -241,7 +241,7 @@ TEST_F(PaginasCeldas, PaymentDocumentCases) {
     const std::uint32_t reg = l.numeroRegistro();
     for (const Caso& c : casos) {
         qdxtest::campos(l, reg + 1, {{"FRACCIONAR", c.fraccionar}});
-        q.calc.A_LIQUI[LQ_CUOTA_DIFERENCIAL] = *Num::parse(c.cuota);
+        calc.A_LIQUI[LQ_CUOTA_DIFERENCIAL] = *Num::parse(c.cuota);
         WorkArea& r = q.db.area(kAreaRenta14);
         if (const std::uint32_t ba = buscaCuentaBanco(r, kCompleta, 1)) {
             r.go(ba);
@@ -267,7 +267,7 @@ TEST_F(PaginasCeldas, PaymentDocumentCases) {
 // Compensation between spouses: the declarant's 300.00 against the
 // spouse's -500.00 leaves 0 to pay; against -100.00, 200.00.
 TEST_F(PaginasCeldas, CompensationBetweenSpouses) {
-    q.calc.A_LIQUI[LQ_CUOTA_DIFERENCIAL] = Num(300);
+    calc.A_LIQUI[LQ_CUOTA_DIFERENCIAL] = Num(300);
     std::string b = hoja(kCompensa, 1, 1, "D ");
     EXPECT_EQ(campo(b, 1, 14), importe("0") + "1");
     WorkArea& l = q.db.area(kAreaLista);
@@ -304,7 +304,7 @@ TEST_F(PaginasCeldas, MunicipalityCodeOfCommunitySixteen) {
             r.replace("TEXTO", qdxtest::texto({{1, "VIVIENDA RURAL"}, {31, "28079"}}));
             r.unlock();
         }
-    q.calc.A_PAGINA[20] = 1;
+    calc.A_PAGINA[20] = 1;
     EXPECT_THROW(sinCalcular(f, 1), CampoNoCabe);
 }
 

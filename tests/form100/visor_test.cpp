@@ -60,8 +60,8 @@ TEST_F(VisorYFichero, WorkIncomeAndCapitalTotalsAgree) {
     v.MDECLAR = "1";
     v.MMENUVIS = "1";
     v.MNOMBREVIS = "RENTA : PRUEBA";
-    calculaRenta(q, Declaracion::individual('1'), "SI");
-    marcasPagina(q.calc);
+    calculaRenta(q, v.calculo, Declaracion::individual('1'), "SI");
+    marcasPagina(v.calculo);
     q.MODOSALIDA = std::string(modo::Impresora);
     ASSERT_TRUE(corridaVisor(v, paginas, "3 "));
     const std::string texto = qdxtest::fileBytes(oficina.dir() / "VISRENTA.TXT");

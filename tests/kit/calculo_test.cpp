@@ -27,6 +27,9 @@ constexpr int kOrdenImpresion = 2;  // RENTA14 by family, section, declarant
 struct Carpeta : CarpetaConTablas {
     Carpeta() : CarpetaConTablas("calculo") {}
 
+    // The calculation the test asks for.
+    CalcContext calc;
+
     // RENTA14 as a caller in another order may have it, away from its first
     // record, and another area selected.
     void desordena() {
@@ -87,15 +90,15 @@ TEST_F(Carpeta, CadaDeclaracionComoElCalculoDirecto) {
         elige(f, antes[k.familia]);
         desordena();
 
-        calculaRenta(q, declaracion(q, k.declarante), k.modo);
+        calculaRenta(q, calc, declaracion(q, k.declarante), k.modo);
 
-        mismaLiquidacion(q.calc, esperado);
+        mismaLiquidacion(calc, esperado);
         if (k.diferencial) {
-            EXPECT_EQ(q.calc.A_LIQUI[LQ_CUOTA_DIFERENCIAL], n(k.diferencial));
+            EXPECT_EQ(calc.A_LIQUI[LQ_CUOTA_DIFERENCIAL], n(k.diferencial));
         }
-        EXPECT_EQ(q.calc.conjunta(), k.declarante == 0);
-        EXPECT_EQ(q.calc.MDECLAR, std::to_string(k.declarante));
-        EXPECT_FALSE(q.calc.M_LLAMAACA);
+        EXPECT_EQ(calc.conjunta(), k.declarante == 0);
+        EXPECT_EQ(calc.MDECLAR, std::to_string(k.declarante));
+        EXPECT_FALSE(calc.M_LLAMAACA);
         // LISTA14 on the return's own record: the declarant's, or the family's.
         const long propio = k.declarante == 0 ? f.regFam : f.t.buscaMiembro(f.regFam, f.num, k.declarante);
         EXPECT_EQ(q.db.area(kAreaLista).numeroRegistro(), static_cast<std::uint32_t>(antes[k.familia] + propio));
@@ -113,12 +116,12 @@ TEST_F(Carpeta, SoloAcumulacion) {
     const long antes = escribe(f);
     elige(f, antes);
     desordena();
-    acumulaRenta(q, Declaracion::conjunta(q));
-    EXPECT_EQ(q.calc.A_LIQUI[LQ_TRAB_DINERARIOS], n("29000"));
-    EXPECT_EQ(q.calc.A_LIQUI[LQ_CAP_C1_INTEGRO], n("1000"));
-    EXPECT_EQ(q.calc.A_APARTADO[1], 1);
-    EXPECT_EQ(q.calc.A_APARTADO[27], 1);  // raised by the contribution
-    EXPECT_EQ(q.calc.A_APARTADO[28], 1);
+    acumulaRenta(q, calc, Declaracion::conjunta(q));
+    EXPECT_EQ(calc.A_LIQUI[LQ_TRAB_DINERARIOS], n("29000"));
+    EXPECT_EQ(calc.A_LIQUI[LQ_CAP_C1_INTEGRO], n("1000"));
+    EXPECT_EQ(calc.A_APARTADO[1], 1);
+    EXPECT_EQ(calc.A_APARTADO[27], 1);  // raised by the contribution
+    EXPECT_EQ(calc.A_APARTADO[28], 1);
     EXPECT_EQ(q.db.area(kAreaLista).numeroRegistro(),
               static_cast<std::uint32_t>(antes + f.t.buscaMiembro(f.regFam, f.num, 2)));
     esperaRentaIntacta();
@@ -131,7 +134,7 @@ TEST_F(Carpeta, SoloAcumulacion) {
     EXPECT_EQ(c.A_APARTADO[27], 0);
     EXPECT_EQ(c.A_LIQUI[LQ_TRAB_DINERARIOS], Num());
     EXPECT_EQ(c.A_LIQUI[LQ_RED_J2], n("300"));
-    EXPECT_EQ(q.calc.A_LIQUI[LQ_TRAB_DINERARIOS], n("29000"));
+    EXPECT_EQ(calc.A_LIQUI[LQ_TRAB_DINERARIOS], n("29000"));
     esperaRentaIntacta();
 }
 
@@ -144,20 +147,20 @@ TEST_F(Carpeta, EntrePasosLoGuardadoLoLeeElSegundoPaso) {
     elige(f, antes);
     const long miembro = antes + f.t.buscaMiembro(f.regFam, f.num, 1);
     bool llamado = false;
-    calculaRenta(q, Declaracion::individual('1'), "SI", [&](Qdx& k) {
+    calculaRenta(q, calc, Declaracion::individual('1'), "SI", [&](CalcContext& k) {
         llamado = true;
-        EXPECT_EQ(k.calc.A_LIQUI[LQ_BASE_GENERAL], n("28095"));  // before the work-income reduction
-        EXPECT_EQ(k.calc.A_LIQUI[LQ_MIN_PERSONAL], Num());
-        WorkArea& l = k.db.select(kAreaLista);
+        EXPECT_EQ(k.A_LIQUI[LQ_BASE_GENERAL], n("28095"));  // before the work-income reduction
+        EXPECT_EQ(k.A_LIQUI[LQ_MIN_PERSONAL], Num());
+        WorkArea& l = q.db.select(kAreaLista);
         l.go(static_cast<std::uint32_t>(miembro));
         ASSERT_TRUE(l.bloqueoRegistro());
         l.replace({{"RETENCION", Num(4000)}, {"BASEESP", Num(100)}});
         l.unlock();
     });
     EXPECT_TRUE(llamado);
-    EXPECT_EQ(q.calc.A_LIQUI[LQ_PAGOS_CUENTA], n("4000"));
-    EXPECT_EQ(q.calc.A_LIQUI[LQ_BASE_AHORRO], n("100"));
-    EXPECT_EQ(q.calc.A_LIQUI[LQ_BASE_LIQ_GEN], n("25443"));
+    EXPECT_EQ(calc.A_LIQUI[LQ_PAGOS_CUENTA], n("4000"));
+    EXPECT_EQ(calc.A_LIQUI[LQ_BASE_AHORRO], n("100"));
+    EXPECT_EQ(calc.A_LIQUI[LQ_BASE_LIQ_GEN], n("25443"));
 }
 
 // Finishing's own returns (mode "NO" on a declarant) weigh the 400.00
@@ -169,19 +172,19 @@ TEST_F(Carpeta, AcabadoUsaLaActividadDelPrimerPaso) {
     f.elem(1, "D1", {{30, "6000"}});
     elige(f, escribe(f));
     const Declaracion uno = Declaracion::individual('1');
-    calculaRenta(q, uno, "SI");
-    const Num deduccion = q.calc.A_LIQUI[LQ_DED_400];
+    calculaRenta(q, calc, uno, "SI");
+    const Num deduccion = calc.A_LIQUI[LQ_DED_400];
     EXPECT_GT(deduccion, Num());
     for (const char* actividad : {"0", "6000"}) {
-        calculaRenta(q, uno, "NO", [&](Qdx& k) {
-            EXPECT_TRUE(k.calc.M_LLAMAACA);
-            k.calc.A_LIQUI[LQ_ACT_NETA_FIN] = n(actividad);
+        calculaRenta(q, calc, uno, "NO", [&](CalcContext& k) {
+            EXPECT_TRUE(k.M_LLAMAACA);
+            k.A_LIQUI[LQ_ACT_NETA_FIN] = n(actividad);
         });
-        EXPECT_EQ(q.calc.A_LIQUI[LQ_DED_400], std::string(actividad) == "0" ? Num() : deduccion) << actividad;
-        EXPECT_FALSE(q.calc.M_LLAMAACA);
+        EXPECT_EQ(calc.A_LIQUI[LQ_DED_400], std::string(actividad) == "0" ? Num() : deduccion) << actividad;
+        EXPECT_FALSE(calc.M_LLAMAACA);
     }
     // The joint return of finishing is no individual one.
-    calculaRenta(q, Declaracion::conjunta(q), "NO", [](Qdx& k) { EXPECT_FALSE(k.calc.M_LLAMAACA); });
+    calculaRenta(q, calc, Declaracion::conjunta(q), "NO", [](CalcContext& k) { EXPECT_FALSE(k.M_LLAMAACA); });
 }
 
 // A failure between the steps still puts the work areas back.
@@ -189,11 +192,11 @@ TEST_F(Carpeta, UnFalloDejaLasAreasComoEstaban) {
     Familia f = asalariado();
     elige(f, escribe(f));
     desordena();
-    EXPECT_THROW(calculaRenta(q, Declaracion::individual('1'), "NO",
-                              [](Qdx&) { throw std::runtime_error("fallo"); }),
+    EXPECT_THROW(calculaRenta(q, calc, Declaracion::individual('1'), "NO",
+                              [](CalcContext&) { throw std::runtime_error("fallo"); }),
                  std::runtime_error);
     esperaRentaIntacta();
-    EXPECT_FALSE(q.calc.M_LLAMAACA);
+    EXPECT_FALSE(calc.M_LLAMAACA);
 }
 
 // Who the return is for: the digit string never holds "0", and a
@@ -202,7 +205,7 @@ TEST_F(Carpeta, UnFalloDejaLasAreasComoEstaban) {
 TEST_F(Carpeta, DeclaracionYPosicion) {
     EXPECT_THROW(Declaracion::individual('0'), std::invalid_argument);
     EXPECT_THROW(Declaracion::individual('9'), std::invalid_argument);
-    q.MMENUDECLA = "0123";
+    q.familia.MMENUDECLA = "0123";
     EXPECT_EQ(Declaracion::conjunta(q).digitos(), "123");
     struct Caso {
         int declarante;
@@ -215,7 +218,7 @@ TEST_F(Carpeta, DeclaracionYPosicion) {
         EXPECT_EQ(c.MMAX, k.max) << k.declarante;
         EXPECT_EQ(c.conjunta(), k.declarante == 0) << k.declarante;
     }
-    q.MMENUDECLA = " ";
+    q.familia.MMENUDECLA = " ";
     CalcContext c;
     preparaCalculo(q, c, Declaracion::individual('1'));
     EXPECT_FALSE(c.conjunta());

@@ -112,7 +112,7 @@ TEST(FacturaEscenarios, EveryScenarioFile) {
         ScenarioResult r = runScenario(sc, [otro](Console& c) {
             Sesion s(c, kFamilia);
             s.q.MFECHA = Date::fromYmd(2015, 3, 10);
-            s.q.MMENUDECLA = "012";
+            s.q.familia.MMENUDECLA = "012";
             restoreSettings(s.q.mem, ficheroSettings());
             if (otro) settings(otro, Date::fromYmd(2015, 3, 1));
             s.q.mem.MMEMAVISO = "\x07";

@@ -91,8 +91,8 @@ protected:
         l.goTop();
         if (l.eof() || !l.bloqueoRegistro()) return false;
         l.replace("CARACTER", "R ");
-        q.MNUMERO = l.getN("RENTANUM");
-        q.MREGISLIS = l.numeroRegistro();
+        q.familia.MNUMERO = l.getN("RENTANUM");
+        q.familia.MREGISLIS = l.numeroRegistro();
         return true;
     }
     std::string caracter(int n) {

@@ -37,9 +37,9 @@ struct CarpetaConTablas : ::testing::Test {
     }
     // The family, written at `antes`, as the family prompt leaves it current.
     void elige(const Familia& f, long antes) {
-        q.MNUMERO = f.num;
-        q.MREGISLIS = static_cast<std::uint32_t>(antes + f.regFam);
-        q.MMENUDECLA = f.menudecla;
+        q.familia.MNUMERO = f.num;
+        q.familia.MREGISLIS = static_cast<std::uint32_t>(antes + f.regFam);
+        q.familia.MMENUDECLA = f.menudecla;
     }
     // Both: the family written and made current; the answer is escribe's.
     long elige(const Familia& f) {

@@ -116,7 +116,7 @@ struct Sesion {
     // ELEDECLAR of the chosen family as it is on disk now.
     std::string eledeclar() {
         qdx::WorkArea& l = q.db.area(qdx::kAreaLista);
-        l.go(q.MREGISLIS);
+        l.go(q.familia.MREGISLIS);
         return l.getC("ELEDECLAR");
     }
     qdx::Qdx q;

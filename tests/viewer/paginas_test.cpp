@@ -135,12 +135,12 @@ struct PaginasTest : qdx::test::CarpetaConTablas {
         elige(f);
         visor = std::make_unique<Visor>(q);
         visor->MDECLAR = d;
-        visor->MMENUVIS = d == "0" ? q.MMENUDECLA : d;
+        visor->MMENUVIS = d == "0" ? q.familia.MMENUDECLA : d;
         visor->MNOMBREVIS = "RENTA : PRUEBA";
-        calculaRenta(q, d == "0" ? Declaracion::conjunta(q) : Declaracion::individual(d[0]), "SI");
-        marcasPagina(q.calc);
+        calculaRenta(q, visor->calculo, d == "0" ? Declaracion::conjunta(q) : Declaracion::individual(d[0]), "SI");
+        marcasPagina(visor->calculo);
         if (todas)
-            for (int n = 1; n <= 20; ++n) q.calc.A_PAGINA[n] = 1;
+            for (int n = 1; n <= 20; ++n) visor->calculo.A_PAGINA[n] = 1;
         return *visor;
     }
     // A run in printer mode: into the text file ("+") or the port ("-").
@@ -247,7 +247,7 @@ TEST_F(PaginasTest, WorkedCasesOfTheJointReturn) {
 
 TEST_F(PaginasTest, CommunityPageOfCommunity5) {
     calcula(individual(5, 5, false, false), "1", false);
-    ASSERT_TRUE(paginaConDatos(q.calc, "20"));
+    ASSERT_TRUE(paginaConDatos(visor->calculo, "20"));
     const std::string t = imprime("+", "20");
     const auto sumas = lineasCon(t, "SUMA [568]");
     ASSERT_EQ(sumas.size(), 1u);
@@ -264,7 +264,7 @@ TEST_F(PaginasTest, CommunityPageOfCommunity5) {
 
 TEST_F(PaginasTest, SummaryWithExemptIncomeLeavesTheScaleGroupsOut) {
     calcula(individual(6, 8, false, true), "1", false);
-    ASSERT_GT(q.calc.A_LIQUI[LQ_RENTAS_EXENTAS].sign(), 0);
+    ASSERT_GT(visor->calculo.A_LIQUI[LQ_RENTAS_EXENTAS].sign(), 0);
     const std::string t = imprime("+", "L ");
     EXPECT_TRUE(lineasCon(t, "Cuota escala estatal").empty());
     EXPECT_FALSE(lineasCon(t, "Cuota estatal de las anualidades").empty());
@@ -307,11 +307,11 @@ TEST_F(PaginasTest, BlocksThatKeepInStep) {
 
     const auto e3 = lineasCon(t, "Renta imputada");
     ASSERT_FALSE(e3.empty());
-    const Num c120 = q.calc.A_LIQUI[LQ_IMPUT_E3];
+    const Num c120 = visor->calculo.A_LIQUI[LQ_IMPUT_E3];
     EXPECT_EQ(e3.back().substr(67), importeVisu(c120.isZero() ? Num(400) : c120));
 
-    ASSERT_FALSE(q.calc.A_LIQUI[LQ_DED_OBRAS_10].isZero());
-    EXPECT_EQ(q.calc.A_LIQUI[LQ_DED_OBRAS_10], Num(150));
+    ASSERT_FALSE(visor->calculo.A_LIQUI[LQ_DED_OBRAS_10].isZero());
+    EXPECT_EQ(visor->calculo.A_LIQUI[LQ_DED_OBRAS_10], Num(150));
     const auto obras = lineasCon(t, "Obras desde 2011");
     ASSERT_EQ(obras.size(), 1u);
     EXPECT_EQ(obras[0].substr(49, 11), "   1,500.00");

@@ -113,7 +113,7 @@ TEST_F(CorridaTest, SheetsInTheTextFileAreSeparatedByALine) {
 }
 
 TEST_F(CorridaTest, AllPagesWithDataAndTheSummary) {
-    q.calc.A_PAGINA[18] = 1;
+    v.calculo.A_PAGINA[18] = 1;
     const std::string todas = imprime("+", "00");
     const auto pos1 = todas.find("PAGINA 1\r"), pos19 = todas.find("PAGINA 19");
     EXPECT_NE(pos1, std::string::npos);

@@ -34,12 +34,10 @@ Elemento& bien(Familia& f, int d, const char* clave, const char* valor, std::str
 // run it; the family's DECLAEXT is the caller's MDECLAEXT.
 Patrimonio calcula(Familia& f, int d) {
     Patrimonio p;
-    p.MNUMERO = f.num;
-    p.MREGISLIS = f.regFam;
-    p.MMENUDECLA = f.menudecla;
+    p.familia = f.actual();
     p.MDECLAR = std::to_string(d);
     const std::string ext = f.fam().text("DECLAEXT");
-    p.MDECLAEXT = ext.empty() ? " " : ext;
+    f.actual_.MDECLAEXT = ext.empty() ? " " : ext;
     auto calculos = [&](CalcTables& t) {
         F_QDXCALPA(p, t, p.MDECLAR);
         F_PATINGRE(p, t, 3);
@@ -564,9 +562,7 @@ TEST_P(Patrimonios, MinimoExento) {
 TEST(Base, VariosDeclarantes) {
     Familia f = pareja();
     Patrimonio p;
-    p.MNUMERO = f.num;
-    p.MREGISLIS = f.regFam;
-    p.MMENUDECLA = f.menudecla;
+    p.familia = f.actual();
     F_QDXCALPA(p, f.t, "12");
     esperaClases(p, {1, 5, 6, 9, 14, 23});
     EXPECT_EQ(p.A_LIQUIPAT[6], n("100000.02"));
@@ -590,23 +586,25 @@ TEST_F(Carpeta, CalculaPatrimonioSobreLasTablasDelPrograma) {
     WorkArea& r = q.db.area(kAreaRenta14);
     r.orden(kOrdenPatrimonio);
     q.db.select(kAreaTexto);
-    calculaPatrimonio(q, '1');
+    Patrimonio p;
+    calculaPatrimonio(q, p, '1');
     const Patrimonio esperado = calcula(f, 1);
-    for (int k = 1; k <= kCeldasPatrimonio; ++k) EXPECT_EQ(q.pat.A_LIQUIPAT[k], esperado.A_LIQUIPAT[k]) << k;
-    EXPECT_EQ(q.pat.MDECLAEXT, "3");
-    EXPECT_EQ(q.pat.MCUOINT, n("3890.17"));
-    EXPECT_EQ(q.pat.MCUOING, esperado.MCUOING);
-    EXPECT_EQ(q.pat.MCUOING, n("3890.17"));  // real obligation: nothing off
+    for (int k = 1; k <= kCeldasPatrimonio; ++k) EXPECT_EQ(p.A_LIQUIPAT[k], esperado.A_LIQUIPAT[k]) << k;
+    EXPECT_EQ(q.familia.MDECLAEXT, "3");
+    EXPECT_EQ(p.MCUOINT, n("3890.17"));
+    EXPECT_EQ(p.MCUOING, esperado.MCUOING);
+    EXPECT_EQ(p.MCUOING, n("3890.17"));  // real obligation: nothing off
     EXPECT_EQ(r.orden(), kOrdenSeccion);
     EXPECT_EQ(q.db.current, kAreaLista);
     WorkArea& l = q.db.area(kAreaLista);
     EXPECT_EQ(l.getN("RENTANUM"), Num(5));
     EXPECT_EQ(l.getN("DECLANUM"), Num(1));
 
-    basePatrimonio(q, "12");
-    EXPECT_EQ(q.pat.A_CLAVE[14], 1);
+    Patrimonio base;
+    basePatrimonio(q, base, "12");
+    EXPECT_EQ(base.A_CLAVE[14], 1);
     EXPECT_EQ(l.getN("DECLANUM"), Num(2));
-    EXPECT_THROW(calculaPatrimonio(q, '0'), std::invalid_argument);
+    EXPECT_THROW(calculaPatrimonio(q, p, '0'), std::invalid_argument);
 }
 
 // Finishing's second pass: the base and full quota put back between the
@@ -618,18 +616,19 @@ TEST_F(Carpeta, EntrePasosLoQueLeeElLimite) {
     f.miembro(1).setNum("PATCUOTR", 2000);
     bien(f, 1, "O ", "100");
     elige(f);
-    calculaPatrimonio(q, '1', [](Qdx& q) {
-        q.pat.MBASLIQ = n("1000000");
-        q.pat.MBASIMP = n("1700000");
-        q.pat.MCUOINT = n("5490.36");
+    Patrimonio p;
+    calculaPatrimonio(q, p, '1', [this](Patrimonio& p) {
+        p.MBASLIQ = n("1000000");
+        p.MBASIMP = n("1700000");
+        p.MCUOINT = n("5490.36");
         WorkArea& l = q.db.area(kAreaLista);
         ASSERT_TRUE(l.bloqueoRegistro());
         l.replace("PATGENER", n("10000"));
         l.unlock();
     });
-    EXPECT_EQ(q.pat.MPATGENER, n("10000"));
-    EXPECT_EQ(q.pat.MDEDEFE, n("1490.36"));
-    EXPECT_EQ(q.pat.MCUOING, n("4000.00"));
+    EXPECT_EQ(p.MPATGENER, n("10000"));
+    EXPECT_EQ(p.MDEDEFE, n("1490.36"));
+    EXPECT_EQ(p.MCUOING, n("4000.00"));
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The family a station is working on: chosen at the family prompt (or just
+// added), reserved for this station, and read by every screen and every
+// calculation of its returns.  The run keeps exactly one (Qdx::familia);
+// the calculations, which know nothing of the screen, are handed a pointer
+// to it.  `limpia` is the one way back to "no family".
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "platform/num.h"
+
+namespace qdx {
+
+struct FamiliaActual {
+    // The family number 1-998; 0 none, 999 a new family being added.  It is
+    // also the family prompt's field, which offers the number it holds.
+    Num MNUMERO = 0;
+    std::string MNOMBRE = std::string(35, ' ');  // the family's DECLANOM
+    std::uint32_t MREGISLIS = 0;                 // its FAMILIA record in LISTA14
+    // The declarant digits of the family, "0" first when the couple has
+    // common items ("012", "1"); one blank with no family.
+    std::string MMENUDECLA = " ";
+    Num MCOMUNIDAD = 0;                          // the family's community
+    Num MCONYUCOM = 0;                           // the spouse's community
+    std::string MDECLAEXT = " ";                 // the family's DECLAEXT
+
+    // No family: every value back to its start.
+    void limpia() { *this = FamiliaActual{}; }
+    bool hayFamilia() const { return MREGISLIS != 0; }
+    // The family number as an integer (group keys, record searches).
+    int numero() const { return static_cast<int>(MNUMERO.toLong()); }
+};
+
+// The family a calculation was handed; a calculation started without one
+// is a fault of its caller.
+inline const FamiliaActual& familiaDelCalculo(const FamiliaActual* f) {
+    if (f == nullptr) throw std::logic_error("calculo sin familia");
+    return *f;
+}
+
+}  // namespace qdx
