@@ -38,10 +38,10 @@ char primero(const WorkArea& l, std::string_view campo) {
 // the calculation reads it.
 void haceActual(Qdx& q, int numero, std::uint32_t registro, const std::string& digitos,
                 const std::string& declaext) {
-    q.MNUMERO = Num(numero);
-    q.MREGISLIS = registro;
-    q.MMENUDECLA = digitos;
-    q.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
+    q.familia.MNUMERO = Num(numero);
+    q.familia.MREGISLIS = registro;
+    q.familia.MMENUDECLA = digitos;
+    q.familia.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
 }
 
 // The state a filed return is marked with: "+" and the office's mark, or
@@ -66,7 +66,7 @@ struct MiembroDirecto {
 std::vector<MiembroDirecto> miembrosActuales(Qdx& q, std::string_view digitos) {
     std::vector<MiembroDirecto> v;
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     const Num numero = l.getN("RENTANUM");
     std::vector<MiembroDirecto> todos;
     for (l.skip(); !l.eof() && l.getN("RENTANUM") == numero; l.skip()) {
@@ -182,7 +182,7 @@ void ENTIMPPA(Qdx& q) {
 
 void IMPDIRPA(Qdx& q) {
     Screen& s = q.con.screen;
-    std::string digitos = trim(q.MMENUDECLA);
+    std::string digitos = trim(q.familia.MMENUDECLA);
     if (!digitos.empty() && digitos[0] == '0') digitos.erase(0, 1);
 
     s.clear(5, 1, 22, 78);
@@ -192,10 +192,10 @@ void IMPDIRPA(Qdx& q) {
     limpiaMensaje(q);
     s.write(23, 4, "CALCULANDO . . .");
     WorkArea& l = q.db.select(kAreaLista);
-    l.go(q.MREGISLIS);
+    l.go(q.familia.MREGISLIS);
     const std::string declaext = l.getC("DECLAEXT");
     const int numero = static_cast<int>(l.getN("RENTANUM").toLong());
-    q.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
+    q.familia.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
     const std::vector<MiembroDirecto> miembros = miembrosActuales(q, digitos);
     int fila = 7;
     for (const MiembroDirecto& m : miembros) {
@@ -230,7 +230,7 @@ void IMPDIRPA(Qdx& q) {
             DeclaracionPatrimonio d;
             d.MNUMERO = numero;
             d.MDECLAR = m.digito;
-            d.registroFamilia = q.MREGISLIS;
+            d.registroFamilia = q.familia.MREGISLIS;
             d.registroMiembro = m.registro;
             l.go(m.registro);
             d.MNOMBREVIS = nombreVis(numero, m.digito, l.getC("DECLANOM"));

@@ -266,9 +266,9 @@ expect-end
                                              for (l.goTop(); !l.eof(); l.skip())
                                                  if (l.getN("RENTANUM") == Num(2) && l.getN("DECLANUM").isZero())
                                                      break;
-                                             q.MNUMERO = Num(2);
-                                             q.MREGISLIS = l.numeroRegistro();
-                                             q.MMENUDECLA = "0123";
+                                             q.familia.MNUMERO = Num(2);
+                                             q.familia.MREGISLIS = l.numeroRegistro();
+                                             q.familia.MMENUDECLA = "0123";
                                              IMPDIRPA(q);
                                              EXPECT_FALSE(q.db.area(kAreaListas).used());
                                          });
