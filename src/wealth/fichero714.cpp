@@ -96,8 +96,7 @@ std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::strin
 }
 
 void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d) {
-    calculaPatrimonio(q, static_cast<char>('0' + d.MDECLAR));
-    d.pat = q.pat;
+    calculaPatrimonio(q, d.pat, static_cast<char>('0' + d.MDECLAR));
 }
 
 bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error) {
