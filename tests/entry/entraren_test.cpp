@@ -23,7 +23,7 @@
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/headless.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "platform/text.h"
 #include "kit/windows.h"
 #include "kit/settings.h"

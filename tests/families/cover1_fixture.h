@@ -20,7 +20,7 @@
 #include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/headless.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "platform/text.h"
 #include "shell/qdx.h"
 #include "kit/settings.h"

@@ -7,7 +7,7 @@
 #include "families/nif.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "kit/fields.h"
 #include "kit/settings.h"
 

@@ -19,7 +19,7 @@
 #include "support/station.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "kit/settings.h"
 #include "kit/windows.h"
 #include "kit/areas.h"

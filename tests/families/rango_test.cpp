@@ -10,7 +10,7 @@
 #include "families/rango.h"
 #include "fixture.h"
 #include "platform/cp850.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "kit/areas.h"
 #include "kit/rutinas.h"
 #include "platform/console.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "platform/headless.h"
 #include "support/sesion.h"
 #include "support/station.h"

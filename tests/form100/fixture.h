@@ -28,7 +28,7 @@
 #include "kit/windows.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
-#include "platform/golden.h"
+#include "support/golden_file.h"
 #include "platform/dospath.h"
 #include "platform/workarea.h"
 

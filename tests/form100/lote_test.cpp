@@ -16,7 +16,7 @@
 #include "form100/entraimp.h"
 #include "form100/registro.h"
 #include "kit/semaforo.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "platform/text.h"
 #include "support/golden.h"
 #include "support/station.h"

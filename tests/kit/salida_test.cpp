@@ -14,7 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/cp850.h"
-#include "platform/golden.h"
+#include "support/golden_file.h"
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "kit/areas.h"

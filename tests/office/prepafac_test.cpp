@@ -17,7 +17,7 @@
 #include "office/factura.h"
 #include "office/registro.h"
 #include "platform/console.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "platform/text.h"
 #include "support/sesion.h"
 

@@ -1,6 +1,6 @@
 // The first-difference report of produced bytes against expected ones, and
 // the golden files that hold the expected bytes.
-#include "platform/golden.h"
+#include "support/golden_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

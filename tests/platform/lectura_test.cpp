@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/headless.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 
 namespace {
 

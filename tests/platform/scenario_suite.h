@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/scenario.h"
+#include "support/scenario.h"
 
 namespace qdx::test {
 

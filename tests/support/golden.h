@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/golden.h"
+#include "support/golden_file.h"
 
 namespace qdxtest {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "platform/text.h"
 #include "kit/areas.h"
 #include "kit/salida.h"

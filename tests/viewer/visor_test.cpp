@@ -9,7 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/cp850.h"
-#include "platform/golden.h"
+#include "support/golden_file.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"

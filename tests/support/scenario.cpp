@@ -1,4 +1,4 @@
-#include "platform/scenario.h"
+#include "support/scenario.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/cp850.h"
-#include "platform/golden.h"
+#include "support/golden_file.h"
 #include "platform/headless.h"
 #include "platform/output.h"
 #include "platform/text.h"

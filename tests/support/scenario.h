@@ -35,7 +35,7 @@
 // lie in the working folder, so that a file left by an earlier run never
 // passes for this one's.  Files are read as they stand when the check is
 // made: a print job still open may hold bytes not yet written.  A
-// difference is reported with its first differing byte (platform/golden.h);
+// difference is reported with its first differing byte (support/golden_file.h);
 // QDX_UPDATE_GOLDEN=1 rewrites a golden file instead.
 //
 // Every expectation is checked at the moment the program next waits for a

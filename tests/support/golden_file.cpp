@@ -1,4 +1,4 @@
-#include "platform/golden.h"
+#include "support/golden_file.h"
 
 #include <algorithm>
 #include <cstdio>
