@@ -15,6 +15,7 @@
 #include "kit/windows.h"
 #include "listings/listados.h"
 #include "platform/console.h"
+#include "platform/fileio.h"
 #include "platform/frontend.h"
 #include "platform/fileio.h"
 #include "platform/headless.h"

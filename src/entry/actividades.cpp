@@ -37,12 +37,10 @@ struct EstadoActividad {
     std::optional<EpigrafeIAE> epigrafe;  // "D4": the element's modules
     std::vector<Num> coeficientes;        // "D5": 17 working coefficients
 };
-EstadoActividad& estado() {
+EstadoActividad& estadoActividad() {
     static EstadoActividad s;
     return s;
 }
-
-Num v(const std::vector<Num>& a, int k) { return importeDe(a, k); }
 
 // The activity on row 5: the first text field of every activity section.
 void colaActividad(Qdx& q, ContextoElemento& e) {
@@ -82,12 +80,12 @@ void totalesDirecta(Qdx& q, ContextoElemento& e) {
     const std::vector<Num>& s = e.A_SUM;
     pantallaActividad(e.MAPARTADO)->campos.muestraSumas(q, s);
     const bool normal = e.MAPARTADO == "D1";
-    const Num ingresos = v(s, 1) + v(s, 2) + v(s, 3) + v(s, 31);
+    const Num ingresos = importeDe(s, 1) + importeDe(s, 2) + importeDe(s, 3) + importeDe(s, 31);
     const Num gastos = sumaImportes(s, 5, 20);
     muestraImporte(q, 12, 27, ingresos);
     muestraImporte(q, filaGastos(e.MAPARTADO), 68, gastos);
     if (!normal) muestraImporte(q, 15, 56, ingresos - gastos);
-    muestraImporte(q, 16, 68, ingresos - gastos - (normal ? Num(0) : v(s, 21)));
+    muestraImporte(q, 16, 68, ingresos - gastos - (normal ? Num(0) : importeDe(s, 21)));
 }
 
 PantallaSeccion pantallaDirecta(const char* apartado) {
@@ -149,12 +147,12 @@ const TablaImportes& camposModulos() { return pantallaActividad("D4")->campos; }
 void totalesModulos(Qdx& q, ContextoElemento& e) {
     const std::vector<Num>& s = e.A_SUM;
     camposModulos().muestraSumas(q, s);
-    for (int j = 1; j <= kModulosIAE; ++j) muestraImporte(q, j + 6, 34, v(s, 10 + j));
+    for (int j = 1; j <= kModulosIAE; ++j) muestraImporte(q, j + 6, 34, importeDe(s, 10 + j));
     const Num total = sumaImportes(s, 11, 17);
     muestraImporte(q, 14, 35, total, kMascaraSuma);
-    muestraImporte(q, 17, 35, total - v(s, 19) - v(s, 20), kMascaraSuma);
-    muestraImporte(q, 8, 68, v(s, 22));
-    muestraImporte(q, 13, 68, v(s, 22) - v(s, 21) - v(s, 31) - v(s, 23) + v(s, 27));
+    muestraImporte(q, 17, 35, total - importeDe(s, 19) - importeDe(s, 20), kMascaraSuma);
+    muestraImporte(q, 8, 68, importeDe(s, 22));
+    muestraImporte(q, 13, 68, importeDe(s, 22) - importeDe(s, 21) - importeDe(s, 31) - importeDe(s, 23) + importeDe(s, 27));
 }
 
 // The epigraph of a module element: a blank one is refused while the
@@ -195,7 +193,7 @@ PantallaSeccion pantallaModulos() {
         },
         [](Qdx& q, ContextoElemento& e) {
             const TablaImportes& t = camposModulos();
-            const int m = estado().epigrafe ? static_cast<int>(estado().epigrafe->modulos.size()) : 0;
+            const int m = estadoActividad().epigrafe ? static_cast<int>(estadoActividad().epigrafe->modulos.size()) : 0;
             for (int j = 1; j <= m; ++j) {
                 t.colaCampo(q, e, j);
                 t.colaCampo(q, e, 10 + j);
@@ -240,15 +238,15 @@ TablaImportes tablaAgraria() {
 void totalesAgrario(Qdx& q, ContextoElemento& e) {
     const std::vector<Num>& s = e.A_SUM;
     pantallaActividad("D5")->campos.muestraSumas(q, s);
-    for (int k = 1; k <= kGruposAgrarios; ++k) muestraImporte(q, k + 7, 14, v(s, k), kMascaraSuma);
+    for (int k = 1; k <= kGruposAgrarios; ++k) muestraImporte(q, k + 7, 14, importeDe(s, k), kMascaraSuma);
     const Num ingresos = sumaImportes(s, 1, kGruposAgrarios);
     muestraImporte(q, 21, 13, ingresos);
     muestraImporte(q, 6, 53, ingresos);
-    muestraImporte(q, 21, 30, v(s, 18), kMascaraSuma);
-    muestraImporte(q, 6, 69, v(s, 18), kMascaraSuma);
-    muestraImporte(q, 10, 68, v(s, 18) - v(s, 21) - v(s, 24) - v(s, 19));
-    muestraImporte(q, 17, 68, v(s, 30) + v(s, 26) + v(s, 16));
-    muestraImporte(q, 19, 47, v(s, 25));
+    muestraImporte(q, 21, 30, importeDe(s, 18), kMascaraSuma);
+    muestraImporte(q, 6, 69, importeDe(s, 18), kMascaraSuma);
+    muestraImporte(q, 10, 68, importeDe(s, 18) - importeDe(s, 21) - importeDe(s, 24) - importeDe(s, 19));
+    muestraImporte(q, 17, 68, importeDe(s, 30) + importeDe(s, 26) + importeDe(s, 16));
+    muestraImporte(q, 19, 47, importeDe(s, 25));
 }
 
 Num productoIndices(const ContextoElemento& e) {
@@ -310,7 +308,7 @@ PantallaSeccion pantallaAgraria() {
 
 CalculoDirecta calculaDirecta(std::vector<Num>& a, std::string_view apartado, char clave, char marca, int dejado) {
     CalculoDirecta r;
-    r.ingresos = v(a, 1) + v(a, 2) + v(a, 3) + v(a, 31);
+    r.ingresos = importeDe(a, 1) + importeDe(a, 2) + importeDe(a, 3) + importeDe(a, 31);
     r.gastos = sumaImportes(a, 5, 20);
     Num neto = r.ingresos - r.gastos;
     r.diferencia = neto;
@@ -321,14 +319,14 @@ CalculoDirecta calculaDirecta(std::vector<Num>& a, std::string_view apartado, ch
         } else {
             importeEn(a, 21) = 0;
         }
-        if (v(a, 24) > Num(0)) importeEn(a, 21) = 0;
-        neto -= v(a, 21);
+        if (importeDe(a, 24) > Num(0)) importeEn(a, 21) = 0;
+        neto -= importeDe(a, 21);
     }
     r.antesReducciones = neto;
-    if (dejado == 25) importeEn(a, 26) = porcentaje(v(a, 25), 40);
-    neto -= v(a, 26);
-    const Num reducciones = v(a, 24) + v(a, 29) + v(a, 23);
-    if (neto > Num(0) && (v(a, 24) > Num(0) || v(a, 29) > Num(0) || v(a, 23) > Num(0)))
+    if (dejado == 25) importeEn(a, 26) = porcentaje(importeDe(a, 25), 40);
+    neto -= importeDe(a, 26);
+    const Num reducciones = importeDe(a, 24) + importeDe(a, 29) + importeDe(a, 23);
+    if (neto > Num(0) && (importeDe(a, 24) > Num(0) || importeDe(a, 29) > Num(0) || importeDe(a, 23) > Num(0)))
         neto = neto > reducciones ? neto - reducciones : Num(0);
     importeEn(a, 30) = neto;
     return r;
@@ -361,10 +359,10 @@ bool indiceNuevaActividadValido(const Num& x) {
 }
 
 void corrigeIndicesModulos(std::vector<Num>& a) {
-    if (v(a, 18) > Num(1) || v(a, 18) <= Num(0)) importeEn(a, 18) = 1;
-    if (v(a, 8).isZero()) importeEn(a, 8) = 1;
-    if (v(a, 9).isZero()) importeEn(a, 9) = 1;
-    if (!indiceNuevaActividadValido(v(a, 10))) importeEn(a, 10) = 1;
+    if (importeDe(a, 18) > Num(1) || importeDe(a, 18) <= Num(0)) importeEn(a, 18) = 1;
+    if (importeDe(a, 8).isZero()) importeEn(a, 8) = 1;
+    if (importeDe(a, 9).isZero()) importeEn(a, 9) = 1;
+    if (!indiceNuevaActividadValido(importeDe(a, 10))) importeEn(a, 10) = 1;
 }
 
 CalculoModulos calculaModulos(std::vector<Num>& a, const std::vector<Num>& rendimientos, const Num& exceso,
@@ -373,34 +371,34 @@ CalculoModulos calculaModulos(std::vector<Num>& a, const std::vector<Num>& rendi
     if (c == 30) return r;
     if (c < 21) {
         if (c >= 1 && c <= kModulosIAE && static_cast<std::size_t>(c) <= rendimientos.size())
-            importeEn(a, c + 10) = round2(v(a, c) * rendimientos[static_cast<std::size_t>(c - 1)]);
+            importeEn(a, c + 10) = round2(importeDe(a, c) * rendimientos[static_cast<std::size_t>(c - 1)]);
         r.suma = sumaImportes(a, 11, 17);
-        r.sumaNeta = r.suma - v(a, 19) - v(a, 20);
+        r.sumaNeta = r.suma - importeDe(a, 19) - importeDe(a, 20);
         if (c > 0) {
             r.indicesAplicados = true;
-            Num y = round2(r.sumaNeta * v(a, 18) * v(a, 8) * v(a, 9));
-            if (y > exceso && v(a, 8) == Num(1)) {
+            Num y = round2(r.sumaNeta * importeDe(a, 18) * importeDe(a, 8) * importeDe(a, 9));
+            if (y > exceso && importeDe(a, 8) == Num(1)) {
                 r.exceso = true;
                 y += porcentaje(y - exceso, 30);
             }
-            if (v(a, 9) != Num(1) && v(a, 10) != Num(1)) {
+            if (importeDe(a, 9) != Num(1) && importeDe(a, 10) != Num(1)) {
                 importeEn(a, 10) = 1;
                 r.nuevaForzada = true;
             }
-            importeEn(a, 22) = round2(y * v(a, 10));
+            importeEn(a, 22) = round2(y * importeDe(a, 10));
         }
     }
-    if (c < 23) importeEn(a, 21) = v(a, 22) > Num(0) ? porcentaje(v(a, 22), 5) : Num(0);
-    Num neto = v(a, 22) - v(a, 21) - v(a, 31) - v(a, 23) + v(a, 27);
-    if (c == 25) importeEn(a, 26) = porcentaje(v(a, 25), 40);
-    neto -= v(a, 26);
-    if (neto > Num(0)) neto = neto > v(a, 24) ? neto - v(a, 24) : Num(0);
+    if (c < 23) importeEn(a, 21) = importeDe(a, 22) > Num(0) ? porcentaje(importeDe(a, 22), 5) : Num(0);
+    Num neto = importeDe(a, 22) - importeDe(a, 21) - importeDe(a, 31) - importeDe(a, 23) + importeDe(a, 27);
+    if (c == 25) importeEn(a, 26) = porcentaje(importeDe(a, 25), 40);
+    neto -= importeDe(a, 26);
+    if (neto > Num(0)) neto = neto > importeDe(a, 24) ? neto - importeDe(a, 24) : Num(0);
     importeEn(a, 30) = neto;
     return r;
 }
 
 bool F_EMPRS(Qdx& q, ContextoElemento& e) {
-    EstadoActividad& st = estado();
+    EstadoActividad& st = estadoActividad();
     st.epigrafe = buscaEpigrafe(q.db.area(kAreaRentabla), e.texto(kEpigrafe));
     if (!st.epigrafe) return false;
     Screen& s = q.con.screen;
@@ -428,7 +426,7 @@ bool F_EMPRS1(Qdx& q, ContextoElemento& e, int c) {
     if (c == 30) return true;
     std::vector<Num> rend;
     Num exceso = 0;
-    if (const auto& ep = estado().epigrafe) {
+    if (const auto& ep = estadoActividad().epigrafe) {
         for (const ModuloIAE& m : ep->modulos) rend.push_back(m.rendimiento);
         exceso = ep->exceso;
     }
@@ -484,33 +482,33 @@ CalculoAgrario calculaAgrario(std::vector<Num>& a, const std::vector<Num>& coef,
     Num rendimiento = 0;
     for (int k = 1; k <= kGruposAgrarios; ++k) {
         const Num ck = static_cast<std::size_t>(k) <= coef.size() ? coef[static_cast<std::size_t>(k - 1)] : Num(0);
-        r.productos.push_back(round2(v(a, k) * ck));
+        r.productos.push_back(round2(importeDe(a, k) * ck));
         rendimiento += r.productos.back();
-        r.ingresos += v(a, k);
+        r.ingresos += importeDe(a, k);
     }
-    auto cincoPorCiento = [&a] { importeEn(a, 17) = v(a, 20) > Num(0) ? porcentaje(v(a, 20), 5) : Num(0); };
+    auto cincoPorCiento = [&a] { importeEn(a, 17) = importeDe(a, 20) > Num(0) ? porcentaje(importeDe(a, 20), 5) : Num(0); };
     if (c == 0) cincoPorCiento();
     if (!indice && c >= 1 && c <= kGruposAgrarios) importeEn(a, 18) = rendimiento;
-    r.rendimientoNeto = v(a, 18) - v(a, 21) - v(a, 24) - v(a, 19);
+    r.rendimientoNeto = importeDe(a, 18) - importeDe(a, 21) - importeDe(a, 24) - importeDe(a, 19);
     if ((c < 20 || c == 21 || c == 24) && c > 0) {
         importeEn(a, 20) = round2(r.rendimientoNeto * indices);
         cincoPorCiento();
     }
     // The yield typed over: its 5 % follows it.
     if (c == 20) cincoPorCiento();
-    Num resto = v(a, 20) - v(a, 17);
-    if (c >= 1 && c <= 24 && c != 22) importeEn(a, 29) = porcentaje(resto, v(a, 23));
-    resto -= v(a, 29) + v(a, 22);
+    Num resto = importeDe(a, 20) - importeDe(a, 17);
+    if (c >= 1 && c <= 24 && c != 22) importeEn(a, 29) = porcentaje(resto, importeDe(a, 23));
+    resto -= importeDe(a, 29) + importeDe(a, 22);
     r.trasReduccion = resto;
-    if (c == 25) importeEn(a, 26) = porcentaje(v(a, 25), 40);
-    Num neto = resto - v(a, 26);
-    if (neto > Num(0)) neto = neto > v(a, 16) ? neto - v(a, 16) : Num(0);
+    if (c == 25) importeEn(a, 26) = porcentaje(importeDe(a, 25), 40);
+    Num neto = resto - importeDe(a, 26);
+    if (neto > Num(0)) neto = neto > importeDe(a, 16) ? neto - importeDe(a, 16) : Num(0);
     importeEn(a, 30) = neto;
     return r;
 }
 
 bool F_EMPRD5(Qdx& q, ContextoElemento& e) {
-    EstadoActividad& st = estado();
+    EstadoActividad& st = estadoActividad();
     const bool transforma = e.texto(kTransforma)[0] == '+';
     std::string texto(kLargoTexto, ' ');
     texto[32] = transforma ? '+' : ' ';
@@ -530,7 +528,7 @@ bool F_EMPRD5(Qdx& q, ContextoElemento& e) {
 
 bool F_EMPRD51(Qdx& q, ContextoElemento& e, int c, bool indice) {
     unbindKey(q, '+');
-    const CalculoAgrario r = calculaAgrario(e.A_ELEMENTO, estado().coeficientes, productoIndices(e), c, indice);
+    const CalculoAgrario r = calculaAgrario(e.A_ELEMENTO, estadoActividad().coeficientes, productoIndices(e), c, indice);
     const TablaImportes& t = pantallaActividad("D5")->campos;
     auto totalIngresos = [&] {
         muestraImporte(q, 21, 15, r.ingresos, kMascaraSuma);
@@ -578,7 +576,7 @@ const PantallaSeccion* pantallaActividad(std::string_view apartado) {
 void DATOSD(Qdx& q, ContextoElemento& e) {
     const PantallaSeccion* p = pantallaActividad(e.MAPARTADO);
     if (!p) return;
-    EstadoActividad& st = estado();
+    EstadoActividad& st = estadoActividad();
     st.epigrafe.reset();
     st.coeficientes.assign(kCoeficientesAgrarios, Num(0));
     e.importa = [](Qdx& qq, ContextoElemento& ee) { return F_IMPORTAR(qq, ee); };

@@ -14,8 +14,6 @@ namespace {
 constexpr int kColImporte = 67;
 constexpr const char* kAyudaRazon = "En blanco anula. Razón social";
 
-Num v(const std::vector<Num>& a, int k) { return importeDe(a, k); }
-
 // The three rows of "D6": income, expenses and net amounts.
 struct FilaAtribucion {
     int ingreso, gasto, neto;
@@ -142,7 +140,7 @@ int netoAtribucion(std::vector<Num>& a, int k) {
     for (const FilaAtribucion& f : kFilasD6) {
         if (k != f.ingreso && k != f.gasto) continue;
         if (a.size() < static_cast<std::size_t>(f.neto)) a.resize(static_cast<std::size_t>(f.neto), Num(0));
-        a[static_cast<std::size_t>(f.neto - 1)] = round2(v(a, f.ingreso) - v(a, f.gasto));
+        a[static_cast<std::size_t>(f.neto - 1)] = round2(importeDe(a, f.ingreso) - importeDe(a, f.gasto));
         return f.neto;
     }
     return 0;
@@ -158,11 +156,11 @@ bool F_ATRIB(Qdx& q, ContextoElemento& e, int k) {
 void calculaE3(std::vector<Num>& a, int caso) {
     if (a.size() < static_cast<std::size_t>(kImportesImputacion)) a.resize(kImportesImputacion, Num(0));
     if (caso == 1) {
-        a[8] = v(a, 7) + v(a, 8);
+        a[8] = importeDe(a, 7) + importeDe(a, 8);
         return;
     }
-    a[2] = v(a, 1) - v(a, 2);
-    if (caso == 3) a[2] = std::max(a[2], porcentaje(v(a, 2), 15));
+    a[2] = importeDe(a, 1) - importeDe(a, 2);
+    if (caso == 3) a[2] = std::max(a[2], porcentaje(importeDe(a, 2), 15));
 }
 
 bool F_E3(Qdx& q, ContextoElemento& e, int caso) {

@@ -11,8 +11,7 @@ namespace qdx {
 
 namespace {
 
-constexpr int kColIzq = 36, kColDer = 67;
-constexpr int kDescripcion = 1, kArrendador = 2, kTercero = 3, kCuarto = 4;
+constexpr int kDescripcionDA = 1, kArrendador = 2, kTercero = 3, kCuarto = 4;
 constexpr const char* kTextoSuma = "SUMA [568]";
 
 // Amounts from..to at rows fila.. of column 67.
@@ -118,7 +117,7 @@ PantallaSeccion construyePantalla(const Comunidad& c) {
     p.grupos = {[com](Qdx& q, ContextoElemento& e) {
         if (com->fechas)
             e.A_FECHAS = {fechaDeTexto(substr1(e.texto(kCuarto), 1, 8)), fechaDeTexto(substr1(e.texto(kCuarto), 9, 8))};
-        campoPrimero(q, e, 5, 18, kDescripcion, "En blanco anula /NIF extranjero /Descripción");
+        campoPrimero(q, e, 5, 18, kDescripcionDA, "En blanco anula /NIF extranjero /Descripción");
         for (const TextoComunidad& t : com->textos) {
             if (t.nif) campoNif(q, e, 5, t.col, t.t, t.ayuda, t.mascara);
             else campoTexto(q, e, 5, t.col, t.t, t.ayuda, t.mascara);

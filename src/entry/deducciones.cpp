@@ -12,7 +12,7 @@ namespace {
 constexpr int kColBase = 51, kColDeduccion = 67;
 
 // Text sub-fields of "OD" (the shared savings-account layout).
-constexpr int kDescripcion = 1, kFecha = 2, kNif = 3, kCuenta = 4, kFecha2 = 5, kTipo = 6;
+constexpr int kDescripcionOD = 1, kFechaOD = 2, kNifOD = 3, kCuentaOD = 4, kFecha2OD = 5, kTipoOD = 6;
 
 // Base k of "OD": its row, rate and help.
 struct BaseOD {
@@ -57,13 +57,13 @@ PantallaSeccion construyeOD() {
                      .col = kColDeduccion, .grupo = 0});
     p.campos = TablaImportes(std::move(c), [](Qdx& q, ContextoElemento& e, int k) { return F_OD(q, e, k); });
     p.grupos = {[](Qdx& q, ContextoElemento& e) {
-        e.A_FECHAS = {fechaDeTexto(e.texto(kFecha)), fechaDeTexto(e.texto(kFecha2))};
-        campoPrimero(q, e, 5, 16, kDescripcion, "En blanco anula/Descripción/Extranjero NI");
-        campoClave(q, e, 5, 50, kTipo, "[1] Préstamo/[3] Ref.Catastral", " 13");
-        campoTexto(q, e, 5, 58, kCuenta, "Código de la Cuenta/Refer.Catastral");
+        e.A_FECHAS = {fechaDeTexto(e.texto(kFechaOD)), fechaDeTexto(e.texto(kFecha2OD))};
+        campoPrimero(q, e, 5, 16, kDescripcionOD, "En blanco anula/Descripción/Extranjero NI");
+        campoClave(q, e, 5, 50, kTipoOD, "[1] Préstamo/[3] Ref.Catastral", " 13");
+        campoTexto(q, e, 5, 58, kCuentaOD, "Código de la Cuenta/Refer.Catastral");
         F_GET(q, 6, 16, e.A_FECHAS[0], {}, ayuda(1, "Viv.Habitual: Fecha Adquis./Obras/Depósito."),
               [&e](Qdx& qq) { return F_VALFECHA(qq, e); });
-        campoNif(q, e, 6, 30, kNif, "N.I.F. del Promotor/Constructor/Arrendador/Empresa");
+        campoNif(q, e, 6, 30, kNifOD, "N.I.F. del Promotor/Constructor/Arrendador/Empresa");
         // Each base is followed by its deduction, shown as it stands.
         for (int k = 1; k <= 12; ++k) pantallaOD().campos.muestra(q, e, k + kDesplazaDeduccion);
     }};
@@ -76,7 +76,6 @@ constexpr int kDescripcionDC = 1, kOperaciones = 2, kCodigo = 4;
 
 // The amounts of "DC" row by row, column 36 before column 67; the code
 // stands on row 21 before amount 26.
-constexpr int kColIzq = 36, kColDer = 67;
 struct CeldaDC {
     int k, fila, col;
 };
@@ -137,8 +136,8 @@ bool F_OD(Qdx& q, ContextoElemento& e, int base) {
 
 bool F_VALFECHA(Qdx&, ContextoElemento& e) {
     if (e.A_FECHAS.size() < 2) return true;
-    e.texto(kFecha) = e.A_FECHAS[0].text();
-    e.texto(kFecha2) = e.A_FECHAS[1].text();
+    e.texto(kFechaOD) = e.A_FECHAS[0].text();
+    e.texto(kFecha2OD) = e.A_FECHAS[1].text();
     return true;
 }
 

@@ -11,6 +11,9 @@ namespace qdx {
 // Amounts of the three sections.
 inline constexpr int kImportesDeducciones = 30;
 
+// The two amount columns of the "DC" and "DA" screens.
+inline constexpr int kColIzq = 36, kColDer = 67;
+
 // The frame the three sections share: n amounts, the element number at
 // row 5 column 11, its row cleared up to column 78 in the summary.
 PantallaSeccion pantallaBaseDeducciones(const char* apartado);

@@ -17,10 +17,6 @@ namespace qdx {
 
 namespace {
 
-// Record locks of the framework wait as long as it takes: the family is
-// reserved by this station, so another holder lets go soon.
-constexpr double kEsperaSinLimite = 0;
-
 // The fields queued so far shown only (display mode, emptied element on
 // show) or read with Esc bound.
 void leeOMuestra(Qdx& q, ContextoElemento& e) {

@@ -18,7 +18,6 @@ namespace qdx {
 
 namespace {
 
-constexpr double kEsperaSinLimite = 0;
 constexpr std::string_view kMascaraValor = "99,999,999.99";
 constexpr int kFilaEnlace = 11;
 

@@ -14,8 +14,8 @@ namespace qdx {
 namespace {
 
 // Text sub-fields: description, asset type, deferred-payment flag.
-constexpr int kDescripcion = 1, kTipo = 2, kAplazada = 3;
-constexpr int kColImporte = 67;
+constexpr int kDescripcionF = 1, kTipoF = 2, kAplazada = 3;
+constexpr int kColImporteF = 67;
 
 // Dates are kept as day offsets from the first day of the tax year.
 Date baseFechas() { return Date::fromYmd(2014, 1, 1); }
@@ -61,19 +61,17 @@ constexpr Abatimiento kAbatimientos[] = {{"578", "14.28", 6}, {"06", "25.00", 3}
 struct EstadoGanancias {
     Date adquisicion, transmision;  // working dates of the element shown
 };
-EstadoGanancias& estado() {
+EstadoGanancias& estadoGanancias() {
     static EstadoGanancias s;
     return s;
 }
 
-Num v(const std::vector<Num>& a, int k) { return importeDe(a, k); }
-
 int tipoDe(const ContextoElemento& e) {
-    const char t = e.A_TEXTOELE.at(kTipo - 1)[0];
+    const char t = e.A_TEXTOELE.at(kTipoF - 1)[0];
     return t >= '0' && t <= '8' ? t - '0' : -1;
 }
 
-void limpiaImportes(Qdx& q, int desde, int hasta) { q.con.screen.clear(desde, kColImporte, hasta, 78); }
+void limpiaImportes(Qdx& q, int desde, int hasta) { q.con.screen.clear(desde, kColImporteF, hasta, 78); }
 
 // ---- Tables of the four screens ---------------------------------------------
 
@@ -133,7 +131,7 @@ TablaImportes tablaF5() {
 }
 
 void colaDescripcion(Qdx& q, ContextoElemento& e) {
-    F_GET(q, 5, 18, e.texto(kDescripcion), std::string(20, '!'),
+    F_GET(q, 5, 18, e.texto(kDescripcionF), std::string(20, '!'),
           ayuda(1, "En blanco anula. Si inmueble : Referencia Catastral/ Resto : Descripción"),
           [&e](Qdx& qq) { return F_ELIMINA(qq, e); });
 }
@@ -217,7 +215,7 @@ PantallaSeccion pantallaF3() {
     p.enlace = [](Qdx&, ContextoElemento& e) {
         if (e.importe(19) < Num(1)) e.importe(19) = 1;
         if (e.importe(20) < Num(0)) e.importe(20) = 0;
-        EstadoGanancias& st = estado();
+        EstadoGanancias& st = estadoGanancias();
         st.adquisicion = baseFechas() + e.importe(17).toLong();
         st.transmision = baseFechas() + e.importe(18).toLong();
     };
@@ -226,12 +224,12 @@ PantallaSeccion pantallaF3() {
             colaDescripcion(q, e);
             Screen& s = q.con.screen;
             s.write(5, 40, "Tipo de bien : ");
-            F_GET(q, 5, 55, e.texto(kTipo), "#", [](Qdx& qq) { return abreTipos(qq); },
+            F_GET(q, 5, 55, e.texto(kTipoF), "#", [](Qdx& qq) { return abreTipos(qq); },
                   [&e](Qdx& qq) { return F_VARIBIEN(qq, e) && F_INCRE(qq, e, OrigenIncre::Tipo); });
             s.write(6, 40, "Impu.Temporal: ");
             F_GET(q, 6, 55, e.texto(kAplazada), "#", ayuda(1, "[+] Imputación Operación a plazos"),
                   opcionTexto(e, kAplazada, " +", [&e](Qdx& qq) { return F_APLABIEN(qq, e); }));
-            EstadoGanancias& st = estado();
+            EstadoGanancias& st = estadoGanancias();
             F_GET(q, 8, 36, st.adquisicion, "", ayuda(1, "Formato dd-mm-aa"), validaFecha(e, st.adquisicion));
             F_GET(q, 8, 54, st.transmision, "", ayuda(1, "Formato dd-mm-aa"), validaFecha(e, st.transmision));
         },
@@ -244,16 +242,16 @@ PantallaSeccion pantallaF3() {
     p.recalcula = [](Qdx& q, ContextoElemento& e) { F_INCRE(q, e, OrigenIncre::Ninguno); };
     p.totales = [](Qdx& q, ContextoElemento& e) {
         camposF3().muestraSumas(q, e.A_SUM);
-        muestraImporte(q, 14, kColImporte, v(e.A_SUM, 6) - v(e.A_SUM, 8));
+        muestraImporte(q, 14, kColImporteF, importeDe(e.A_SUM, 6) - importeDe(e.A_SUM, 8));
     };
     return p;
 }
 
 // The sums of "F2" shown beside its fields.
 void combinadosF2(Qdx& q, const std::vector<Num>& a) {
-    muestraImporte(q, 10, 39, v(a, 14) + v(a, 11));
-    muestraImporte(q, 14, 39, v(a, 21) + v(a, 18));
-    muestraImporte(q, 14, kColImporte, v(a, 23) + v(a, 19));
+    muestraImporte(q, 10, 39, importeDe(a, 14) + importeDe(a, 11));
+    muestraImporte(q, 14, 39, importeDe(a, 21) + importeDe(a, 18));
+    muestraImporte(q, 14, kColImporteF, importeDe(a, 23) + importeDe(a, 19));
 }
 
 PantallaSeccion pantallaF2() {
@@ -316,13 +314,13 @@ int aniosHasta1994(const Date& d) {
 }
 
 Num parteAnterior2006(int tipo, const Date& d, const Date& t, std::vector<Num>& a) {
-    const Num g = v(a, 6);
+    const Num g = importeDe(a, 6);
     importeEn(a, 20) = aniosHasta1994(d);
-    if (v(a, 20) < Num(1)) return 0;
+    if (importeDe(a, 20) < Num(1)) return 0;
     const Date corte = corte2006();
     if (t.isEmpty() || !(t > corte && t > d)) return g;
     if (tipo == 0 || tipo == 6) {
-        if (v(a, 28) < v(a, 1)) return std::max(v(a, 28) - v(a, 3), Num(0));
+        if (importeDe(a, 28) < importeDe(a, 1)) return std::max(importeDe(a, 28) - importeDe(a, 3), Num(0));
         return g;
     }
     return round2(g * Num(corte - d) / Num(t - d));
@@ -346,16 +344,16 @@ bool calculaIncre(std::vector<Num>& a, std::string_view apartado, int tipo, cons
                            origen == OrigenIncre::Tipo;
     if (actualiza) {
         if (c != 3) {
-            importeEn(a, 3) = v(a, 2);
+            importeEn(a, 3) = importeDe(a, 2);
             if (apartado == "F3")
-                if (auto coef = coeficienteActualizacion(tipo, d, t)) importeEn(a, 3) = round2(v(a, 2) * *coef);
+                if (auto coef = coeficienteActualizacion(tipo, d, t)) importeEn(a, 3) = round2(importeDe(a, 2) * *coef);
         }
-        if (v(a, 1) - v(a, 3) < Num(0)) {
-            importeEn(a, 4) = v(a, 3) - v(a, 1);
+        if (importeDe(a, 1) - importeDe(a, 3) < Num(0)) {
+            importeEn(a, 4) = importeDe(a, 3) - importeDe(a, 1);
             importeEn(a, 6) = 0;
         } else {
             importeEn(a, 4) = 0;
-            importeEn(a, 6) = v(a, 1) - v(a, 3);
+            importeEn(a, 6) = importeDe(a, 1) - importeDe(a, 3);
         }
     }
     if (origen == OrigenIncre::Fecha) {
@@ -365,39 +363,39 @@ bool calculaIncre(std::vector<Num>& a, std::string_view apartado, int tipo, cons
     }
     if (!edicion) return true;
     if (apartado == "F2") {
-        importeEn(a, 15) = v(a, 13) + v(a, 14) - v(a, 10);
-        importeEn(a, 24) = std::max(v(a, 15) + v(a, 12) - v(a, 16), Num(0));
-        importeEn(a, 23) = v(a, 20) + v(a, 21) - v(a, 22);
+        importeEn(a, 15) = importeDe(a, 13) + importeDe(a, 14) - importeDe(a, 10);
+        importeEn(a, 24) = std::max(importeDe(a, 15) + importeDe(a, 12) - importeDe(a, 16), Num(0));
+        importeEn(a, 23) = importeDe(a, 20) + importeDe(a, 21) - importeDe(a, 22);
         return true;
     }
     if (apartado != "F3") return true;
-    if (v(a, 4).isZero() && v(a, 6).isZero()) {
+    if (importeDe(a, 4).isZero() && importeDe(a, 6).isZero()) {
         for (int z : {13, 11, 23, 10, 9, 8, 7, 5}) importeEn(a, z) = 0;
-    } else if (v(a, 4) > Num(0)) {
-        if (c != 5) importeEn(a, 5) = v(a, 4);
+    } else if (importeDe(a, 4) > Num(0)) {
+        if (c != 5) importeEn(a, 5) = importeDe(a, 4);
         for (int z : {13, 11, 23, 10, 9, 8, 7}) importeEn(a, z) = 0;
     } else {
         const bool antes = c == 19 || c == 28;
         if (c < 7 || antes) importeEn(a, 7) = parteAnterior2006(tipo, d, t, a);
-        if (c == 7 && v(a, 7) > v(a, 6)) return false;
-        if (c < 8 || antes) importeEn(a, 8) = v(a, 6) - abatimiento(tipo, v(a, 7), static_cast<int>(v(a, 20).toLong()));
-        if (c == 8 && v(a, 8) > v(a, 6)) return false;
+        if (c == 7 && importeDe(a, 7) > importeDe(a, 6)) return false;
+        if (c < 8 || antes) importeEn(a, 8) = importeDe(a, 6) - abatimiento(tipo, importeDe(a, 7), static_cast<int>(importeDe(a, 20).toLong()));
+        if (c == 8 && importeDe(a, 8) > importeDe(a, 6)) return false;
         if (c != 13 && (c < 20 || c == 23)) {
-            importeEn(a, 11) = std::max(v(a, 8) - v(a, 9) - v(a, 10) - v(a, 23), Num(0));
-            importeEn(a, 13) = v(a, 11);
+            importeEn(a, 11) = std::max(importeDe(a, 8) - importeDe(a, 9) - importeDe(a, 10) - importeDe(a, 23), Num(0));
+            importeEn(a, 13) = importeDe(a, 11);
         }
         importeEn(a, 5) = 0;
     }
     importeEn(a, 14) = 0;
     importeEn(a, 16) = 0;
-    importeEn(a, 15) = v(a, 13);
-    importeEn(a, 22) = v(a, 5);
+    importeEn(a, 15) = importeDe(a, 13);
+    importeEn(a, 22) = importeDe(a, 5);
     return true;
 }
 
 bool F_INCRE(Qdx& q, ContextoElemento& e, OrigenIncre origen, int k) {
     unbindKey(q, '+');
-    const EstadoGanancias& st = estado();
+    const EstadoGanancias& st = estadoGanancias();
     const bool edicion = !modoConsulta(q) && e.MELIMINA == "-";
     const int tipo = e.MAPARTADO == "F3" ? tipoDe(e) : -1;
     if (!calculaIncre(e.A_ELEMENTO, e.MAPARTADO, tipo, st.adquisicion, st.transmision, origen, k, edicion))
@@ -422,7 +420,7 @@ bool F_INCRE(Qdx& q, ContextoElemento& e, OrigenIncre origen, int k) {
     } else {
         limpiaImportes(q, 11, 12);
         for (int m : {6, 7, 8, 9, 10, 23, 11, 13}) t.muestra(q, e, m);
-        muestraImporte(q, 14, kColImporte, e.importe(6) - e.importe(8));
+        muestraImporte(q, 14, kColImporteF, e.importe(6) - e.importe(8));
     }
     return true;
 }

@@ -18,10 +18,9 @@ namespace {
 
 // Text sub-fields of the section layout: reference, description,
 // ownership letters, NIF.
-constexpr int kReferencia = 1, kDescripcion = 2, kTitularidad = 3, kNif = 4;
+constexpr int kReferencia = 1, kDescripcionB = 2, kTitularidad = 3, kNifB = 4;
 constexpr const char* kMascaraPorcentaje = "999.99";
 
-Num v(const std::vector<Num>& a, int k) { return importeDe(a, k); }
 Num& ref(std::vector<Num>& a, int k) { return a.at(static_cast<std::size_t>(k - 1)); }
 
 // A key window: its corners, title, first row of its lines and the lines.
@@ -90,7 +89,7 @@ bool F_WHENINMO(Qdx& q, ContextoElemento& e, int k) {
 
 // The NIF note of row 9 (use key 7) or 10 (dwelling key 3).
 void notaNif(Qdx& q, ContextoElemento& e, int fila) {
-    q.con.screen.write(fila, 63, "NIF: " + padRight(e.texto(kNif), 10).substr(0, 10));
+    q.con.screen.write(fila, 63, "NIF: " + padRight(e.texto(kNifB), 10).substr(0, 10));
 }
 
 TablaImportes tablaInmuebles() {
@@ -164,10 +163,10 @@ void textosInmueble(Qdx& q, ContextoElemento& e) {
     q.con.screen.clear(5, 18, 5, 78);
     F_GET(q, 5, 18, e.texto(kReferencia), "@!", ayuda(1, "Referencia catastral. En blanco anula"),
           [&e](Qdx& qq) { return F_ELIMINA(qq, e); });
-    F_GET(q, 5, 40, e.texto(kDescripcion), "@!", ayuda(1, "Descripción/NI extranjero: Entidad/Arrendador"));
+    F_GET(q, 5, 40, e.texto(kDescripcionB), "@!", ayuda(1, "Descripción/NI extranjero: Entidad/Arrendador"));
 }
 
-PantallaSeccion construyePantalla() {
+PantallaSeccion construyePantallaInmuebles() {
     PantallaSeccion p = pantallaSeccion("B ", kImportesInmuebles);
     p.campos = tablaInmuebles();
     p.nuevo = [](Qdx&, ContextoElemento& e) { nuevoInmueble(e); };
@@ -182,8 +181,8 @@ PantallaSeccion construyePantalla() {
         std::vector<Num> s = e.A_SUM;
         s.resize(kImportesInmuebles, Num(0));
         pantallaInmuebles().campos.muestraSumas(q, s);
-        const Num menor = std::min(v(s, 22) + v(s, 12), v(s, 9));
-        dibujaNeto(q, {menor, v(s, 9) - menor - v(s, 13), v(s, 1) + v(s, 19)});
+        const Num menor = std::min(importeDe(s, 22) + importeDe(s, 12), importeDe(s, 9));
+        dibujaNeto(q, {menor, importeDe(s, 9) - menor - importeDe(s, 13), importeDe(s, 1) + importeDe(s, 19)});
     };
     return p;
 }
@@ -222,25 +221,25 @@ Num imputacionInmueble(int clave, const Num& valor, const Num& parte, const Num&
 NetoInmueble calculaInmueble(std::vector<Num>& a, bool dejado17) {
     a.resize(kImportesInmuebles, Num(0));
     NetoInmueble n;
-    Num w = v(a, 9);
-    ref(a, 12) = v(a, 10);
-    if (v(a, 22) > v(a, 9)) {
+    Num w = importeDe(a, 9);
+    ref(a, 12) = importeDe(a, 10);
+    if (importeDe(a, 22) > importeDe(a, 9)) {
         w = 0;
         ref(a, 12) = 0;
     } else {
-        w -= v(a, 22);
-        if (v(a, 12) > w) ref(a, 12) = w;
+        w -= importeDe(a, 22);
+        if (importeDe(a, 12) > w) ref(a, 12) = w;
     }
-    ref(a, 11) = v(a, 10) - v(a, 12);
-    n.fila13 = std::min(v(a, 22) + v(a, 12), v(a, 9));
-    w -= v(a, 12) + v(a, 13);
+    ref(a, 11) = importeDe(a, 10) - importeDe(a, 12);
+    n.fila13 = std::min(importeDe(a, 22) + importeDe(a, 12), importeDe(a, 9));
+    w -= importeDe(a, 12) + importeDe(a, 13);
     n.fila16 = w;
-    if (dejado17) ref(a, 18) = round2(v(a, 17) * Num(40) / Num(100));
-    w -= v(a, 16) + v(a, 18);
-    ref(a, 15) = v(a, 14) > Num(0) && v(a, 14) > w ? v(a, 14) - w : Num(0);
-    w += v(a, 15);
+    if (dejado17) ref(a, 18) = round2(importeDe(a, 17) * Num(40) / Num(100));
+    w -= importeDe(a, 16) + importeDe(a, 18);
+    ref(a, 15) = importeDe(a, 14) > Num(0) && importeDe(a, 14) > w ? importeDe(a, 14) - w : Num(0);
+    w += importeDe(a, 15);
     ref(a, 19) = w;
-    n.fila21 = v(a, 1) + v(a, 19);
+    n.fila21 = importeDe(a, 1) + importeDe(a, 19);
     return n;
 }
 
@@ -266,9 +265,9 @@ bool F_VALINM4(Qdx& q, ContextoElemento& e, int tipo) {
     F_ABRECUAD(q, 6, 61, 14, 79, tipo == 1 ? " NIF ENTIDAD " : " NIF ARRENDADOR ");
     q.con.screen.write(9, 63, "NIF:");
     q.con.screen.write(10, 63, "si es residente");
-    std::string nif = padRight(e.texto(kNif), 10);
+    std::string nif = padRight(e.texto(kNifB), 10);
     F_GET(q, 9, 68, nif, "@!", {}, [&nif](Qdx& qq) { return F_NIF(qq, nif); });
-    if (leeVentana(q)) e.texto(kNif) = nif;
+    if (leeVentana(q)) e.texto(kNifB) = nif;
     F_CIERCUAD(q);
     notaNif(q, e, fila);
     return true;
@@ -312,7 +311,7 @@ bool F_CALCUINM(Qdx& q, ContextoElemento& e, int k) {
 }
 
 const PantallaSeccion& pantallaInmuebles() {
-    static const PantallaSeccion kPantalla = construyePantalla();
+    static const PantallaSeccion kPantalla = construyePantallaInmuebles();
     return kPantalla;
 }
 

@@ -14,8 +14,6 @@ namespace qdx {
 
 namespace {
 
-Num v(const std::vector<Num>& a, int k) { return importeDe(a, k); }
-
 bool esC1(const ContextoElemento& e) { return e.MAPARTADO == "C1"; }
 
 const PantallaSeccion& pantallaDe(const ContextoElemento& e) { return esC1(e) ? pantallaC1() : pantallaC2(); }
@@ -110,7 +108,7 @@ PantallaSeccion construye(bool c1) {
         p.totales = [](Qdx& q, ContextoElemento& e) {
             rotuloResumen(q, e);
             pantallaC1().campos.muestraSumas(q, e.A_SUM);
-            muestraImporte(q, 9, 67, v(e.A_SUM, 9) - exencionMobiliario(v(e.A_SUM, 16)));
+            muestraImporte(q, 9, 67, importeDe(e.A_SUM, 9) - exencionMobiliario(importeDe(e.A_SUM, 16)));
             dibuja(q, resumenC1(e.A_SUM), true);
         };
     } else {
@@ -118,7 +116,7 @@ PantallaSeccion construye(bool c1) {
         p.totales = [](Qdx& q, ContextoElemento& e) {
             rotuloResumen(q, e);
             pantallaC2().campos.muestraSumas(q, e.A_SUM);
-            muestraImporte(q, 14, 67, v(e.A_SUM, 23));
+            muestraImporte(q, 14, 67, importeDe(e.A_SUM, 23));
             dibuja(q, resumenC2(e.A_SUM), false);
         };
     }
@@ -133,10 +131,10 @@ Num retencion21(const Num& ingreso) { return round2(ingreso * Num(21) / Num(100)
 
 TotalesMobiliario totalesC1(const std::vector<Num>& a) {
     TotalesMobiliario t;
-    t.retenciones = sumaImportes(a, 1, 7) + v(a, 18);
-    t.ingresos = sumaImportes(a, 8, 14) + v(a, 19) - v(a, 20);
-    t.neto = t.ingresos - (v(a, 23) + v(a, 24));
-    t.reducido = t.neto - v(a, 15);
+    t.retenciones = sumaImportes(a, 1, 7) + importeDe(a, 18);
+    t.ingresos = sumaImportes(a, 8, 14) + importeDe(a, 19) - importeDe(a, 20);
+    t.neto = t.ingresos - (importeDe(a, 23) + importeDe(a, 24));
+    t.reducido = t.neto - importeDe(a, 15);
     return t;
 }
 
@@ -144,17 +142,17 @@ TotalesMobiliario totalesC2(const std::vector<Num>& a) {
     TotalesMobiliario t;
     t.retenciones = sumaImportes(a, 1, 7);
     t.ingresos = sumaImportes(a, 8, 14);
-    t.neto = t.ingresos - (v(a, 23) + v(a, 24));
-    t.reducido = t.neto - v(a, 15);
+    t.neto = t.ingresos - (importeDe(a, 23) + importeDe(a, 24));
+    t.reducido = t.neto - importeDe(a, 15);
     return t;
 }
 
 TotalesMobiliario resumenC1(const std::vector<Num>& s) {
     TotalesMobiliario t;
-    t.retenciones = sumaImportes(s, 1, 7) + v(s, 18);
-    t.ingresos = sumaImportes(s, 8, 14) + v(s, 19) - v(s, 20) - exencionMobiliario(v(s, 16));
-    t.neto = t.ingresos - v(s, 23);
-    t.reducido = t.neto - v(s, 15);
+    t.retenciones = sumaImportes(s, 1, 7) + importeDe(s, 18);
+    t.ingresos = sumaImportes(s, 8, 14) + importeDe(s, 19) - importeDe(s, 20) - exencionMobiliario(importeDe(s, 16));
+    t.neto = t.ingresos - importeDe(s, 23);
+    t.reducido = t.neto - importeDe(s, 15);
     return t;
 }
 
@@ -162,8 +160,8 @@ TotalesMobiliario resumenC2(const std::vector<Num>& s) {
     TotalesMobiliario t;
     t.retenciones = sumaImportes(s, 1, 7);
     t.ingresos = sumaImportes(s, 8, 14);
-    t.neto = t.ingresos - v(s, 23);
-    t.reducido = t.neto - v(s, 15);
+    t.neto = t.ingresos - importeDe(s, 23);
+    t.reducido = t.neto - importeDe(s, 15);
     return t;
 }
 

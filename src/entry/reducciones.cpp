@@ -8,7 +8,7 @@ namespace qdx {
 
 namespace {
 
-constexpr int kColImporte = 67;
+constexpr int kColImporteJ = 67;
 
 // The screen of one section: the amounts on rows from 9 down, in the
 // order given (0: a row without a field).
@@ -19,7 +19,7 @@ PantallaSeccion construye(const char* apartado, int importes, const char* ayudaN
     int fila = 9;
     for (int k : filas) {
         // Contributions and annuities paid: never below 0.
-        if (k > 0) campos.push_back({.k = k, .fila = fila, .col = kColImporte, .minimo = Num(0)});
+        if (k > 0) campos.push_back({.k = k, .fila = fila, .col = kColImporteJ, .minimo = Num(0)});
         ++fila;
     }
     p.campos = TablaImportes(std::move(campos));

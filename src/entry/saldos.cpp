@@ -22,7 +22,7 @@ PantallaSeccion pagina(const char* apartado, int importes, const char* bloque) {
 }
 
 // Text sub-fields of "M4" (the savings-account layout, as "OD").
-constexpr int kDescripcion = 1, kCuenta = 4, kFecha = 2, kFecha2 = 5;
+constexpr int kDescripcionM4 = 1, kCuentaM4 = 4, kFechaM4 = 2, kFecha2M4 = 5;
 
 void sumasM4Pagina1(Qdx& q, const std::vector<Num>& a) {
     muestraImporte(q, 13, kCol, sumaImportes(a, 3, 4));
@@ -52,11 +52,11 @@ PantallaSeccion construyeM4() {
         return k == 1 ? F_DEDUM1_1(q, e) : F_DEDUM1_2(q, e);
     });
     p.grupos = {[](Qdx& q, ContextoElemento& e) {
-        e.A_FECHAS = {fechaDeTexto(e.texto(kFecha)), fechaDeTexto(e.texto(kFecha2))};
-        campoPrimero(q, e, 5, 16, kDescripcion, "En blanco anula");
+        e.A_FECHAS = {fechaDeTexto(e.texto(kFechaM4)), fechaDeTexto(e.texto(kFecha2M4))};
+        campoPrimero(q, e, 5, 16, kDescripcionM4, "En blanco anula");
         F_GET(q, 5, 49, e.A_FECHAS[0], {}, ayuda(1, "Fecha de Apertura Cuenta Ahorro-Empresa"),
               [&e](Qdx& qq) { return F_VALFECHA(qq, e); });
-        campoTexto(q, e, 5, 58, kCuenta, "Código de la Cuenta Ahorro-Empresa");
+        campoTexto(q, e, 5, 58, kCuentaM4, "Código de la Cuenta Ahorro-Empresa");
     }};
     p.recalcula = [](Qdx& q, ContextoElemento& e) {
         pantallaM4().campos.muestra(q, e, 2);
@@ -75,7 +75,7 @@ PantallaSeccion construyeM4() {
 }
 
 // The description of the element on its second page: shown, not edited.
-void muestraDescripcion(Qdx& q, ContextoElemento& e) { q.con.screen.write(5, 18, e.texto(kDescripcion)); }
+void muestraDescripcion(Qdx& q, ContextoElemento& e) { q.con.screen.write(5, 18, e.texto(kDescripcionM4)); }
 
 PantallaSeccion construyeM4b() {
     PantallaSeccion p = pagina("M4", kImportesM4, "M2");
@@ -110,7 +110,7 @@ PantallaSeccion construyeM5() {
     std::vector<CampoImporte> c = {{.k = 1, .fila = 8, .col = kCol}, {.k = 2, .fila = 9, .col = kCol}};
     for (int k = 3; k <= 8; ++k) c.push_back({.k = k, .fila = 9 + k, .col = kCol, .grupo = 2});
     p.campos = TablaImportes(std::move(c), [](Qdx& q, ContextoElemento& e, int) { return F_DEDUM5_2(q, e); });
-    p.grupos = {[](Qdx& q, ContextoElemento& e) { campoPrimero(q, e, 5, 18, kDescripcion, "En blanco anula"); }};
+    p.grupos = {[](Qdx& q, ContextoElemento& e) { campoPrimero(q, e, 5, 18, kDescripcionM4, "En blanco anula"); }};
     p.recalcula = [](Qdx& q, ContextoElemento& e) { sumasM5Pagina1(q, e.A_ELEMENTO); };
     p.totales = [](Qdx& q, ContextoElemento& e) {
         muestraImporte(q, 7, kCol, sumaImportes(e.A_SUM, 1, 2));

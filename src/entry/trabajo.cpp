@@ -53,7 +53,7 @@ Condicion marca(ContextoElemento& e, int t, std::string validos) {
     return opcionTexto(e, t, std::move(validos), [&e, t](Qdx& q) { return F_TRAB(q, e, -t); });
 }
 
-PantallaSeccion construyePantalla() {
+PantallaSeccion construyePantallaTrabajo() {
     PantallaSeccion p;
     p.apartado = "A ";
     p.importes = kImportesTrabajo;
@@ -130,7 +130,7 @@ bool F_TRAB(Qdx& q, ContextoElemento& e, int campoDejado) {
 }
 
 const PantallaSeccion& pantallaTrabajo() {
-    static const PantallaSeccion kPantalla = construyePantalla();
+    static const PantallaSeccion kPantalla = construyePantallaTrabajo();
     return kPantalla;
 }
 

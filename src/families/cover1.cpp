@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "families/ayudas.h"
 #include "families/lista14.h"
 #include "families/nif.h"
 #include "platform/cp850.h"
@@ -47,9 +48,6 @@ constexpr CampoComoEsta kCamposComoEstan[] = {
 
 // Help texts of screen 1.
 constexpr const char* kAyudaDeclaCla = " /[.] Salto /[+] Perceptor Rentas";
-constexpr const char* kAyudaNif = ". Cálculo Automático del N.I.F.";
-constexpr const char* kAyudaDis = "Disminuido: [1] >=33% y <65% /[2] Como 1 desplaz.asistido /[3] >=65%+Judic.";
-constexpr const char* kAyudaCeu = "Residente en Ceuta/Melilla : [1] <5 años /[2] >=5 años";
 constexpr const char* kAyudaComun = "Código Comunidad Autónoma : 1 a 13 y 16 a 20";
 constexpr const char* kAyudaRegimen = "[ ]Soltero /[G]C.Gananc. /[S]C.Sep.Bienes /[3]Viudo /[4]Separado-Divorc.";
 constexpr const char* kAyudaVia = "Tipo nuevo de vía / [.] Salto";
@@ -137,7 +135,6 @@ std::string digitosFamilia(WorkArea& l, std::uint32_t familia) {
 }
 
 // ---- Field groups of screen 1 -------------------------------------------
-
 
 // The first field of a group: leaving it drops the '.' of its help.
 Condicion primero(Condicion valida) {

@@ -1,5 +1,6 @@
 #include "families/cover2.h"
 
+#include "families/ayudas.h"
 #include "families/lista14.h"
 #include "families/nif.h"
 #include "platform/cp850.h"
@@ -38,11 +39,8 @@ constexpr size_t celdaFechasOtro(int n) { return static_cast<size_t>(6 + n); }
 // Help texts.
 constexpr const char* kAyudaHijoCla = " /[+] Perceptor /[-] No Declarante";
 constexpr const char* kAyudaHijoNif = "Cálculo Automático del N.I.F., si tiene";
-constexpr const char* kAyudaNif = ". Cálculo Automático del N.I.F.";
 constexpr const char* kAyudaHijoFam = ". Relación Familiar. Vale (0)/(2)/(3)/(4)/(6)/(7)";
 constexpr const char* kAyudaOtroFam = ". Relación Familiar. Vale (0)/(1)/(2)/(3)/(4)/(5)/(6)/(7)";
-constexpr const char* kAyudaDis = "Disminuido: [1] >=33% y <65% /[2] Como 1 desplaz.asistido /[3] >=65%+Judic.";
-constexpr const char* kAyudaCeu = "Residente en Ceuta/Melilla : [1] <5 años /[2] >=5 años";
 constexpr const char* kAyudaConConyuge = "Convivencia : [0] Matrimonio /[1] Declar. /[2] Cónyuge /[-] No deduce";
 constexpr const char* kAyudaSinConyuge = "Convivencia : [1] Declarante /[-] No deduce";
 constexpr const char* kAyudaRed = "Nº de otros contribuyentes con los que ha convivido";
@@ -175,14 +173,6 @@ void rehaceMenuDecla(Qdx& q) {
     q.familia.MMENUDECLA = lista::digitosDeclarantes(l);
 }
 
-// Locks record `registro` of the family table (waiting as long as another
-// station holds it); it is re-read once locked.
-void bloquea(Qdx& q, std::uint32_t registro) {
-    WorkArea& l = q.db.select(kAreaLista);
-    l.go(registro);
-    RECLOCK(q.db, q.con.keyboard, 0);
-}
-
 bool pendiente(const WorkArea& l) { return l.getC("RENIMPRES").starts_with("-"); }
 
 // The pass itself (steps 2 to 7); true when the rows are to be saved.
@@ -288,7 +278,7 @@ std::string codigosConvivencia(const std::string& conyucla) { return conyucla ==
 
 void cargaCaratula2(Qdx& q, Caratula2& d) {
     d = Caratula2();
-    bloquea(q, q.familia.MREGISLIS);
+    lista::bloquea(q.db, q.con.keyboard, q.familia.MREGISLIS);
     const WorkArea& l = q.db.area(kAreaLista);
     for (int n = 1; n <= kHijos; ++n) {
         const auto i = static_cast<size_t>(n);
@@ -313,7 +303,7 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
     q.db.hideDeleted = false;
 
     // 1. The FAMILIA record's blocks.
-    bloquea(q, q.familia.MREGISLIS);
+    lista::bloquea(q.db, q.con.keyboard, q.familia.MREGISLIS);
     for (int n = 1; n <= kHijos; ++n) {
         const auto i = static_cast<size_t>(n);
         for (const auto& k : kColumnasHijo) l.replace(lista::posHijo(n, k.campo), (d.*k.fila)[i]);
@@ -371,7 +361,7 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
             l.unlock();
         } else if (std::uint32_t r = lista::buscaMiembroBorrado(q.db, l, q.familia.MREGISLIS, declanum);
                    r != 0 && !l.marcaBorrado()) {
-            bloquea(q, r);
+            lista::bloquea(q.db, q.con.keyboard, r);
             l.del();
             l.unlock();
         }

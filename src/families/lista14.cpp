@@ -78,4 +78,11 @@ std::uint32_t recuperaMiembro(WorkAreas& db, Keyboard& keyboard, std::uint32_t r
     return reg;
 }
 
+WorkArea& bloquea(WorkAreas& db, Keyboard& keyboard, std::uint32_t registro) {
+    WorkArea& l = db.select(kAreaLista);
+    l.go(registro);
+    RECLOCK(db, keyboard, 0);
+    return l;
+}
+
 }  // namespace qdx::lista

@@ -156,4 +156,8 @@ std::uint32_t buscaMiembroBorrado(WorkAreas& db, WorkArea& l, std::uint32_t regi
 // when the family has no record for that member (the caller appends one).
 std::uint32_t recuperaMiembro(WorkAreas& db, Keyboard& keyboard, std::uint32_t regislis, int declanum);
 
+// Selects LISTA14 and locks its record `registro`, waiting as long as
+// another station holds it; the record is re-read once locked.
+WorkArea& bloquea(WorkAreas& db, Keyboard& keyboard, std::uint32_t registro);
+
 }  // namespace qdx::lista

@@ -32,15 +32,6 @@ void ponCaracter(WorkArea& l, int pos, char c) {
     l.replace("CARACTER", v);
 }
 
-// Locks record `registro` of LISTA14 (selected), waiting as long as
-// another station holds it.
-WorkArea& bloquea(Qdx& q, std::uint32_t registro) {
-    WorkArea& l = q.db.select(kAreaLista);
-    l.go(registro);
-    RECLOCK(q.db, q.con.keyboard, 0);
-    return l;
-}
-
 // Every family of [desde, hasta] in number order, each with its members.
 std::vector<Leida> leeRango(Qdx& q, const Lote& lote, const Num& desde, const Num& hasta) {
     std::vector<Leida> familias;
@@ -85,7 +76,7 @@ int limpiaMarcas(Qdx& q, const Lote& lote) {
             marcadas.push_back(l.numeroRegistro());
     int limpias = 0;
     for (std::uint32_t r : marcadas) {
-        WorkArea& b = bloquea(q, r);
+        WorkArea& b = lista::bloquea(q.db, q.con.keyboard, r);
         if (caracterEn(b, lote.posicionMarca) == lote.marca) {
             ponCaracter(b, lote.posicionMarca, ' ');
             ++limpias;
@@ -103,7 +94,7 @@ bool cuentaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
         if (!r.elegible) continue;
         alguna = true;
         if (r.f.declaraciones.empty()) continue;
-        WorkArea& l = bloquea(q, r.f.registro);
+        WorkArea& l = lista::bloquea(q.db, q.con.keyboard, r.f.registro);
         // Reserved by a station between the look and the lock: left alone.
         if (caracterEn(l, 1) != lista::caracter::kMarcaReserva) {
             ponCaracter(l, lote.posicionMarca, lote.marca);
@@ -219,10 +210,10 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
     recorreMarcadas(q, lote, e, [&](const FamiliaLote& f) {
         for (const DeclaracionLote& d : f.declaraciones) {
             if (e.MCANTIDEC >= cantidad) return;
-            WorkArea& l = bloquea(q, d.registro);
+            WorkArea& l = lista::bloquea(q.db, q.con.keyboard, d.registro);
             lote.marcaDeclaracion(q, l, impresa);
             l.unlock();
-            WorkArea& fam = bloquea(q, f.registro);
+            WorkArea& fam = lista::bloquea(q.db, q.con.keyboard, f.registro);
             ponCaracter(fam, lote.posicionMarca, ' ');
             fam.unlock();
             ++e.MCANTIDEC;

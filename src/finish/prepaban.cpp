@@ -19,10 +19,6 @@ namespace qdx {
 
 namespace {
 
-// The record lock is waited for as long as it takes, as every write of the
-// entry screens: the family is reserved by this station.
-constexpr double kEsperaSinLimite = 0;
-
 struct CampoCuenta {
     int columna;
     const char* mascara;

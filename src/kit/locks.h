@@ -11,6 +11,9 @@ namespace qdx {
 
 // Default time limit of both helpers, in seconds.
 inline constexpr double kLockDefaultSeconds = 2;
+// The time limit that waits as long as it takes: the entry screens and the
+// office wait so for the records of a family this station has reserved.
+inline constexpr double kEsperaSinLimite = 0;
 
 // Locks the current record of the selected area.  `seconds` 0 waits as
 // long as it takes; otherwise gives up (false) once the time has run out.

@@ -12,9 +12,6 @@ namespace qdx {
 
 namespace {
 
-// Record locks and appends wait as long as it takes, as every write of the
-// entry screens.
-constexpr double kEsperaSinLimite = 0;
 constexpr int kAnchoTexto = 70;
 
 // Positions of an invoice line's TEXTO.

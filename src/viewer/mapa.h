@@ -33,6 +33,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/num.h"
 #include "calc/liqui.h"
@@ -46,6 +47,9 @@ struct ValorMapa {
     Num n;
     std::string s;
 };
+// A text and an amount as values of a map.
+inline ValorMapa valorTexto(std::string s) { return ValorMapa{true, Num(), std::move(s)}; }
+inline ValorMapa valorImporte(Num n) { return ValorMapa{false, std::move(n), {}}; }
 
 // One run of a page routine over its template block.
 class PaginaVisor {

@@ -17,9 +17,6 @@ namespace qdx {
 
 namespace {
 
-ValorMapa texto(std::string s) { return ValorMapa{true, Num(), std::move(s)}; }
-ValorMapa importe(Num n) { return ValorMapa{false, std::move(n), {}}; }
-
 // The line of a map with a per-slot value at each of the columns.
 std::string porRanura(std::string_view expr, std::string_view columnas) {
     return std::string(expr) + "@" + std::string(columnas);
@@ -56,15 +53,15 @@ std::string F_VISMODUL(PaginaVisor& p, int hojas) {
         }))
         return "SI";
     for (int k = 1; k <= 2; ++k)
-        p.escribe(k == 1, k == 1 ? 27 : 62, texto(substr1(r.A_TEXTO[k], 60, 1) == "+" ? "COBROS/PAG." : ""));
+        p.escribe(k == 1, k == 1 ? 27 : 62, valorTexto(substr1(r.A_TEXTO[k], 60, 1) == "+" ? "COBROS/PAG." : ""));
     p.linea("-");
     for (int m = 1; m <= 7; ++m) {
         for (int k = 1; k <= 2; ++k) {
             const int base = k == 1 ? 0 : 35;
             const auto& n = nombres[k];
-            p.escribe(k == 1, 10 + base, texto(m <= static_cast<int>(n.size()) ? n[m - 1] : std::string()));
-            p.escribe(false, 26 + base, texto(unidades(r.elem(k)[m])));
-            p.escribe(false, 33 + base, importe(r.elem(k)[m + 10]));
+            p.escribe(k == 1, 10 + base, valorTexto(m <= static_cast<int>(n.size()) ? n[m - 1] : std::string()));
+            p.escribe(false, 26 + base, valorTexto(unidades(r.elem(k)[m])));
+            p.escribe(false, 33 + base, valorImporte(r.elem(k)[m + 10]));
         }
     }
     const std::string y = "(k.11+k.12+k.13+k.14+k.15+k.16+k.17)";
@@ -82,7 +79,7 @@ std::string F_VISMODUL(PaginaVisor& p, int hojas) {
         const Num neto = p.valor(y + "-k.19-k.20", k).n;
         const Num z = round2(round2(neto * e[18] * e[8] * e[9]) * e[10]);
         const bool muestra = !isBlank(r.A_DECLA[k]) && !(z >= e[22] || z.isZero());
-        p.escribe(k == 1, k == 1 ? 38 : 73, texto(muestra ? Num::ratio(130, 100).str(6, 2) : std::string()));
+        p.escribe(k == 1, k == 1 ? 38 : 73, valorTexto(muestra ? Num::ratio(130, 100).str(6, 2) : std::string()));
     }
     p.mapa({
         "F(k.10,#6,#2)@38/73",
@@ -128,15 +125,15 @@ std::string F_VISAGRIC(PaginaVisor& p, int hojas) {
     };
     p.mapa({"O1@35(1,23) O2@68(50,7)", "T1:28-28@35(1,31) T2:28-28@68(50,15)"});
     for (int k = 1; k <= 2; ++k)
-        p.escribe(k == 1, k == 1 ? 35 : 68, texto(substr1(r.A_TEXTO[k], 60, 1) == "+" ? "COBROS/PAG." : ""));
+        p.escribe(k == 1, k == 1 ? 35 : 68, valorTexto(substr1(r.A_TEXTO[k], 60, 1) == "+" ? "COBROS/PAG." : ""));
     p.linea("-");
     for (int n = 1; n <= kGruposAgrarios; ++n) {
         for (int k = 1; k <= 2; ++k) {
             const int base = k == 1 ? 0 : 33;
             const Num& x = r.elem(k)[n];
-            p.escribe(k == 1, 16 + base, importe(x));
-            p.escribe(false, 29 + base, texto(isBlank(r.A_DECLA[k]) ? std::string() : indice(k, n).str(4, 2)));
-            p.escribe(false, 35 + base, importe(round2(x * indice(k, n))));
+            p.escribe(k == 1, 16 + base, valorImporte(x));
+            p.escribe(false, 29 + base, valorTexto(isBlank(r.A_DECLA[k]) ? std::string() : indice(k, n).str(4, 2)));
+            p.escribe(false, 35 + base, valorImporte(round2(x * indice(k, n))));
         }
     }
     const std::string suma1 = "1.1+1.2+1.3+1.4+1.5+1.6+1.7+1.8+1.9+1.10+1.11+1.12+1.13";
@@ -210,7 +207,7 @@ void VISURO7(Visor& v) {
         p.linea(porRanura("Ok", cols));
         for (int k = 1; k <= 2; ++k) {
             const std::string nif = substr1(r.A_TEXTO[k], 28, 9);
-            p.escribe(k == 1, k == 1 ? 28 : 40, texto(isBlank(nif) ? substr1(r.A_TEXTO[k], 1, 12) : nif),
+            p.escribe(k == 1, k == 1 ? 28 : 40, valorTexto(isBlank(nif) ? substr1(r.A_TEXTO[k], 1, 12) : nif),
                       k == 1 ? 1 : 0, k == 1 ? 27 : 0);
         }
         p.linea(porRanura("p2(k.1)", cols));
@@ -234,7 +231,7 @@ void VISURO7(Visor& v) {
         p.linea("-");
         F_IMPRLIN(q, r, v.MMENUVIS, "E2", 2, "", "", hoja);
         p.mapa({"-", porRanura("Ok", cols), porRanura("Tk:46-55", cols)});
-        for (int k = 1; k <= 2; ++k) p.escribe(k == 1, k == 1 ? 28 : 40, texto(cierre(r, k)), k == 1 ? 1 : 0, k == 1 ? 27 : 0);
+        for (int k = 1; k <= 2; ++k) p.escribe(k == 1, k == 1 ? 28 : 40, valorTexto(cierre(r, k)), k == 1 ? 1 : 0, k == 1 ? 27 : 0);
         if (!p.mapa({"-", fila(1, "[23]"), "-", fila(2, "1.2+2.2"), fila(3, "1.3+2.3"), fila(4, "1.4+2.4"),
                      fila(5, "1.5+2.5"), "-", fila(7, "[85]") + " |"}))
             return;
@@ -246,7 +243,7 @@ void VISURO7(Visor& v) {
         p.mapa({"-", "-", "-"});
         F_IMPRLIN(q, r, v.MMENUVIS, "E3", 2, "", "", hoja);
         p.mapa({porRanura("Ok", cols), porRanura("Tk:1-11", cols), porRanura("Tk:12-22", cols)});
-        for (int k = 1; k <= 2; ++k) p.escribe(k == 1, k == 1 ? 28 : 40, texto(cierre(r, k)), k == 1 ? 1 : 0, k == 1 ? 27 : 0);
+        for (int k = 1; k <= 2; ++k) p.escribe(k == 1, k == 1 ? 28 : 40, valorTexto(cierre(r, k)), k == 1 ? 1 : 0, k == 1 ? 27 : 0);
         // The imputed income: cell 120 when the calculation has it, else
         // the sum of the sheet, written once.
         const char* total3 = p.c.A_LIQUI[LQ_IMPUT_E3].isZero() ? "1.3+2.3" : "[120]";
@@ -327,16 +324,16 @@ std::string F_VIS_F3(PaginaVisor& p, int variante, const char* filtro) {
     p.mapa({porRanura("Ok", cols), porRanura("Tk:1-11", cols), porRanura("Tk:12-22", cols)});
     for (int k = 1; k <= 2; ++k) {
         const std::string tipo = substr1(r.A_TEXTO[k], 31, 1);
-        p.escribe(k == 1, k == 1 ? 28 : 40, texto(tipo == "1" || tipo == "3" ? r.elem(k)[27].str(1, 0) : ""));
+        p.escribe(k == 1, k == 1 ? 28 : 40, valorTexto(tipo == "1" || tipo == "3" ? r.elem(k)[27].str(1, 0) : ""));
     }
     for (int k = 1; k <= 2; ++k)
-        p.escribe(k == 1, k == 1 ? 28 : 40, texto(substr1(r.A_TEXTO[k], 32, 1) == "+" ? "APLAZADO" : ""));
+        p.escribe(k == 1, k == 1 ? 28 : 40, valorTexto(substr1(r.A_TEXTO[k], 32, 1) == "+" ? "APLAZADO" : ""));
     for (int campo : {18, 17})
         for (int k = 1; k <= 2; ++k) {
             std::string f;
             if (!isBlank(substr1(r.A_TEXTO[k], 1, 11)))
                 f = (v.q.MRENPERINI + 1 + static_cast<long>(r.elem(k)[campo].toLong())).text();
-            p.escribe(k == 1, k == 1 ? 28 : 40, texto(f));
+            p.escribe(k == 1, k == 1 ? 28 : 40, valorTexto(f));
         }
     const bool h1 = p.hoja() == 1;
     auto fila = [&](const std::string& expr, int total) {

@@ -20,9 +20,6 @@ namespace qdx {
 
 namespace {
 
-ValorMapa texto(std::string s) { return ValorMapa{true, Num(), std::move(s)}; }
-ValorMapa importe(Num n) { return ValorMapa{false, std::move(n), {}}; }
-
 // ---- Page "12" ----------------------------------------------------------------
 
 void VISURO11(Visor& v) {
@@ -103,9 +100,9 @@ std::string F_VIS_J(PaginaVisor& p) {
         return "PARAR";
     }
     auto etiqueta = [&](int n, const Num& tramos) {
-        return texto(n > 0 && !tramos.isZero() ? F_PERCE(n, v.MMENUVIS, false) : std::string());
+        return valorTexto(n > 0 && !tramos.isZero() ? F_PERCE(n, v.MMENUVIS, false) : std::string());
     };
-    auto pos = [](const Num& x) { return importe(x.sign() > 0 ? x : Num()); };
+    auto pos = [](const Num& x) { return valorImporte(x.sign() > 0 ? x : Num()); };
     if (c.A_APARTADO[27] == 0) {
         p.salta(35);
     } else {
@@ -116,13 +113,13 @@ std::string F_VIS_J(PaginaVisor& p) {
         p.linea("-");
         fila(p, {{16, etiqueta(n1, tramos(n1))}, {44, etiqueta(n2, tramos(n2))}});
         p.linea("-");
-        fila(p, {{10, importe(de(c.A_PLAN4, n1))}, {38, importe(de(c.A_PLAN4, n2))}});
-        fila(p, {{10, importe(de(c.A_PLAN, n1))},
-                 {24, importe(de(c.A_PLAN1, n1))},
-                 {38, importe(de(c.A_PLAN, n2))},
-                 {52, importe(de(c.A_PLAN1, n2))}});
-        fila(p, {{24, importe(de(c.A_PLAND, n1))}, {52, importe(de(c.A_PLAND, n2))}});
-        fila(p, {{24, importe(P[1] + P[2] + P[5])}, {52, importe(P[3] + P[4] + P[6])}, {67, importe(c.A_LIQUI[LQ_RED_PLANES])}});
+        fila(p, {{10, valorImporte(de(c.A_PLAN4, n1))}, {38, valorImporte(de(c.A_PLAN4, n2))}});
+        fila(p, {{10, valorImporte(de(c.A_PLAN, n1))},
+                 {24, valorImporte(de(c.A_PLAN1, n1))},
+                 {38, valorImporte(de(c.A_PLAN, n2))},
+                 {52, valorImporte(de(c.A_PLAN1, n2))}});
+        fila(p, {{24, valorImporte(de(c.A_PLAND, n1))}, {52, valorImporte(de(c.A_PLAND, n2))}});
+        fila(p, {{24, valorImporte(P[1] + P[2] + P[5])}, {52, valorImporte(P[3] + P[4] + P[6])}, {67, valorImporte(c.A_LIQUI[LQ_RED_PLANES])}});
         p.linea("-");
         fila(p, {{24, pos(de(c.A_PLAN4, n1) - P[1])}, {52, pos(de(c.A_PLAN4, n2) - P[3])}});
         fila(p, {{24, pos(de(c.A_PLAN, n1) + de(c.A_PLAN1, n1) - P[2])}, {52, pos(de(c.A_PLAN, n2) + de(c.A_PLAN1, n2) - P[4])}});
@@ -138,12 +135,12 @@ std::string F_VIS_J(PaginaVisor& p) {
             F_VISULIN(v.q, v.ranuras, v.MMENUVIS, "J1", 3);
             p.linea("-");
             fila(p, {{42, etiqueta(a, tr(a))}, {55, etiqueta(b, tr(b))}});
-            fila(p, {{42, texto(ea ? substr1(v.ranuras.A_TEXTO[1], 46, 10) : "")},
-                     {55, texto(eb ? substr1(v.ranuras.A_TEXTO[2], 46, 10) : "")}});
-            fila(p, {{40, importe(de(t1, a))}, {52, importe(de(t1, b))}});
-            fila(p, {{40, importe(de(t2, a))}, {52, importe(de(t2, b))}});
-            if (t3) fila(p, {{40, importe(de(*t3, a))}, {52, importe(de(*t3, b))}});
-            fila(p, {{40, pos(rp.A_PROV[1])}, {52, pos(rp.A_PROV[3])}, {67, importe(c.A_LIQUI[total])}});
+            fila(p, {{42, valorTexto(ea ? substr1(v.ranuras.A_TEXTO[1], 46, 10) : "")},
+                     {55, valorTexto(eb ? substr1(v.ranuras.A_TEXTO[2], 46, 10) : "")}});
+            fila(p, {{40, valorImporte(de(t1, a))}, {52, valorImporte(de(t1, b))}});
+            fila(p, {{40, valorImporte(de(t2, a))}, {52, valorImporte(de(t2, b))}});
+            if (t3) fila(p, {{40, valorImporte(de(*t3, a))}, {52, valorImporte(de(*t3, b))}});
+            fila(p, {{40, pos(rp.A_PROV[1])}, {52, pos(rp.A_PROV[3])}, {67, valorImporte(c.A_LIQUI[total])}});
             fila(p, {{40, pos(rp.A_PROV[2])}, {52, pos(rp.A_PROV[4])}});
             const Num todos = t3 ? sobreTodos({&t1, &t2, t3}) : sobreTodos({&t1, &t2});
             fila(p, {{52, pos(todos - c.A_LIQUI[total])}});
@@ -159,7 +156,7 @@ std::string F_VIS_J(PaginaVisor& p) {
         const int a = rp.M_NN1, b = rp.M_NN2;
         p.linea("-");
         fila(p, {{42, etiqueta(a, de(c.A_PLAN6, a))}, {55, etiqueta(b, de(c.A_PLAN6, b))}});
-        fila(p, {{40, importe(de(c.A_PLAN6, a))}, {52, importe(de(c.A_PLAN6, b))}, {67, importe(c.A_LIQUI[LQ_RED_PLAN6])}});
+        fila(p, {{40, valorImporte(de(c.A_PLAN6, a))}, {52, valorImporte(de(c.A_PLAN6, b))}, {67, valorImporte(c.A_LIQUI[LQ_RED_PLAN6])}});
         fila(p, {{40, pos(rp.A_PROV[2])}, {52, pos(rp.A_PROV[4])}});
         p.linea("-");
     }
@@ -385,7 +382,7 @@ void VISURO16(Visor& v) {
         });
         !k.empty()) {
         p.linea("k.30@32", k[0]);
-        p.escribe(true, 32, texto(nueveCeros(substr1(r.A_TEXTO[k[0]], 21, 10))));
+        p.escribe(true, 32, valorTexto(nueveCeros(substr1(r.A_TEXTO[k[0]], 21, 10))));
     } else {
         p.mapa({"-", "-"});
     }
@@ -406,9 +403,9 @@ void VISURO16(Visor& v) {
             }
             const int k = ks[i];
             const std::string nif = substr1(r.A_TEXTO[k], 21, 10);
-            if (!isBlank(nif)) p.escribe(true, 20, texto(nueveCeros(nif)), 1, 19);
-            else p.escribe(true, 15, texto(trim(substr1(r.A_TEXTO[k], 1, 12))), 1, 14);
-            p.escribe(false, 37, importe(r.elem(k)[30]), 29, 8);
+            if (!isBlank(nif)) p.escribe(true, 20, valorTexto(nueveCeros(nif)), 1, 19);
+            else p.escribe(true, 15, valorTexto(trim(substr1(r.A_TEXTO[k], 1, 12))), 1, 14);
+            p.escribe(false, 37, valorImporte(r.elem(k)[30]), 29, 8);
         }
     }
     totales();
@@ -423,8 +420,8 @@ void VISURO16(Visor& v) {
                 p.linea("-");
                 continue;
             }
-            p.escribe(true, 21, importe(r.elem(ks[i])[5]), 1, 20);
-            p.escribe(false, 40, texto(nueveCeros(substr1(r.A_TEXTO[ks[i]], 21, 10))), 34, 6);
+            p.escribe(true, 21, valorImporte(r.elem(ks[i])[5]), 1, 20);
+            p.escribe(false, 40, valorTexto(nueveCeros(substr1(r.A_TEXTO[ks[i]], 21, 10))), 34, 6);
         }
     }
     totales();
@@ -474,13 +471,13 @@ void obras(PaginaVisor& p, int campo, int desde, Liq celda, const Num& tasa) {
         const Num b = F_BAS_DE(propia, deduccion, tasa);
         // With no deduction granted the recovered base is 0: no base below 0.
         const Num base = positivo(propia > b - otra ? b - otra : propia);
-        p.escribe(true, 32, importe(f30), 1, 31);
-        p.escribe(false, 49, importe(base), 46, 3);
-        p.escribe(false, 66, importe(round2(base * tasa)), 61, 5);
+        p.escribe(true, 32, valorImporte(f30), 1, 31);
+        p.escribe(false, 49, valorImporte(base), 46, 3);
+        p.escribe(false, 66, valorImporte(round2(base * tasa)), 61, 5);
     };
     linea(pp, o, n);
     linea(m, n, o);
-    p.escribe(true, 66, importe(deduccion), 22, 44);
+    p.escribe(true, 66, valorImporte(deduccion), 22, 44);
 }
 
 void VISURO17(Visor& v) {
@@ -550,11 +547,11 @@ void VISURO18(Visor& v) {
         const Num& b = c.A_DED_APL[i];
         sdo += a;
         apl += b;
-        fila(p, {{42, importe(a)}, {54, importe(b)}, {66, importe(a - b)}});
+        fila(p, {{42, valorImporte(a)}, {54, valorImporte(b)}, {66, valorImporte(a - b)}});
     };
     // The sums of a group, a screen break and two lines.
     auto sumas = [&] {
-        fila(p, {{42, importe(sdo)}, {54, importe(apl)}, {66, importe(sdo - apl)}});
+        fila(p, {{42, valorImporte(sdo)}, {54, valorImporte(apl)}, {66, valorImporte(sdo - apl)}});
         sdo = apl = Num();
         if (p.corta()) return false;
         p.mapa({"-", "-"});
@@ -609,7 +606,7 @@ void VISURO20(Visor& v) {
         if (f == 17 && (b->comunidad == 8 || b->comunidad == 17) && p.corta()) return;
         // The last field of communities 5 and 6 stands in the middle column.
         const bool medio = (b->comunidad == 5 && f == 17) || (b->comunidad == 6 && f == 10);
-        p.escribe(true, medio ? 50 : 67, importe(p.r.A_ELEM3[f]));
+        p.escribe(true, medio ? 50 : 67, valorImporte(p.r.A_ELEM3[f]));
     }
     p.termina();
     if (p.pantalla()) v.q.con.screen.clear(v.q.MLIN + 1, 1, v.q.MLIN + 1, 78);

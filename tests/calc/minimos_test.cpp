@@ -28,7 +28,7 @@ void hijo(Familia& f, int k, const char* rel, const char* con, int nacido, const
     if (nacido) f.fam().setDate(h + "NAC", nacido, 6, 1);
 }
 
-struct Caso {
+struct CasoMinimos {
     const char* nombre;
     std::function<void(Familia&)> prepara;
     int declaracion;  // digit, 0 the joint return
@@ -39,7 +39,7 @@ struct Caso {
 }  // namespace
 
 TEST(Minimos, Casos) {
-    const Caso casos[] = {
+    const CasoMinimos casos[] = {
         {"hijo de ambos en la declaracion del declarante", [](Familia& f) { hijo(f, 1, "0", "0", 2010); }, 1,
          {{LQ_MIN_PERSONAL, "5151"}, {LQ_MIN_DESCEND, "918"}, {LQ_MIN_DESCEND_AUT, "918"}, {LQ_RED_CONJUNTA, "0"}}},
         {"lo mismo en la comunidad 6", [](Familia& f) { hijo(f, 1, "0", "0", 2010); }, 1,
@@ -185,7 +185,7 @@ TEST(Minimos, Casos) {
              f.miembro(3).setDate("DECLANAC", 2000, 6, 1).set("DECLADIS", "1");
          }, 3, {{LQ_MIN_PERSONAL, "5151"}, {LQ_MIN_DISCAP, "2316"}, {LQ_MIN_DESCEND, "0"}, {LQ_RED_CONJUNTA, "0"}}},
     };
-    for (const Caso& k : casos) {
+    for (const CasoMinimos& k : casos) {
         SCOPED_TRACE(k.nombre);
         Familia f = pareja(k.comunidad);
         k.prepara(f);

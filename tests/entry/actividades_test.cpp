@@ -10,8 +10,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 std::vector<Num> importes(std::initializer_list<std::pair<int, Num>> v) {
     std::vector<Num> a(kImportesActividad, Num(0));
     for (const auto& [k, x] : v) a[static_cast<std::size_t>(k - 1)] = x;

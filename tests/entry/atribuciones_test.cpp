@@ -9,8 +9,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 TEST(NetoAtribucion, TheRowOfTheFieldLeft) {
     struct Caso { int k; int neto; const char* valor; } casos[] = {
         {2, 4, "3800"}, {3, 4, "3800"}, {5, 7, "-50.50"}, {6, 7, "-50.50"}, {9, 10, "0"}, {4, 0, nullptr}, {11, 0, nullptr},

@@ -13,8 +13,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 class CalculoEntradaTest : public MarcoTest {
 protected:
     // One new element of a section typed with these keys.

@@ -15,10 +15,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
-std::string importe(const char* v) { return formatMask(*Num::parse(v), kMascaraImporte); }
-
 class DeduccionesTest : public MarcoTest {
 protected:
     void seccion(const char* apartado, const char* declar = "1") {

@@ -13,8 +13,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 // A section screen reduced to what the framework needs: the key text
 // sub-field (first field, F_ELIMINA) and amount 1.
 PantallaSeccion pantallaPrueba(const char* apartado, int n) {

@@ -12,8 +12,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 class EnlaceTest : public MarcoTest {
 protected:
     void SetUp() override {

@@ -24,6 +24,12 @@
 
 namespace qdx::test {
 
+// Enter, the key the element scenarios type most.
+inline constexpr int E = key::Enter;
+
+// An amount as the entry screens show it in the amount mask.
+inline std::string importe(const char* v) { return formatMask(*Num::parse(v), kMascaraImporte); }
+
 constexpr int kFamilia = 7;
 
 class MarcoTest : public ::testing::Test {

@@ -10,8 +10,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 Date f(int d, int m, int y) { return Date::fromYmd(y, m, d); }
 
 TEST(Coeficientes, ByTypeAndAcquisitionDate) {

@@ -16,8 +16,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 // 31 amounts as the export writes them: 13 characters each.
 struct Importes {
     std::string v1 = std::string(130, ' '), v2 = std::string(130, ' '), v3 = std::string(143, ' ');

@@ -16,8 +16,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 class ImportesTest : public MarcoTest {
 protected:
     void SetUp() override {

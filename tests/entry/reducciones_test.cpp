@@ -11,8 +11,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 class ReduccionesTest : public MarcoTest {
 protected:
     const PantallaSeccion& de(const std::string& a) {

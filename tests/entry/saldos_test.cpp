@@ -11,10 +11,7 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
 constexpr int kCtrlY = 25;
-
-std::string importe(const char* v) { return formatMask(*Num::parse(v), kMascaraImporte); }
 
 class SaldosTest : public MarcoTest {};
 

@@ -11,8 +11,6 @@ namespace {
 using namespace qdx;
 using namespace qdx::test;
 
-constexpr int E = key::Enter;
-
 class TrabajoTest : public MarcoTest {
 protected:
     void SetUp() override {

@@ -185,11 +185,11 @@ TEST_F(Existente, VerYAceptarNoEscribeNadaYPasaALaPantalla2) {
 }
 
 // Ways of leaving that must not write anything, however much was typed.
-struct Salida {
+struct Salida1 {
     const char* nombre;
     const char* teclas;
 };
-class Salidas : public Existente, public ::testing::WithParamInterface<Salida> {};
+class Salidas : public Existente, public ::testing::WithParamInterface<Salida1> {};
 
 TEST_P(Salidas, NoEscribenNada) {
     Familia f = familia(7, true);
@@ -203,10 +203,10 @@ TEST_P(Salidas, NoEscribenNada) {
 
 INSTANTIATE_TEST_SUITE_P(
     Caratula1, Salidas,
-    ::testing::Values(Salida{"EscEnElNombre", "+<Enter><Enter><Enter>OTRO NOMBRE<Esc>"},
-                      Salida{"EscEnLaVentanaDePersona", "+<Enter><Enter*7>2<Esc>"},
-                      Salida{"EscQuitandoConyuge", "+<Enter><Enter*7><Enter*4>.<Space><Esc>"},
-                      Salida{"MenosTrasRevisar", "+<Enter><Enter><Enter>OTRO NOMBRE<Enter><Enter*4><Enter*4>.<Space><Enter>-"}),
+    ::testing::Values(Salida1{"EscEnElNombre", "+<Enter><Enter><Enter>OTRO NOMBRE<Esc>"},
+                      Salida1{"EscEnLaVentanaDePersona", "+<Enter><Enter*7>2<Esc>"},
+                      Salida1{"EscQuitandoConyuge", "+<Enter><Enter*7><Enter*4>.<Space><Esc>"},
+                      Salida1{"MenosTrasRevisar", "+<Enter><Enter><Enter>OTRO NOMBRE<Enter><Enter*4><Enter*4>.<Space><Enter>-"}),
     [](const auto& i) { return std::string(i.param.nombre); });
 
 TEST_F(Existente, QuitarYVolverAPonerElConyugeRecuperaSuRegistro) {
@@ -239,17 +239,17 @@ TEST_F(Existente, QuitarYVolverAPonerElConyugeRecuperaSuRegistro) {
 }
 
 // What a save does to the stored statuses.
-struct Estados {
+struct EstadoTrasGrabar {
     const char* nombre;
     std::vector<std::pair<std::string, std::string>> familia;     // extra FAMILIA fields
     std::vector<std::pair<std::string, std::string>> declarante;  // and the declarant's
     const char* eledeclar;                                     // afterwards
     const char* patimpres;
 };
-class Estado : public Existente, public ::testing::WithParamInterface<Estados> {};
+class Estado : public Existente, public ::testing::WithParamInterface<EstadoTrasGrabar> {};
 
 TEST_P(Estado, TrasGrabarLaCaratula) {
-    const Estados& e = GetParam();
+    const EstadoTrasGrabar& e = GetParam();
     Familia f = familia(7, false, e.familia, e.declarante);
     Resultado r = corre(7, f.familia, revisaYGraba(false));
     ASSERT_TRUE(r.volvio);
@@ -261,15 +261,15 @@ TEST_P(Estado, TrasGrabarLaCaratula) {
 INSTANTIATE_TEST_SUITE_P(
     Caratula1, Estado,
     ::testing::Values(
-        Estados{"ConjuntaAcabadaSeReabre", {{"ELEDECLAR", "C"}, {"RENIMPRES", "- "}}, {}, " ", "  "},
-        Estados{"ConjuntaPresentadaSeQueda", {{"ELEDECLAR", "C"}, {"RENIMPRES", "+ "}}, {}, "C", "  "},
-        Estados{"IndividualAcabadaSeReabre", {{"ELEDECLAR", "I"}}, {}, " ", "  "},
-        Estados{"IndividualPresentadaSeQueda", {{"ELEDECLAR", "I"}}, {{"RENIMPRES", "+ "}}, "I", "  "},
-        Estados{"SinActivarSeQueda", {{"ELEDECLAR", "0"}}, {}, "0", "  "},
-        Estados{"NumeroDeDiscoNoSeToca", {{"ELEDECLAR", "C"}, {"RENIMPRES", "3 "}}, {}, "C", "  "},
-        Estados{"PatrimonioAcabadoSeReabrePorElMiembro", {{"PATIMPRES", "- "}}, {{"PATIMPRES", "- "}}, " ", "  "},
-        Estados{"PatrimonioAcabadoSinMiembroAcabado", {{"PATIMPRES", "- "}}, {{"PATIMPRES", "+-"}}, " ", "- "},
-        Estados{"PatrimonioSinActivarSeQueda", {{"PATIMPRES", "0 "}}, {}, " ", "0 "}),
+        EstadoTrasGrabar{"ConjuntaAcabadaSeReabre", {{"ELEDECLAR", "C"}, {"RENIMPRES", "- "}}, {}, " ", "  "},
+        EstadoTrasGrabar{"ConjuntaPresentadaSeQueda", {{"ELEDECLAR", "C"}, {"RENIMPRES", "+ "}}, {}, "C", "  "},
+        EstadoTrasGrabar{"IndividualAcabadaSeReabre", {{"ELEDECLAR", "I"}}, {}, " ", "  "},
+        EstadoTrasGrabar{"IndividualPresentadaSeQueda", {{"ELEDECLAR", "I"}}, {{"RENIMPRES", "+ "}}, "I", "  "},
+        EstadoTrasGrabar{"SinActivarSeQueda", {{"ELEDECLAR", "0"}}, {}, "0", "  "},
+        EstadoTrasGrabar{"NumeroDeDiscoNoSeToca", {{"ELEDECLAR", "C"}, {"RENIMPRES", "3 "}}, {}, "C", "  "},
+        EstadoTrasGrabar{"PatrimonioAcabadoSeReabrePorElMiembro", {{"PATIMPRES", "- "}}, {{"PATIMPRES", "- "}}, " ", "  "},
+        EstadoTrasGrabar{"PatrimonioAcabadoSinMiembroAcabado", {{"PATIMPRES", "- "}}, {{"PATIMPRES", "+-"}}, " ", "- "},
+        EstadoTrasGrabar{"PatrimonioSinActivarSeQueda", {{"PATIMPRES", "0 "}}, {}, " ", "0 "}),
     [](const auto& i) { return std::string(i.param.nombre); });
 
 TEST_F(Existente, ValoresAntiguosDeObligacionYAsignacion) {

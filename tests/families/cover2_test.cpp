@@ -250,12 +250,12 @@ TEST_F(Caratula2Prueba, FilasSaltadasSeGrabanComoSeCargaron) {
 
 // Every way out of screen 2 leaves the declarant digits of the family as
 // stored, also when screen 2 was only looked at.
-struct Salida {
+struct Salida2 {
     const char* nombre;
     const char* teclas;
-    friend void PrintTo(const Salida& s, std::ostream* os) { *os << s.nombre; }
+    friend void PrintTo(const Salida2& s, std::ostream* os) { *os << s.nombre; }
 };
-class Salidas2 : public Caratula2Prueba, public ::testing::WithParamInterface<Salida> {};
+class Salidas2 : public Caratula2Prueba, public ::testing::WithParamInterface<Salida2> {};
 
 TEST_P(Salidas2, DejanLosDigitosComoEstanGrabados) {
     Campos extra = hijo(3, "+", "       23T", "TERCERO");
@@ -269,28 +269,28 @@ TEST_P(Salidas2, DejanLosDigitosComoEstanGrabados) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Caratula2, Salidas2,
-                         ::testing::Values(Salida{"VistaYAceptada", "<Enter><Enter>"},
-                                           Salida{"Descartada", "<Enter>-"},
-                                           Salida{"RevisadaYDescartada", "<Enter>+...<Enter>-"},
-                                           Salida{"EscEnLaPrimeraFila", "<Enter>+<Esc>"}),
+                         ::testing::Values(Salida2{"VistaYAceptada", "<Enter><Enter>"},
+                                           Salida2{"Descartada", "<Enter>-"},
+                                           Salida2{"RevisadaYDescartada", "<Enter>+...<Enter>-"},
+                                           Salida2{"EscEnLaPrimeraFila", "<Enter>+<Esc>"}),
                          [](const auto& i) { return std::string(i.param.nombre); });
 
 // A save of screen 2 makes a finished return unfinished while it is not
 // filed; a filed one, or a family whose return went to an old disk, keeps
 // its status.
-struct Estado {
+struct Estado2 {
     const char* nombre;
     const char* eledeclar;
     const char* renimpresFamilia;
     const char* renimpresDeclarante;
     bool conConyuge;
     const char* esperado;
-    friend void PrintTo(const Estado& e, std::ostream* os) { *os << e.nombre; }
+    friend void PrintTo(const Estado2& e, std::ostream* os) { *os << e.nombre; }
 };
-class Estados : public Caratula2Prueba, public ::testing::WithParamInterface<Estado> {};
+class Estados : public Caratula2Prueba, public ::testing::WithParamInterface<Estado2> {};
 
 TEST_P(Estados, AlGrabar) {
-    const Estado& e = GetParam();
+    const Estado2& e = GetParam();
     const std::uint32_t f = familia(2, {{"ELEDECLAR", e.eledeclar}, {"RENIMPRES", e.renimpresFamilia}},
                                     e.conConyuge, {{"RENIMPRES", e.renimpresDeclarante}});
     Resultado r = corre2(2, f, kAScreen2Edicion + kRestoYGraba);
@@ -300,30 +300,30 @@ TEST_P(Estados, AlGrabar) {
 
 INSTANTIATE_TEST_SUITE_P(
     Caratula2, Estados,
-    ::testing::Values(Estado{"IndividualSinPresentar", "I", "- ", "- ", false, " "},
-                      Estado{"SeparadaSinPresentar", "S", "- ", "- ", true, " "},
-                      Estado{"ConjuntaSinPresentar", "C", "- ", "+ ", true, " "},
-                      Estado{"IndividualPresentada", "I", "- ", "+ ", false, "I"},
-                      Estado{"ConjuntaPresentada", "C", "+ ", "- ", true, "C"},
-                      Estado{"DiscoAntiguo", "I", " 3", "- ", false, "I"},
-                      Estado{"SinActivar", "0", "- ", "- ", false, "0"}),
+    ::testing::Values(Estado2{"IndividualSinPresentar", "I", "- ", "- ", false, " "},
+                      Estado2{"SeparadaSinPresentar", "S", "- ", "- ", true, " "},
+                      Estado2{"ConjuntaSinPresentar", "C", "- ", "+ ", true, " "},
+                      Estado2{"IndividualPresentada", "I", "- ", "+ ", false, "I"},
+                      Estado2{"ConjuntaPresentada", "C", "+ ", "- ", true, "C"},
+                      Estado2{"DiscoAntiguo", "I", " 3", "- ", false, "I"},
+                      Estado2{"SinActivar", "0", "- ", "- ", false, "0"}),
     [](const auto& i) { return std::string(i.param.nombre); });
 
 // What the rows refuse: the bell, and the cursor stays in the field.
-struct Rechazo {
+struct Rechazo2 {
     const char* nombre;
     bool conConyuge;
     const char* teclas;  // after '+' at screen 2's question
     int fila, columna;
-    friend void PrintTo(const Rechazo& r, std::ostream* os) { *os << r.nombre; }
+    friend void PrintTo(const Rechazo2& r, std::ostream* os) { *os << r.nombre; }
 };
-class RechazosCaratula2 : public Caratula2Prueba, public ::testing::WithParamInterface<Rechazo> {};
+class RechazosCaratula2 : public Caratula2Prueba, public ::testing::WithParamInterface<Rechazo2> {};
 
 // Child 1 typed up to its living-with code.
 #define HIJO1 "+<Enter>23<Enter><Enter>NOMBRE<Enter>0<Enter><Enter>"
 
 TEST_P(RechazosCaratula2, ElCursorSeQuedaEnElCampo) {
-    const Rechazo& c = GetParam();
+    const Rechazo2& c = GetParam();
     const std::uint32_t f = familia(2, {}, c.conConyuge);
     const std::string antes = bytes("LISTA14.DBF");
     Resultado r = corre2(2, f, kAScreen2Edicion + c.teclas);
@@ -336,14 +336,14 @@ TEST_P(RechazosCaratula2, ElCursorSeQuedaEnElCampo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Caratula2, RechazosCaratula2,
-    ::testing::Values(Rechazo{"AvPagEnFilaVacia", false, "<PgDn>", 7, 3},
-                      Rechazo{"RePagEnFamiliarVacio", false, ".<PgUp>", 15, 5},
-                      Rechazo{"CodigoDeHijo", false, "1<Enter>", 7, 3},
-                      Rechazo{"AscendienteNoEsHijo", false, "+<Enter>23<Enter><Enter>NOMBRE<Enter>5<Enter>", 7, 52},
-                      Rechazo{"ConvivenciaMatrimonioSinConyuge", false, HIJO1 "0<Enter>", 7, 63},
-                      Rechazo{"ConvivenciaEnBlanco", true, HIJO1 "<Enter>", 7, 63},
-                      Rechazo{"NacidoEn1883", false, HIJO1 "1<Enter><Enter>1<Enter>31121883<Enter>", 13, 67},
-                      Rechazo{"FallecidoEl31DeDiciembre", false,
+    ::testing::Values(Rechazo2{"AvPagEnFilaVacia", false, "<PgDn>", 7, 3},
+                      Rechazo2{"RePagEnFamiliarVacio", false, ".<PgUp>", 15, 5},
+                      Rechazo2{"CodigoDeHijo", false, "1<Enter>", 7, 3},
+                      Rechazo2{"AscendienteNoEsHijo", false, "+<Enter>23<Enter><Enter>NOMBRE<Enter>5<Enter>", 7, 52},
+                      Rechazo2{"ConvivenciaMatrimonioSinConyuge", false, HIJO1 "0<Enter>", 7, 63},
+                      Rechazo2{"ConvivenciaEnBlanco", true, HIJO1 "<Enter>", 7, 63},
+                      Rechazo2{"NacidoEn1883", false, HIJO1 "1<Enter><Enter>1<Enter>31121883<Enter>", 13, 67},
+                      Rechazo2{"FallecidoEl31DeDiciembre", false,
                               HIJO1 "1<Enter><Enter>1<Enter>01012005<Enter><Enter>31122014<Enter>", 15, 67}),
     [](const auto& i) { return std::string(i.param.nombre); });
 

@@ -33,7 +33,7 @@
 #include "kit/areas.h"
 #include "platform/console.h"
 #include "platform/headless.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "platform/text.h"
 #include "support/num.h"
 #include "support/sesion.h"

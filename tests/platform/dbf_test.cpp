@@ -4,14 +4,13 @@
 
 #include "platform/workarea.h"
 #include "table_fixture.h"
+#include "support/num.h"
 
 namespace {
 
 using namespace qdx;
 using qdx::test::Station;
 using qdx::test::TempDirTest;
-
-Num N(const char* s) { return *Num::parse(s); }
 
 class DbfFile : public TempDirTest {};
 
@@ -32,7 +31,7 @@ TEST_F(DbfFile, WrittenTableReadsInDbfread) {
     for (const auto& r : rows) {
         ASSERT_TRUE(w.appendBlank());
         w.replace("NOMBRE", r.nombre);
-        w.replace("IMPORTE", N(r.importe));
+        w.replace("IMPORTE", qdx::test::n(r.importe));
         w.replace("NUM", Num(r.num));
         w.replaceDateText("ALTA", r.alta);
         w.replace("ACTIVO", r.activo);
@@ -80,15 +79,15 @@ TEST_F(DbfFile, TableWrittenByPythonDbfOpens) {
     ASSERT_EQ(w.recCount(), 2u);
     EXPECT_EQ(w.getC("CLAVE"), "A1");
     EXPECT_EQ(w.getC("TEXTO"), std::string("primera") + std::string(13, ' '));
-    EXPECT_EQ(w.getN("VALOR"), N("1234.5"));
+    EXPECT_EQ(w.getN("VALOR"), qdx::test::n("1234.5"));
     EXPECT_EQ(w.getDateText("F"), "20141231");
     EXPECT_TRUE(w.getL("B"));
     w.skip();
-    EXPECT_EQ(w.getN(3), N("-0.01"));
+    EXPECT_EQ(w.getN(3), qdx::test::n("-0.01"));
     EXPECT_FALSE(w.getL(5));
     // And we can write to it and append.
     ASSERT_TRUE(w.bloqueoRegistro());
-    w.replace("VALOR", N("77.7"));
+    w.replace("VALOR", qdx::test::n("77.7"));
     ASSERT_TRUE(w.appendBlank());
     w.replace("CLAVE", "C3");
     db.closeAll();
@@ -143,11 +142,11 @@ TEST_F(DbfFile, NumericWidthAndRounding) {
     for (const auto& c : cases) {
         DbfField f{"X", 'N', c.len, c.dec, 1};
         std::string rec(size_t(c.len + 1), '#');
-        bool ok = writeNumeric(f, rec, N(c.value));
+        bool ok = writeNumeric(f, rec, qdx::test::n(c.value));
         if (c.stored) {
             EXPECT_TRUE(ok) << c.value;
             EXPECT_EQ(rec.substr(1), std::string(size_t(c.len) - strlen(c.stored), ' ') + c.stored);
-            EXPECT_EQ(readNumeric(f, rec), roundTo(N(c.value), c.dec));
+            EXPECT_EQ(readNumeric(f, rec), roundTo(qdx::test::n(c.value), c.dec));
         } else {
             EXPECT_FALSE(ok) << c.value;
             EXPECT_EQ(rec.substr(1), std::string(size_t(c.len), '#')) << c.value;
@@ -157,16 +156,16 @@ TEST_F(DbfFile, NumericWidthAndRounding) {
     WorkAreas db;
     WorkArea& w = db.use(1, "T");
     ASSERT_TRUE(w.appendBlank());
-    w.replace("V", N("12.5"));
+    w.replace("V", qdx::test::n("12.5"));
     try {
-        w.replace("V", N("1000"));
+        w.replace("V", qdx::test::n("1000"));
         FAIL() << "a value too wide was written";
     } catch (const DbfError& e) {
         EXPECT_EQ(e.code(), DbfErrc::BadValue);
         EXPECT_NE(std::string(e.what()).find("T.DBF"), std::string::npos) << e.what();
     }
     w.refresh();
-    EXPECT_EQ(w.getN("V"), N("12.5"));
+    EXPECT_EQ(w.getN("V"), qdx::test::n("12.5"));
 }
 
 // Damaged files: a clear error naming the file, and the file untouched.

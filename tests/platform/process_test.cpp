@@ -16,7 +16,7 @@ using qdx::runCommand;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
+std::string leeSalida(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -109,7 +109,7 @@ TEST_F(ProcessTest, FileIsOneMoreArgumentAndNoShellSeesIt) {
     RecordingFrontend fe(out);
     std::string cmd = viewer.string() + " -a \"b c\"";
     EXPECT_EQ(runCommand(cmd, "VIS;RENTA.TXT $(x)", &fe, paths), 0);
-    EXPECT_EQ(slurp(out), "-a\nb c\n./VIS;RENTA.TXT $(X)\n");
+    EXPECT_EQ(leeSalida(out), "-a\nb c\n./VIS;RENTA.TXT $(X)\n");
     EXPECT_EQ(fe.log, "S-R+");  // terminal handed over before, taken back after
 }
 
@@ -118,10 +118,10 @@ TEST_F(ProcessTest, FileIsOneMoreArgumentAndNoShellSeesIt) {
 TEST_F(ProcessTest, FileNameThatLooksLikeAnOptionIsNotOne) {
     std::ofstream(root / "PROG" / "-RF") << "texto";
     EXPECT_EQ(runCommand(viewer.string(), "-RF", nullptr, paths), 0);
-    EXPECT_EQ(slurp(out), "./-RF\n");
+    EXPECT_EQ(leeSalida(out), "./-RF\n");
     EnvVar pager("PAGER", viewer.string());
     EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "-rf", nullptr, paths), 0);
-    EXPECT_EQ(slurp(out), "./-RF\n");
+    EXPECT_EQ(leeSalida(out), "./-RF\n");
 }
 
 TEST_F(ProcessTest, ProgramThatCannotStartIsReportedNotCrashed) {
@@ -146,13 +146,13 @@ TEST_F(ProcessTest, MissingDosViewerFallsBackToPager) {
         EnvVar pager("PAGER", viewer.string() + " -R");
         RecordingFrontend fe(out);
         EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "visrenta.txt", &fe, paths), 0);
-        EXPECT_EQ(slurp(out), "-R\n./VISRENTA.TXT\n");
+        EXPECT_EQ(leeSalida(out), "-R\n./VISRENTA.TXT\n");
         EXPECT_EQ(fe.log, "S-R+");
         // A file elsewhere on the drive reaches the pager by its real path.
         fs::create_directories(root / "AEAT" / "100");
         std::ofstream(root / "AEAT" / "100" / "100001_1.ERR") << "e";
         EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "\\AEAT\\100\\100001_1.ERR", nullptr, paths), 0);
-        EXPECT_EQ(slurp(out), "-R\n" + (root / "AEAT" / "100" / "100001_1.ERR").string() + "\n");
+        EXPECT_EQ(leeSalida(out), "-R\n" + (root / "AEAT" / "100" / "100001_1.ERR").string() + "\n");
     }
     {
         // No PAGER: "less" from PATH (a stand-in here).
@@ -161,7 +161,7 @@ TEST_F(ProcessTest, MissingDosViewerFallsBackToPager) {
         EnvVar pager("PAGER", "");
         EnvVar path("PATH", (root / "bin").string() + ":/usr/bin:/bin");
         EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "VISRENTA.TXT", nullptr, paths), 0);
-        EXPECT_EQ(slurp(out), "less ./VISRENTA.TXT\n");
+        EXPECT_EQ(leeSalida(out), "less ./VISRENTA.TXT\n");
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(ProcessTest, DosViewerThatExistsOnTheDriveRuns) {
     script("ver", "printf 'ver %s\\n' \"$@\" > '" + out.string() + "'\n", root / "utiles");
     EnvVar pager("PAGER", "/bin/false");
     EXPECT_EQ(runCommand("C:\\UTILES\\VER", "A.TXT", nullptr, paths), 0);
-    EXPECT_EQ(slurp(out), "ver ./A.TXT\n");
+    EXPECT_EQ(leeSalida(out), "ver ./A.TXT\n");
 }
 
 TEST(ExitHooks, RunLastFirstOnceEachDespiteThrowingHook) {

@@ -32,7 +32,7 @@ using qdx::test::checkIndex;
 using qdx::test::IndexState;
 using qdx::test::TempDirTest;
 
-const std::vector<IndexSpec>& kIndexes = qdx::test::kItemIndexes;
+const std::vector<IndexSpec>& kIndices = qdx::test::kItemIndexes;
 const char* const kApartados[] = {"A ", "B1", "C ", "E1", "OD"};
 constexpr int kFamilies = 40;
 
@@ -55,7 +55,7 @@ int envInt(const char* name, int fallback) {
     WorkAreas db;
     auto open = [&]() -> WorkArea& {
         WorkArea& w = db.use(1, "RENTA14");
-        w.setIndexes(kIndexes);
+        w.setIndexes(kIndices);
         return w;
     };
     WorkArea* w = &open();
@@ -76,7 +76,7 @@ int envInt(const char* name, int fallback) {
                 if (w->bloqueoRegistro()) w->replace({{"RENTANUM", fam}, {"APARTADO", ap}});
                 w->unlock();
             } else if (op < 85) {
-                w->orden(1 + int(rng() % kIndexes.size()));
+                w->orden(1 + int(rng() % kIndices.size()));
                 const bool back = rng() % 3 == 0;
                 if (back) w->goBottom();
                 else w->busquedaClave(Num(fam).str(3));
@@ -120,7 +120,7 @@ TEST_F(Soak, StationsKilledAtRandomLeaveNoSilentlyWrongIndex) {
     {
         WorkAreas db;
         WorkArea& w = db.use(1, "RENTA14");
-        w.setIndexes(kIndexes);
+        w.setIndexes(kIndices);
         for (int i = 0; i < 400; ++i) {
             ASSERT_TRUE(w.appendBlank());
             w.replace({{"RENTANUM", 1 + i % kFamilies}, {"APARTADO", kApartados[i % 5]}});
@@ -153,7 +153,7 @@ TEST_F(Soak, StationsKilledAtRandomLeaveNoSilentlyWrongIndex) {
         }
         // What the next open would find.
         bool toRebuild = false, disagrees = false;
-        for (const auto& spec : kIndexes) {
+        for (const auto& spec : kIndices) {
             auto v = checkIndex("RENTA14.DBF", spec);
             if (v.state == IndexState::Agrees) ++fig.indexesAgreeing;
             if (v.state == IndexState::NeedsRebuild) ++fig.indexesToRebuild, toRebuild = true;
@@ -169,8 +169,8 @@ TEST_F(Soak, StationsKilledAtRandomLeaveNoSilentlyWrongIndex) {
         // not, the next round starts from indexes built anew).
         WorkAreas db;
         WorkArea& w = db.use(1, "RENTA14");
-        w.setIndexes(kIndexes);
-        for (const auto& spec : kIndexes) {
+        w.setIndexes(kIndices);
+        for (const auto& spec : kIndices) {
             auto v = checkIndex("RENTA14.DBF", spec);
             if (v.state != IndexState::Agrees) {
                 ++fig.wrongAfterOpen;

@@ -8,6 +8,7 @@
 #include "platform/dospath.h"
 #include "support/commands.h"
 #include "table_fixture.h"
+#include "support/num.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ using namespace qdx;
 using qdx::test::IndexHold;
 using qdx::test::Station;
 using qdx::test::TempDirTest;
-
-Num N(const char* s) { return *Num::parse(s); }
 
 // RENTA14-like rows: family, declarant, section, text.
 struct Row { int rentanum, declanum; const char* apartado; const char* texto; bool deleted; };
@@ -180,10 +179,10 @@ TEST_F(Areas, SeveralFieldsAtOnce) {
                  DbfError);
     w.refresh();
     EXPECT_EQ(w.getN("RENTANUM"), Num(7));  // nothing written
-    w.replace({{"RENTANUM", 9}, {"TEXTO", "r1bis"}, {"VALOR", N("1.005")}});
+    w.replace({{"RENTANUM", 9}, {"TEXTO", "r1bis"}, {"VALOR", qdx::test::n("1.005")}});
     EXPECT_EQ(walk(w), "r2 r1bis ");
     ASSERT_TRUE(w.busquedaClave("  91A"));
-    EXPECT_EQ(w.getN("VALOR"), N("1.01"));
+    EXPECT_EQ(w.getN("VALOR"), qdx::test::n("1.01"));
 }
 
 // Indexes built when missing, rebuilt when they belong to another table or
@@ -513,7 +512,7 @@ TEST_F(Areas, AppendFromAnotherLayout) {
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(v.appendBlank());
             v.replace("NOMBRE", names[i]);
-            v.replace("IMPORTE", N("12.5") * Num(i + 1));
+            v.replace("IMPORTE", qdx::test::n("12.5") * Num(i + 1));
             v.replace("QUITADO", "zzz");
             v.replace("ALTA", Date::fromYmd(2013, 5, i + 1));
         }
@@ -529,14 +528,14 @@ TEST_F(Areas, AppendFromAnotherLayout) {
     ASSERT_EQ(n.recCount(), 2u);
     n.goTop();
     EXPECT_EQ(n.getC("NOMBRE"), "ANA     ");
-    EXPECT_EQ(n.getN("IMPORTE"), N("12.5"));
+    EXPECT_EQ(n.getN("IMPORTE"), qdx::test::n("12.5"));
     EXPECT_EQ(n.getC("NUEVO"), "    ");
     EXPECT_EQ(n.getD("ALTA"), Date::fromYmd(2013, 5, 1));
     EXPECT_FALSE(n.getL("MARCA"));
     EXPECT_EQ(n.fieldPos("QUITADO"), 0);
     n.skip();
     EXPECT_EQ(n.getC("NOMBRE"), "CARLA   ");
-    EXPECT_EQ(n.getN("IMPORTE"), N("37.5"));
+    EXPECT_EQ(n.getN("IMPORTE"), qdx::test::n("37.5"));
 }
 
 // Fixed-width text out and back in: one CR LF line per visible record.
@@ -545,7 +544,7 @@ TEST_F(Areas, FixedWidthTextExportAndImport) {
     WorkAreas db;
     WorkArea& w = db.use(1, "RENTA14");
     ASSERT_TRUE(w.bloqueoRegistro());
-    w.replace("VALOR", N("-1234.5"));
+    w.replace("VALOR", qdx::test::n("-1234.5"));
     w.exportSdf("RENTA14.TXT");
     EXPECT_EQ(slurp("RENTA14.TXT"),
               "  71A uno             -1234.50\r\n"
@@ -559,7 +558,7 @@ TEST_F(Areas, FixedWidthTextExportAndImport) {
     EXPECT_EQ(c.importSdf("mas.txt"), 3u);
     EXPECT_EQ(c.recCount(), 6u);
     c.go(4);
-    EXPECT_EQ(c.getN("VALOR"), N("-1234.5"));
+    EXPECT_EQ(c.getN("VALOR"), qdx::test::n("-1234.5"));
     c.skip();
     EXPECT_EQ(c.getN("RENTANUM"), Num(12));
     EXPECT_EQ(c.getN("DECLANUM"), Num(3));
