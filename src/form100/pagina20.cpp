@@ -50,12 +50,11 @@ int anchoItem(const Item& i) {
     return 0;
 }
 
-using P = Pieza;
-constexpr Item f(int a, int b) { return {P::Campos, a, b}; }
-constexpr Item f(int a) { return {P::Campos, a, a}; }
-constexpr Item c90{P::Celda90};
-constexpr Item n1{P::Nif1}, n2{P::Nif2};
-constexpr Item w(int n) { return {P::Nombre, n}; }
+constexpr Item fc(int a, int b) { return {Pieza::Campos, a, b}; }
+constexpr Item fc(int a) { return {Pieza::Campos, a, a}; }
+constexpr Item c90{Pieza::Celda90};
+constexpr Item n1{Pieza::Nif1}, n2{Pieza::Nif2};
+constexpr Item w(int n) { return {Pieza::Nombre, n}; }
 
 struct BloqueComunidad {
     int comunidad;
@@ -65,24 +64,24 @@ struct BloqueComunidad {
 // The block of each community, in the order of the agency's design.
 const std::vector<BloqueComunidad>& bloquesComunidades() {
     static const std::vector<BloqueComunidad> b = {
-        {1, {f(1, 3), n1, f(4), w(4), f(5, 9), {P::Referencia, 10, 11}, f(10), {P::Referencia, 11, 11}, f(11),
-             f(12, 15), c90}},
-        {2, {f(1, 9), n1, f(10), w(10), f(11, 15), c90}},
-        {3, {f(1, 4), n1, f(5), w(5), f(6, 13), c90}},
-        {4, {f(1, 7), c90}},
-        {5, {f(1, 12), n1, f(16), w(16), {P::Referencia, 16, 20}, {P::Marca5, 16}, f(17), f(13), f(14), f(15), c90}},
-        {6, {n1, f(1), w(1), f(2), f(3), n2, f(9), f(10), f(4, 8), c90}},
-        {7, {f(1, 12), n1, f(13), w(13), f(14, 15), c90}},
-        {8, {f(1, 5), n1, f(6), w(6), f(7), {P::Fecha8}, f(8), f(9), f(10), {P::Aplicado, 10}, f(11),
-             {P::Aplicado, 11}, f(12, 15), {P::Nif2Si, 16}, f(16), f(17, 18), {P::Nif2Si, 19}, f(19),
-             {P::Aplicados}, f(20), c90, {P::Pendiente, 10}, {P::Pendiente, 11}, {P::Pendiente, 12}}},
-        {9, {f(1, 3), n1, f(4), w(4), f(5, 11), c90}},
-        {10, {f(1, 10), c90}},
-        {11, {f(1, 5), n1, f(6), w(6), f(7, 11), c90}},
-        {12, {f(1, 4), n1, f(5), w(5), f(6, 11), c90}},
-        {13, {f(1, 8), c90}},
-        {16, {f(1, 2), {P::Municipio}, f(3, 5), c90}},
-        {17, {f(1, 12), n1, f(13), w(13), n2, f(14), {P::Nombre2, 14}, f(15, 23), {P::Ref9}, f(24, 25), c90}},
+        {1, {fc(1, 3), n1, fc(4), w(4), fc(5, 9), {Pieza::Referencia, 10, 11}, fc(10), {Pieza::Referencia, 11, 11}, fc(11),
+             fc(12, 15), c90}},
+        {2, {fc(1, 9), n1, fc(10), w(10), fc(11, 15), c90}},
+        {3, {fc(1, 4), n1, fc(5), w(5), fc(6, 13), c90}},
+        {4, {fc(1, 7), c90}},
+        {5, {fc(1, 12), n1, fc(16), w(16), {Pieza::Referencia, 16, 20}, {Pieza::Marca5, 16}, fc(17), fc(13), fc(14), fc(15), c90}},
+        {6, {n1, fc(1), w(1), fc(2), fc(3), n2, fc(9), fc(10), fc(4, 8), c90}},
+        {7, {fc(1, 12), n1, fc(13), w(13), fc(14, 15), c90}},
+        {8, {fc(1, 5), n1, fc(6), w(6), fc(7), {Pieza::Fecha8}, fc(8), fc(9), fc(10), {Pieza::Aplicado, 10}, fc(11),
+             {Pieza::Aplicado, 11}, fc(12, 15), {Pieza::Nif2Si, 16}, fc(16), fc(17, 18), {Pieza::Nif2Si, 19}, fc(19),
+             {Pieza::Aplicados}, fc(20), c90, {Pieza::Pendiente, 10}, {Pieza::Pendiente, 11}, {Pieza::Pendiente, 12}}},
+        {9, {fc(1, 3), n1, fc(4), w(4), fc(5, 11), c90}},
+        {10, {fc(1, 10), c90}},
+        {11, {fc(1, 5), n1, fc(6), w(6), fc(7, 11), c90}},
+        {12, {fc(1, 4), n1, fc(5), w(5), fc(6, 11), c90}},
+        {13, {fc(1, 8), c90}},
+        {16, {fc(1, 2), {Pieza::Municipio}, fc(3, 5), c90}},
+        {17, {fc(1, 12), n1, fc(13), w(13), n2, fc(14), {Pieza::Nombre2, 14}, fc(15, 23), {Pieza::Ref9}, fc(24, 25), c90}},
     };
     return b;
 }
@@ -162,26 +161,26 @@ void escribeBloque(Escritor& e, const BloqueComunidad& b, bool propia, const Tex
     const auto txt = [&](const std::string& s, int ancho) { e.texto(propia ? s : std::string(), ancho); };
     for (const Item& i : b.items) {
         switch (i.pieza) {
-            case P::Campos:
+            case Pieza::Campos:
                 for (int n = i.a; n <= i.b; ++n) e.importe(tot(n));
                 break;
-            case P::Celda90: e.importe(propia ? e[LQ_DED_AUTONOMICAS] : Num()); break;
-            case P::Nif1: txt(t.nif1, 9); break;
-            case P::Nif2: txt(t.nif2, 9); break;
-            case P::Nombre: txt(isBlank(t.nif1) && tot(i.a).sign() > 0 ? t.nombre : "", 20); break;
-            case P::Nombre2: txt(isBlank(t.nif2) && tot(i.a).sign() > 0 ? t.nombre : "", 20); break;
-            case P::Referencia: txt(tot(i.a).sign() > 0 ? t.referencia : "", i.b); break;
-            case P::Marca5: txt(tot(i.a).sign() > 0 && !isBlank(t.referencia) ? "1" : "0", 1); break;
-            case P::Municipio: e.entero(propia ? municipio(t.municipio, e.numeroCampo() + 1) : Num(), 4); break;
-            case P::Ref9: txt(t.referencia.substr(0, std::min<std::size_t>(9, t.referencia.size())), 9); break;
-            case P::Fecha8:
+            case Pieza::Celda90: e.importe(propia ? e[LQ_DED_AUTONOMICAS] : Num()); break;
+            case Pieza::Nif1: txt(t.nif1, 9); break;
+            case Pieza::Nif2: txt(t.nif2, 9); break;
+            case Pieza::Nombre: txt(isBlank(t.nif1) && tot(i.a).sign() > 0 ? t.nombre : "", 20); break;
+            case Pieza::Nombre2: txt(isBlank(t.nif2) && tot(i.a).sign() > 0 ? t.nombre : "", 20); break;
+            case Pieza::Referencia: txt(tot(i.a).sign() > 0 ? t.referencia : "", i.b); break;
+            case Pieza::Marca5: txt(tot(i.a).sign() > 0 && !isBlank(t.referencia) ? "1" : "0", 1); break;
+            case Pieza::Municipio: e.entero(propia ? municipio(t.municipio, e.numeroCampo() + 1) : Num(), 4); break;
+            case Pieza::Ref9: txt(t.referencia.substr(0, std::min<std::size_t>(9, t.referencia.size())), 9); break;
+            case Pieza::Fecha8:
                 e.fecha(tot(8).sign() > 0 ? fechaTexto(t.referencia.substr(0, std::min<std::size_t>(8, t.referencia.size())))
                                           : Date());
                 break;
-            case P::Nif2Si: txt(tot(i.a).sign() > 0 ? t.nif2 : "", 9); break;
-            case P::Aplicado: e.importe(a8.aplicado[static_cast<std::size_t>(i.a)]); break;
-            case P::Aplicados: e.importe(a8.a); break;
-            case P::Pendiente: e.importe(i.a == 10 ? a8.d10 : i.a == 11 ? a8.d11 : a8.d); break;
+            case Pieza::Nif2Si: txt(tot(i.a).sign() > 0 ? t.nif2 : "", 9); break;
+            case Pieza::Aplicado: e.importe(a8.aplicado[static_cast<std::size_t>(i.a)]); break;
+            case Pieza::Aplicados: e.importe(a8.a); break;
+            case Pieza::Pendiente: e.importe(i.a == 10 ? a8.d10 : i.a == 11 ? a8.d11 : a8.d); break;
         }
     }
 }
