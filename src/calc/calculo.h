@@ -24,9 +24,6 @@
 
 namespace qdx {
 
-// The tax year of the returns.
-inline constexpr int kAnoFiscal = 2014;
-
 // First step.  Afterwards LISTA14 stands on the member record of the last
 // digit of `digits`.  Always true.
 bool F_QDXCALRE(CalcContext& c, CalcTables& t, std::string_view digits);

@@ -33,16 +33,16 @@ constexpr std::array<CampoCuenta, 6> kCampos = {{{34, "##", "ES+2 nuevos dígito
 
 // RENTA14 back in its first order and LISTA14 selected, however the step
 // is left.
-class Salida {
+class RestauraAreas {
 public:
-    explicit Salida(Qdx& q) : q_(q) {}
-    ~Salida() {
+    explicit RestauraAreas(Qdx& q) : q_(q) {}
+    ~RestauraAreas() {
         WorkArea& r = q_.db.area(kAreaRenta14);
         if (r.used()) r.orden(kOrdenSeccion);
         q_.db.select(kAreaLista);
     }
-    Salida(const Salida&) = delete;
-    Salida& operator=(const Salida&) = delete;
+    RestauraAreas(const RestauraAreas&) = delete;
+    RestauraAreas& operator=(const RestauraAreas&) = delete;
 
 private:
     Qdx& q_;
@@ -128,7 +128,7 @@ void cuenta(Qdx& q, int digito) {
 }  // namespace
 
 void PREPABAN(Qdx& q) {
-    Salida salida(q);
+    RestauraAreas salida(q);
     Screen& s = q.con.screen;
     pantalla(q);
     Declarantes d;
