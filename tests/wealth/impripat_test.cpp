@@ -18,7 +18,7 @@
 #include "kit/windows.h"
 #include "platform/console.h"
 #include "platform/dbf.h"
-#include "platform/scenario.h"
+#include "support/scenario.h"
 #include "platform/text.h"
 #include "support/sesion.h"
 #include "support/station.h"
