@@ -105,7 +105,7 @@ void ejecuta(const std::string& texto, const std::function<void(Qdx&)>& pantalla
     EXPECT_TRUE(r.ok()) << r.report();
 }
 
-std::string leeFichero(const std::string& nombre) {
+std::string leeFicheroSiHay(const std::string& nombre) {
     std::ifstream f(nombre, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
@@ -241,10 +241,10 @@ keys <Space>
 expect-end
 )",
             [&antes](Qdx& q) {
-                antes = leeFichero("LISTA14.DBF");
+                antes = leeFicheroSiHay("LISTA14.DBF");
                 ESTADRE(q);
             },
-            [&antes](Qdx&) { EXPECT_EQ(leeFichero("LISTA14.DBF"), antes); });
+            [&antes](Qdx&) { EXPECT_EQ(leeFicheroSiHay("LISTA14.DBF"), antes); });
 }
 
 TEST(EstadoPatrimonio, EveryMemberWithItsObligation) {
