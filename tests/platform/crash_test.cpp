@@ -19,6 +19,7 @@ using qdx::test::checkIndex;
 using qdx::test::IndexHold;
 using qdx::test::IndexState;
 using qdx::test::openIndex;
+using qdx::test::updateMarked;
 using qdx::test::Station;
 using qdx::test::TempDirTest;
 
@@ -87,7 +88,10 @@ protected:
         ASSERT_TRUE(hold.held());
         st.send('g');
         ASSERT_TRUE(qdxtest::waitFor([&] {
-            return written() && std::all_of(before.begin(), before.end(), entered);
+            if (!written() || !std::all_of(before.begin(), before.end(), entered)) return false;
+            for (size_t i = 0; i < held; ++i)
+                if (updateMarked(kIndexes[i].file)) return false;
+            return true;
         })) << "the station did not reach the held index";
         ::kill(st.pid(), SIGKILL);
         st.wait();

@@ -77,6 +77,19 @@ inline IndexVerdict checkIndex(const std::string& file, const IndexSpec& spec) {
     }
 }
 
+// True while a station has an update marked in the index `file`: the
+// update slots are the bytes right after the 512-byte header.  A station
+// enters a key and clears its mark a moment later; a test that kills it
+// after the key is in must also wait for the mark to go.
+inline bool updateMarked(const std::string& file) {
+    std::vector<char> b(std::size_t(NdxLockBytes::kSlotCount), 0);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::pread(fd, b.data(), b.size(), 512);
+    ::close(fd);
+    return n > 0 && std::any_of(b.begin(), b.begin() + n, [](char c) { return c != 0; });
+}
+
 // Holds an index file's lock shared, as a long read would: stations go on
 // reading it, and every write waits until the hold ends.
 class IndexHold {
