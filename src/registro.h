@@ -27,6 +27,7 @@ inline void registraSubsistemas(Qdx& q) {
     registraVisor(q);
     registraDespacho(q);
     registraListados(q);
+    registraMantenimiento(q);
 }
 
 }  // namespace qdx

@@ -1,4 +1,5 @@
-// Hooks the status listings into the shell: main-menu option 4.
+// Hooks subsystem 13 into the shell: the status listings (main-menu option
+// 4) and the file maintenance (main-menu option 5).
 #pragma once
 
 #include "kit/context.h"
@@ -7,5 +8,8 @@ namespace qdx {
 
 // Registers ENTRALIS in q.rutinas under the name the main menu calls.
 void registraListados(Qdx& q);
+
+// Registers ENTRAMAN, the file maintenance menu's routine.
+void registraMantenimiento(Qdx& q);
 
 }  // namespace qdx

@@ -30,7 +30,7 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     qdx::registraSubsistemas(q);
     EXPECT_TRUE(q.F_RENTA);
     for (const char* r : {"ENTRACAR", "ENTRAREN", "ENTRAIMP", "ENTRAACA", "PREPABAN", "PREPAFAC", "ENTRAVIS",
-                          "ENTRALIS", "ENTRAPAT", "ACABAPA", "ESTADPA", "ESTADRE", "IMPRCOMP", "ENTIMPPA",
+                          "ENTRALIS", "ENTRAMAN", "ENTRAPAT", "ACABAPA", "ESTADPA", "ESTADRE", "IMPRCOMP", "ENTIMPPA",
                           "IMPDIRPA"}) {
         ASSERT_TRUE(q.rutinas.count(r)) << r;
         EXPECT_TRUE(q.rutinas.at(r)) << r;
@@ -43,7 +43,6 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
 const std::map<std::string, std::string> kPorConstruir = {
     {"ENTRADES", "office utilities menu (main menu 6)"},
     {"ENTRAERR", "errors of the PDF step (family menu 9)"},
-    {"ENTRAMAN", "file maintenance menu (main menu 5)"},
     {"ENTVISPA", "wealth-tax return viewer (family menu 6)"},
     {"IMPRDIRE", "direct preparation of the family's returns (family menu 8)"},
 };

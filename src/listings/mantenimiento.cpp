@@ -1,0 +1,395 @@
+#include "listings/mantenimiento.h"
+
+#include <array>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+
+#include "families/lista14.h"
+#include "families/renta.h"
+#include "kit/areas.h"
+#include "kit/familia.h"
+#include "kit/fields.h"
+#include "kit/windows.h"
+#include "listings/mantenimiento_comun.h"
+#include "platform/cp850.h"
+#include "platform/dbf.h"
+#include "platform/dospath.h"
+#include "platform/text.h"
+
+namespace qdx {
+
+namespace fs = std::filesystem;
+
+std::string mensajeOtroUsuario() { return cp("¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR "); }
+
+namespace mant {
+
+void explicacion(Qdx& q, std::string_view titulo, std::span<const LineaTexto> lineas) {
+    F_CENTRA(q, 3, 1, 78, cp(titulo));
+    for (const LineaTexto& l : lineas) q.con.screen.write(l.fila, 17, cp(l.texto));
+}
+
+bool confirma(Qdx& q) {
+    q.MMENSAJE.clear();
+    const bool si = pregunta(q, cp("¿ CONTINUAR ? [ ]  [+] Sí / [-] Salir"), "+-");
+    if (!si) return false;
+    limpiaMensaje(q);
+    q.con.screen.write(23, 4, "PROCESANDO . . .");
+    q.con.keyboard.present();
+    return true;
+}
+
+void otroUsuario(Qdx& q) {
+    q.db.unlockAll();
+    q.db.select(kAreaLista);
+    avisoTecla(q, mensajeOtroUsuario());
+}
+
+const AreaTabla& tablaDeArea(int area) {
+    for (const AreaTabla& a : areasTablas())
+        if (a.area == area) return a;
+    throw DbfError(DbfErrc::Missing, "", "\xB5rea sin tabla: " + std::to_string(area));
+}
+
+void reabreCompartidas(Qdx& q, std::span<const int> areas) {
+    for (int a : areas) q.db.area(a).close();
+    for (int a : areas) {
+        const AreaTabla& t = tablaDeArea(a);
+        WorkArea& w = q.db.use(a, t.tabla, t.alias, OpenMode::Shared);
+        if (!t.indices.empty()) {
+            w.setIndexes(t.indices);
+            w.orden(1);
+        }
+    }
+    q.db.select(kAreaLista);
+}
+
+bool reabreExclusivas(Qdx& q, std::span<const int> areas) {
+    q.db.unlockAll();
+    for (int a : areas) q.db.area(a).close();
+    try {
+        for (int a : areas) {
+            const AreaTabla& t = tablaDeArea(a);
+            q.db.use(a, t.tabla, t.alias, OpenMode::Exclusive);
+        }
+        return true;
+    } catch (const DbfError& e) {
+        reabreCompartidas(q, areas);
+        if (e.code() == DbfErrc::InUse) return false;
+        throw;
+    }
+}
+
+std::string clave3(int numero) { return padLeft(std::to_string(numero), 3); }
+
+}  // namespace mant
+
+using namespace mant;
+
+namespace {
+
+// The whole-table locks of the four shared tables, released on every way
+// out of the option, as the option ends or throws.
+class BloqueosTablas {
+public:
+    explicit BloqueosTablas(Qdx& q) : q_(q) {
+        for (int a : kAreasBloqueo) {
+            if (!q_.db.area(a).lockTable()) {
+                otroUsuario(q_);
+                return;
+            }
+        }
+        tomados_ = true;
+    }
+    ~BloqueosTablas() {
+        q_.db.unlockAll();
+        if (q_.db.area(kAreaLista).used()) q_.db.select(kAreaLista);
+        q_.MMENSAJE.clear();
+    }
+    BloqueosTablas(const BloqueosTablas&) = delete;
+    BloqueosTablas& operator=(const BloqueosTablas&) = delete;
+    explicit operator bool() const { return tomados_; }
+
+private:
+    Qdx& q_;
+    bool tomados_ = false;
+};
+
+// Clears every mark of CARACTER: reservations whose station is gone and
+// batch marks.  A reservation whose station still holds its lock is left.
+void liberaMarcas(WorkArea& l) {
+    for (l.goTop(); !l.eof(); l.skip()) {
+        const std::string marca = padRight(l.getC("CARACTER"), 2);
+        if (marca == lista::caracter::kLibre) continue;
+        const long long numero = l.getN("RENTANUM").toLong();
+        if (marca[0] == lista::caracter::kMarcaReserva && lista::numeroValido(numero) &&
+            !tomaReserva(l, int(numero)))
+            continue;
+        if (l.bloqueoRegistro()) l.replace("CARACTER", lista::caracter::kLibre);
+    }
+    l.unlock();
+    sueltaReservas(l);
+}
+
+}  // namespace
+
+// ---- Option 1 ---------------------------------------------------------------------
+
+void restauraIndices(Qdx& q) {
+    explicacion(q, " 5.1.- RESTAURAR INDICES ", kTextoIndices);
+    if (!confirma(q)) return;
+    // Index files are rewritten whole: no other station may have a table
+    // open, or its seeks and saves would meet a half-built index.
+    if (!reabreExclusivas(q, kAreasBloqueo)) {
+        otroUsuario(q);
+        return;
+    }
+    try {
+        for (const AreaTabla& a : areasTablas()) {
+            if (a.indices.empty()) continue;
+            for (const IndexSpec& ix : a.indices) dosErase(q.rutas, ix.file);
+            WorkArea& w = q.db.area(a.area);
+            w.setIndexes(a.indices);  // each one built anew from its table
+            w.orden(1);
+        }
+        liberaMarcas(q.db.area(kAreaLista));
+        if (q.mem.MMEMDOS == "-") q.db.volcadoAll();
+    } catch (...) {
+        reabreCompartidas(q, kAreasBloqueo);
+        throw;
+    }
+    reabreCompartidas(q, kAreasBloqueo);
+}
+
+// ---- Option 3 ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int kTeclasEliminar[] = {'+', '-', '.'};
+
+// Marks deleted every RENTA14 record of the family and then its LISTA14
+// records (the FAMILIA record and its members).  The caller holds both
+// tables locked whole.
+void borraFamilia(Qdx& q, int numero) {
+    WorkArea& r = q.db.area(kAreaRenta14);
+    r.orden(1);
+    GrupoRegistros grupo;
+    r.grupoClave(clave3(numero), grupo);
+    for (std::uint32_t reg : grupo.recnos) {
+        r.go(reg);
+        r.del();
+    }
+    WorkArea& l = q.db.select(kAreaLista);
+    std::vector<std::uint32_t> miembros;
+    for (l.busquedaClave(Num(numero)); !l.eof() && l.getN("RENTANUM") == Num(numero); l.skip())
+        miembros.push_back(l.numeroRegistro());
+    for (std::uint32_t reg : miembros) {
+        l.go(reg);
+        l.del();
+    }
+    if (q.mem.MMEMDOS == "-") q.db.volcadoAll();
+}
+
+}  // namespace
+
+void eliminaDeclaracion(Qdx& q) {
+    Console& c = q.con;
+    Screen& s = c.screen;
+    explicacion(q, " 5.3.- ELIMINAR UNA DECLARACION ", kTextoEliminar);
+    FamiliaActual& f = q.familia;
+    f.MNUMERO = 0;
+    f.MNOMBRE.assign(35, ' ');
+    q.MMENSAJE = "ELIJA DECLARACION A ELIMINAR";
+    const std::size_t ventanas = q.A_VENTANA.size();
+    WorkArea& l = q.db.area(kAreaLista);
+    for (;;) {
+        q.db.select(kAreaLista);
+        for (int k : kTeclasEliminar) bindKey(q, k, F_SETMENU);
+        aviso(q);
+        s.write(23, 4, cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + q.MMENSAJE);
+        F_GET(q, 23, 17, f.MNUMERO, "999", {}, [](Qdx& k) {
+            if (lista::numeroValido(k.familia.MNUMERO.toLong())) return true;
+            aviso(k);
+            return false;
+        });
+        {
+            Confirmacion sinConfirmar(q);
+            c.entry.read();
+        }
+        for (int k : kTeclasEliminar) unbindKey(q, k);
+        cierraHasta(q, ventanas);
+        limpiaMensaje(q);
+
+        if (f.MNUMERO == Num(-1)) return;
+        if (f.MNUMERO.isZero()) {
+            F_LOCA(q);
+            q.MMENSAJE = "ELIJA DECLARACION A ELIMINAR";
+            continue;
+        }
+        if (!l.busquedaClave(f.MNUMERO)) {
+            q.MMENSAJE = cp(" ¡ NO EXISTE !");
+            continue;
+        }
+        const int numero = int(f.MNUMERO.toLong());
+        f.MNOMBRE = padRight(l.getC("DECLANOM"), 35);
+        s.clear(1, 1, 1, 78);
+        s.write(1, 4, "Familia    : ");
+        s.write(1, 17, formatMask(f.MNUMERO, "999"));
+        s.write(1, 22, f.MNOMBRE);
+        const std::string renimpres = l.getC("RENIMPRES");
+        if (lista::declaracionGuardada(renimpres) || lista::declaracionGuardada(l.getC("PATIMPRES"))) {
+            q.MMENSAJE = cp(" ¡ ESTA GUARDADA !");
+            s.write(19, 18, cp("Está en el disquete con ") + "A:RENTA_" + trimLeft(renimpres) + ".DBF");
+            continue;
+        }
+        // A family that a live station has chosen is refused: the whole-
+        // table locks do not see its reservation, and that station would
+        // go on saving into the deleted records.  A mark whose station is
+        // gone (its reservation lock can be had) does not stop the deletion.
+        const std::string marca = padRight(l.getC("CARACTER"), 2);
+        if (marca[0] == lista::caracter::kMarcaReserva && !tomaReserva(l, numero)) {
+            q.MMENSAJE = cp(" ¡ DECLARACION RESERVADA !");
+            continue;
+        }
+        q.MMENSAJE.clear();
+        const bool si = confirma(q);
+        if (si) borraFamilia(q, numero);
+        sueltaReservas(l);
+        return;
+    }
+}
+
+// ---- Option 5 ---------------------------------------------------------------------
+
+bool exportacionCompleta(const fs::path& fichero) {
+    std::ifstream in(fichero, std::ios::binary);
+    if (!in) return false;
+    std::string todo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    while (!todo.empty() && todo.back() == '\x1A') todo.pop_back();
+    return todo.empty() || todo.back() == '\n';
+}
+
+bool colocaFicheros(const std::vector<std::pair<fs::path, fs::path>>& pares) {
+    std::error_code ec;
+    // Backups of the live files, by a second name on the same file (no
+    // copy); where links cannot be made the rename goes on without one.
+    std::vector<fs::path> copias(pares.size());
+    for (std::size_t i = 0; i < pares.size(); ++i) {
+        const fs::path& vivo = pares[i].second;
+        if (!fs::exists(vivo, ec)) continue;
+        fs::path copia = vivo;
+        copia += ".ANT";
+        fs::remove(copia, ec);
+        if (fs::create_hard_link(vivo, copia, ec); !ec) copias[i] = copia;
+    }
+    std::size_t hechos = 0;
+    for (; hechos < pares.size(); ++hechos) {
+        fs::rename(pares[hechos].first, pares[hechos].second, ec);
+        if (ec) break;
+    }
+    const bool bien = hechos == pares.size();
+    if (!bien) {
+        for (std::size_t i = hechos; i-- > 0;) {
+            if (!copias[i].empty()) fs::rename(copias[i], pares[i].second, ec);
+        }
+    }
+    for (const fs::path& c : copias)
+        if (!c.empty()) fs::remove(c, ec);
+    return bien;
+}
+
+namespace {
+
+// What became of one link table.
+enum class Refresco { Hecho, NoEsta, EnUso, Incompleto };
+
+// Loads a link table from its text export into a new table beside it and
+// puts the new one in place only when the whole file was read; the old
+// table is held exclusively meanwhile, so that no import reads it half
+// replaced.
+Refresco refrescaEnlace(Qdx& q, std::string_view nombre) {
+    const std::string tabla = std::string(nombre) + ".DBF";
+    const std::string texto = std::string(nombre) + ".TXT";
+    if (!dosFileExists(q.rutas, tabla) || !dosFileExists(q.rutas, texto)) return Refresco::NoEsta;
+    const auto rutaTabla = q.rutas.resolve(tabla);
+    const auto rutaTexto = q.rutas.resolve(texto);
+    const auto rutaNueva = q.rutas.resolve(std::string(nombre) + ".NUE");
+    if (!rutaTabla || !rutaTexto || !rutaNueva) return Refresco::NoEsta;
+
+    std::unique_ptr<DbfTable> vieja;
+    try {
+        vieja = DbfTable::open(rutaTabla->string(), OpenMode::Exclusive);
+    } catch (const DbfError& e) {
+        if (e.code() == DbfErrc::InUse) return Refresco::EnUso;
+        throw;
+    }
+    if (!exportacionCompleta(*rutaTexto)) return Refresco::Incompleto;
+
+    WorkArea& w = q.db.area(kAreaEnlace);
+    bool completa = false;
+    try {
+        DbfTable::create(rutaNueva->string(), vieja->fields());
+        w.use(rutaNueva->string(), std::string(nombre), OpenMode::Exclusive);
+        w.importSdf(rutaTexto->string());
+        w.close();
+        completa = true;
+    } catch (const DbfError&) {
+        w.close();
+    }
+    std::error_code ec;
+    if (!completa || !colocaFicheros({{*rutaNueva, *rutaTabla}})) {
+        fs::remove(*rutaNueva, ec);
+        return Refresco::Incompleto;
+    }
+    return Refresco::Hecho;
+}
+
+}  // namespace
+
+void importaFicheros(Qdx& q) {
+    explicacion(q, " 5.5.- IMPORTAR FICHEROS ", kTextoImportar);
+    if (!confirma(q)) return;
+    q.db.select(kAreaEnlace);
+    for (std::string_view nombre : kTablasEnlace) {
+        switch (refrescaEnlace(q, nombre)) {
+            case Refresco::EnUso:
+                avisoTecla(q, cp("¡ ") + std::string(nombre) +
+                                  cp(" EN USO POR OTRO USUARIO. NO SE HA IMPORTADO ! Pulse una tecla"));
+                break;
+            case Refresco::Incompleto:
+                avisoTecla(q, cp("¡ ") + std::string(nombre) +
+                                  cp(".TXT INCOMPLETO. NO SE HA IMPORTADO ! Pulse una tecla"));
+                break;
+            case Refresco::Hecho:
+            case Refresco::NoEsta: break;
+        }
+        q.con.screen.write(23, 4, "PROCESANDO . . .");
+    }
+    q.db.area(kAreaEnlace).close();
+    q.db.select(kAreaLista);
+}
+
+// ---- The menu entry ---------------------------------------------------------------
+
+void ENTRAMAN(Qdx& q) {
+    const char opcion = q.MOPCION.empty() ? ' ' : q.MOPCION[0];
+    if (opcion == '4') {
+        configuraciones(q);
+        q.MMENSAJE.clear();
+        return;
+    }
+    BloqueosTablas bloqueos(q);
+    if (!bloqueos) return;
+    switch (opcion) {
+        case '1': restauraIndices(q); break;
+        case '2': recuperaCabeceras(q); break;
+        case '3': eliminaDeclaracion(q); break;
+        case '5': importaFicheros(q); break;
+        default: break;
+    }
+}
+
+}  // namespace qdx

@@ -1,0 +1,48 @@
+// File maintenance, main-menu option 5: rebuilding the index files and
+// freeing every family (1), the roll-over from last year's tables (2),
+// deleting a family (3), the configuration screen (4) and refreshing the
+// link tables from the other program's exports (5).
+//
+// Options 1, 2, 3 and 5 first lock the four shared tables whole (RENTEXTO,
+// RENTA14, RENTABLA, LISTA14, in that order) and give up when another
+// station holds a lock in any of them; the locks are released however the
+// option ends.  Option 1 and the roll-over also need every other station
+// out of the tables: they reopen them exclusively before they change a
+// byte, and give up the same way when that is refused.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/context.h"
+
+namespace qdx {
+
+// The maintenance option in MOPCION ("1" to "5").
+void ENTRAMAN(Qdx& q);
+
+// The pieces of ENTRAMAN, each with its screen, called with the whole-table
+// locks held (the configuration screen without them).
+void restauraIndices(Qdx& q);   // option 1
+void recuperaCabeceras(Qdx& q); // option 2
+void eliminaDeclaracion(Qdx& q); // option 3
+void configuraciones(Qdx& q);   // option 4
+void importaFicheros(Qdx& q);   // option 5
+
+// The message of every refusal for another station's lock or open.
+std::string mensajeOtroUsuario();
+
+// Files built aside put in place of the live ones, all or none: each pair
+// is (aside, live).  A live file that is there is kept under a backup name
+// until every rename has gone through; when one fails, those done are
+// undone and false is answered.  The aside files are gone on success.
+bool colocaFicheros(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pares);
+
+// A fixed-width text export is whole: it ends with a line end (a DOS
+// end-of-file byte after it is allowed).  An empty file is whole (nothing
+// exported).  False as well when it cannot be read.
+bool exportacionCompleta(const std::filesystem::path& fichero);
+
+}  // namespace qdx

@@ -1,0 +1,325 @@
+// File maintenance: the whole-table locks against another station's record
+// lock; index rebuilding over missing and damaged index files, refused
+// while another station has a table open; deleting a family, refused while
+// a live station has it chosen and done once that station is gone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/areas.h"
+#include "kit/context.h"
+#include "kit/correlativo.h"
+#include "kit/familia.h"
+#include "kit/settings.h"
+#include "listings/mantenimiento.h"
+#include "platform/cp850.h"
+#include "platform/dbf.h"
+#include "support/scenario.h"
+#include "support/sesion.h"
+#include "support/station.h"
+#include "support/workdir.h"
+
+namespace {
+
+using namespace qdx;
+namespace fs = std::filesystem;
+
+// A RENTA14 record: family, declarant, section, wealth class, value.
+struct Elemento {
+    int familia, declanum;
+    const char* apartado;
+    const char* clave;
+    int valor;
+};
+
+void escribeElementos(WorkArea& r, const std::vector<Elemento>& elementos) {
+    for (const Elemento& e : elementos) {
+        ASSERT_TRUE(r.appendBlank());
+        r.replace({{"RENTANUM", e.familia},
+                   {"DECLANUM", e.declanum},
+                   {"APARTADO", e.apartado},
+                   {"CLAVE", e.clave},
+                   {"VALOR", e.valor}});
+        r.unlock();
+    }
+}
+
+// Families 5 (a couple) and 12 (a couple and a child with a return), each
+// with income elements, wealth items, a bank account and invoice lines; the
+// family counter at 12.
+struct Mantenimiento : ::testing::Test {
+    qdxtest::WorkDir dir{"mantenimiento", true};
+    Mantenimiento() {
+        WorkAreas db;
+        abreTablas(db);
+        qdxtest::escribeFamilia(db.area(kAreaLista), 5, qdxtest::parejaPrueba());
+        qdxtest::escribeFamilia(db.area(kAreaLista), 12,
+                                {{1, "RUIZ SOTO LUIS"}, {2, "GIL MORA EVA"}, {3, "RUIZ GIL ANA"}});
+        escribeElementos(db.area(kAreaRenta14), {{5, 1, "A ", "  ", 0},
+                                                 {12, 1, "A ", "  ", 0},
+                                                 {12, 1, "B ", "A ", 90000},
+                                                 {12, 2, "  ", "D ", 12000},
+                                                 {12, 0, "  ", "BA", 0},
+                                                 {12, 0, "  ", "FA", 300},
+                                                 {5, 0, "  ", "BA", 0}});
+        WorkArea& t = db.area(kAreaTexto);
+        t.go(kRegistroCorrelativo);
+        EXPECT_TRUE(t.bloqueoRegistro());
+        t.replace("TEXTO", conCorrelativo(t.getC("TEXTO"), 12));
+        t.unlock();
+    }
+
+    // Runs ENTRAMAN for `opcion` with the keys of a scenario and its
+    // expectations; `despues` runs in the same context once it returns.
+    void corre(const std::string& opcion, const std::string& escenario,
+               const std::function<void(Qdx&)>& despues = {}) {
+        const ScenarioResult res =
+            runScenario(Scenario::parse("form mantenimiento\n" + escenario, "mantenimiento.scn"), [&](Console& c) {
+                Qdx q(c, initialSettings());
+                q.mem.MMEMAVISO = "\x07";
+                q.mem.MMEMCONFIR = "-";
+                abreTablas(q.db);
+                q.MOPCION = opcion;
+                ENTRAMAN(q);
+                if (despues) despues(q);
+            });
+        EXPECT_TRUE(res.ok()) << res.report();
+    }
+
+    // The records of a family a fresh run sees: in LISTA14 and in RENTA14.
+    static std::pair<int, int> registrosFamilia(int numero) {
+        WorkAreas db;
+        abreTablas(db);
+        int lista = 0, renta = 0;
+        WorkArea& l = db.area(kAreaLista);
+        for (l.busquedaClave(Num(numero)); !l.eof() && l.getN("RENTANUM") == Num(numero); l.skip()) ++lista;
+        GrupoRegistros g;
+        renta = int(db.area(kAreaRenta14).grupoClave(numero < 10 ? "  " + std::to_string(numero)
+                                                                 : " " + std::to_string(numero),
+                                                     g));
+        return {lista, renta};
+    }
+    static std::string caracter(int numero) {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        EXPECT_TRUE(l.busquedaClave(Num(numero)));
+        return l.getC("CARACTER");
+    }
+    static void marca(int numero, const std::string& valor) {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        ASSERT_TRUE(l.busquedaClave(Num(numero)));
+        ASSERT_TRUE(l.bloqueoRegistro());
+        l.replace("CARACTER", valor);
+        l.unlock();
+    }
+};
+
+// Another station: opens the four tables and answers commands.
+//   'l' + area digit: locks the first record of that area's table;
+//   'u': releases its locks;
+//   'r' + family number as 3 digits: chooses the family (mark "R " and
+//        its reservation lock), as the family prompt does;
+//   't': '1' when it can lock all four tables whole (then releases them).
+qdxtest::Station otraEstacion() {
+    return qdxtest::Station([](int in, int out) {
+        WorkAreas db;
+        abreTablas(db);
+        qdxtest::Station::answer(out, '1');
+        while (char c = qdxtest::Station::next(in)) {
+            bool ok = true;
+            if (c == 'l') {
+                WorkArea& a = db.area(qdxtest::Station::next(in) - '0');
+                a.orden(0);
+                a.goTop();
+                ok = a.bloqueoRegistro();
+            } else if (c == 'u') {
+                db.unlockAll();
+            } else if (c == 'r') {
+                std::string n;
+                for (int i = 0; i < 3; ++i) n += qdxtest::Station::next(in);
+                WorkArea& l = db.area(kAreaLista);
+                ok = l.busquedaClave(Num(std::stoi(n))) && l.bloqueoRegistro() &&
+                     tomaReserva(l, std::stoi(n));
+                if (ok) l.replace("CARACTER", "R ");
+                l.unlock();
+            } else if (c == 't') {
+                for (int a : {kAreaTexto, kAreaRenta14, kAreaRentabla, kAreaLista}) ok = ok && db.area(a).lockTable();
+                db.unlockAll();
+            }
+            qdxtest::Station::answer(out, ok ? '1' : '0');
+        }
+    });
+}
+
+// A record lock of another station in any of the four tables refuses
+// options 1, 2, 3 and 5 before anything is asked, and this station keeps
+// no lock afterwards.
+TEST_F(Mantenimiento, UnBloqueoDeOtroPuestoRechazaLaOpcion) {
+    struct Caso {
+        const char* opcion;
+        int area;
+    };
+    for (const Caso& caso : {Caso{"1", kAreaTexto}, Caso{"2", kAreaRenta14}, Caso{"3", kAreaRentabla},
+                             Caso{"5", kAreaLista}, Caso{"1", kAreaLista}, Caso{"3", kAreaRenta14}}) {
+        SCOPED_TRACE(std::string("opcion ") + caso.opcion + " area " + std::to_string(caso.area));
+        qdxtest::Station otra = otraEstacion();
+        ASSERT_EQ(otra.receive(), '1');
+        ASSERT_EQ(otra.ask(std::string("l") + char('0' + caso.area)), '1');
+        corre(caso.opcion, R"(expect 23 4 "¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR "
+keys x
+expect-end
+)",
+              [&](Qdx&) {
+                  ASSERT_EQ(otra.ask("u"), '1');
+                  EXPECT_EQ(otra.ask("t"), '1');  // nothing of ours is left locked
+              });
+        EXPECT_EQ(otra.wait(), 0);
+    }
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(4, 5));
+}
+
+// Index rebuilding over a missing, an empty and a damaged index file: all
+// five are written anew and seeks find every family and element; every
+// mark of CARACTER is cleared.
+TEST_F(Mantenimiento, RestaurarIndices) {
+    marca(5, "R ");
+    marca(12, "IP");
+    fs::remove("RENTA14.NDX");
+    { std::ofstream("IMPRE14.NDX", std::ios::trunc); }
+    {
+        std::ofstream f("LISTA14.NDX", std::ios::binary | std::ios::trunc);
+        f << std::string(4096, 'x');
+    }
+    corre("1", R"(expect 3 "                            5.1.- RESTAURAR INDICES"
+expect 23 4 "¿ CONTINUAR ? [ ]  [+] Sí / [-] Salir"
+keys +
+expect-end
+)",
+          [](Qdx& q) {
+              // Seeks in this run's areas, open again shared.
+              WorkArea& l = q.db.area(kAreaLista);
+              EXPECT_TRUE(l.busquedaClave(Num(12)));
+              EXPECT_EQ(l.getN("DECLANUM"), Num(0));
+              WorkArea& r = q.db.area(kAreaRenta14);
+              EXPECT_EQ(r.orden(), 1);
+              EXPECT_TRUE(r.busquedaClave(" 122  "));
+              EXPECT_EQ(r.getC("CLAVE"), "D ");
+              r.orden(2);
+              EXPECT_TRUE(r.busquedaClave("  5A 1"));
+              r.orden(3);
+              EXPECT_TRUE(r.busquedaClave(" 120FA"));
+              r.orden(1);
+              WorkArea& t = q.db.area(kAreaTexto);
+              t.goTop();
+              const std::string primera = t.getC("CLAVE");
+              t.goBottom();
+              EXPECT_TRUE(t.busquedaClave(primera));
+          });
+    for (const char* f : {"RENTEXTO.NDX", "RENTA14.NDX", "IMPRE14.NDX", "PATRI14.NDX", "LISTA14.NDX"}) {
+        ASSERT_TRUE(fs::exists(f)) << f;
+        EXPECT_GT(fs::file_size(f), 0u) << f;
+    }
+    EXPECT_NE(qdxtest::leeFichero("LISTA14.NDX"), std::string(4096, 'x'));
+    EXPECT_EQ(caracter(5), "  ");
+    EXPECT_EQ(caracter(12), "  ");
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(4, 5));
+    EXPECT_EQ(registrosFamilia(5), std::make_pair(3, 2));
+}
+
+// Another station that merely has the tables open (no lock) keeps option 1
+// from rewriting the index files under it.
+TEST_F(Mantenimiento, RestaurarIndicesConOtroPuestoDentro) {
+    fs::remove("PATRI14.NDX");
+    qdxtest::Station otra = otraEstacion();  // builds PATRI14.NDX when it opens
+    ASSERT_EQ(otra.receive(), '1');
+    const auto antes = fs::last_write_time("LISTA14.NDX");
+    marca(5, "R ");
+    corre("1", R"(keys +
+expect 23 4 "¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR "
+keys x
+expect-end
+)",
+          [&](Qdx& q) {
+              EXPECT_TRUE(q.db.area(kAreaLista).busquedaClave(Num(12)));  // open shared again
+              EXPECT_EQ(otra.ask("t"), '1');
+          });
+    EXPECT_EQ(fs::last_write_time("LISTA14.NDX"), antes);
+    EXPECT_EQ(caracter(5), "R ");
+    EXPECT_EQ(otra.wait(), 0);
+}
+
+// Deleting family 12 hides its records in both tables; family 5 and the
+// family counter stay as they were.
+TEST_F(Mantenimiento, EliminarUnaFamilia) {
+    corre("3", R"(expect 3 "                        5.3.- ELIMINAR UNA DECLARACION"
+expect 23 4 "¿ FAMILIA ?    0  (.) Buscar / (-) Salir / ELIJA DECLARACION A ELIMINAR"
+keys 44<Enter>
+expect 23 22 "(.) Buscar / (-) Salir /  ¡ NO EXISTE !"
+keys 12<Enter>
+expect 1 4 "Familia    :  12  RUIZ SOTO LUIS"
+expect 23 4 "¿ CONTINUAR ? [ ]  [+] Sí / [-] Salir"
+keys +
+expect-end
+)");
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(0, 0));
+    EXPECT_EQ(registrosFamilia(5), std::make_pair(3, 2));
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& t = db.area(kAreaTexto);
+    t.go(kRegistroCorrelativo);
+    EXPECT_EQ(correlativo(t.getC("TEXTO")), Num(12));
+    // The records are there, hidden by their deletion marks.
+    db.hideDeleted = false;
+    WorkArea& l = db.area(kAreaLista);
+    EXPECT_TRUE(l.busquedaClave(Num(12)));
+    EXPECT_TRUE(l.marcaBorrado());
+}
+
+// "-" at the confirmation deletes nothing; a family stored on a diskette
+// by an earlier version cannot be deleted.
+TEST_F(Mantenimiento, EliminarSalirYGuardada) {
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        ASSERT_TRUE(l.busquedaClave(Num(5)));
+        ASSERT_TRUE(l.bloqueoRegistro());
+        l.replace("RENIMPRES", " 3");
+        l.unlock();
+    }
+    corre("3", R"(keys 5<Enter>
+expect 23 22 "(.) Buscar / (-) Salir /  ¡ ESTA GUARDADA !"
+expect 19 18 "Está en el disquete con A:RENTA_3.DBF"
+keys 12<Enter>-
+expect-end
+)");
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(4, 5));
+    EXPECT_EQ(registrosFamilia(5), std::make_pair(3, 2));
+}
+
+// A family that a live station has chosen is not deleted; once that station
+// is gone, its mark left behind does not stop the deletion.
+TEST_F(Mantenimiento, EliminarUnaFamiliaReservada) {
+    qdxtest::Station otra = otraEstacion();
+    ASSERT_EQ(otra.receive(), '1');
+    ASSERT_EQ(otra.ask("r012"), '1');
+    corre("3", R"(keys 12<Enter>
+expect 23 22 "(.) Buscar / (-) Salir /  ¡ DECLARACION RESERVADA !"
+keys -
+expect-end
+)");
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(4, 5));
+    otra.kill();
+    EXPECT_EQ(caracter(12), "R ");
+    corre("3", "keys 12<Enter>+\nexpect-end\n");
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(0, 0));
+}
+
+}  // namespace
