@@ -127,7 +127,9 @@ TEST(EntrapatEscenarios, EveryScenarioFile) {
         });
         EXPECT_TRUE(r.ok()) << r.report();
         // A scenario named "...-esc" leaves RENTA14 as it found it.
-        if (p.stem().string().ends_with("-esc")) EXPECT_EQ(leeFichero("RENTA14.DBF"), antes);
+        if (p.stem().string().ends_with("-esc")) {
+            EXPECT_EQ(leeFichero("RENTA14.DBF"), antes);
+        }
     }
 }
 
