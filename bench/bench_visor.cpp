@@ -69,7 +69,7 @@ public:
         for (int n = 1; n <= 20; ++n) v.calculo.A_PAGINA[n] = 1;
         v.MMENUVIS = q_.familia.MMENUDECLA;
         v.MNOMBREVIS = "RENTA :   1/ 0.- CONJUNTA : FAMILIA DE PRUEBA";
-        q_.MODOSALIDA = std::string(modo::Impresora);
+        v.salida.MODOSALIDA = std::string(modo::Impresora);
         corridaVisor(v, paginas_, "00");
         bytes_ = std::filesystem::file_size(carpeta_.path() / "VISRENTA.TXT");
         corridaVisor(v, paginas_, "L ");

@@ -29,7 +29,7 @@ constexpr int kCampos = 31;  // amounts VALOR1..VALOR31 reach a slot
 
 enum class Cargador { Imprlin, Contaele, Visulin };
 
-bool modoFicheroRenta(const Qdx& q) { return q.MODOSALIDA == modo::Internet || q.MODOSALIDA == modo::Puente; }
+bool modoFicheroRenta(const Ranuras& r) { return r.MODOSALIDA == modo::Internet || r.MODOSALIDA == modo::Puente; }
 
 bool en(std::string_view apartado, std::initializer_list<std::string_view> lista) {
     return std::find(lista.begin(), lista.end(), apartado) != lista.end();
@@ -123,8 +123,8 @@ bool campoEntero(Cargador c, int ranuras, std::string_view ap, int i) {
 }
 
 // The owner code of an element.
-std::string propietario(const Qdx& q, int digitos, int declanum) {
-    const bool fichero = modoFicheroRenta(q);
+std::string propietario(const Ranuras& r, int digitos, int declanum) {
+    const bool fichero = modoFicheroRenta(r);
     if (digitos == 1 || declanum == 1) return fichero ? "2" : "DECLAR";
     if (declanum == 0) return fichero ? "1" : "COMUN ";
     if (declanum == 2) return fichero ? "3" : "CONYUG";
@@ -167,24 +167,24 @@ Num importe(Cargador c, int ranuras, const Elemento& e, int i, const Num& parte)
     return round2(e.v(i) * parte);
 }
 
-void vacia(const Qdx& q, Ranuras& r, int hastaElem) {
+void vacia(Ranuras& r, int hastaElem) {
     r.A_REGIM.fill("  ");
-    r.A_DECLA.fill(modoFicheroRenta(q) ? "0" : std::string(6, ' '));
+    r.A_DECLA.fill(modoFicheroRenta(r) ? "0" : std::string(6, ' '));
     r.A_TEXTO.fill(std::string(60, ' '));
     r.A_CLAVE.fill("  ");
     for (int k = 1; k <= hastaElem; ++k) r.elem(k).ceros();
 }
 
-void slotResumen(const Qdx& q, Ranuras& r, int k, std::string_view apartado) {
+void slotResumen(Ranuras& r, int k, std::string_view apartado) {
     r.A_REGIM[k] = "00";
-    r.A_DECLA[k] = modoFicheroRenta(q) ? "0" : "RESUM.";
+    r.A_DECLA[k] = modoFicheroRenta(r) ? "0" : "RESUM.";
     r.A_TEXTO[k] = textoResumen(apartado);
     r.A_CLAVE[k] = "  ";
 }
 
-void slotElemento(const Qdx& q, Ranuras& r, int k, const Elemento& e, int digitos) {
+void slotElemento(Ranuras& r, int k, const Elemento& e, int digitos) {
     r.A_REGIM[k] = e.apartado;
-    r.A_DECLA[k] = propietario(q, digitos, e.declanum);
+    r.A_DECLA[k] = propietario(r, digitos, e.declanum);
     r.A_TEXTO[k] = e.texto;
     r.A_CLAVE[k] = padRight(e.clave, 2);
 }
@@ -193,20 +193,20 @@ void slotElemento(const Qdx& q, Ranuras& r, int k, const Elemento& e, int digito
 
 bool F_IMPRLIN(Qdx& q, Ranuras& r, std::string_view declarantes, std::string_view seccion, int ranuras,
                std::string_view filtro, std::string_view extra, int hoja) {
-    vacia(q, r, 9);
+    vacia(r, 9);
     const int s = ranuras, p = hoja;
     recorre(q, r, Cargador::Imprlin, declarantes, seccion, ranuras, filtro, extra, [&](const Elemento& e, int n, int) {
         if (n <= s * (p - 1)) return;
         if (n <= s * p) {
             const int k = n - s * (p - 1);
-            slotElemento(q, r, k, e, r.M_MAX);
+            slotElemento(r, k, e, r.M_MAX);
             Cells<Num, 31>& dest = r.elem(k);
             for (int i = 1; i <= kCampos; ++i) dest[i] = importe(Cargador::Imprlin, s, e, i, r.M_MUL);
             return;
         }
         const std::string_view ap = e.apartado;
         const bool aparte = en(ap, {"B ", "D1", "D2", "D4", "D5", "D6", "E2", "E3", "E5", "F1", "F3", "F4", "DC"});
-        slotResumen(q, r, aparte ? s + 1 : s, ap);
+        slotResumen(r, aparte ? s + 1 : s, ap);
         const bool nueve = ap == "F1" || (ap == "B " && s > 1);
         const bool seis = en(ap, {"A ", "D1", "D2", "D4", "D5", "D6", "E2", "E3", "E5", "F3", "F4", "DC"});
         Cells<Num, 31>& dest = r.elem(nueve ? 9 : seis ? 6 : 3);
@@ -224,14 +224,14 @@ int F_CONTAELE(Qdx& q, Ranuras& r, std::string_view declarantes, std::string_vie
 
 bool F_VISULIN(Qdx& q, Ranuras& r, std::string_view declarantes, std::string_view seccion, int ranuras,
                std::string_view filtro, std::string_view extra) {
-    vacia(q, r, 6);
+    vacia(r, 6);
     const int s = ranuras;
     recorre(q, r, Cargador::Visulin, declarantes, seccion, ranuras, filtro, extra, [&](const Elemento& e, int n, int) {
         const std::string_view ap = e.apartado;
         if (n > s)
-            slotResumen(q, r, s, ap);
+            slotResumen(r, s, ap);
         else
-            slotElemento(q, r, n, e, r.M_MAX);
+            slotElemento(r, n, e, r.M_MAX);
         if (n < s) {
             Cells<Num, 31>& dest = r.elem(n);
             for (int i = 1; i <= kCampos; ++i) dest[i] = importe(Cargador::Visulin, s, e, i, r.M_MUL);
@@ -240,7 +240,7 @@ bool F_VISULIN(Qdx& q, Ranuras& r, std::string_view declarantes, std::string_vie
         const bool casas = ap == "B " && s > 1;
         int k = 3;
         if (ap == "A " || s == 6) k = 6;
-        else if (casas) k = modoFicheroRenta(q) ? 6 : 4;
+        else if (casas) k = modoFicheroRenta(r) ? 6 : 4;
         Cells<Num, 31>& dest = r.elem(k);
         for (int i = 1; i <= kCampos; ++i) dest[i] += importe(Cargador::Visulin, s, e, i, r.M_MUL);
         if (casas && n > s) dest[4] = Num();

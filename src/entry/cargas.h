@@ -11,9 +11,9 @@
 //   F_VISULIN(q, r, "012", "C1", 1);              // r.A_ELEM3: the section total
 //
 // The loaders read the family MNUMERO and its declarant digits MMENUDECLA
-// from the run's context, and the output mode from MODOSALIDA: the form-100
-// file modes ("6", "7") give the file's owner codes, any other mode the
-// texts shown on screen and paper.  They only read RENTA14, which they walk
+// from the run's context, and the output mode from the operation's
+// Ranuras::MODOSALIDA: the form-100 file modes ("6", "7") give the file's
+// owner codes, any other mode the texts shown on screen and paper.  They only read RENTA14, which they walk
 // in its second order and leave in its first.
 #pragma once
 
@@ -28,6 +28,9 @@ namespace qdx {
 
 // The slot arrays of one output operation and what the last load left.
 struct Ranuras {
+    // The output mode of the operation (modo::Internet and modo::Puente: the
+    // form-100 file's owner codes; any other: the texts shown).
+    std::string MODOSALIDA = std::string(modo::Pantalla);
     Cells<std::string, 9> A_REGIM;   // section code of slot k; "00" the summary slot
     Cells<std::string, 9> A_DECLA;   // owner code of slot k
     Cells<std::string, 9> A_TEXTO;   // TEXTO of slot k, or the summary text

@@ -38,9 +38,10 @@ struct Miembro {
 
 // The report's own variables.
 struct Comparativo {
-    explicit Comparativo(Qdx& q) : q(q), s(q) {}
+    explicit Comparativo(Qdx& q) : q(q), s(q, modo::Impresora), corrida(s, "COMPARA.TXT") {}
     Qdx& q;
-    Salida s;
+    Salida s;  // always the printer (the port, or its text file)
+    CorridaSalida corrida;
     int familia = 0;
     std::string nombreFamilia;
     std::vector<Miembro> miembros;  // the family record (digit 0) first
@@ -48,7 +49,7 @@ struct Comparativo {
     int MCONTALINEA = 0;
     int pagina = 1;
 
-    bool enPapel() const { return !modoFichero(q); }
+    bool enPapel() const { return !s.enFichero(); }
     const Miembro* miembro(int digito) const {
         for (const Miembro& m : miembros)
             if (m.digito == digito) return &m;
@@ -163,9 +164,7 @@ void cabeceraBloque(Comparativo& c, int digito) {
 // A new page of the element list on the printer, with its header.
 void saltoPagina(Comparativo& c, int digito) {
     Qdx& q = c.q;
-    q.salida.eject();
-    q.salida.setprc(0, 0);
-    q.MLIN = 0;
+    c.corrida.saltoPagina();
     ++c.pagina;
     F_VISU(c.s, 0, 1, 5, "Fecha : " + q.MFECHA.text());
     F_VISU(c.s, 0, 0, 65, cp("Página : ") + str(c.pagina, 2));
@@ -217,19 +216,6 @@ void ENTELEME(Comparativo& c) {
     c.q.db.select(kAreaLista);
 }
 
-// The output mode of the report while it runs.
-class ModoInforme {
-public:
-    explicit ModoInforme(Qdx& q) : q_(q), antes_(q.MODOSALIDA) { q.MODOSALIDA = std::string(modo::Impresora); }
-    ~ModoInforme() { q_.MODOSALIDA = antes_; }
-    ModoInforme(const ModoInforme&) = delete;
-    ModoInforme& operator=(const ModoInforme&) = delete;
-
-private:
-    Qdx& q_;
-    std::string antes_;
-};
-
 void pantallaInforme(Qdx& q) {
     Screen& s = q.con.screen;
     s.restore(q.MPANTAMENU);
@@ -250,7 +236,6 @@ void pantallaInforme(Qdx& q) {
 void IMPRCOMP(Qdx& q) {
     pantallaInforme(q);
     if (!pregunta(q, cp("¿ IMPRIMIR ?  [ ]  [-] No   ¡ PREPARE LA IMPRESORA !"), " -")) return;
-    ModoInforme modo(q);
     if (!impresoraPreparada(q)) return;
     limpiaMensaje(q);
     q.con.screen.write(23, 4, "IMPRIMIENDO . . .");
@@ -260,14 +245,13 @@ void IMPRCOMP(Qdx& q) {
     c.nombreFamilia = q.familia.MNOMBRE;
     leeFamilia(c);
 
-    CorridaSalida corrida(q, "COMPARA.TXT");
+    CorridaSalida& corrida = c.corrida;
     if (!corrida.abre()) {
         avisoTecla(q, cp("¡ NO SE PUEDE ABRIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
         q.db.select(kAreaLista);
         return;
     }
-    q.MLIN = 0;
-    if (c.enPapel()) q.salida.code("\r");
+    corrida.codigo("\r");
     informe(c);
     ENTELEME(c);
     if (!corrida.cierraListado(true))

@@ -193,7 +193,10 @@ std::vector<Campo> une(std::initializer_list<std::vector<Campo>> partes) {
 
 // ---- The writer of one sheet -------------------------------------------
 
-Escritor::Escritor(Qdx& q_, HojaRenta& h_) : q(q_), h(h_) {}
+Escritor::Escritor(Qdx& q_, HojaRenta& h_) : q(q_), h(h_) {
+    // The loaders give the file's owner codes.
+    r.MODOSALIDA = h.d.MOPCION;
+}
 
 const CalcContext& Escritor::calc() const { return h.d.calc; }
 

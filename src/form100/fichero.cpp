@@ -101,13 +101,6 @@ std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRen
 std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagina& escritores,
                          std::string* paginaEnCurso) {
     FicheroFormulario f;
-    // The loaders give the file's owner codes while the file is written.
-    struct Modo {
-        Qdx& q;
-        std::string antes;
-        ~Modo() { q.MODOSALIDA = antes; }
-    } modo{q, q.MODOSALIDA};
-    q.MODOSALIDA = d.MOPCION;
     cabecera(f, q.mem.MMEMNIFDES);
     const Cells<int, 20>& flags = d.calc.A_PAGINA;
     for (std::size_t i = 0; i + 1 < kPaginasRenta.size(); i += 2) {

@@ -94,11 +94,9 @@ struct Qdx {
     DosPaths rutas;
     // Where the viewers, listings and form pages write: the screen, LPT1 or
     // a text file in its place.
+    // An operation's output mode, row counter and screen-break key live in
+    // its own Salida (kit/salida.h), never here.
     OutputChannel salida;
-    // The output mode of the operation running (modo::Pantalla ...).  Kept
-    // apart from MOPCION so that a question asked during output does not
-    // change where the output goes.
-    std::string MODOSALIDA = std::string(modo::Pantalla);
     // Points the drive mapping and the printer at a working folder (the
     // printer as QUOLIDAX_LPT says, else LPT1.PRN there).
     void carpetaTrabajo(const DosPaths& paths);
@@ -112,8 +110,6 @@ struct Qdx {
     std::string MPASA = "-";     // "+": the screen was left with Esc, nothing saved
     std::string M_SALTO = "-";   // "+": the user jumped out of a group with '.'
     int M_ULTIMA_T = 0;          // key kept by F_SETKEY
-    int MCORTAR = 0;             // key read by the listing page break
-    int MLIN = 0;                // line counter of an on-screen listing
     // The farewell of a confirmed exit, written again on the terminal once
     // the program's screen is gone.
     std::string despedida;

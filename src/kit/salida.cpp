@@ -7,6 +7,7 @@
 #include "kit/windows.h"
 #include "platform/cp850.h"
 #include "platform/fileio.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -14,9 +15,9 @@ namespace qdx {
 
 namespace fs = std::filesystem;
 
-bool modoFichero(const Qdx& q) { return q.MODOSALIDA == modo::Impresora && q.mem.MMEMIMPWIN == "+"; }
+bool Salida::enFichero() const { return MODOSALIDA == modo::Impresora && q.mem.MMEMIMPWIN == "+"; }
 
-bool modoPuerto(const Qdx& q) { return q.MODOSALIDA == modo::Impresora && q.mem.MMEMIMPWIN != "+"; }
+bool Salida::enPuerto() const { return MODOSALIDA == modo::Impresora && q.mem.MMEMIMPWIN != "+"; }
 
 // ---- The template cursor ---------------------------------------------------
 
@@ -57,18 +58,18 @@ void escribePlantilla(Salida& s, int skip, int txtcol, int txtlen) {
     std::string linea;
     if (skip > 0) {
         linea = s.avanza(skip);
-        if (q.MODOSALIDA == modo::Pantalla)
-            q.salida.write(q.MLIN, 1, linea);
-        else if (!modoFichero(q))
-            q.salida.write(q.MLIN, 1, trimRight(linea));
+        if (s.enPantalla())
+            q.salida.write(s.MLIN, 1, linea);
+        else if (!s.enFichero())
+            q.salida.write(s.MLIN, 1, trimRight(linea));
     } else {
         linea = s.avanza(0);
     }
-    if (!modoFichero(q)) return;
+    if (!s.enFichero()) return;
     if (trozo)
-        q.salida.write(q.MLIN, txtcol, F_ALFAMIN(substr1(linea, txtcol, txtlen)));
+        q.salida.write(s.MLIN, txtcol, F_ALFAMIN(substr1(linea, txtcol, txtlen)));
     else
-        q.salida.write(q.MLIN, 1, F_ALFAMIN(linea));
+        q.salida.write(s.MLIN, 1, F_ALFAMIN(linea));
 }
 
 }  // namespace
@@ -79,26 +80,40 @@ std::string importeVisu(const Num& value) {
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtcol, int txtlen) {
-    s.q.MLIN += lines;
+    s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
-    if (!value.isZero()) s.q.salida.write(s.q.MLIN, col, importeVisu(value));
+    if (!value.isZero()) s.q.salida.write(s.MLIN, col, importeVisu(value));
     return true;
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, std::string_view value, int txtcol, int txtlen) {
-    s.q.MLIN += lines;
+    s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
-    if (!isBlank(value)) s.q.salida.write(s.q.MLIN, col, modoFichero(s.q) ? F_ALFAMIN(value) : std::string(value));
+    if (!isBlank(value)) s.q.salida.write(s.MLIN, col, s.enFichero() ? F_ALFAMIN(value) : std::string(value));
     return true;
 }
 
 bool F_SALTAPAN(Salida& s, int n) {
     s.avanza(n);
-    if (modoPuerto(s.q)) {
-        s.q.MLIN += n;
-        s.q.salida.write(s.q.MLIN, 1, "");
+    if (s.enPuerto()) {
+        s.MLIN += n;
+        s.q.salida.write(s.MLIN, 1, "");
     }
     return true;
+}
+
+// ---- The screen break -------------------------------------------------------
+
+std::string F_CORTAR(Salida& salida) {
+    if (!salida.enPantalla()) return "NO";
+    Qdx& q = salida.q;
+    Screen& s = q.con.screen;
+    const int row = s.cursorRow();
+    if (row < 21) s.clear(row + 1, 1, 21, 78);
+    salida.MCORTAR = q.con.keyboard.wait();
+    if (salida.MCORTAR == key::End) return "SI";
+    salida.MLIN = 2;
+    return "NO";
 }
 
 // ---- Text conversion and deduction bases -----------------------------------
@@ -150,7 +165,8 @@ Mitades mitades(const Num& x) {
 // ---- One output run --------------------------------------------------------
 
 
-CorridaSalida::CorridaSalida(Qdx& q, std::string_view nombreFichero) : q_(q), nombre_(nombreFichero) {}
+CorridaSalida::CorridaSalida(Salida& s, std::string_view nombreFichero)
+    : s_(s), q_(s.q), nombre_(nombreFichero) {}
 
 CorridaSalida::~CorridaSalida() {
     if (abierta_) termina();
@@ -160,8 +176,8 @@ CorridaSalida::~CorridaSalida() {
 }
 
 bool CorridaSalida::abre() {
-    q_.MLIN = 0;
-    if (modoFichero(q_)) {
+    s_.MLIN = 0;
+    if (s_.enFichero()) {
         // The file is written under its own name in a folder of this run's
         // own, so that the viewer shows that name and two stations never
         // write one file.
@@ -183,14 +199,31 @@ bool CorridaSalida::abre() {
 }
 
 void CorridaSalida::separa() {
-    if (modoFichero(q_)) {
-        Salida s(q_);
-        lineaSeparadora(s);
+    if (s_.enFichero()) {
+        lineaSeparadora(s_);
     } else {
         q_.salida.eject();
-        q_.MLIN = 0;
+        s_.MLIN = 0;
     }
 }
+
+void CorridaSalida::saltoPagina() {
+    if (s_.enFichero()) return;
+    q_.salida.eject();
+    q_.salida.setprc(0, 0);
+    s_.MLIN = 0;
+}
+
+void CorridaSalida::cabezal(int fila, int col) {
+    q_.salida.setprc(fila, col);
+    s_.MLIN = fila;
+}
+
+void CorridaSalida::codigo(std::string_view bytes) {
+    if (!s_.enFichero()) q_.salida.code(bytes);
+}
+
+int CorridaSalida::filaCabezal() const { return q_.salida.prow(); }
 
 bool CorridaSalida::termina() {
     abierta_ = false;
@@ -207,7 +240,7 @@ bool CorridaSalida::cierra() {
 
 bool CorridaSalida::cierraListado(bool conVisor) {
     if (!abierta_) return false;
-    if (!modoFichero(q_) && q_.salida.prow() != 0) q_.salida.eject();
+    if (!s_.enFichero() && q_.salida.prow() != 0) q_.salida.eject();
     return entregaFichero(conVisor, termina());
 }
 

@@ -4,7 +4,7 @@
 // program opens afterwards.  Shared by the return viewers, the listings and
 // the comparison report.
 //
-//   Salida s(q);                      // q.MODOSALIDA and q.MLIN as set
+//   Salida s(q);                      // on the screen (or Salida s(q, modo::Impresora))
 //   s.plantilla("R1");                // cursor before the block's key record
 //   F_VISU(s, 1, 1, 0, 0);            // next template line alone
 //   F_VISU(s, 1, 1, 67, importe, 1, 40);   // next line, its first 40
@@ -12,10 +12,13 @@
 //   F_SALTAPAN(s, 3);                 // a block with nothing to show
 //
 // The output run (printer job or text file, page length, final eject,
-// closing, the viewer program) is one object too:
-//   CorridaSalida run(q, "VISRENTA.TXT");
+// closing, the viewer program) is one object too, over the Salida it
+// prints; it also owns what drives the printer itself (page break, head,
+// control codes):
+//   Salida s(q, modo::Impresora);
+//   CorridaSalida run(s, "VISRENTA.TXT");
 //   if (!run.abre()) ...
-//   ... pages ...
+//   ... pages ...                     // run.saltoPagina(), run.codigo(...)
 //   run.cierra();                     // eject or separator, close, viewer
 #pragma once
 
@@ -32,17 +35,25 @@
 
 namespace qdx {
 
-// Text-file mode: the printer output goes to a text file (MMEMIMPWIN "+").
-bool modoFichero(const Qdx& q);
-// Printer output on the printer port (not a text file).
-bool modoPuerto(const Qdx& q);
-
-// The state of one page output: where it writes and its template cursor.
-// The row counter is the run's MLIN (q.MLIN), which the screen page break
-// also sets.
+// The state of one page output: its mode, its row counter, the key of its
+// last screen break, and its template cursor.  One per output operation
+// (a viewer, a listing, a report): nothing of it is shared with another.
 class Salida {
 public:
-    explicit Salida(Qdx& q) : q(q) {}
+    explicit Salida(Qdx& q, std::string_view modoSalida = modo::Pantalla) : q(q), MODOSALIDA(modoSalida) {}
+
+    Qdx& q;
+    // Where the output goes: modo::Pantalla or modo::Impresora (the printer
+    // port, or the text file when MMEMIMPWIN is "+").
+    std::string MODOSALIDA;
+    int MLIN = 0;     // row of the line last written
+    int MCORTAR = 0;  // key read by the last screen break (F_CORTAR)
+
+    bool enPantalla() const { return MODOSALIDA == modo::Pantalla; }
+    // Printer mode into the text file (MMEMIMPWIN "+").
+    bool enFichero() const;
+    // Printer mode on the printer port (not a text file).
+    bool enPuerto() const;
 
     // Places the template cursor before the block of `clave` (its key
     // record is reached by the first advance of 1).
@@ -68,8 +79,6 @@ public:
     // Notes the block placed in `consumos` and leaves none placed.
     void terminaPlantilla();
 
-    Qdx& q;
-
 private:
     std::optional<CursorTexto> cursor_;
     int pos_ = -1;
@@ -90,6 +99,12 @@ inline bool F_VISU(Salida& s, int skip, int lines, int col, int value, int txtco
 inline bool F_VISU(Salida& s, int skip, int lines, int col, const char* value, int txtcol = 0, int txtlen = 0) {
     return F_VISU(s, skip, lines, col, std::string_view(value), txtcol, txtlen);
 }
+
+// Page break of an output on the screen: the rows below the cursor cleared
+// and a key awaited (kept in the output's MCORTAR); "SI" when the user ends
+// it with End, else MLIN := 2 and "NO" to go on ("NO" at once when the
+// output is not the screen).
+std::string F_CORTAR(Salida& salida);
 
 // An amount as F_VISU writes it: "9999,999.99", or "99999999.99" above
 // 9999999.99; asterisks when it does not fit.
@@ -125,8 +140,9 @@ Mitades mitades(const Num& x);
 // A line of 79 "-": the separator of pages in the text file.
 inline constexpr int kAnchoSeparador = 79;
 
-// A printer run of a viewer, listing or report.  On the printer port: a
-// print job with the page length MLONG.  In text-file mode: the file under
+// A printer run of a viewer, listing or report, writing the pages of a
+// Salida in printer mode.  On the printer port: a print job with the page
+// length MLONG.  In text-file mode: the file under
 // its common name (VISRENTA.TXT ...) in a folder of the run's own (never
 // shared with another station printing at the same time), which closing
 // hands to the viewer program and then moves into the working folder; a run
@@ -135,7 +151,7 @@ inline constexpr int kAnchoSeparador = 79;
 // after it.
 class CorridaSalida {
 public:
-    CorridaSalida(Qdx& q, std::string_view nombreFichero);
+    CorridaSalida(Salida& s, std::string_view nombreFichero);
     ~CorridaSalida();  // an open run is closed without the viewer
     CorridaSalida(const CorridaSalida&) = delete;
     CorridaSalida& operator=(const CorridaSalida&) = delete;
@@ -159,6 +175,20 @@ public:
     // failed.
     bool cierraListado(bool conVisor);
     bool abierta() const { return abierta_; }
+
+    // What drives the printer itself, so that no page writes to the channel
+    // directly.  The page break of a listing or report on paper: a page
+    // eject, the head and MLIN back to row 0.  Nothing in the text file,
+    // whose lines run on.
+    void saltoPagina();
+    // The head's row and column counters set without output, and MLIN to
+    // that row: where the next lines count from.
+    void cabezal(int fila, int col);
+    // Printer control codes on paper (they never move the head); nothing in
+    // the text file.
+    void codigo(std::string_view bytes);
+    // The row the printer head stands on.
+    int filaCabezal() const;
     // The file of this run (text-file mode, while open or until closed).
     const std::filesystem::path& fichero() const { return fichero_; }
 
@@ -166,6 +196,7 @@ private:
     bool termina();
     bool entregaFichero(bool conVisor, bool bien);
 
+    Salida& s_;
     Qdx& q_;
     std::string nombre_;
     TempFolder carpeta_;
@@ -176,8 +207,8 @@ private:
 // The separator line of the text file, written on the next row.
 void lineaSeparadora(Salida& s);
 
-// The readiness test of the printer port before a run (only when the output
-// is the port and MMEMIMPRE asks for it): "¡ IMPRESORA NO PREPARADA !  (-)
+// The readiness test of the printer port before a run (only when printer
+// output goes to the port and MMEMIMPRE asks for it): "¡ IMPRESORA NO PREPARADA !  (-)
 // No Imprimir" until it is ready; false when the user gives up with "-".
 bool impresoraPreparada(Qdx& q);
 

@@ -113,17 +113,6 @@ int avisoTecla(Qdx& q, std::string_view texto, int col) {
     return tecla;
 }
 
-std::string F_CORTAR(Qdx& q) {
-    if (q.MODOSALIDA != modo::Pantalla) return "NO";
-    Screen& s = q.con.screen;
-    const int row = s.cursorRow();
-    if (row < 21) s.clear(row + 1, 1, 21, 78);
-    q.MCORTAR = q.con.keyboard.wait();
-    if (q.MCORTAR == key::End) return "SI";
-    q.MLIN = 2;
-    return "NO";
-}
-
 void dibujaMarco(Qdx& q) {
     Screen& s = q.con.screen;
     colorMarco(q);

@@ -65,10 +65,6 @@ bool F_CORRECTO(Qdx& q, std::string_view options);
 //   avisoTecla(q, cp("¡ APARTADO NO DISPONIBLE EN ESTA VERSION ! Pulse una tecla"));
 int avisoTecla(Qdx& q, std::string_view texto, int col = 4);
 
-// Page break of a listing on the screen: "SI" when the user ends it with
-// End, "NO" to go on (at once when the output is not the screen).
-std::string F_CORTAR(Qdx& q);
-
 // The main frame: the shaded title band and the frames of rows 2 to 24, in
 // the frame colour, then the work colour.
 void dibujaMarco(Qdx& q);

@@ -145,11 +145,13 @@ struct DefListado {
     const Escritor* escritor;
 };
 
-// The operation's variables.
+// The operation's variables.  A listing always goes to the printer (the
+// port, or its text file).
 struct Listado {
-    Listado(Qdx& q, const DefListado& def) : q(q), s(q), def(def) {}
+    Listado(Qdx& q, const DefListado& def) : q(q), s(q, modo::Impresora), corrida(s, def.fichero), def(def) {}
     Qdx& q;
     Salida s;
+    CorridaSalida corrida;
     const DefListado& def;
     std::string MTITULO, MALFAB = " ", MCLASE = " ", MSUBTITUL, MMENSAJE;
     std::string MELEDECLAR, MPATIMPRES;
@@ -159,7 +161,7 @@ struct Listado {
     bool pasoAlfabetico = false;  // rows read from ALFAB
 
     bool alfabetico() const { return MALFAB == "+"; }
-    bool enPapel() const { return !modoFichero(q); }
+    bool enPapel() const { return !s.enFichero(); }
 };
 
 std::string str(const Num& n, int ancho) { return formatMask(n, std::string(ancho, '9')); }
@@ -228,12 +230,11 @@ std::string resaltado(const Listado& l, const std::string& texto) {
 void cabecera(Listado& l) {
     if (l.MCONTALINEA < l.MLINPAG) return;
     Qdx& q = l.q;
-    if (l.enPapel() && l.MPAGINA > 0) q.salida.eject();
+    if (l.MPAGINA > 0) l.corrida.saltoPagina();
     ++l.MPAGINA;
     l.MCONTALINEA = 0;
     if (l.MPAGINA > 1 && !l.enPapel()) return;
-    q.salida.setprc(0, 0);
-    q.MLIN = 0;
+    l.corrida.cabezal(0, 0);
     F_VISU(l.s, 0, 1, 5, "Fecha : " + q.MFECHA.text());
     if (l.enPapel()) F_VISU(l.s, 0, 0, 60, cp("Página : ") + str(Num(l.MPAGINA), 2));
     F_VISU(l.s, 0, 2, 13, resaltado(l, l.MTITULO));
@@ -442,19 +443,6 @@ bool totales(Listado& l) {
     }
 }
 
-// The output mode of the listing while it runs.
-class ModoListado {
-public:
-    explicit ModoListado(Qdx& q) : q_(q), antes_(q.MODOSALIDA) { q.MODOSALIDA = std::string(modo::Impresora); }
-    ~ModoListado() { q_.MODOSALIDA = antes_; }
-    ModoListado(const ModoListado&) = delete;
-    ModoListado& operator=(const ModoListado&) = delete;
-
-private:
-    Qdx& q_;
-    std::string antes_;
-};
-
 // LISTADEC, LISPENRE, LISIMPRE, LISTATOT: from the record where the range
 // left LISTA14, the listing of the option.
 void listado(Listado& l, TablaAlfab& alfab) {
@@ -465,13 +453,12 @@ void listado(Listado& l, TablaAlfab& alfab) {
         alfab.cierra();
         return;
     }
-    CorridaSalida corrida(q, l.def.fichero);
+    CorridaSalida& corrida = l.corrida;
     if (!corrida.abre()) {
         avisoTecla(q, cp("¡ NO SE PUEDE ABRIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
         return;
     }
-    q.MLIN = 0;
-    if (l.enPapel()) q.salida.code("\r");
+    corrida.codigo("\r");
 
     Destino d{l, alfab};
     recorre(l, a, d);
@@ -542,7 +529,6 @@ void ENTRALIS(Qdx& q) {
         avisoTecla(q, cp("¡ HAY OTRO USUARIO EN LISTADOS. NO PUEDE CONTINUAR "));
         return;
     }
-    ModoListado modo(q);
     if (!impresoraPreparada(q)) return;
 
     WorkArea& a = q.db.select(kAreaLista);

@@ -76,16 +76,15 @@ const Menu kDespacho = {" 6.- UTILIDADES DESPACHO ",
                          {20, "[7] Imprimir Etiquetas"}},
                         "1234567-"};
 
-// Routine of each family-menu answer; 5, 6 and 8 are called in screen mode.
+// Routine of each family-menu answer.  Each operation keeps its own output
+// mode (kit/salida.h), which starts on the screen: 5, 6 and 8 begin there.
 struct RutinaFamilia {
     char opcion;
     const char* rutina;
-    bool pantalla;
 };
 constexpr RutinaFamilia kRutinasFamilia[] = {
-    {'1', "ENTRACAR", false}, {'2', "ENTRAREN", false}, {'3', "ENTRAPAT", false},
-    {'4', "ENTRAACA", false}, {'5', "ENTRAVIS", true},  {'6', "ENTVISPA", true},
-    {'8', "IMPRDIRE", true},  {'9', "ENTRAERR", false},
+    {'1', "ENTRACAR"}, {'2', "ENTRAREN"}, {'3', "ENTRAPAT"}, {'4', "ENTRAACA"},
+    {'5', "ENTRAVIS"}, {'6', "ENTVISPA"}, {'8', "IMPRDIRE"}, {'9', "ENTRAERR"},
 };
 
 // The family menu's refusals, tested in this order; the first that holds
@@ -200,7 +199,6 @@ void bucleFamilia(Qdx& q) {
             lineaFamilia(q);
             for (const auto& r : kRutinasFamilia) {
                 if (r.opcion != op) continue;
-                if (r.pantalla) q.MODOSALIDA = modo::Pantalla;
                 llama(q, r.rutina);
             }
             seleccionaFamilias(q);

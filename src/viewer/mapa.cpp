@@ -17,7 +17,7 @@ PaginaVisor::PaginaVisor(Visor& v, std::string_view clave) : v(v), s(v.salida), 
     s.plantilla(clave);
 }
 
-bool PaginaVisor::pantalla() const { return v.q.MODOSALIDA == modo::Pantalla; }
+bool PaginaVisor::pantalla() const { return s.enPantalla(); }
 
 void PaginaVisor::termina() {
     const int resto = s.lineasBloque() - s.leidas();

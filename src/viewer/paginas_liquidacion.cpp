@@ -609,7 +609,7 @@ void VISURO20(Visor& v) {
         p.escribe(true, medio ? 50 : 67, valorImporte(p.r.A_ELEM3[f]));
     }
     p.termina();
-    if (p.pantalla()) v.q.con.screen.clear(v.q.MLIN + 1, 1, v.q.MLIN + 1, 78);
+    if (p.pantalla()) v.q.con.screen.clear(p.s.MLIN + 1, 1, p.s.MLIN + 1, 78);
     F_VISU(p.s, 0, 2, 56, "SUMA [568]");
     F_VISU(p.s, 0, 0, 67, c.A_LIQUI[LQ_DED_AUTONOMICAS]);
     p.corta();

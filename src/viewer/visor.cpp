@@ -25,7 +25,7 @@ const RutinaPagina* PaginasVisor::busca(const std::string& nombre) const {
 }
 
 bool Visor::corta() {
-    if (F_CORTAR(q) == "SI") MCORTAR = true;
+    if (F_CORTAR(salida) == "SI") MCORTAR = true;
     return MCORTAR;
 }
 
@@ -105,20 +105,21 @@ bool corridaVisor(Visor& v, const PaginasVisor& paginas, std::string_view codigo
     Qdx& q = v.q;
     Screen& s = q.con.screen;
     // A stop left by an earlier view on screen must not cut this run short.
+    Salida& salida = v.salida;
     v.MCORTAR = false;
-    q.MCORTAR = 0;
+    salida.MCORTAR = 0;
     const std::string nombre = nombreCorrida(codigo);
-    const bool pantalla = q.MODOSALIDA == modo::Pantalla;
+    const bool pantalla = salida.enPantalla();
     limpiaMensaje(q);
-    q.MLIN = 0;
+    salida.MLIN = 0;
     std::optional<CorridaSalida> corrida;
     if (pantalla) {
         s.clear(3, 1, 3, 78);
         s.write(23, 4, "VISUALIZANDO " + nombre + "  / [Fin] FINALIZA");
-        q.MLIN = 2;
+        salida.MLIN = 2;
     } else {
         s.write(23, 4, "IMPRIMIENDO " + nombre);
-        corrida.emplace(q, kFicheroVisor);
+        corrida.emplace(salida, kFicheroVisor);
         if (!corrida->abre()) {
             avisoTecla(q, cp("¡ NO SE PUEDE ABRIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
             return false;
@@ -132,7 +133,7 @@ bool corridaVisor(Visor& v, const PaginasVisor& paginas, std::string_view codigo
         if (corrida)
             F_VISU(v.salida, 0, 1, 1, v.MNOMBREVIS + std::string(kSeparador) + "PAGINA " + pagina);
         else
-            q.MLIN = 2;
+            salida.MLIN = 2;
         const RutinaPagina* r = paginas.busca(rutina);
         v.MPAGCOMP = 1;
         for (v.MPAGACTU = 1; v.MPAGACTU <= v.MPAGCOMP; ++v.MPAGACTU) {
@@ -174,7 +175,7 @@ void tituloVisor(Qdx& q, std::string_view titulo) {
 // The page prompt's answer, read at row 23 column 19.
 std::string preguntaPagina(Visor& v) {
     Qdx& q = v.q;
-    const bool pantalla = q.MODOSALIDA == modo::Pantalla;
+    const bool pantalla = v.salida.enPantalla();
     limpiaMensaje(q);
     tituloVisor(q, pantalla ? kTituloPantalla : kTituloImpresora);
     std::string pista;
@@ -225,15 +226,15 @@ void indiceYPaginas(Visor& v, const PaginasVisor& paginas, const Declaracion& d)
         const std::string pagina = preguntaPagina(v);
         if (pagina.starts_with("-")) return;
         if (pagina.starts_with("+")) {
-            q.MODOSALIDA = q.MODOSALIDA == modo::Pantalla ? modo::Impresora : modo::Pantalla;
+            v.salida.MODOSALIDA = v.salida.enPantalla() ? modo::Impresora : modo::Pantalla;
             continue;
         }
         if (pagina != "00" && !paginaConDatos(c, pagina)) {
             avisoTecla(q, cp("¡ PAGINA SIN DATOS !. Pulse una tecla ..."));
             continue;
         }
-        if (q.MODOSALIDA != modo::Pantalla && !impresoraPreparada(q)) {
-            q.MODOSALIDA = modo::Pantalla;
+        if (!v.salida.enPantalla() && !impresoraPreparada(q)) {
+            v.salida.MODOSALIDA = modo::Pantalla;
             continue;
         }
         corridaVisor(v, paginas, pagina);
@@ -282,7 +283,7 @@ void ENTRAVIS(Qdx& q, const PaginasVisor& paginas) {
     d.MMENUVAL = v.MMENUVAL;
     d.MPANTAENTR = s.save(2, 0, 24, Screen::Cols - 1);
     for (;;) {
-        q.MODOSALIDA = std::string(modo::Pantalla);
+        v.salida.MODOSALIDA = std::string(modo::Pantalla);
         q.MMENSAJE.clear();
         d.MDECLAR = " ";
         F_DECLARAN(q, d, "xx");

@@ -33,7 +33,6 @@ struct CargasTest : ::testing::Test {
         abreTablas(q.db);
         q.familia.MNUMERO = kFam;
         q.familia.MMENUDECLA = "012";
-        q.MODOSALIDA = std::string(modo::Pantalla);
     }
     // An element of the family: section, declarant, text, amounts 1.. in order.
     void el(const char* apartado, int declanum, const std::string& texto, std::vector<Num> v,
@@ -69,7 +68,7 @@ TEST_F(CargasTest, CommonItemShareAndOwner) {
         {"012", "2", "COMUN ", "1000.00"}, {"012", "7", "1", "1000.00"},
     };
     for (const Caso& c : casos) {
-        q.MODOSALIDA = c.modo;
+        r.MODOSALIDA = c.modo;
         F_VISULIN(q, r, c.decl, "C1", 1);
         EXPECT_EQ(r.A_DECLA[1], c.duenno) << c.decl << " " << c.modo;
         EXPECT_EQ(r.A_ELEM3[1], n(c.valor)) << c.decl;
@@ -77,7 +76,7 @@ TEST_F(CargasTest, CommonItemShareAndOwner) {
         enOrden1();
     }
     // D4: fields 8-10 and 18 whole.
-    q.MODOSALIDA = "2";
+    r.MODOSALIDA = "2";
     F_IMPRLIN(q, r, "1", "D4", 2, "", "", 1);
     EXPECT_EQ(r.A_ELEM1[1], n("500"));
     EXPECT_EQ(r.A_ELEM1[8], n("80"));
@@ -103,7 +102,7 @@ TEST_F(CargasTest, OwnerCodesOfEachMember) {
         std::vector<std::string> duennos;
     } casos[] = {{"2", {"COMUN ", "DECLAR", "CONYUG", "HIJO 1"}}, {"6", {"1", "2", "3", "4"}}};
     for (const Caso& c : casos) {
-        q.MODOSALIDA = c.modo;
+        r.MODOSALIDA = c.modo;
         F_VISULIN(q, r, "01234", "F2", 6);
         for (int k = 1; k <= 4; ++k) EXPECT_EQ(r.A_DECLA[k], c.duennos[static_cast<std::size_t>(k - 1)]) << c.modo;
         EXPECT_EQ(r.A_DECLA[5], c.modo[0] == '6' ? "5" : "HIJO 2");

@@ -62,7 +62,7 @@ TEST_F(VisorYFichero, WorkIncomeAndCapitalTotalsAgree) {
     v.MNOMBREVIS = "RENTA : PRUEBA";
     calculaRenta(q, v.calculo, Declaracion::individual('1'), "SI");
     marcasPagina(v.calculo);
-    q.MODOSALIDA = std::string(modo::Impresora);
+    v.salida.MODOSALIDA = std::string(modo::Impresora);
     ASSERT_TRUE(corridaVisor(v, paginas, "3 "));
     const std::string texto = qdxtest::fileBytes(oficina.dir() / "VISRENTA.TXT");
 

@@ -59,7 +59,6 @@ struct SalidaTest : ::testing::Test {
     // Printer output of a job that `cuerpo` writes, as bytes of LPT1.
     template <class F>
     std::string trabajo(F cuerpo) {
-        q.MODOSALIDA = std::string(modo::Impresora);
         EXPECT_TRUE(q.salida.openPrinterJob());
         q.salida.setDevice(OutputChannel::Device::Printer);
         cuerpo();
@@ -88,7 +87,7 @@ TEST(ImporteVisu, MasksAndAsterisks) {
 TEST_F(SalidaTest, ScreenWritesTheTemplateLineAndTheValue) {
     Salida s(q);
     s.plantilla("zz");
-    q.MLIN = 2;
+    s.MLIN = 2;
     F_VISU(s, 1, 1, 0, 0);  // the title alone on row 3
     F_VISU(s, 1, 1, 15, "ABC", 1, 13);
     F_VISU(s, 0, 0, 67, *Num::parse("1234567.89"));
@@ -100,14 +99,14 @@ TEST_F(SalidaTest, ScreenWritesTheTemplateLineAndTheValue) {
     EXPECT_EQ(fila.substr(15, 3), "ABC");
     EXPECT_EQ(fila.substr(18, 13), "to largo     ");
     EXPECT_EQ(fila.substr(67, 11), "1234,567.89");
-    EXPECT_EQ(q.MLIN, 4);
+    EXPECT_EQ(s.MLIN, 4);
     EXPECT_EQ(s.leidas(), 2);
 }
 
 TEST_F(SalidaTest, TextFileRowsAreWrittenLeftToRight) {
     q.mem.MMEMIMPWIN = "+";
     const std::string bytes = trabajo([&] {
-        Salida s(q);
+        Salida s(q, modo::Impresora);
         s.plantilla("zz");
         F_VISU(s, 1, 1, 0, 0);
         F_VISU(s, 1, 1, 15, "ABC", 1, 13);
@@ -119,7 +118,7 @@ TEST_F(SalidaTest, TextFileRowsAreWrittenLeftToRight) {
 TEST_F(SalidaTest, PrinterPortWritesTheTrimmedLine) {
     q.mem.MMEMIMPWIN = "-";
     const std::string bytes = trabajo([&] {
-        Salida s(q);
+        Salida s(q, modo::Impresora);
         s.plantilla("zz");
         F_VISU(s, 1, 1, 0, 0);
         F_VISU(s, 1, 1, 25, "ABC", 1, 13);
@@ -135,13 +134,12 @@ TEST_F(SalidaTest, SkippingABlock) {
         int mlinDespues;
     } casos[] = {{"2", "+", 2}, {"3", "+", 2}, {"3", "-", 27}};
     for (const Caso& c : casos) {
-        q.MODOSALIDA = c.modo;
         q.mem.MMEMIMPWIN = c.impwin;
-        Salida s(q);
+        Salida s(q, c.modo);
         s.plantilla("zz");
-        q.MLIN = 2;
+        s.MLIN = 2;
         F_SALTAPAN(s, 25);
-        EXPECT_EQ(q.MLIN, c.mlinDespues) << c.modo << c.impwin;
+        EXPECT_EQ(s.MLIN, c.mlinDespues) << c.modo << c.impwin;
         EXPECT_EQ(s.leidas(), 25);
     }
 }
@@ -149,7 +147,7 @@ TEST_F(SalidaTest, SkippingABlock) {
 TEST_F(SalidaTest, PortSkipMovesTheHead) {
     q.mem.MMEMIMPWIN = "-";
     const std::string bytes = trabajo([&] {
-        Salida s(q);
+        Salida s(q, modo::Impresora);
         s.plantilla("zz");
         F_SALTAPAN(s, 2);
         F_VISU(s, 0, 1, 3, "X");
@@ -200,15 +198,14 @@ TEST(Mitades, HalfAndRestAddUp) {
 // folder's and the run's folder is gone.
 TEST_F(SalidaTest, TextFileRunHasAFileOfItsOwnLeftAsTheCommonName) {
     q.mem.MMEMIMPWIN = "+";
-    q.MODOSALIDA = std::string(modo::Impresora);
     fs::create_directory(dir.dir() / "VISTO");
     q.mem.MMEMDIRWIN = "cp -t VISTO  ";
-    CorridaSalida run(q, "VISRENTA.TXT");
+    Salida s(q, modo::Impresora);
+    CorridaSalida run(s, "VISRENTA.TXT");
     ASSERT_TRUE(run.abre());
     const fs::path propio = run.fichero();
     EXPECT_EQ(propio.filename(), "VISRENTA.TXT");
     EXPECT_NE(fs::canonical(propio.parent_path()), fs::canonical(dir.dir()));
-    Salida s(q);
     F_VISU(s, 0, 1, 1, "PAGINA");
     EXPECT_TRUE(run.cierra());
     EXPECT_EQ(q.salida.device(), OutputChannel::Device::Screen);
@@ -223,7 +220,6 @@ TEST_F(SalidaTest, TextFileRunHasAFileOfItsOwnLeftAsTheCommonName) {
 // and nothing of its own; the viewer is not run on the partial file.
 TEST_F(SalidaTest, FailedWriteLeavesTheLastGoodFile) {
     q.mem.MMEMIMPWIN = "+";
-    q.MODOSALIDA = std::string(modo::Impresora);
     struct Case {
         const char* nombre;
         bool listado;  // closed as a listing
@@ -239,9 +235,9 @@ TEST_F(SalidaTest, FailedWriteLeavesTheLastGoodFile) {
             const struct rlimit limite = {16 * 1024, 16 * 1024};
             ::setrlimit(RLIMIT_FSIZE, &limite);
             q.mem.MMEMDIRWIN = "touch VISTO";
-            CorridaSalida run(q, c.nombre);
+            Salida s(q, modo::Impresora);
+            CorridaSalida run(s, c.nombre);
             if (!run.abre()) ::_exit(3);
-            Salida s(q);
             for (int i = 0; i < 1000; ++i) F_VISU(s, 0, 1, 1, "LINEA DEMASIADO LARGA PARA EL DISCO " + std::to_string(i));
             const bool bien = c.listado ? run.cierraListado(true) : run.cierra();
             ::_exit(bien ? 0 : 1);
@@ -259,18 +255,46 @@ TEST_F(SalidaTest, FailedWriteLeavesTheLastGoodFile) {
 
 TEST_F(SalidaTest, PortRunSetsThePageLengthAndEjectsAtTheEnd) {
     q.mem.MMEMIMPWIN = "-";
-    q.MODOSALIDA = std::string(modo::Impresora);
     q.MLONG = 66;
-    CorridaSalida run(q, "VISRENTA.TXT");
+    Salida s(q, modo::Impresora);
+    CorridaSalida run(s, "VISRENTA.TXT");
     ASSERT_TRUE(run.abre());
-    Salida s(q);
     F_VISU(s, 0, 1, 1, "A");
     run.separa();
-    EXPECT_EQ(q.MLIN, 0);
+    EXPECT_EQ(s.MLIN, 0);
     F_VISU(s, 0, 1, 1, "B");
     EXPECT_TRUE(run.cierra());
     EXPECT_EQ(qdxtest::fileBytes(dir.dir() / "LPT1.PRN"), "\x1B" "C\x42\r\n A\x0C\r\r\n B\x0C\r");
     EXPECT_FALSE(fs::exists(dir.dir() / "VISRENTA.TXT"));
+}
+
+// A listing's page break and printer codes reach the paper only: the text
+// file gets neither, and its lines run on.
+TEST_F(SalidaTest, ListingPageBreakAndCodesOnPaperOnly) {
+    q.MLONG = 66;
+    struct Caso {
+        const char* impwin;
+        const char* fichero;
+        std::string bytes;
+        int mlin;  // MLIN after the second line
+    } casos[] = {
+        {"-", "LPT1.PRN", "\x1B" "C\x42" "\r" "\r\n A" "\x0C\r" "\r\n B" "\x0C\r", 1},
+        {"+", "LISTA.TXT", "\r\n A\r\n B", 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.impwin);
+        q.mem.MMEMIMPWIN = c.impwin;
+        Salida s(q, modo::Impresora);
+        CorridaSalida run(s, "LISTA.TXT");
+        ASSERT_TRUE(run.abre());
+        run.codigo("\r");
+        F_VISU(s, 0, 1, 1, "A");
+        run.saltoPagina();
+        F_VISU(s, 0, 1, 1, "B");
+        EXPECT_EQ(s.MLIN, c.mlin);
+        EXPECT_TRUE(run.cierraListado(false));
+        EXPECT_EQ(qdxtest::fileBytes(dir.dir() / c.fichero), c.bytes);
+    }
 }
 
 // Two stations printing to the text file at the same time: each viewer
@@ -290,11 +314,10 @@ TEST(CorridaDosEstaciones, EachViewerSeesItsOwnRun) {
                 Qdx q{con, initialSettings()};
                 q.mem.MMEMIMPWIN = "+";
                 q.mem.MMEMDIRWIN = "cp --backup=numbered -t VISTO" + std::to_string(estacion);
-                q.MODOSALIDA = std::string(modo::Impresora);
-                for (int vuelta = 0; vuelta < 20; ++vuelta) {
-                    CorridaSalida run(q, "VISRENTA.TXT");
+                            for (int vuelta = 0; vuelta < 20; ++vuelta) {
+                    Salida s(q, modo::Impresora);
+                    CorridaSalida run(s, "VISRENTA.TXT");
                     if (!run.abre()) break;
-                    Salida s(q);
                     for (int i = 0; i < 200; ++i) F_VISU(s, 0, 1, 1, "FAMILIA " + std::to_string(estacion));
                     if (!run.cierra()) break;
                     if (vuelta == 19) estado = 0;

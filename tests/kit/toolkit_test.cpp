@@ -15,6 +15,7 @@
 #include "kit/context.h"
 #include "kit/fields.h"
 #include "kit/rutinas.h"
+#include "kit/salida.h"
 #include "kit/settings.h"
 #include "kit/windows.h"
 #include "support/consola.h"
@@ -223,20 +224,20 @@ TEST_F(Shell, NoticeWaitsForAKeyAndClearsItsRow) {
 }
 
 TEST_F(Shell, PageBreakOfScreenListings) {
-    q.MODOSALIDA = "3";  // printer: no pause, no key read
-    q.MOPCION = "2";     // the last answer does not choose the output
-    EXPECT_EQ(F_CORTAR(q), "NO");
+    Salida papel(q, "3");  // printer: no pause, no key read
+    q.MOPCION = "2";       // the last answer does not choose the output
+    EXPECT_EQ(F_CORTAR(papel), "NO");
     EXPECT_EQ(fe.position(), 0u);
 
-    q.MODOSALIDA = "2";
+    Salida s(q, "2");
     q.MOPCION = "3";
     for (int r = 0; r < 25; ++r) con.screen.write(r, 0, std::string(80, 'x'));
     con.screen.setCursor(10, 5);
-    q.MLIN = 40;
+    s.MLIN = 40;
     keys({'a'});
-    EXPECT_EQ(F_CORTAR(q), "NO");
-    EXPECT_EQ(q.MLIN, 2);
-    EXPECT_EQ(q.MCORTAR, 'a');
+    EXPECT_EQ(F_CORTAR(s), "NO");
+    EXPECT_EQ(s.MLIN, 2);
+    EXPECT_EQ(s.MCORTAR, 'a');
     EXPECT_EQ(con.screen.line(10), std::string(80, 'x'));
     EXPECT_EQ(con.screen.line(11), "x" + std::string(78, ' ') + "x");
     EXPECT_EQ(con.screen.line(21), "x" + std::string(78, ' ') + "x");
@@ -245,7 +246,7 @@ TEST_F(Shell, PageBreakOfScreenListings) {
     for (int r = 0; r < 25; ++r) con.screen.write(r, 0, std::string(80, 'x'));
     con.screen.setCursor(21, 0);  // on row 21 or below nothing is cleared
     keys({key::End});
-    EXPECT_EQ(F_CORTAR(q), "SI");
+    EXPECT_EQ(F_CORTAR(s), "SI");
     EXPECT_EQ(con.screen.line(21), std::string(80, 'x'));
 }
 

@@ -59,8 +59,8 @@ std::string leeFichero(const fs::path& p) {
 std::set<std::string> nombresLlamados(std::vector<std::string>& sinNombre) {
     const std::regex llamada(R"(\bllama\(\s*\w+\s*,\s*([^)]*)\))");
     const std::regex literal(R"re(^"([A-Z0-9_]+)"$)re");
-    // The menus' tables: {'1', "ENTRACAR", false} and subMenu(q, kX, "ENTRALIS", ...).
-    const std::regex tablaFamilia(R"re(\{'.',\s*"([A-Z0-9_]+)",\s*(?:true|false)\})re");
+    // The menus' tables: {'1', "ENTRACAR"} and subMenu(q, kX, "ENTRALIS", ...).
+    const std::regex tablaFamilia(R"re(\{'.',\s*"([A-Z0-9_]+)"(?:,\s*(?:true|false))?\})re");
     const std::regex subMenu(R"re(subMenu\(\s*\w+\s*,\s*\w+\s*,\s*"([A-Z0-9_]+)")re");
     std::set<std::string> nombres;
     for (const auto& e : fs::recursive_directory_iterator(fs::path(QDX_SOURCE_DIR) / "src")) {

@@ -77,7 +77,6 @@ TEST(VisorEscenarios, EveryScenarioFile) {
             qdxtest::Sesion s(c, qdxtest::kFamiliaPrueba);
             s.q.mem.MMEMIMPWIN = "+";
             s.q.mem.MMEMDIRWIN = "true";
-            s.q.MODOSALIDA = std::string(modo::Pantalla);
             ENTRAVIS(s.q, paginasDePrueba());
         });
         EXPECT_TRUE(r.ok()) << r.report();

@@ -146,7 +146,7 @@ struct PaginasTest : qdx::test::CarpetaConTablas {
     // A run in printer mode: into the text file ("+") or the port ("-").
     std::string imprime(const char* impwin, const char* codigo) {
         q.mem.MMEMIMPWIN = impwin;
-        q.MODOSALIDA = std::string(modo::Impresora);
+        visor->salida.MODOSALIDA = std::string(modo::Impresora);
         visor->salida.consumos.clear();
         EXPECT_TRUE(corridaVisor(*visor, paginas, codigo));
         EXPECT_TRUE(qdxtest::consumoExacto(visor->salida)) << codigo << " " << impwin;
@@ -154,7 +154,7 @@ struct PaginasTest : qdx::test::CarpetaConTablas {
         return qdxtest::fileBytes(p);
     }
     void pantalla(const std::string& codigo) {
-        q.MODOSALIDA = std::string(modo::Pantalla);
+        visor->salida.MODOSALIDA = std::string(modo::Pantalla);
         visor->salida.consumos.clear();
         corridaVisor(*visor, paginas, codigo);
         EXPECT_FALSE(visor->MCORTAR);

@@ -83,7 +83,7 @@ struct CorridaTest : ::testing::Test {
     }
     std::string imprime(const char* impwin, const char* codigo) {
         q.mem.MMEMIMPWIN = impwin;
-        q.MODOSALIDA = std::string(modo::Impresora);
+        v.salida.MODOSALIDA = std::string(modo::Impresora);
         EXPECT_TRUE(corridaVisor(v, paginas, codigo));
         return qdxtest::fileBytes(dir.dir() / (std::string(impwin) == "+" ? "VISRENTA.TXT" : "LPT1.PRN"));
     }
@@ -132,7 +132,7 @@ TEST_F(CorridaTest, AllPagesWithDataAndTheSummary) {
 
 // End on the screen stops the view; a later printer run is not cut short.
 TEST_F(CorridaTest, EndOnScreenStopsOnlyThatView) {
-    q.MODOSALIDA = std::string(modo::Pantalla);
+    v.salida.MODOSALIDA = std::string(modo::Pantalla);
     fe.addKeys({key::End});
     EXPECT_TRUE(corridaVisor(v, paginas, "L "));
     EXPECT_EQ(llamadas, std::vector<std::string>{"VISUROL1"});
@@ -165,7 +165,7 @@ TEST_F(CorridaTest, TemplateReadExactlyWhateverTheGuards) {
         });
         Visor w(q);
         q.mem.MMEMIMPWIN = "+";
-        q.MODOSALIDA = std::string(modo::Impresora);
+        w.salida.MODOSALIDA = std::string(modo::Impresora);
         corridaVisor(w, p, "1 ");
         ASSERT_EQ(w.salida.consumos.size(), 1u);
         EXPECT_EQ(static_cast<bool>(qdxtest::consumoExacto(w.salida)), c.exacto) << c.guarda << c.salto;
@@ -175,7 +175,7 @@ TEST_F(CorridaTest, TemplateReadExactlyWhateverTheGuards) {
 // A printer that cannot be opened: told on the message row, nothing run.
 TEST_F(CorridaTest, PrinterThatCannotBeOpened) {
     q.mem.MMEMIMPWIN = "-";
-    q.MODOSALIDA = std::string(modo::Impresora);
+    v.salida.MODOSALIDA = std::string(modo::Impresora);
     q.salida.setSink(PrinterSink{(dir.dir() / "NOHAY" / "LPT1.PRN").string()});
     fe.addKeys({'x'});
     EXPECT_FALSE(corridaVisor(v, paginas, "L "));
@@ -192,7 +192,6 @@ struct ENTRAVISTest : ::testing::Test {
     Console con{fe};
     PaginasVisor paginas;
     std::vector<std::string> pantallas;  // row 23 at each wait for a key
-    std::vector<std::string> modos;      // output mode at each wait
 
     void familia(const char* eledeclar) {
         WorkAreas db;
@@ -202,11 +201,7 @@ struct ENTRAVISTest : ::testing::Test {
     }
     void ejecuta(const std::vector<int>& teclas) {
         qdxtest::Sesion s(con, 1);
-        s.q.MODOSALIDA = std::string(modo::Pantalla);
-        fe.onWait([&](HeadlessFrontend& f) {
-            pantallas.push_back(f.line(23));
-            modos.push_back(s.q.MODOSALIDA);
-        });
+        fe.onWait([&](HeadlessFrontend& f) { pantallas.push_back(f.line(23)); });
         const unsigned campanas = fe.bells();
         fe.addKeys(teclas);
         ENTRAVIS(s.q, paginas);
@@ -236,15 +231,16 @@ TEST_F(ENTRAVISTest, JointReturnAsksForThePageAtOnce) {
 
 TEST_F(ENTRAVISTest, DeclarantReturnGoesBackToTheDeclarantPromptOnScreen) {
     familia("S");
-    // Declarant 1, printer mode, leave the page prompt, leave the declarants.
-    ejecuta({'1', '+', '-', '-'});
+    // Declarant 1, printer mode, leave the page prompt; declarant 1 again,
+    // leave the page prompt, leave the declarants.
+    ejecuta({'1', '+', '-', '1', '-', '-'});
     // Waits: declarant prompt, page prompt, page prompt in printer mode,
-    // declarant prompt again.
-    ASSERT_EQ(modos.size(), 4u);
-    EXPECT_EQ(modos[2], "3");
+    // declarant prompt again, page prompt on screen again, declarant prompt.
+    ASSERT_EQ(pantallas.size(), 6u);
+    EXPECT_NE(pantallas[1].find("/ [+ ] Por Impresora"), std::string::npos) << pantallas[1];
     EXPECT_NE(pantallas[2].find("/ [+ ] Por Pantalla / [00] Todas con \"->\""), std::string::npos) << pantallas[2];
-    EXPECT_EQ(modos[3], "2");
     EXPECT_NE(pantallas[3].find(cp("¿DECLARANTE?")), std::string::npos) << pantallas[3];
+    EXPECT_NE(pantallas[4].find("/ [+ ] Por Impresora"), std::string::npos) << pantallas[4];
 }
 
 }  // namespace
