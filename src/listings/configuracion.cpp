@@ -1,9 +1,156 @@
+#include <array>
+#include <fstream>
+#include <initializer_list>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "kit/fields.h"
+#include "kit/settings.h"
 #include "kit/windows.h"
 #include "listings/mantenimiento.h"
 #include "platform/cp850.h"
+#include "platform/dospath.h"
+#include "platform/text.h"
 
 namespace qdx {
 
-void configuraciones(Qdx& q) { avisoTecla(q, cp("¡ OPCION NO DISPONIBLE EN ESTA VERSION !")); }
+namespace {
+
+constexpr std::string_view kBell = "\x07";
+
+// The variables of the screen while it runs.
+struct Configuracion {
+    std::string MSUENA;  // "+" bell on, "-" off
+};
+
+// A label of the screen at column 11 (UTF-8 text; row 21 from column 35).
+struct Rotulo {
+    int fila, col;
+    const char* texto;
+};
+constexpr std::array<Rotulo, 16> kRotulos = {{
+    {6, 11, "Fecha de Trabajo   : "},
+    {7, 11, "Impresión de Listados"},
+    {8, 11, "en programa Windows:    ([+] Sí /[-] Impresión en LPT1)"},
+    {9, 11, "Ruta\\programa Wind.:"},
+    {10, 11, "Comprobar el Estado"},
+    {11, 11, "de Impresora LPT1  :    (+/-) En Visualiz./Listados LPT1"},
+    {12, 11, "Tamaño de Página   :    (72/66) En Visualiz./Listados LPT1"},
+    {13, 11, "Avisos Sonoros     :    (+/-)"},
+    {14, 11, "Confirmar Entradas :    (+/-)"},
+    {15, 11, "Tipo de Cursor     :    (1='_'/2='▄'/3='█'/4='▀')"},
+    {16, 11, "Facturar al Acabar :    (+/-)"},
+    {17, 11, "PDF nombre Fichero :    (+/-) Imprime en 1ª página"},
+    {18, 11, "PDF Impresión única:    (+/-) Una declaración cada vez 2.7 y 3.5"},
+    {19, 11, "PDF Imprimir copia :    (+/-) Copia en impresión directa 1.8"},
+    {20, 11, "PDF lengua autonóm.:    (E)spañol-Castellano /(C)atalán"},
+    {21, 35, "(G)allego /(V)alenciano"},
+}};
+
+constexpr int kColValor = 32;
+
+// A value that only takes some answers; the bell on any other.
+Condicion unoDe(std::string& v, std::string opciones) {
+    return [&v, opciones](Qdx& q) { return respuestaMenu(q, v, opciones); };
+}
+Condicion numeroEntre(Num& v, std::initializer_list<int> validos) {
+    std::vector<int> lista(validos);
+    return [&v, lista](Qdx& q) {
+        for (int n : lista)
+            if (v == Num(n)) return true;
+        aviso(q);
+        return false;
+    };
+}
+
+// Queues every value of the screen in the order of its rows and shows or
+// reads them; true when a value was changed.
+bool valores(Qdx& q, Configuracion& c, Modo modo) {
+    Settings& m = q.mem;
+    F_GET(q, 6, kColValor, q.MFECHA);
+    F_GET(q, 8, kColValor, m.MMEMIMPWIN, "!", {}, unoDe(m.MMEMIMPWIN, "+-"));
+    // The viewer's command keeps its letter case: commands and file names
+    // are case-sensitive on this system.
+    m.MMEMDIRWIN = padRight(m.MMEMDIRWIN, 39);
+    F_GET(q, 9, kColValor, m.MMEMDIRWIN, std::string(39, 'X'));
+    F_GET(q, 11, kColValor, m.MMEMIMPRE, "!", {}, unoDe(m.MMEMIMPRE, "+-"));
+    F_GET(q, 12, kColValor, q.MLONG, "99", {}, numeroEntre(q.MLONG, {72, 66}));
+    F_GET(q, 13, kColValor, c.MSUENA, "!", {}, unoDe(c.MSUENA, "+-"));
+    F_GET(q, 14, kColValor, m.MMEMCONFIR, "!", {}, unoDe(m.MMEMCONFIR, "+-"));
+    F_GET(q, 15, kColValor, q.MCURSOR, "9", {}, numeroEntre(q.MCURSOR, {1, 2, 3, 4}));
+    F_GET(q, 16, kColValor, m.MMEMFACTUR, "!", {}, unoDe(m.MMEMFACTUR, "+-"));
+    F_GET(q, 17, kColValor, m.MMEMREFER, "!", {}, unoDe(m.MMEMREFER, "+-"));
+    F_GET(q, 18, kColValor, m.MMEMSOLO1, "!", {}, unoDe(m.MMEMSOLO1, "+-"));
+    F_GET(q, 19, kColValor, m.MMEMCOPIA, "!", {}, unoDe(m.MMEMCOPIA, "+-"));
+    F_GET(q, 20, kColValor, m.MMEMLENGU, "!", {}, unoDe(m.MMEMLENGU, "ECGV"));
+    return leerGrupo(q, modo);
+}
+
+int formaDeCursor(const Num& n) {
+    const long long v = n.toLong();
+    return v >= 1 && v <= 4 ? int(v) : 1;
+}
+
+void pantalla(Qdx& q) {
+    F_CENTRA(q, 3, 1, 78, " 5.4.- CONFIGURACIONES ");
+    for (const Rotulo& r : kRotulos) q.con.screen.write(r.fila, r.col, cp(r.texto));
+}
+
+// The changes that take effect when the reading ends with one: page length,
+// bell, confirmation, cursor and colours, and the main frame drawn again.
+void aplica(Qdx& q, const Configuracion& c) {
+    Screen& s = q.con.screen;
+    q.mem.MMEMPAGINA = q.MLONG;
+    q.mem.MMEMAVISO = c.MSUENA == "+" ? std::string(kBell) : std::string();
+    q.con.entry.confirm = q.mem.MMEMCONFIR == "+";
+    s.setCursorShape(formaDeCursor(q.MCURSOR));
+    applyColourRule(q.mem, q.pantallaColor);
+    if (!conColor(q)) s.colours.set("");
+    s.clearAll();
+    dibujaMarco(q);
+    q.MPANTAMENU = s.save(0, 0, Screen::Rows - 1, Screen::Cols - 1);
+}
+
+bool guarda(Qdx& q) {
+    if (q.guardarMemoria) return q.guardarMemoria(q);
+    return saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName));
+}
+
+}  // namespace
+
+void marcaSolo1(const DosPaths& rutas, bool solo1) {
+    const bool hayPos = dosFileExists(rutas, "RENSOLO1.POS");
+    if (solo1 && !hayPos) {
+        // The launcher looks only for RENSOLO1.POS: it is made also when the
+        // delivered RENSOLO1.NEG is missing.
+        if (dosFileExists(rutas, "RENSOLO1.NEG")) dosCopy(rutas, "RENSOLO1.NEG", "RENSOLO1.POS");
+        else if (const auto p = rutas.resolve("RENSOLO1.POS")) std::ofstream(*p, std::ios::binary);
+    } else if (!solo1 && hayPos) {
+        dosErase(rutas, "RENSOLO1.POS");
+    }
+}
+
+void configuraciones(Qdx& q) {
+    Configuracion c;
+    c.MSUENA = q.mem.MMEMAVISO == kBell ? "+" : "-";
+    q.con.screen.restore(q.MPANTAMENU);
+    pantalla(q);
+    for (;;) {
+        valores(q, c, Modo::Consulta);
+        pregunta(q, cp("¿ CORRECTO ?  [ ]  [+] Revisar"), " +");
+        if (q.MOPCION != "+") break;
+        limpiaMensaje(q);
+        if (valores(q, c, Modo::Edicion)) {
+            aplica(q, c);
+            pantalla(q);
+        }
+    }
+    limpiaMensaje(q);
+    q.mem.MMEMCURSOR = q.MCURSOR;
+    if (!guarda(q))
+        avisoTecla(q, cp("¡ NO SE HA PODIDO GRABAR LA CONFIGURACION ! Pulse una tecla"));
+    marcaSolo1(q.rutas, q.mem.MMEMSOLO1 == "+");
+}
 
 }  // namespace qdx

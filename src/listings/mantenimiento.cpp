@@ -67,7 +67,6 @@ void reabreCompartidas(Qdx& q, std::span<const int> areas) {
 }
 
 bool reabreExclusivas(Qdx& q, std::span<const int> areas) {
-    q.db.unlockAll();
     for (int a : areas) q.db.area(a).close();
     try {
         for (int a : areas) {
@@ -140,12 +139,14 @@ void liberaMarcas(WorkArea& l) {
 void restauraIndices(Qdx& q) {
     explicacion(q, " 5.1.- RESTAURAR INDICES ", kTextoIndices);
     if (!confirma(q)) return;
+    if (!reconstruyeIndices(q)) otroUsuario(q);
+}
+
+bool reconstruyeIndices(Qdx& q) {
     // Index files are rewritten whole: no other station may have a table
     // open, or its seeks and saves would meet a half-built index.
-    if (!reabreExclusivas(q, kAreasBloqueo)) {
-        otroUsuario(q);
-        return;
-    }
+    q.db.unlockAll();
+    if (!reabreExclusivas(q, kAreasBloqueo)) return false;
     try {
         for (const AreaTabla& a : areasTablas()) {
             if (a.indices.empty()) continue;
@@ -161,6 +162,7 @@ void restauraIndices(Qdx& q) {
         throw;
     }
     reabreCompartidas(q, kAreasBloqueo);
+    return true;
 }
 
 // ---- Option 3 ---------------------------------------------------------------------

@@ -31,6 +31,17 @@ void eliminaDeclaracion(Qdx& q); // option 3
 void configuraciones(Qdx& q);   // option 4
 void importaFicheros(Qdx& q);   // option 5
 
+// Option 1 without its screen: the four tables reopened exclusively, the
+// five index files built anew, every mark of CARACTER cleared (but a
+// reservation whose station still holds its lock), the tables open shared
+// again.  False, nothing done, when another station has a table open.
+bool reconstruyeIndices(Qdx& q);
+
+// The marker RENSOLO1.POS that tells the PDF step's launcher to handle one
+// return at a time, made or removed to match the setting: made as a copy
+// of RENSOLO1.NEG, or empty when there is none; removed for "-".
+void marcaSolo1(const DosPaths& rutas, bool solo1);
+
 // The message of every refusal for another station's lock or open.
 std::string mensajeOtroUsuario();
 

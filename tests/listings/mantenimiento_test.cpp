@@ -18,6 +18,8 @@
 #include "listings/mantenimiento.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
+#include "platform/text.h"
+#include "support/ficheros.h"
 #include "support/scenario.h"
 #include "support/sesion.h"
 #include "support/station.h"
@@ -320,6 +322,107 @@ expect-end
     EXPECT_EQ(caracter(12), "R ");
     corre("3", "keys 12<Enter>+\nexpect-end\n");
     EXPECT_EQ(registrosFamilia(12), std::make_pair(0, 0));
+}
+
+// ---- Option 5 ---------------------------------------------------------------------
+
+// One line of a link export: the client number and the activity text, the
+// amounts left blank, at the table's widths.
+std::string lineaEnlace(int numero, const std::string& texto) {
+    return padRight(std::to_string(numero), 6) + padRight(texto, 60) + std::string(130 + 130 + 143, ' ');
+}
+
+void escribeTexto(const std::string& fichero, const std::string& contenido) {
+    std::ofstream f(fichero, std::ios::binary | std::ios::trunc);
+    f << contenido;
+}
+
+// The texts of a link table's records, in file order.
+std::vector<std::string> textosEnlace(const std::string& tabla) {
+    WorkAreas db;
+    WorkArea& w = db.use(kAreaEnlace, tabla);
+    std::vector<std::string> v;
+    for (w.goTop(); !w.eof(); w.skip()) v.push_back(trimRight(w.getC("TEXTO")));
+    return v;
+}
+
+void ponEnlace(const std::string& tabla, const std::string& texto) {
+    WorkAreas db;
+    WorkArea& w = db.use(kAreaEnlace, tabla, "", OpenMode::Exclusive);
+    ASSERT_TRUE(w.appendBlank());
+    w.replace({{"NUMERO", "1"}, {"TEXTO", texto}});
+}
+
+struct Importar : Mantenimiento {
+    Importar() {
+        for (std::string_view t : {"EMPDN14", "EMPDS14", "EMPEM14", "AGREM14"}) ponEnlace(std::string(t), "VIEJO");
+    }
+};
+
+// With only EMPDS14.TXT present, EMPDS14 is loaded from it (its old record
+// gone) and the other three link tables stay as they were.
+TEST_F(Importar, SoloUnFichero) {
+    escribeTexto("EMPDS14.TXT", lineaEnlace(7, "TIENDA") + "\r\n" + lineaEnlace(9, "TALLER") + "\r\n");
+    corre("5", R"(expect 3 "                            5.5.- IMPORTAR FICHEROS"
+keys +
+expect-end
+)");
+    EXPECT_EQ(textosEnlace("EMPDS14"), (std::vector<std::string>{"TIENDA", "TALLER"}));
+    for (const char* t : {"EMPDN14", "EMPEM14", "AGREM14"})
+        EXPECT_EQ(textosEnlace(t), std::vector<std::string>{"VIEJO"}) << t;
+    EXPECT_FALSE(fs::exists("EMPDS14.NUE"));
+}
+
+// A text file cut in the middle of a line is not loaded: its table keeps
+// what it had and the user is told; a whole file beside it is loaded.
+TEST_F(Importar, FicheroCortado) {
+    escribeTexto("EMPDN14.TXT", lineaEnlace(7, "TIENDA") + "\r\n" + lineaEnlace(9, "TALLER").substr(0, 40));
+    escribeTexto("AGREM14.TXT", lineaEnlace(3, "HUERTA") + "\r\n");
+    corre("5", R"(keys +
+expect 23 4 "¡ EMPDN14.TXT INCOMPLETO. NO SE HA IMPORTADO ! Pulse una tecla"
+keys x
+expect-end
+)");
+    EXPECT_EQ(textosEnlace("EMPDN14"), std::vector<std::string>{"VIEJO"});
+    EXPECT_EQ(textosEnlace("AGREM14"), std::vector<std::string>{"HUERTA"});
+    EXPECT_FALSE(fs::exists("EMPDN14.NUE"));
+}
+
+// A link table that another station has open is named and left as it was;
+// the others are loaded.
+TEST_F(Importar, TablaAbiertaEnOtroPuesto) {
+    escribeTexto("EMPDN14.TXT", lineaEnlace(7, "TIENDA") + "\r\n");
+    escribeTexto("EMPEM14.TXT", lineaEnlace(8, "BAR") + "\r\n");
+    qdxtest::Station otra([](int in, int out) {
+        WorkAreas db;
+        db.use(kAreaEnlace, "EMPDN14");
+        qdxtest::Station::answer(out, '1');
+        while (qdxtest::Station::next(in)) {
+        }
+    });
+    ASSERT_EQ(otra.receive(), '1');
+    corre("5", R"(keys +
+expect 23 4 "¡ EMPDN14 EN USO POR OTRO USUARIO. NO SE HA IMPORTADO ! Pulse una tecla"
+keys x
+expect-end
+)");
+    EXPECT_EQ(otra.wait(), 0);
+    EXPECT_EQ(textosEnlace("EMPDN14"), std::vector<std::string>{"VIEJO"});
+    EXPECT_EQ(textosEnlace("EMPEM14"), std::vector<std::string>{"BAR"});
+}
+
+// What makes a text export whole.
+TEST(ExportacionCompleta, FinDeLinea) {
+    qdxtest::WorkDir dir{"exportacion"};
+    const struct {
+        const char* contenido;
+        bool completa;
+    } casos[] = {{"", true}, {"A\r\n", true}, {"A\n", true}, {"A\r\n\x1A", true}, {"A\r\nB", false}, {"A\r", false}};
+    for (const auto& c : casos) {
+        escribeTexto("X.TXT", c.contenido);
+        EXPECT_EQ(exportacionCompleta("X.TXT"), c.completa) << c.contenido;
+    }
+    EXPECT_FALSE(exportacionCompleta("NOHAY.TXT"));
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+// Year roll-over: last year's families and return data carried into this
+// year's tables, from a last-year layout with one field more and one less
+// than this year's; the cases of what is carried and how; the counter and
+// the marker; and the failures that must leave both tables as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/areas.h"
+#include "kit/context.h"
+#include "kit/correlativo.h"
+#include "kit/settings.h"
+#include "listings/arrastre.h"
+#include "listings/mantenimiento.h"
+#include "platform/cp850.h"
+#include "platform/dbf.h"
+#include "platform/text.h"
+#include "support/ficheros.h"
+#include "support/scenario.h"
+#include "support/sesion.h"
+#include "support/station.h"
+#include "support/workdir.h"
+
+namespace {
+
+using namespace qdx;
+namespace fs = std::filesystem;
+
+// Last year's layout: this year's without TELEFONO and with a field of its
+// own, ANTIGUO.
+std::vector<DbfField> layoutAnterior(const std::string& tablaActual, const char* quita) {
+    WorkAreas db;
+    WorkArea& w = db.use(1, tablaActual);
+    std::vector<DbfField> campos;
+    for (const DbfField& f : w.table().fields())
+        if (f.name != quita) campos.push_back(f);
+    campos.push_back({"ANTIGUO", 'C', 5, 0, 0});
+    return campos;
+}
+
+// A RENTA13 record of the fixture: what it holds and what must become of it.
+struct Renta13 {
+    int familia, declanum;
+    const char* apartado;
+    const char* clave;
+    int valor;
+    bool borrado;
+    bool pasa;
+};
+
+// The RENTA13 cases, each with amounts VALOR1 to VALOR45 set to their own
+// number (so a kept amount reads k and a zeroed one 0).
+const std::vector<Renta13> kRenta13 = {
+    {3, 1, "C ", "D ", 12000, false, true},  // deposit linked to movable capital
+    {3, 1, "  ", "E ", 0, false, false},     // wealth item without a value
+    {3, 0, "  ", "BA", 0, false, true},      // bank account
+    {3, 1, "B ", "  ", 0, false, true},      // real estate
+    {3, 0, "  ", "FA", 300, false, false},   // invoice line
+    {3, 0, "  ", "FB", 0, false, false},     // invoice payment text
+    {3, 1, "A ", "  ", 0, false, false},     // work income
+    {240, 1, "  ", "D ", 500, true, false},  // deleted last year
+    {240, 2, "  ", "I ", 800, false, true},  // wealth item of the spouse
+};
+
+struct Arrastre : ::testing::Test {
+    qdxtest::WorkDir dir{"arrastre", true};
+    Arrastre() {
+        // Last year's tables in \RENTA13\ of a drive whose root is the
+        // working folder.
+        fs::create_directories("RENTA13");
+        DbfTable::create("RENTA13/LISTA13.DBF", layoutAnterior("LISTA14", "TELEFONO"));
+        DbfTable::create("RENTA13/RENTA13.DBF", layoutAnterior("RENTA14", "ELEMENTO"));
+        WorkAreas db;
+        WorkArea& l = db.use(1, "RENTA13/LISTA13.DBF", "LISTA13", OpenMode::Exclusive);
+        for (const auto& [fam, d, nombre, borrado] :
+             std::vector<std::tuple<int, int, const char*, bool>>{{3, 0, "PEREZ", false},
+                                                                  {3, 1, "PEREZ", false},
+                                                                  {3, 3, "PEREZ HIJO", true},
+                                                                  {240, 0, "LOPEZ", false},
+                                                                  {240, 1, "LOPEZ", false},
+                                                                  {240, 2, "SANZ", false},
+                                                                  {17, 0, "GOMEZ", false}}) {
+            EXPECT_TRUE(l.appendBlank());
+            l.replace({{"RENTANUM", fam},
+                       {"DECLANUM", d},
+                       {"DECLANOM", nombre},
+                       {"MUNIC", "SORIA"},
+                       {"ANTIGUO", "XX"},
+                       {"ELEDECLAR", "C"},
+                       {"RENIMPRES", "+ "},
+                       {"PATIMPRES", "- "},
+                       {"CARACTER", "R "},
+                       {"REVISADO", "+"},
+                       {"CUOTA", Num(1234)},
+                       {"BASAHORRO", Num(99)},
+                       {"DIAS", 181},
+                       {"PERIODO", Date::fromYmd(2013, 6, 30)}});
+            if (borrado) l.del();
+        }
+        WorkArea& r = db.use(2, "RENTA13/RENTA13.DBF", "RENTA13", OpenMode::Exclusive);
+        for (const Renta13& e : kRenta13) {
+            EXPECT_TRUE(r.appendBlank());
+            r.replace({{"RENTANUM", e.familia},
+                       {"DECLANUM", e.declanum},
+                       {"APARTADO", e.apartado},
+                       {"CLAVE", e.clave},
+                       {"TEXTO", "TEXTO " + std::string(e.clave)},
+                       {"VALOR", e.valor},
+                       {"VALORANT", 7}});
+            for (int k = 1; k <= 45; ++k) r.replace("VALOR" + std::to_string(k), Num(k));
+            if (e.borrado) r.del();
+        }
+        db.closeAll();
+        // This year's tables hold a family and an element of their own.
+        WorkAreas hoy;
+        abreTablas(hoy);
+        qdxtest::escribeFamilia(hoy.area(kAreaLista), 500, qdxtest::parejaPrueba());
+        WorkArea& r14 = hoy.area(kAreaRenta14);
+        EXPECT_TRUE(r14.appendBlank());
+        r14.replace({{"RENTANUM", 500}, {"DECLANUM", 1}, {"APARTADO", "A "}});
+        r14.unlock();
+    }
+
+    // Runs ENTRAMAN's option 2 with the keys of a scenario.
+    void corre(const std::string& escenario) {
+        const ScenarioResult res =
+            runScenario(Scenario::parse("form arrastre\n" + escenario, "arrastre.scn"), [&](Console& c) {
+                Qdx q(c, initialSettings());
+                q.mem.MMEMAVISO = "\x07";
+                q.mem.MMEMCONFIR = "-";
+                DosPaths rutas = DosPaths::forWorkDir(fs::current_path());
+                rutas.driveRoot = fs::current_path();
+                rutas.anchors.reset();
+                q.carpetaTrabajo(rutas);
+                abreTablas(q.db);
+                q.MOPCION = "2";
+                ENTRAMAN(q);
+            });
+        EXPECT_TRUE(res.ok()) << res.report();
+    }
+
+    // The families of LISTA14 as a fresh run sees them: number/digit.
+    static std::vector<std::string> familias() {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        std::vector<std::string> v;
+        for (l.goTop(); !l.eof(); l.skip())
+            v.push_back(std::to_string(l.getN("RENTANUM").toLong()) + "/" + std::to_string(l.getN("DECLANUM").toLong()));
+        return v;
+    }
+    static int elementos() {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& r = db.area(kAreaRenta14);
+        int n = 0;
+        for (r.goTop(); !r.eof(); r.skip()) ++n;
+        return n;
+    }
+};
+
+TEST_F(Arrastre, FamiliasYElementos) {
+    std::ofstream("RENPUENT.NEG") << "X";
+    corre(R"(expect 3 "                       5.2.- RECUPERAR CABECERAS DE 2013"
+expect 17 17 "             \"LISTA13.DBF\" y \"RENTA13.DBF\"."
+expect 23 4 "¿ DIRECTORIO ? [RENTA13 ]  [        ] Salir"
+keys <Enter>
+expect 17 17 "             \"\\RENTA13\\LISTA13.DBF\" y"
+expect 23 4 "¿ CONTINUAR ? [ ]  [+] Sí / [-] Salir"
+keys +
+expect-end
+)");
+    EXPECT_EQ(familias(), (std::vector<std::string>{"3/0", "3/1", "17/0", "240/0", "240/1", "240/2"}));
+
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& l = db.area(kAreaLista);
+    for (l.goTop(); !l.eof(); l.skip()) {
+        SCOPED_TRACE(l.getC("DECLANOM"));
+        EXPECT_EQ(l.getC("ELEDECLAR"), "0");
+        EXPECT_EQ(l.getC("RENIMPRES"), "  ");
+        EXPECT_EQ(l.getC("PATIMPRES"), "0 ");
+        EXPECT_EQ(l.getC("REVISADO"), " ");
+        EXPECT_EQ(l.getC("CARACTER"), "  ");
+        EXPECT_EQ(l.getN("CUOTA"), Num(0));
+        EXPECT_EQ(l.getN("BASAHORRO"), Num(0));
+        EXPECT_EQ(l.getN("DIAS"), Num(365));
+        EXPECT_EQ(l.getD("PERIODO"), Date::fromYmd(2014, 12, 31));
+        EXPECT_EQ(trimRight(l.getC("MUNIC")), "SORIA");   // cover data carried
+        EXPECT_EQ(trimRight(l.getC("TELEFONO")), "");     // not in last year's layout
+    }
+    // The counter is the highest family carried.
+    WorkArea& t = db.area(kAreaTexto);
+    t.goTop();
+    EXPECT_EQ(t.getC("TEXTO").substr(60, 3), "240");
+
+    // RENTA14: only the carried records, in the state each case asks.
+    WorkArea& r = db.area(kAreaRenta14);
+    r.orden(0);
+    std::vector<const Renta13*> pasan;
+    for (const Renta13& e : kRenta13)
+        if (e.pasa) pasan.push_back(&e);
+    ASSERT_EQ(r.recCount(), pasan.size());
+    std::size_t i = 0;
+    for (r.goTop(); !r.eof(); r.skip(), ++i) {
+        const Renta13& e = *pasan[i];
+        SCOPED_TRACE(std::string("clave ") + e.clave + " apartado " + e.apartado);
+        const bool inmueble = std::string(e.apartado) == "B ";
+        EXPECT_EQ(r.getN("RENTANUM"), Num(e.familia));
+        EXPECT_EQ(r.getC("CLAVE"), e.clave);
+        EXPECT_EQ(r.getC("APARTADO"), inmueble ? "B " : "  ");
+        EXPECT_EQ(r.getN("VALORANT"), Num(e.valor));
+        EXPECT_EQ(r.getN("VALOR"), Num(0));
+        EXPECT_EQ(r.getC("TEXTO"), padRight(std::string("TEXTO ") + e.clave, 70));
+        EXPECT_EQ(r.getN("ELEMENTO"), Num(0));  // not in last year's layout
+        for (int k = 1; k <= 45; ++k) {
+            const bool guarda = k >= 31 || (inmueble && ((k >= 2 && k <= 7) || k == 20 || k == 21));
+            EXPECT_EQ(r.getN(10 + k), Num(guarda ? k : 0)) << "VALOR" << k;
+        }
+    }
+    // The 12,000 deposit is found by its family's keys.
+    r.orden(3);
+    EXPECT_TRUE(r.busquedaClave("  31D "));
+    EXPECT_EQ(r.getN("VALORANT"), Num(12000));
+
+    EXPECT_TRUE(fs::exists("RENPUENT.POS"));
+    EXPECT_FALSE(fs::exists("RENPUENT.NEG"));
+    Settings guardados = initialSettings();
+    ASSERT_EQ(restoreSettings(guardados, kSettingsFileName), SettingsFile::Sound);
+    EXPECT_EQ(guardados.MMEMDIRANT, "RENTA13");
+}
+
+// A blank folder does nothing; a folder without last year's tables says so.
+TEST_F(Arrastre, CarpetaEnBlancoOSinFicheros) {
+    corre("keys <Ctrl+Y><Enter>\nexpect-end\n");
+    corre(R"(keys <Ctrl+Y>NOHAY<Enter>
+expect 23 4 "¡ NO ESTAN LOS FICHEROS EN EL DIRECTORIO \\NOHAY!"
+keys x
+expect-end
+)");
+    EXPECT_EQ(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+    EXPECT_EQ(elementos(), 1);
+}
+
+// RENTA14 open on another station, or a RENTA13 that cannot be read: both
+// of this year's tables stay as they were, and nothing is left aside.
+TEST_F(Arrastre, FallosDejanAmbasTablas) {
+    const std::string cabecera = qdxtest::leeFichero("RENTA13/RENTA13.DBF").substr(0, 40);
+    for (int caso = 0; caso < 2; ++caso) {
+        SCOPED_TRACE(caso);
+        std::unique_ptr<qdxtest::Station> otra;
+        const char* mensaje = "¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR ";
+        if (caso == 0) {
+            otra = std::make_unique<qdxtest::Station>([](int in, int out) {
+                WorkAreas db;
+                db.use(kAreaRenta14, "RENTA14");
+                qdxtest::Station::answer(out, '1');
+                while (qdxtest::Station::next(in)) {
+                }
+            });
+            ASSERT_EQ(otra->receive(), '1');
+        } else {
+            // A RENTA13 header that declares records the file does not hold.
+            std::string datos = cabecera;
+            datos[4] = '\x7F';
+            datos[5] = '\x7F';
+            std::ofstream("RENTA13/RENTA13.DBF", std::ios::binary | std::ios::trunc) << datos;
+            mensaje = "¡ NO SE HAN RECUPERADO LAS CABECERAS: NADA CAMBIADO ! Pulse una tecla";
+        }
+        corre(std::string("keys <Enter>+\nexpect 23 4 \"") + mensaje + "\"\nkeys x\nexpect-end\n");
+        if (otra) {
+            EXPECT_EQ(otra->wait(), 0);
+        }
+        EXPECT_EQ(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+        EXPECT_EQ(elementos(), 1);
+        EXPECT_FALSE(fs::exists("LISTA14.NUE"));
+        EXPECT_FALSE(fs::exists("RENTA14.NUE"));
+    }
+}
+
+}  // namespace
