@@ -1,0 +1,411 @@
+// The table engine against SQLite, the store a user would pick instead, on
+// the same 100,000 RENTA14-shaped records with the same three index keys,
+// in one run: a seek and the read of one record by key, an append with the
+// three indexes kept up to date, building the three indexes, and a full
+// scan (beside reading the table file's bytes once).  At the end each
+// figure of ours is printed beside SQLite's with their ratio.
+//
+// Run pinned to one core, medians of three rounds, CPU time:
+//   taskset -c 1 build/bench/bench_peers --benchmark_repetitions=3
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/workarea.h"
+
+namespace {
+
+using namespace qdx;
+
+constexpr int kRecords = 100000;
+
+const std::vector<IndexSpec> kIndexes = {
+    {"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
+    {"IMPRE14.NDX", "str(RENTANUM,3)+APARTADO+str(DECLANUM,1)"},
+    {"PATRI14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+CLAVE"},
+};
+// The same three keys in SQLite; equal keys keep rowid order there too.
+const char* const kSqlIndexes[] = {
+    "CREATE INDEX renta14 ON renta(RENTANUM, DECLANUM, APARTADO)",
+    "CREATE INDEX impre14 ON renta(RENTANUM, APARTADO, DECLANUM)",
+    "CREATE INDEX patri14 ON renta(RENTANUM, DECLANUM, CLAVE)",
+};
+
+const char* kApartados[] = {"A ", "B1", "B2", "C ", "E1", "F1", "G1", "I1", "OD", "DC"};
+constexpr int kValores = 45;
+
+// One record's values, drawn as bench_tables draws them.
+struct Fila {
+    int rentanum, declanum, elemento;
+    std::string apartado, clave, texto;
+    long long cents[2 + kValores];  // VALOR, VALORANT, VALOR1..45
+};
+
+Fila filaAlAzar(std::mt19937& rng, int i) {
+    Fila f;
+    f.rentanum = 1 + int(rng() % 998);
+    f.declanum = int(rng() % 4);
+    f.apartado = kApartados[rng() % 10];
+    f.elemento = int(rng() % 50);
+    f.clave = rng() % 3 ? "  " : "BA";
+    f.texto = "TEXTO DEL ELEMENTO " + std::to_string(i);
+    for (long long& c : f.cents) c = long(rng() % 10000000);
+    return f;
+}
+
+std::vector<DbfField> campos() {
+    std::vector<DbfField> f = {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"APARTADO", 'C', 2},
+                               {"ELEMENTO", 'N', 3}, {"CLAVE", 'C', 2},   {"TEXTO", 'C', 70},
+                               {"VALOR", 'N', 14, 2}, {"VALORANT", 'N', 14, 2}};
+    for (int k = 1; k <= kValores; ++k) f.push_back({"VALOR" + std::to_string(k), 'N', 14, 2});
+    return f;
+}
+
+// The record of a row in the table's layout.
+void enRegistro(const DbfTable& t, const Fila& f, std::string& rec) {
+    rec = t.blankRecord();
+    const auto& fl = t.fields();
+    (void)writeNumeric(fl[0], rec, Num(f.rentanum));
+    (void)writeNumeric(fl[1], rec, Num(f.declanum));
+    writeChar(fl[2], rec, f.apartado);
+    (void)writeNumeric(fl[3], rec, Num(f.elemento));
+    writeChar(fl[4], rec, f.clave);
+    writeChar(fl[5], rec, f.texto);
+    for (int k = 0; k < 2 + kValores; ++k) (void)writeNumeric(fl[size_t(6 + k)], rec, Num::ratio(f.cents[k], 100));
+}
+
+void sqlOk(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+void sqlExec(sqlite3* db, const std::string& sql) { sqlOk(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str()); }
+
+std::string sqlColumnas() {
+    std::string s = "RENTANUM INTEGER, DECLANUM INTEGER, APARTADO TEXT, ELEMENTO INTEGER, CLAVE TEXT, TEXTO TEXT, "
+                    "VALOR NUMERIC, VALORANT NUMERIC";
+    for (int k = 1; k <= kValores; ++k) s += ", VALOR" + std::to_string(k) + " NUMERIC";
+    return s;
+}
+
+std::string sqlInsert() {
+    std::string s = "INSERT INTO renta VALUES (?1,?2,?3,?4,?5,?6";
+    for (int k = 0; k < 2 + kValores; ++k) s += ",?" + std::to_string(7 + k);
+    return s + ")";
+}
+
+void sqlBind(sqlite3_stmt* st, const Fila& f) {
+    sqlite3_bind_int(st, 1, f.rentanum);
+    sqlite3_bind_int(st, 2, f.declanum);
+    sqlite3_bind_text(st, 3, f.apartado.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(st, 4, f.elemento);
+    sqlite3_bind_text(st, 5, f.clave.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 6, f.texto.c_str(), -1, SQLITE_STATIC);
+    // Two decimals as the .DBF holds them: a decimal value, not a float's.
+    for (int k = 0; k < 2 + kValores; ++k) sqlite3_bind_double(st, 7 + k, double(f.cents[k]) / 100.0);
+}
+
+// A scratch folder of the benchmark's own, its working folder meanwhile.
+struct Carpeta {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qdxpeers" + std::to_string(::getpid()));
+    Carpeta() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+    }
+    ~Carpeta() {
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// The two stores, made once in a scratch folder: RENTA14.DBF with its three
+// .NDX files, and RENTA14.DB with its table and three indexes.
+struct Fixture {
+    Carpeta dir;
+    Fixture() {
+        DbfTable::create("RENTA14.DBF", campos());
+        auto t = DbfTable::open("RENTA14.DBF", OpenMode::Exclusive);
+        sqlite3* db = nullptr;
+        sqlOk(sqlite3_open("RENTA14.DB", &db), db, "open");
+        sqlExec(db, "CREATE TABLE renta (" + sqlColumnas() + ")");
+        sqlExec(db, "BEGIN");
+        sqlite3_stmt* ins = nullptr;
+        sqlOk(sqlite3_prepare_v2(db, sqlInsert().c_str(), -1, &ins, nullptr), db, "prepare");
+        std::mt19937 rng(14);
+        std::string rec;
+        for (int i = 0; i < kRecords; ++i) {
+            Fila f = filaAlAzar(rng, i);
+            enRegistro(*t, f, rec);
+            t->appendRecord(rec);
+            sqlBind(ins, f);
+            sqlOk(sqlite3_step(ins), db, "insert");
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlExec(db, "COMMIT");
+        for (const char* s : kSqlIndexes) sqlExec(db, s);
+        sqlite3_close(db);
+        t->unlockAll();
+        t.reset();
+        WorkAreas w;
+        w.use(1, "RENTA14").setIndexes(kIndexes);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+// A connection to the SQLite copy, closed at the end of the benchmark.
+struct Sql {
+    sqlite3* db = nullptr;
+    explicit Sql(const char* pragmas = nullptr) {
+        fixture();
+        sqlOk(sqlite3_open("RENTA14.DB", &db), db, "open");
+        if (pragmas) sqlExec(db, pragmas);
+    }
+    ~Sql() { sqlite3_close(db); }
+    sqlite3_stmt* prepare(const std::string& s) {
+        sqlite3_stmt* st = nullptr;
+        sqlOk(sqlite3_prepare_v2(db, s.c_str(), -1, &st, nullptr), db, s.c_str());
+        return st;
+    }
+};
+
+WorkArea& abreConIndices(WorkAreas& db) {
+    fixture();
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    return w;
+}
+
+// ---- Seek and read one record by key (family and declarant).
+
+void Ours_Seek(benchmark::State& state) {
+    WorkAreas db;
+    WorkArea& w = abreConIndices(db);
+    std::mt19937 rng(3);
+    Num sum;
+    for (auto _ : state) {
+        const int fam = 1 + int(rng() % 998), dec = int(rng() % 4);
+        if (w.busquedaClave(Num(fam).str(3) + std::to_string(dec))) sum += w.getN("VALOR");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(Ours_Seek);
+
+// Each seek a statement of its own: its transaction, locks and the check
+// of the file's header for other connections' changes.
+void Sqlite_Seek(benchmark::State& state, bool oneTransaction) {
+    Sql s;
+    sqlite3_stmt* st = s.prepare("SELECT VALOR FROM renta WHERE RENTANUM=?1 AND DECLANUM=?2 ORDER BY APARTADO LIMIT 1");
+    if (oneTransaction) sqlExec(s.db, "BEGIN; SELECT count(*) FROM renta WHERE rowid = 1");
+    std::mt19937 rng(3);
+    double sum = 0;
+    for (auto _ : state) {
+        sqlite3_bind_int(st, 1, 1 + int(rng() % 998));
+        sqlite3_bind_int(st, 2, int(rng() % 4));
+        if (sqlite3_step(st) == SQLITE_ROW) sum += sqlite3_column_double(st, 0);
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(sum);
+    }
+    if (oneTransaction) sqlExec(s.db, "COMMIT");
+    sqlite3_finalize(st);
+}
+BENCHMARK_CAPTURE(Sqlite_Seek, Statement, false);
+BENCHMARK_CAPTURE(Sqlite_Seek, OneReadTransaction, true);
+
+// ---- Build the three indexes from the table.
+
+void Ours_Rebuild(benchmark::State& state) {
+    WorkAreas db;
+    WorkArea& w = abreConIndices(db);
+    for (auto _ : state) w.reindex();
+}
+BENCHMARK(Ours_Rebuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void Sqlite_Rebuild(benchmark::State& state) {
+    Sql s("PRAGMA synchronous=OFF");
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlExec(s.db, "DROP INDEX renta14; DROP INDEX impre14; DROP INDEX patri14");
+        state.ResumeTiming();
+        for (const char* q : kSqlIndexes) sqlExec(s.db, q);
+    }
+}
+BENCHMARK(Sqlite_Rebuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- Full scan: every record, a sum of one amount over one section.
+
+void Ours_Scan(benchmark::State& state) {
+    fixture();
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    for (auto _ : state) {
+        Num sum;
+        w.goTop();
+        w.recorrido({}, {}, [&](WorkArea& a) {
+            if (a.getC(3)[0] == 'A') sum += a.getN(7);
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(Ours_Scan)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void Sqlite_Scan(benchmark::State& state) {
+    Sql s;
+    sqlite3_stmt* st = s.prepare("SELECT APARTADO, VALOR FROM renta");
+    for (auto _ : state) {
+        double sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            if (reinterpret_cast<const char*>(sqlite3_column_text(st, 0))[0] == 'A') sum += sqlite3_column_double(st, 1);
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_finalize(st);
+}
+BENCHMARK(Sqlite_Scan)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The yardstick of a scan: the table file's bytes read once.
+void ReadFileOnce(benchmark::State& state) {
+    fixture();
+    std::vector<char> buf(1 << 20);
+    for (auto _ : state) {
+        int fd = ::open("RENTA14.DBF", O_RDONLY);
+        long total = 0;
+        for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += n;
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(ReadFileOnce)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- Append a record with its three indexes kept up to date.  Ours as
+// the entry screens add one: a blank record appended and entered in the
+// indexes, then its fields written in one write, each index entry moved.
+
+void Ours_Append(benchmark::State& state) {
+    WorkAreas db;
+    WorkArea& w = abreConIndices(db);
+    std::mt19937 rng(7);
+    int i = 0;
+    for (auto _ : state) {
+        Fila f = filaAlAzar(rng, kRecords + i++);
+        w.appendBlank();
+        w.replace({{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"APARTADO", f.apartado},
+                   {"ELEMENTO", f.elemento}, {"CLAVE", f.clave}, {"TEXTO", f.texto},
+                   {"VALOR", Num::ratio(f.cents[0], 100)}, {"VALORANT", Num::ratio(f.cents[1], 100)}});
+    }
+    w.unlock();
+}
+BENCHMARK(Ours_Append)->Iterations(2000);
+
+// Each INSERT its own transaction.
+void Sqlite_Append(benchmark::State& state, const char* pragmas) {
+    Sql s(pragmas);
+    sqlite3_stmt* st = s.prepare(sqlInsert());
+    std::mt19937 rng(7);
+    int i = 0;
+    for (auto _ : state) {
+        Fila f = filaAlAzar(rng, kRecords + i++);
+        sqlBind(st, f);
+        sqlOk(sqlite3_step(st), s.db, "insert");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    // Back to the rollback journal for the other benchmarks.
+    sqlExec(s.db, "PRAGMA journal_mode=DELETE");
+}
+BENCHMARK_CAPTURE(Sqlite_Append, SynchronousOff, "PRAGMA synchronous=OFF")->Iterations(2000);
+BENCHMARK_CAPTURE(Sqlite_Append, Wal, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL")->Iterations(2000);
+
+// Keeps each benchmark's CPU time per iteration (the median when the run
+// has repetitions) for the table printed at the end.
+class Recoge : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> cpuNs;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
+            const double perIter = r.GetAdjustedCPUTime() * multiplier(r.time_unit);
+            cpuNs[name] = perIter;
+        }
+    }
+
+private:
+    static double multiplier(benchmark::TimeUnit u) {
+        switch (u) {
+            case benchmark::kSecond: return 1e9;
+            case benchmark::kMillisecond: return 1e6;
+            case benchmark::kMicrosecond: return 1e3;
+            default: return 1;
+        }
+    }
+};
+
+std::string cifra(double ns) {
+    char b[32];
+    if (ns >= 1e6) std::snprintf(b, sizeof b, "%.1f ms", ns / 1e6);
+    else std::snprintf(b, sizeof b, "%.1f us", ns / 1e3);
+    return b;
+}
+
+void imprime(const std::map<std::string, double>& t) {
+    auto get = [&](const std::string& n) -> double {
+        for (const auto& [k, v] : t)
+            if (k.rfind(n, 0) == 0) return v;
+        return 0;
+    };
+    struct Par {
+        const char* what;
+        const char* ours;
+        const char* peer;
+    };
+    const Par pares[] = {
+        {"seek + read one record", "Ours_Seek", "Sqlite_Seek/Statement"},
+        {"  ... SQLite in one read transaction", "Ours_Seek", "Sqlite_Seek/OneReadTransaction"},
+        {"append with three indexes", "Ours_Append", "Sqlite_Append/SynchronousOff"},
+        {"  ... SQLite in WAL mode", "Ours_Append", "Sqlite_Append/Wal"},
+        {"build three indexes", "Ours_Rebuild", "Sqlite_Rebuild"},
+        {"full scan", "Ours_Scan", "Sqlite_Scan"},
+    };
+    std::printf("\n%-40s %12s %12s %8s\n", "figure (CPU time)", "ours", "SQLite", "ratio");
+    for (const Par& p : pares) {
+        const double a = get(p.ours), b = get(p.peer);
+        if (a <= 0 || b <= 0) continue;
+        std::printf("%-40s %12s %12s %7.2fx\n", p.what, cifra(a).c_str(), cifra(b).c_str(), a / b);
+    }
+    const double once = get("ReadFileOnce");
+    if (once > 0) {
+        if (get("Ours_Scan") > 0) std::printf("%-40s %11.2fx\n", "our scan / reading the file once", get("Ours_Scan") / once);
+        if (get("Sqlite_Scan") > 0) std::printf("%-40s %11.2fx\n", "SQLite scan / reading the file once", get("Sqlite_Scan") / once);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Recoge r;
+    benchmark::RunSpecifiedBenchmarks(&r);
+    imprime(r.cpuNs);
+    benchmark::Shutdown();
+    return 0;
+}
