@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -189,73 +190,101 @@ std::string decodeHeader(const std::uint8_t* p, Header& h) {
     return {};
 }
 
-// A bounded set of pages kept in memory, replaced by the clock rule.
+// A bounded set of pages kept in memory, replaced by the clock rule.  A
+// page is found by its number in a table as long as the file has pages, so
+// that a look-up is one index; buffers are allocated as pages come in and
+// kept when the cache is emptied, so that the next tree fills them again.
 class PageCache {
 public:
     explicit PageCache(std::size_t cap) : cap_(std::max<std::size_t>(cap, 8)) {}
 
     std::uint8_t* find(std::uint32_t no) {
-        auto it = where_.find(no);
-        if (it == where_.end()) return nullptr;
-        ref_[it->second] = true;
-        return data_[it->second].get();
+        if (no >= where_.size() || where_[no] == kNone) return nullptr;
+        const std::uint32_t s = where_[no];
+        ref_[s] = 1;
+        return data_[s].get();
     }
 
     // A slot for page `no` (its old content is undefined).
     std::uint8_t* slot(std::uint32_t no) {
         if (std::uint8_t* p = find(no)) return p;
         std::size_t s;
-        if (data_.size() < cap_) {
-            s = data_.size();
-            data_.push_back(std::make_unique<std::uint8_t[]>(kPage));
-            no_.push_back(no);
-            ref_.push_back(true);
+        if (used_ < cap_) {
+            s = used_++;
+            if (s == data_.size()) {
+                data_.push_back(std::make_unique<std::uint8_t[]>(kPage));
+                no_.push_back(kNone);
+                ref_.push_back(0);
+            }
         } else {
             while (ref_[hand_]) {
-                ref_[hand_] = false;
+                ref_[hand_] = 0;
                 hand_ = (hand_ + 1) % cap_;
             }
             s = hand_;
             hand_ = (hand_ + 1) % cap_;
-            where_.erase(no_[s]);
-            no_[s] = no;
-            ref_[s] = true;
         }
-        where_[no] = s;
+        if (no_[s] != kNone) where_[no_[s]] = kNone;
+        if (no >= where_.size()) where_.resize(std::max<std::size_t>(no + 1, where_.size() * 2), kNone);
+        where_[no] = std::uint32_t(s);
+        no_[s] = no;
+        ref_[s] = 1;
         return data_[s].get();
     }
 
     void drop(std::uint32_t no) {
-        auto it = where_.find(no);
-        if (it == where_.end()) return;
-        no_[it->second] = kNone;
-        ref_[it->second] = false;
-        where_.erase(it);
+        if (no >= where_.size() || where_[no] == kNone) return;
+        const std::uint32_t s = where_[no];
+        no_[s] = kNone;
+        ref_[s] = 0;
+        where_[no] = kNone;
     }
 
     void clear() {
-        where_.clear();
-        data_.clear();
-        no_.clear();
-        ref_.clear();
+        std::fill(where_.begin(), where_.end(), kNone);
+        std::fill(no_.begin(), no_.end(), kNone);
+        std::fill(ref_.begin(), ref_.end(), 0);
+        used_ = 0;
         hand_ = 0;
     }
 
 private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // a slot holding no page
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // a slot holding no page, a page in no slot
     std::size_t cap_;
+    std::size_t used_ = 0;  // slots handed out since the last clear()
     std::vector<std::unique_ptr<std::uint8_t[]>> data_;
     std::vector<std::uint32_t> no_;
-    std::vector<bool> ref_;
-    std::unordered_map<std::uint32_t, std::size_t> where_;
+    std::vector<std::uint8_t> ref_;
+    std::vector<std::uint32_t> where_;  // by page number: its slot, or kNone
     std::size_t hand_ = 0;
 };
 
 using Buf = std::vector<std::uint8_t>;
 
+// An entry in the sort of an index build: its first sixteen bytes as two
+// big-endian numbers, and its place among the entries.
+struct Orden {
+    std::uint64_t hi, lo;
+    std::uint32_t at;
+};
+
+// The buffers of index builds, kept from one build to the next in each
+// thread: a build of a large table fills megabytes, and memory the process
+// already has costs no page faults to fill again.
+struct Scratch {
+    std::vector<std::vector<std::uint8_t>> flats;  // the entries of each index
+    std::vector<Orden> order;
+    std::vector<std::uint8_t> run;  // pages on their way to the file
+};
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
 
 // Thrown inside a read without the lock when it needs a page that is not in
-// memory: the read is run again under the lock.
+// memory and the index has changed since the read began: the read is run
+// again under the lock.
 struct NeedsLock {};
 
 }  // namespace
@@ -277,6 +306,7 @@ struct NdxFile::Impl {
     PageCache cache;
     bool lockFreeReads = false;  // the file system allows reads without the lock
     bool lockFree = false;       // a read without the lock is under way
+    bool midLocked = false;      // ... which has taken the shared lock since
     int slot = -1;               // the update slot whose lock this open holds
     bool marked = false;         // ... and whose byte it has set to 1
 
@@ -375,9 +405,9 @@ struct NdxFile::Impl {
     //    hold, and the read answers as if it had run entirely at that
     //    instant.  A writer that starts afterwards changes the file, not
     //    our copies, and the next read sees its mark or its new counter.
-    //  - A header caught half-written fails its checksum or magic, and a
-    //    page not in memory is never read without the lock (NeedsLock):
-    //    both fall back to the usual way.
+    //  - A header caught half-written fails its checksum or magic: that
+    //    falls back to the usual way.  A page not in memory is never read
+    //    without the lock: the read takes it then (lockMidRead).
     bool unchangedSinceCache() {
         if (!lockFreeReads || !cacheValid) return false;
         std::uint8_t buf[kHeaderBytes];
@@ -385,30 +415,59 @@ struct NdxFile::Impl {
                std::memcmp(buf + 4, kMagic, 8) == 0 && get32(buf) == checksum(buf + 4, kHeaderBytes - 4);
     }
 
-    // Runs a read: the short way when unchangedSinceCache(), else (or when
-    // a page is missing from memory) under the shared lock.  `c` is the
-    // cursor the read moves; it is put back before the read is run again.
+    // Runs a read: the short way when unchangedSinceCache(), else under the
+    // shared lock.  A page missing from memory on the short way takes the
+    // lock there and then (lockMidRead); only when the index changed
+    // meanwhile is the read run again, from the start, under the lock.
+    // `c` is the cursor the read moves; it is put back before a new run.
     template <class F>
     auto reading(NdxCursor* c, F&& f) -> decltype(f()) {
         if (unchangedSinceCache()) {
             NdxCursor saved;
             if (c) saved = *c;
             lockFree = true;
+            struct Fin {
+                Impl& im;
+                ~Fin() {
+                    im.lockFree = false;
+                    if (im.midLocked) {
+                        lockRange(im.fd, F_UNLCK, kLockOffset, 1, false);
+                        im.midLocked = false;
+                    }
+                }
+            };
             try {
-                auto r = f();
-                lockFree = false;
-                return r;
+                Fin fin{*this};
+                return f();
             } catch (const NeedsLock&) {
-                lockFree = false;
                 if (c) *c = std::move(saved);
-            } catch (...) {
-                lockFree = false;
-                throw;
             }
         }
         Lock lock(*this, false);
         refresh();
         return f();
+    }
+
+    // On the short way, a page that is not in memory: takes the shared
+    // lock and reads the header again.  The same counter, unmarked, means
+    // no writer has begun since the short way looked (counters never come
+    // back, and a writer marks the header before it changes a page, under
+    // the exclusive lock that the shared one now keeps out): the file is
+    // still the tree whose pages are cached, and the read goes on under the
+    // lock, reading pages as a locked read does.  False, and no lock, when
+    // it changed: the read starts again.
+    bool lockMidRead() {
+        if (!lockRange(fd, F_RDLCK, kLockOffset, 1, true)) ioError("bloqueo");
+        std::uint8_t buf[kHeaderBytes];
+        if (preadFull(fd, buf, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && get64(buf + 40) == hdr.counter &&
+            buf[21] == 0 && std::memcmp(buf + 4, kMagic, 8) == 0 &&
+            get32(buf) == checksum(buf + 4, kHeaderBytes - 4)) {
+            midLocked = true;
+            lockFree = false;
+            return true;
+        }
+        lockRange(fd, F_UNLCK, kLockOffset, 1, false);
+        return false;
     }
 
     void writeHeader() {
@@ -525,7 +584,7 @@ struct NdxFile::Impl {
         if (no == 0 || no >= hdr.pageCount) needsRebuild("enlace a una pagina inexistente");
         const std::uint8_t* p = cache.find(no);
         if (!p) {
-            if (lockFree) throw NeedsLock{};
+            if (lockFree && !lockMidRead()) throw NeedsLock{};
             std::uint8_t* s = cache.slot(no);
             try {
                 preadAll(s, kPage, off_t(no) * off_t(kPage));
@@ -927,6 +986,175 @@ struct NdxFile::Impl {
         }
     }
 
+    // ---- Building the whole tree (under the write lock).
+    //
+    // startBuild() marks the header, addEntry() gathers the entries in a
+    // flat buffer, writeTree() sorts them and writes the tree in one run of
+    // pages, leaves first, then the header that ends the write.
+    void startBuild() {
+        // The new counter continues the old one, so that stations holding
+        // the file open see a change; a file without a sound header starts
+        // from the clock, which no earlier counter of that file will equal.
+        std::uint64_t counter = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        {
+            std::uint8_t buf[kHeaderBytes];
+            Header old;
+            if (preadFull(fd, buf, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && decodeHeader(buf, old).empty())
+                counter = old.counter + 1;
+        }
+        Header& h = hdr;
+        h.keyType = char(expr.type());
+        h.keyWidth = std::uint16_t(width);
+        h.layoutHash = layoutHash;
+        h.tableName = tableName;
+        h.exprText = expr.text();
+        h.counter = counter;
+        h.root = 1;
+        h.pageCount = 2;
+        h.freeHead = 0;
+        h.height = 0;
+        h.entries = 0;
+        h.tableCount = 0;
+        h.dirty = 0;
+        touch();
+    }
+
+    // The entry of one record: its key, then its number (big-endian).
+    void addEntry(std::vector<std::uint8_t>& flat, std::string_view rec, std::uint32_t recno) const {
+        std::string key = expr.eval(rec);
+        if (key.size() != width) {
+            padKey(key);  // longer: refused
+            key.resize(width, ' ');
+        }
+        const std::size_t at = flat.size();
+        flat.resize(at + esize);
+        std::memcpy(flat.data() + at, key.data(), width);
+        putRecno(flat.data() + at + width, recno);
+    }
+
+    void writeTree(const std::vector<std::uint8_t>& flat, std::uint64_t tableCount) {
+        const std::size_t es = esize;
+        // Sorted through an array of the entries' first sixteen bytes, as
+        // two big-endian numbers, and their place: an entry of sixteen
+        // bytes or fewer (the usual key) is those two numbers alone, and
+        // is written from them.
+        const std::size_t count = flat.size() / es;
+        std::vector<Orden>& order = scratch().order;
+        order.clear();
+        order.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* e = flat.data() + i * es;
+            std::uint64_t w[2] = {0, 0};
+            std::memcpy(w, e, std::min<std::size_t>(es, 16));
+            order.push_back({__builtin_bswap64(w[0]), __builtin_bswap64(w[1]), std::uint32_t(i)});
+        }
+        auto entry = [&](const Orden& o) { return flat.data() + std::size_t(o.at) * es; };
+        const bool wide = es > 16;
+        std::sort(order.begin(), order.end(), [&](const Orden& a, const Orden& b) {
+            if (a.hi != b.hi) return a.hi < b.hi;
+            if (a.lo != b.lo) return a.lo < b.lo;
+            return wide && std::memcmp(entry(a) + 16, entry(b) + 16, es - 16) < 0;
+        });
+        // A record number given twice keeps one entry.
+        order.erase(std::unique(order.begin(), order.end(),
+                                [&](const Orden& a, const Orden& b) {
+                                    return a.hi == b.hi && a.lo == b.lo &&
+                                           (!wide || std::memcmp(entry(a) + 16, entry(b) + 16, es - 16) == 0);
+                                }),
+                    order.end());
+        auto put = [&](std::uint8_t* out, const Orden& o) {
+            if (wide) {
+                std::memcpy(out, entry(o), es);
+                return;
+            }
+            const std::uint64_t w[2] = {__builtin_bswap64(o.hi), __builtin_bswap64(o.lo)};
+            std::memcpy(out, w, es);
+        };
+        const std::size_t total = order.size();
+
+        // Pages are laid out level by level and written in large runs.
+        // Pages are filled to about nine tenths so that the first inserts
+        // do not all split.
+        constexpr std::size_t kRunPages = 256;
+        std::vector<std::uint8_t>& run = scratch().run;
+        run.clear();
+        run.reserve(kRunPages * kPage);
+        std::uint32_t runFirst = 1;
+        std::uint32_t nextPage = 1;
+        auto flush = [&] {
+            if (!run.empty()) pwriteAll(run.data(), run.size(), off_t(runFirst) * off_t(kPage));
+            run.clear();
+            runFirst = nextPage;
+        };
+        auto newPage = [&]() -> std::uint8_t* {
+            if (run.size() >= kRunPages * kPage) flush();
+            run.resize(run.size() + kPage, 0);
+            ++nextPage;
+            return run.data() + run.size() - kPage;
+        };
+        auto seal = [&](std::uint8_t* p, std::uint32_t no) {
+            put32(p + 4, no);
+            put32(p, checksum(p + 4, kPage - 4));
+        };
+
+        struct Child {
+            std::uint32_t page;
+            std::size_t firstEntry;  // index into order of its first entry
+        };
+        std::vector<Child> level;
+        const std::size_t perLeaf = std::max<std::size_t>(1, leafCap - leafCap / 10);
+        const std::size_t leaves = total == 0 ? 1 : (total + perLeaf - 1) / perLeaf;
+        level.reserve(leaves);
+        for (std::size_t L = 0; L < leaves; ++L) {
+            const std::size_t from = L * perLeaf, to = std::min(total, from + perLeaf);
+            const std::uint32_t no = nextPage;
+            std::uint8_t* p = newPage();
+            p[8] = kLeaf;
+            put16(p + 10, std::uint16_t(to - from));
+            put32(p + 12, L == 0 ? 0 : no - 1);
+            put32(p + 16, L + 1 == leaves ? 0 : no + 1);
+            std::uint8_t* out = p + kPageHead;
+            for (std::size_t i = from; i < to; ++i, out += es) put(out, order[i]);
+            seal(p, no);
+            level.push_back({no, from});
+        }
+        std::uint32_t height = 0;
+        const std::size_t perInner = std::max<std::size_t>(2, innerCap - innerCap / 10 + 1);  // children
+        while (level.size() > 1) {
+            ++height;
+            std::vector<Child> up;
+            const std::size_t groups = (level.size() + perInner - 1) / perInner;
+            up.reserve(groups);
+            for (std::size_t g = 0; g < groups; ++g) {
+                const std::size_t from = g * level.size() / groups, to = (g + 1) * level.size() / groups;
+                const std::uint32_t no = nextPage;
+                std::uint8_t* p = newPage();
+                p[8] = kInner;
+                p[9] = std::uint8_t(height);
+                put16(p + 10, std::uint16_t(to - from - 1));
+                put32(p + 12, level[from].page);
+                for (std::size_t c = from + 1; c < to; ++c) {
+                    std::uint8_t* t = p + kPageHead + (c - from - 1) * (es + 4);
+                    put(t, order[level[c].firstEntry]);
+                    put32(t + es, level[c].page);
+                }
+                seal(p, no);
+                up.push_back({no, level[from].firstEntry});
+            }
+            level = std::move(up);
+        }
+        flush();
+        if (::ftruncate(fd, off_t(nextPage) * off_t(kPage)) != 0) ioError("escritura");
+        hdr.root = level.front().page;
+        hdr.height = height;
+        hdr.pageCount = nextPage;
+        hdr.entries = total;
+        hdr.tableCount = tableCount;
+        endWrite();
+        cache.clear();
+        cacheValid = true;
+    }
+
     // ---- Whole-tree check.
     void verifyPage(std::uint32_t no, int level, const std::string* lo, const std::string* hi,
                     std::uint64_t& entries, std::vector<std::uint32_t>& leaves, std::uint32_t& seen) {
@@ -1024,143 +1252,55 @@ NdxFile NdxFile::create(const std::string& path, const KeyExpr& expr, const Tabl
 }
 
 void NdxFile::rebuild(const RecordSource& records) {
-    Impl* im = impl_.get();
-    const KeyExpr& expr = im->expr;
-    Impl::Lock lock(*im, true);
-    Impl::DeadMarks dead(*im);
+    NdxFile* self = this;
+    rebuildAll(std::span<NdxFile* const>(&self, 1), records);
+}
 
-    // The new counter continues the old one, so that stations holding the
-    // file open see a change; a file without a sound header starts from the
-    // clock, which no earlier counter of that file will equal.
-    std::uint64_t counter = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    {
-        std::uint8_t buf[kHeaderBytes];
-        Header old;
-        if (preadFull(im->fd, buf, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && decodeHeader(buf, old).empty()) counter = old.counter + 1;
+void NdxFile::rebuildAll(std::span<NdxFile* const> files, const RecordSource& records) {
+    // Each index is locked for writing, in the order of the files'
+    // identities, so that two stations rebuilding the same indexes take
+    // their locks in one order; a file named twice is built once (the
+    // other handle sees the new tree by its change counter).
+    struct Uno {
+        Impl* im;
+        dev_t dev;
+        ino_t ino;
+    };
+    std::vector<Uno> todos;
+    for (NdxFile* f : files) {
+        struct stat st {};
+        if (::fstat(f->impl_->fd, &st) != 0) f->impl_->ioError("lectura");
+        todos.push_back({f->impl_.get(), st.st_dev, st.st_ino});
     }
-    Header& h = im->hdr;
-    h.keyType = char(expr.type());
-    h.keyWidth = std::uint16_t(im->width);
-    h.layoutHash = im->layoutHash;
-    h.tableName = im->tableName;
-    h.exprText = expr.text();
-    h.counter = counter;
-    h.root = 1;
-    h.pageCount = 2;
-    h.freeHead = 0;
-    h.height = 0;
-    h.entries = 0;
-    h.tableCount = 0;
-    h.dirty = 0;
-    im->touch();
-
-    // Every entry, sorted: key bytes then record number (big-endian).  The
-    // index is up to date with the table up to the highest record number.
-    const std::size_t es = im->esize, w = im->width;
-    std::vector<std::uint8_t> flat;
+    std::sort(todos.begin(), todos.end(), [](const Uno& a, const Uno& b) {
+        return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+    });
+    todos.erase(std::unique(todos.begin(), todos.end(),
+                            [](const Uno& a, const Uno& b) { return a.dev == b.dev && a.ino == b.ino; }),
+                todos.end());
+    std::deque<Impl::Lock> locks;
+    std::deque<Impl::DeadMarks> dead;
+    for (const Uno& u : todos) locks.emplace_back(*u.im, true);
+    std::vector<std::vector<std::uint8_t>>& flats = scratch().flats;
+    if (flats.size() < todos.size()) flats.resize(todos.size());
+    for (auto& f : flats) f.clear();
+    for (std::size_t i = 0; i < todos.size(); ++i) {
+        dead.emplace_back(*todos[i].im);
+        todos[i].im->startBuild();
+    }
+    // One pass over the table: each record's entry under every index.
+    std::uint64_t tableCount = 0;
     std::string_view rec;
     std::uint32_t recno = 0;
     while (records(rec, recno)) {
-        std::string key = expr.eval(rec);
-        if (key.size() != w) im->padKey(key);  // longer: refused
-        key.resize(w, ' ');
-        std::size_t at = flat.size();
-        flat.resize(at + es);
-        std::memcpy(flat.data() + at, key.data(), w);
-        putRecno(flat.data() + at + w, recno);
-        h.tableCount = std::max<std::uint64_t>(h.tableCount, recno);
+        for (std::size_t i = 0; i < todos.size(); ++i) todos[i].im->addEntry(flats[i], rec, recno);
+        tableCount = std::max<std::uint64_t>(tableCount, recno);
     }
-    std::size_t total = flat.size() / es;
-    std::vector<std::uint32_t> order(total);
-    for (std::size_t i = 0; i < total; ++i) order[i] = std::uint32_t(i);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::memcmp(flat.data() + a * es, flat.data() + b * es, es) < 0;
-    });
-    // A record number given twice keeps one entry.
-    order.erase(std::unique(order.begin(), order.end(),
-                            [&](std::uint32_t a, std::uint32_t b) {
-                                return std::memcmp(flat.data() + a * es, flat.data() + b * es, es) == 0;
-                            }),
-                order.end());
-    total = order.size();
-
-    // Pages are laid out level by level and written in large runs.  Pages
-    // are filled to about nine tenths so that the first inserts do not all
-    // split.
-    std::vector<std::uint8_t> run;
-    std::uint32_t runFirst = 1;
-    std::uint32_t nextPage = 1;
-    auto flush = [&] {
-        if (!run.empty()) im->pwriteAll(run.data(), run.size(), off_t(runFirst) * off_t(kPage));
-        run.clear();
-        runFirst = nextPage;
-    };
-    auto newPage = [&]() -> std::uint8_t* {
-        if (run.size() >= 256 * kPage) flush();
-        run.resize(run.size() + kPage, 0);
-        ++nextPage;
-        return run.data() + run.size() - kPage;
-    };
-    auto seal = [&](std::uint8_t* p, std::uint32_t no) {
-        put32(p + 4, no);
-        put32(p, checksum(p + 4, kPage - 4));
-    };
-
-    struct Child {
-        std::uint32_t page;
-        std::size_t firstEntry;  // index into order of its first entry
-    };
-    std::vector<Child> level;
-    std::size_t perLeaf = std::max<std::size_t>(1, im->leafCap - im->leafCap / 10);
-    std::size_t leaves = total == 0 ? 1 : (total + perLeaf - 1) / perLeaf;
-    for (std::size_t L = 0; L < leaves; ++L) {
-        std::size_t from = L * perLeaf, to = std::min(total, from + perLeaf);
-        std::uint32_t no = nextPage;
-        std::uint8_t* p = newPage();
-        p[8] = kLeaf;
-        put16(p + 10, std::uint16_t(to - from));
-        put32(p + 12, L == 0 ? 0 : no - 1);
-        put32(p + 16, L + 1 == leaves ? 0 : no + 1);
-        for (std::size_t i = from; i < to; ++i)
-            std::memcpy(p + kPageHead + (i - from) * es, flat.data() + std::size_t(order[i]) * es, es);
-        seal(p, no);
-        level.push_back({no, from});
+    for (std::size_t i = 0; i < todos.size(); ++i) {
+        todos[i].im->writeTree(flats[i], tableCount);
+        // Marks of stations that had died before the build are answered by it.
+        dead[i].clear();
     }
-    std::uint32_t height = 0;
-    std::size_t perInner = std::max<std::size_t>(2, im->innerCap - im->innerCap / 10 + 1);  // children
-    while (level.size() > 1) {
-        ++height;
-        std::vector<Child> up;
-        std::size_t groups = (level.size() + perInner - 1) / perInner;
-        for (std::size_t g = 0; g < groups; ++g) {
-            std::size_t from = g * level.size() / groups, to = (g + 1) * level.size() / groups;
-            std::uint32_t no = nextPage;
-            std::uint8_t* p = newPage();
-            p[8] = kInner;
-            p[9] = std::uint8_t(height);
-            put16(p + 10, std::uint16_t(to - from - 1));
-            put32(p + 12, level[from].page);
-            for (std::size_t c = from + 1; c < to; ++c) {
-                std::uint8_t* t = p + kPageHead + (c - from - 1) * (es + 4);
-                std::memcpy(t, flat.data() + std::size_t(order[level[c].firstEntry]) * es, es);
-                put32(t + es, level[c].page);
-            }
-            seal(p, no);
-            up.push_back({no, level[from].firstEntry});
-        }
-        level = std::move(up);
-    }
-    flush();
-    if (::ftruncate(im->fd, off_t(nextPage) * off_t(kPage)) != 0) im->ioError("escritura");
-    h.root = level.front().page;
-    h.height = height;
-    h.pageCount = nextPage;
-    h.entries = total;
-    im->endWrite();
-    im->cache.clear();
-    im->cacheValid = true;
-    // Marks of stations that had died before the build are answered by it.
-    dead.clear();
 }
 
 NdxFile NdxFile::open(const std::string& path, const KeyExpr& expr, const TableSignature& table,

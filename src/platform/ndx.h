@@ -122,8 +122,11 @@ private:
 
 class NdxFile {
 public:
-    // Pages kept in memory per open index.
-    static constexpr std::size_t kDefaultCachePages = 128;
+    // Pages kept in memory per open index, at most: 16 MiB, enough for
+    // every page of an index of about a million short keys, so that the
+    // seeks of a table that size find their pages in memory.  Pages take
+    // memory only as they are read.
+    static constexpr std::size_t kDefaultCachePages = 4096;
     // Feeds the records of the table to create(): stores the next record
     // and its number and returns true, or returns false at the end.
     using RecordSource = std::function<bool(std::string_view& record, std::uint32_t& recno)>;
@@ -142,6 +145,9 @@ public:
     // while it runs may have written its record after the build read it,
     // so its mark stays and the next open or write rebuilds again.
     void rebuild(const RecordSource& records);
+    // rebuild() of several open indexes of one table, reading its records
+    // once for all of them.
+    static void rebuildAll(std::span<NdxFile* const> files, const RecordSource& records);
 
     // Opens an existing index.  The header must carry `expr`'s text (same
     // bytes, letter case aside), its key type and width, and the table's

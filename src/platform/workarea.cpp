@@ -760,6 +760,32 @@ std::uint32_t WorkArea::importSdf(const std::string& textFile) {
 
 namespace {
 
+// Every record of a table in record order, read in large blocks, for the
+// building of indexes.
+class LectorTabla {
+public:
+    explicit LectorTabla(const DbfTable& t) : t_(t), len_(std::size_t(t.recordLength())) {}
+    bool operator()(std::string_view& rec, std::uint32_t& recno) {
+        if (k_ == have_) {
+            base_ += have_;
+            // About a megabyte a read.
+            have_ = t_.readRecords(base_, std::max<std::uint32_t>(64, std::uint32_t((1u << 20) / len_)), block_);
+            k_ = 0;
+            if (have_ == 0) return false;
+        }
+        rec = std::string_view(block_.data() + std::size_t(k_) * len_, len_);
+        recno = base_ + k_;
+        ++k_;
+        return true;
+    }
+
+private:
+    const DbfTable& t_;
+    std::size_t len_;
+    std::string block_;
+    std::uint32_t base_ = 1, have_ = 0, k_ = 0;
+};
+
 std::vector<FieldDesc> descs(const DbfTable& t) {
     std::vector<FieldDesc> d;
     d.reserve(t.fields().size());
@@ -811,21 +837,8 @@ void WorkArea::buildIndex(size_t i) {
     } catch (const KeyExprError& e) {
         throw DbfError(DbfErrc::BadValue, host, e.what());
     }
-    std::string block;
-    std::uint32_t base = 1, have = 0, k = 0;
-    const size_t len = size_t(table_->recordLength());
-    NdxFile::RecordSource source = [&](std::string_view& rec, std::uint32_t& recno) {
-        if (k == have) {
-            base += have;
-            have = table_->readRecords(base, 512, block);
-            k = 0;
-            if (have == 0) return false;
-        }
-        rec = std::string_view(block.data() + size_t(k) * len, len);
-        recno = base + k;
-        ++k;
-        return true;
-    };
+    LectorTabla lector(*table_);
+    NdxFile::RecordSource source = [&](std::string_view& rec, std::uint32_t& recno) { return lector(rec, recno); };
     try {
         if (i < indexes_.size()) indexes_[i].rebuild(source);
         else indexes_.push_back(NdxFile::create(host, expr, TableSignature::of(stem(table_->path()), d), source));
@@ -890,7 +903,18 @@ void WorkArea::orden(int n) {
 
 void WorkArea::reindex() {
     need();
-    for (size_t i = 0; i < indexes_.size(); ++i) buildIndex(i);
+    // Every index of the list in one pass over the table.
+    std::vector<NdxFile*> todos;
+    for (NdxFile& ix : indexes_) todos.push_back(&ix);
+    if (!todos.empty()) {
+        LectorTabla lector(*table_);
+        try {
+            NdxFile::rebuildAll(todos, [&](std::string_view& rec, std::uint32_t& recno) { return lector(rec, recno); });
+        } catch (const NdxError& e) {
+            throw DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io, indexes_.front().path(),
+                           e.what());
+        }
+    }
     goTop();
 }
 

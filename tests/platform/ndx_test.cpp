@@ -766,5 +766,110 @@ TEST_F(NdxTest, ConcurrentWritersLoseNothing) {
     f.verify();
 }
 
+// Several indexes of one table built in one pass over its records: each
+// is the index a build of its own gives (the same entries in the same
+// order, equal keys in record order, a record number given twice kept
+// once), up to date with the highest record number, and a handle that had
+// the old file open finds the new tree.  Keys narrower and wider than
+// eight bytes both sort whole.
+TEST_F(NdxTest, SeveralIndexesBuiltInOnePassMatchTheirOwnBuilds) {
+    const char* const exprs[] = {"str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", "CLAVE", "RENTANUM",
+                                 "CLAVE+APARTADO+str(RENTANUM,3)+str(DECLANUM,1)+CLAVE"};
+    TableSignature sig = TableSignature::of("RENTA14", kItems);
+    std::vector<std::string> recs;
+    std::mt19937 rng(11);
+    const char* const aps[] = {"A ", "C1", "B ", "  "};
+    const char* const cls[] = {"BA", "  ", "FA", "B"};
+    for (int i = 0; i < 5000; ++i)
+        recs.push_back(item(int(rng() % 40), int(rng() % 4), aps[rng() % 4], cls[rng() % 4]));
+    std::vector<std::string> old(recs.size(), item(1, 1, "ZZ", "ZZ"));
+    std::vector<NdxFile> files, solos;
+    for (std::size_t k = 0; k < std::size(exprs); ++k) {
+        KeyExpr e = KeyExpr::compile(exprs[k], kItems);
+        files.push_back(build(path(("I" + std::to_string(k) + ".NDX").c_str()), e, sig, old));
+        solos.push_back(build(path(("S" + std::to_string(k) + ".NDX").c_str()), e, sig, recs));
+    }
+    NdxFile other = NdxFile::open(path("I0.NDX"), files[0].expr(), sig);
+    std::vector<std::uint32_t> got;
+    ASSERT_EQ(other.collect("  11ZZ", got), recs.size());
+
+    // The records as a table reader gives them, record 17 twice.
+    std::size_t i = 0;
+    bool again = false;
+    std::vector<NdxFile*> all;
+    for (NdxFile& f : files) all.push_back(&f);
+    NdxFile::rebuildAll(all, [&](std::string_view& rec, std::uint32_t& recno) {
+        if (i == recs.size()) return false;
+        rec = recs[i];
+        recno = std::uint32_t(i + 1);
+        if (i == 16 && !again) again = true;
+        else ++i;
+        return true;
+    });
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(exprs[k]);
+        files[k].verify();
+        EXPECT_EQ(files[k].count(), recs.size());
+        EXPECT_EQ(files[k].tableCount(), recs.size());
+        EXPECT_EQ(walkForward(files[k]), walkForward(solos[k]));
+        EXPECT_EQ(walkBackward(files[k]), walkBackward(solos[k]));
+    }
+    EXPECT_EQ(other.collect("  11ZZ", got), 0u);
+    EXPECT_EQ(walkForward(other), walkForward(solos[0]));
+
+    // The same file twice in the list is built, and stays sound.
+    NdxFile twice = NdxFile::open(path("I1.NDX"), files[1].expr(), sig);
+    std::vector<NdxFile*> same = {&files[1], &twice};
+    i = 0;
+    NdxFile::rebuildAll(same, [&](std::string_view& rec, std::uint32_t& recno) {
+        if (i == recs.size()) return false;
+        rec = recs[i];
+        recno = std::uint32_t(++i);
+        return true;
+    });
+    twice.verify();
+    EXPECT_EQ(walkForward(twice), walkForward(solos[1]));
+}
+
+// A handle whose cache holds only a few of the index's pages answers every
+// seek and walk as the tree stands, while another handle keeps changing
+// it: pages missing from memory are read on the way (under the lock, the
+// tree checked unchanged) or the read runs again on the new tree.
+TEST_F(NdxTest, SmallCacheReadsMatchTheTreeWhileAnotherHandleWrites) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", kItems);
+    TableSignature sig = TableSignature::of("RENTA14", kItems);
+    std::vector<std::string> recs;
+    for (int i = 0; i < 20000; ++i) recs.push_back(item(i % 500, i % 3, "A ", ""));
+    build(path("R.NDX"), e, sig, recs);
+    NdxFile small = NdxFile::open(path("R.NDX"), e, sig, 8);
+    NdxFile writer = NdxFile::open(path("R.NDX"), e, sig);
+    std::multiset<std::pair<std::string, std::uint32_t>> model;
+    for (std::size_t i = 0; i < recs.size(); ++i) model.emplace(small.keyOf(recs[i]), std::uint32_t(i + 1));
+    std::mt19937 rng(5);
+    std::uint32_t next = std::uint32_t(recs.size());
+    for (int round = 0; round < 300; ++round) {
+        if (round % 3 == 0) {
+            const std::string k = small.keyOf(item(int(rng() % 500), int(rng() % 3), "B ", ""));
+            writer.insert(k, ++next);
+            model.emplace(k, next);
+        }
+        const int fam = int(rng() % 500), dec = int(rng() % 3);
+        const std::string prefix = small.keyOf(item(fam, dec, "A ", "")).substr(0, 4);
+        std::vector<std::uint32_t> expect;
+        for (auto it = model.lower_bound({prefix, 0}); it != model.end() && it->first.starts_with(prefix); ++it)
+            expect.push_back(it->second);
+        std::vector<std::uint32_t> got;
+        NdxCursor c;
+        if (small.seek(c, prefix) == SeekResult::Found) {
+            do got.push_back(c.recno());
+            while (small.next(c) && c.key().starts_with(prefix));
+        }
+        ASSERT_EQ(got, expect) << "round " << round;
+        ASSERT_EQ(small.collect(prefix, got), expect.size());
+        ASSERT_EQ(got, expect);
+    }
+    EXPECT_EQ(small.count(), model.size());
+}
+
 }  // namespace
 }  // namespace qdx
