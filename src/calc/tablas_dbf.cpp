@@ -212,15 +212,16 @@ const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
     g.family = family;
     g.digit = digit;
     // Counted in only once read: a failed reading leaves no half group.
-    leeGrupo(family, digit, g.elementos);
+    leeGrupo(family, digit, g.elementos, a_->porDeclarante, renta_.orden());
     ++usados_;
     return g.elementos;
 }
 
 void DbfCalcTables::grupoClases(int family, int digit, std::vector<Elemento>& out) {
     const int antes = renta_.orden();
-    if (antes == ordenClases_) {
-        leeGrupo(family, digit, out, false);
+    Familia& f = a_->porClase;
+    if (antes == ordenClases_ || (f.familia == family && f.orden == ordenClases_)) {
+        leeGrupo(family, digit, out, f, ordenClases_, false);
         return;
     }
     // The order the caller had, back on every way out.
@@ -232,7 +233,17 @@ void DbfCalcTables::grupoClases(int family, int digit, std::vector<Elemento>& ou
         }
     } vuelta{renta_, antes};
     renta_.orden(ordenClases_);
-    leeGrupo(family, digit, out, false);
+    leeGrupo(family, digit, out, f, ordenClases_, false);
+}
+
+// True when the area's order leads with the family number and the
+// declarant digit, so that a family's records hold its groups one after
+// another.
+bool DbfCalcTables::ordenPorDeclarante() {
+    std::string e;
+    for (char c : renta_.expresionOrden())
+        if (c != ' ') e += asciiUpper(c);
+    return e.starts_with("STR(RENTANUM,3)+STR(DECLANUM,1)");
 }
 
 namespace {
@@ -277,9 +288,42 @@ void DbfCalcTables::preparaFormato(const DbfTable& t) {
     fm.campos = campos;
 }
 
-void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out, bool importes) {
-    const std::string key = Num(family).str(3) + std::to_string(digit);
-    if (renta_.grupoClave(key, a_->leidos) == 0) {
+void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out, Familia& f, int orden,
+                             bool importes) {
+    // A family read under `orden` serves; else the area stands in that
+    // order now, and the records are read.
+    if (!(f.familia == family && f.orden == orden)) {
+        if (!ordenPorDeclarante()) {
+            // Group by group under an order of another shape.
+            f.familia = -1;
+            const std::string key = Num(family).str(3) + std::to_string(digit);
+            renta_.grupoClave(key, a_->leidos);
+            pasaElementos(a_->leidos, 0, a_->leidos.size(), family, digit, out, importes);
+            return;
+        }
+        // The whole family in one pass; its records' digits as the index
+        // orders them (the key's digit is the record's DECLANUM).
+        f.familia = -1;
+        renta_.grupoClave(Num(family).str(3), f.registros);
+        const DbfField& fDec = renta_.table().field("DECLANUM");
+        f.digitos.resize(f.registros.size());
+        for (size_t i = 0; i < f.registros.size(); ++i)
+            f.digitos[i] = static_cast<int>(centimos(fDec, f.registros.record(i)) / 100);
+        f.familia = family;
+        f.orden = orden;
+    }
+    // The digit's records stand together.
+    size_t desde = 0;
+    while (desde < f.digitos.size() && f.digitos[desde] != digit) ++desde;
+    size_t hasta = desde;
+    while (hasta < f.digitos.size() && f.digitos[hasta] == digit) ++hasta;
+    pasaElementos(f.registros, desde, hasta, family, digit, out, importes);
+}
+
+// Records desde..hasta of `g` into elements.
+void DbfCalcTables::pasaElementos(const GrupoRegistros& g, size_t desde, size_t hasta, int family, int digit,
+                                  std::vector<Elemento>& out, bool importes) {
+    if (desde >= hasta) {
         out.clear();
         return;
     }
@@ -292,11 +336,11 @@ void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out, 
     const size_t nValores = importes ? fm.importes.size() : 0;
     // The elements already there are overwritten whole: their strings
     // keep their storage.
-    out.resize(a_->leidos.size());
-    for (size_t i = 0; i < a_->leidos.size(); ++i) {
-        const std::string_view rec = a_->leidos.record(i);
-        Elemento& e = out[i];
-        e.recno = static_cast<long>(a_->leidos.recnos[i]);
+    out.resize(hasta - desde);
+    for (size_t i = desde; i < hasta; ++i) {
+        const std::string_view rec = g.record(i);
+        Elemento& e = out[i - desde];
+        e.recno = static_cast<long>(g.recnos[i]);
         e.rentanum = family;
         e.declanum = digit;
         e.apartado.assign(fieldBytes(fAp, rec));

@@ -30,6 +30,8 @@ public:
         cache_.clear();
         miembros_.clear();
         familiaLeida_ = -1;
+        a_->porDeclarante.familia = -1;
+        a_->porClase.familia = -1;
         if (acumulacion) usados_ = 0;
     }
     long buscaMiembro(long regislis, int family, int digit) override;
@@ -69,9 +71,26 @@ public:
     };
 
 private:
-    // The group of `family` and `digit` under the area's current order;
-    // without `importes` the amounts VALOR1.. are left at 0.
-    void leeGrupo(int family, int digit, std::vector<Elemento>& out, bool importes = true);
+    // Every RENTA14 record of one family under one order that leads with
+    // the family and the declarant digit, read in one pass over the index
+    // and the table, with each record's digit: the element groups of all
+    // its declarants, one after another in index order.
+    struct Familia {
+        int familia = -1;  // the family read; -1 none
+        int orden = 0;     // under this order
+        GrupoRegistros registros;
+        std::vector<int> digitos;
+    };
+
+    // The group of `family` and `digit` under order `orden`; without
+    // `importes` the amounts VALOR1.. are left at 0.  Taken from the
+    // family's records in `f`, read once for every digit of the family,
+    // when the order leads with family and digit; else read on its own.
+    // A read runs under the area's current order, which is `orden` then.
+    void leeGrupo(int family, int digit, std::vector<Elemento>& out, Familia& f, int orden, bool importes = true);
+    bool ordenPorDeclarante();
+    void pasaElementos(const GrupoRegistros& g, std::size_t desde, std::size_t hasta, int family, int digit,
+                       std::vector<Elemento>& out, bool importes);
     void preparaFormato(const DbfTable& t);
     void anotaMiembro(const DbfTable* t, const DbfField& fDec, long recno, std::string_view rec);
     bool miembrosDelGrupo(long regislis, int family);
@@ -111,6 +130,8 @@ private:
         std::deque<Grupo> grupos;
         GrupoRegistros familia;  // the LISTA14 records of the family last searched
         GrupoRegistros leidos;   // the RENTA14 records of the group being read
+        Familia porDeclarante;   // the family under the order of the groups
+        Familia porClase;        // the family under the class order
         Formato formato;
     };
     static std::unique_ptr<Almacen>& sobrante();

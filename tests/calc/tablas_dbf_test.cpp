@@ -256,3 +256,59 @@ TEST_P(Miembros, GrupoPorClases) {
         comprueba(m);
     }
 }
+
+// A family's records are read once for all its declarants: every digit's
+// group, in the order of the groups and under the class order, is the
+// group the tables in memory give, whatever digits the family has and in
+// whatever order they are asked for; neighbouring families and deleted
+// records stay out.
+TEST(TablasDbf, TodosLosGruposDeUnaFamiliaDeUnaLectura) {
+    MemTables m;
+    m.addLista(6, 0);
+    m.addLista(7, 0);
+    m.addLista(8, 0);
+    const char* const aps[] = {"F2", "A ", "C1", "B ", "J1"};
+    const char* const cls[] = {"BA", "  ", "A ", "F1"};
+    int k = 0;
+    for (int fam : {6, 7, 8, 7, 6, 7})
+        for (int d : {3, 0, 1, 3, 1}) {
+            Elemento& e = m.addElemento(fam, d, aps[k % 5], "T" + std::to_string(k));
+            e.clave = cls[k % 4];
+            e.valor = 100 * k;
+            e.set(1 + k % 45, Num(k));
+            if (++k % 7 == 0) m.borraElemento(e.recno);
+        }
+    TablasDbf td(m);
+    CalcTables& t = td.tablas();
+    auto igual = [](const std::vector<Elemento>& a, const std::vector<Elemento>& b, bool importes) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].recno, b[i].recno);
+            EXPECT_EQ(a[i].declanum, b[i].declanum);
+            EXPECT_EQ(a[i].apartado, b[i].apartado);
+            EXPECT_EQ(a[i].clave, b[i].clave);
+            EXPECT_EQ(a[i].texto, b[i].texto);
+            EXPECT_EQ(a[i].valor, b[i].valor);
+            if (importes) {
+                EXPECT_EQ(a[i].cents, b[i].cents);
+            }
+        }
+    };
+    for (const std::vector<int>& pedidos : {std::vector<int>{0, 1, 2, 3}, {3, 1, 0}, {2}}) {
+        t.inicio(true);
+        m.inicio(true);
+        for (int d : pedidos) {
+            SCOPED_TRACE("digito " + std::to_string(d));
+            {
+                SCOPED_TRACE("grupos");
+                igual(t.grupoLeido(7, d), m.grupoLeido(7, d), true);
+            }
+            std::vector<Elemento> a, b;
+            t.grupoClases(7, d, a);
+            m.grupoClases(7, d, b);
+            SCOPED_TRACE("clases");
+            igual(a, b, false);
+        }
+        EXPECT_EQ(td.renta().orden(), 1);
+    }
+}
