@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -295,11 +296,15 @@ Construida construye(Qdx& q, int area, const std::function<void(DbfTable&)>& lle
     return c;
 }
 
-void borraAparte(const std::vector<Construida>& hechas) {
+// Removes whatever was built aside for the tables of these areas, also a
+// table left half filled.
+void borraAparte(const Qdx& q, std::span<const int> areas) {
     std::error_code ec;
-    for (const Construida& c : hechas) {
-        fs::remove(c.nueva, ec);
-        for (const auto& [a, v] : c.indices) fs::remove(a, ec);
+    for (int area : areas) {
+        const AreaTabla& t = mant::tablaDeArea(area);
+        if (const auto p = q.rutas.resolve(std::string(t.tabla) + ".NUE")) fs::remove(*p, ec);
+        for (const IndexSpec& ix : t.indices)
+            if (const auto p = q.rutas.resolve(aparte(ix.file))) fs::remove(*p, ec);
     }
 }
 
@@ -380,12 +385,12 @@ ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta) {
             for (const auto& p : c.indices) pares.push_back(p);
         }
         colocadas = colocaFicheros(pares);
-    } catch (const DbfError&) {
-        colocadas = false;
-    } catch (const NdxError&) {
+    } catch (const std::exception&) {
+        // Last year's tables unreadable, a value that does not fit, a full
+        // disk: what was built aside goes, the live tables stay.
         colocadas = false;
     }
-    if (!colocadas) borraAparte(hechas);
+    if (!colocadas) borraAparte(q, kAreas);
     // The old files held open here go; the tables are opened shared again,
     // the new ones with the index files built beside them.
     mant::reabreCompartidas(q, kAreas);

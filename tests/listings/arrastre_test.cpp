@@ -227,6 +227,9 @@ expect-end
     EXPECT_TRUE(r.busquedaClave("  31D "));
     EXPECT_EQ(r.getN("VALORANT"), Num(12000));
 
+    for (const char* aparte : {"LISTA14.NUE", "RENTA14.NUE", "LISTA14.NUX", "RENTA14.NUX", "IMPRE14.NUX",
+                               "PATRI14.NUX", "LISTA14.DBF.ANT", "RENTA14.DBF.ANT"})
+        EXPECT_FALSE(fs::exists(aparte)) << aparte;
     EXPECT_TRUE(fs::exists("RENPUENT.POS"));
     EXPECT_FALSE(fs::exists("RENPUENT.NEG"));
     Settings guardados = initialSettings();
@@ -250,7 +253,7 @@ expect-end
 // of this year's tables stay as they were, and nothing is left aside.
 TEST_F(Arrastre, FallosDejanAmbasTablas) {
     const std::string cabecera = qdxtest::leeFichero("RENTA13/RENTA13.DBF").substr(0, 40);
-    for (int caso = 0; caso < 2; ++caso) {
+    for (int caso = 0; caso < 3; ++caso) {
         SCOPED_TRACE(caso);
         std::unique_ptr<qdxtest::Station> otra;
         const char* mensaje = "¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR ";
@@ -263,6 +266,22 @@ TEST_F(Arrastre, FallosDejanAmbasTablas) {
                 }
             });
             ASSERT_EQ(otra->receive(), '1');
+        } else if (caso == 1) {
+            // A RENTA13 whose last bank account holds an amount too wide for
+            // this year's field: it fails after LISTA14 was built aside.
+            std::vector<DbfField> campos = layoutAnterior("RENTA14", "ELEMENTO");
+            for (DbfField& f : campos)
+                if (f.name == "VALOR1") f.length = 20;
+            fs::remove("RENTA13/RENTA13.DBF");
+            DbfTable::create("RENTA13/RENTA13.DBF", campos);
+            WorkAreas db;
+            WorkArea& r = db.use(1, "RENTA13/RENTA13.DBF", "RENTA13", OpenMode::Exclusive);
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_TRUE(r.appendBlank());
+                r.replace({{"RENTANUM", 3}, {"CLAVE", "BA"}});
+            }
+            r.replace("VALOR1", *Num::parse("123456789012345.00"));
+            mensaje = "¡ NO SE HAN RECUPERADO LAS CABECERAS: NADA CAMBIADO ! Pulse una tecla";
         } else {
             // A RENTA13 header that declares records the file does not hold.
             std::string datos = cabecera;
