@@ -148,6 +148,12 @@ constexpr BloqueRegistrado kBloques[] = {
     {"l1", 60, Plantilla, "VISUROL1 (summary 1)"},
     {"l2", 67, Plantilla, "VISUROL2 (summary 2)"},
     {"l3", 39, Plantilla, "VISUROL3 (summary 3)"},
+
+    // Wealth-tax return viewer: the page index from row 8 (its marks on
+    // rows 13 to 17), pages 1 and 9 (10 and 32 lines) and page 10.
+    {"ro", 10, Plantilla, "ENTVISPA (page index)"},
+    {"l ", 42, Plantilla, "VISPA9 (pages 1 and 9)"},
+    {"l0", 33, Plantilla, "VISPA10 (page 10)"},
 };
 
 }  // namespace

@@ -99,6 +99,9 @@ std::string discoPatrimonio(const DeclaracionPatrimonio& d);
 // member's own.  "A1" is the main homes of class A ("H" at TEXTO position
 // 2), "A " every other class A item.
 std::vector<BienPatrimonio> bienesClase(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clase);
+// Every item of a stored class for the member, in the same order, class A
+// whole (main homes among the others, as they come).
+std::vector<BienPatrimonio> bienesDeClave(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clave);
 
 // The whole file in memory (no list, no disk).  Throws CampoNoCabe for a
 // number that does not fit its field and std::logic_error for a sheet body

@@ -447,22 +447,39 @@ void IMPPAD(Qdx& q, HojaPatrimonio& h) {
 
 }  // namespace
 
-std::vector<BienPatrimonio> bienesClase(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clase) {
+namespace {
+
+// The member's items of a stored class in the form's order, those that
+// `toma` accepts by their TEXTO.
+template <typename Filtro>
+std::vector<BienPatrimonio> bienesFiltrados(Qdx& q, const DeclaracionPatrimonio& d, const std::string& clave,
+                                            Filtro toma) {
     std::vector<BienPatrimonio> bienes;
     WorkArea& r = q.db.area(kAreaRenta14);
-    const bool vivienda = clase == "A1";
-    const std::string clave = vivienda ? std::string("A ") : std::string(clase);
     auto recorre = [&](int declarante, const Num& parte) {
         recorreClave(r, kOrdenPatrimonio, claveDeclaranteClase(d.MNUMERO, declarante, clave), [&](WorkArea& e) {
             const std::string texto = e.getC("TEXTO");
-            if (clave == "A " && (texto.size() > 1 && texto[1] == 'H') != vivienda) return true;
-            bienes.push_back({texto, round2(e.getN("VALOR") * parte)});
+            if (toma(texto)) bienes.push_back({texto, round2(e.getN("VALOR") * parte)});
             return true;
         });
     };
     if (d.MDECLAR == 1 || d.MDECLAR == 2) recorre(0, Num::ratio(1, 2));
     recorre(d.MDECLAR, Num(1));
     return bienes;
+}
+
+}  // namespace
+
+std::vector<BienPatrimonio> bienesClase(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clase) {
+    const bool vivienda = clase == "A1";
+    const std::string clave = vivienda ? std::string("A ") : std::string(clase);
+    return bienesFiltrados(q, d, clave, [&](const std::string& texto) {
+        return clave != "A " || (texto.size() > 1 && texto[1] == 'H') == vivienda;
+    });
+}
+
+std::vector<BienPatrimonio> bienesDeClave(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clave) {
+    return bienesFiltrados(q, d, padRight(clave, 2), [](const std::string&) { return true; });
 }
 
 const std::map<std::string, EscritorPatrimonio, std::less<>>& escritoresPatrimonio() {

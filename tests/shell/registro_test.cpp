@@ -43,7 +43,6 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
 const std::map<std::string, std::string> kPorConstruir = {
     {"ENTRADES", "office utilities menu (main menu 6)"},
     {"ENTRAERR", "errors of the PDF step (family menu 9)"},
-    {"ENTVISPA", "wealth-tax return viewer (family menu 6)"},
     {"IMPRDIRE", "direct preparation of the family's returns (family menu 8)"},
 };
 

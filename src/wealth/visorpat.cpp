@@ -1,0 +1,736 @@
+#include "wealth/visorpat.h"
+
+#include <memory>
+#include <optional>
+
+#include "platform/cp850.h"
+#include "platform/frontend.h"
+#include "platform/keyboard.h"
+#include "platform/text.h"
+#include "kit/areas.h"
+#include "kit/familia.h"
+#include "kit/fields.h"
+#include "kit/textos.h"
+#include "kit/windows.h"
+#include "families/declaran.h"
+#include "families/lista14.h"
+#include "registros/clases.h"
+#include "registros/texto.h"
+#include "wealth/calcpat.h"
+#include "wealth/entrapat.h"
+
+namespace qdx {
+
+namespace {
+
+constexpr std::string_view kTituloPantallaPat = " 1.6.- VISUALIZAR PATRIMONIO POR PANTALLA ";
+constexpr std::string_view kTituloImpresoraPat = " 1.6.- VISUALIZAR PATRIMONIO POR IMPRESORA ";
+constexpr std::string_view kRespuestasPantallaPat = "1 2 3 4 5 6 7 8 9 10";
+constexpr std::string_view kRespuestasImpresoraPat = "9 102 3 4 5 6 7 8 1 00";
+constexpr std::string_view kFicheroVispatri = "VISPATRI.TXT";
+constexpr std::string_view kMascaraPat = "99,999,999.99";
+constexpr std::string_view kMascaraPatAncha = "999999,999.99";
+constexpr std::string_view kMascaraExencion = "999,999.99";
+// Rows of items on one screen of a class, from row 8.
+constexpr int kFilasClase = 10;
+constexpr int kPrimeraFilaClase = 8;
+
+int numeroPaginaPat(std::string_view codigo) { return static_cast<int>(Num::val(codigo).toLong()); }
+
+// The screen's total: the wider mask above 9,999,999.99.
+std::string totalPantalla(const Num& x) {
+    static const Num kTope = Num::ratio(999999999, 100);
+    return formatMask(x, x > kTope ? kMascaraPatAncha : kMascaraPat);
+}
+
+// The printed column headings of the item pages, by stored class.
+struct CabeceraClase {
+    std::string_view claves;  // stored classes, two characters each
+    std::string_view texto;
+};
+constexpr CabeceraClase kCabeceras[] = {
+    {"A ", "*C*T*REFERENCIA CATASTRAL* SITUACION DEL INMUEBLE              *    VALOR    *"},
+    {"B ", "*C*REFERENCIA CATASTRAL* MUNICIPIO * PROVINCIA *Ha.REG.*Ha.SEC.*    VALOR    *"},
+    {"C1", "*I.A.E. *DOMICILIO DE LA ACTIVIDAD * DESCRIPCION               *    VALOR    *"},
+    {"C2", "*I.A.E. *C* REFERENCIA CATASTRAL   * SITUACION                 *    VALOR    *"},
+    {"C3", "*I.A.E. *C* REFERENCIA CATASTRAL   * DESCRIPCION/SITUACION     *    VALOR    *"},
+    {"D ", "*      ENTIDAD DE DEPOSITO                * NUMERO DE CUENTA   *    VALOR    *"},
+    {"F1F5F6", "*      DESCRIPCION                            *  N.I.F.  *%PAR.*    VALOR    *"},
+    {"G ", "*      ENTIDAD ASEGURADORA                                     *    VALOR    *"},
+    {"H ", "*      DESCRIPCION                             *C* I.ANUALIDAD *    VALOR    *"},
+    {"K ", "*C*REFERENCIA CATASTRAL* DESCRIPCION/SITUACION   * VALOR BIEN  *VALOR DERECHO*"},
+};
+constexpr std::string_view kCabeceraDescripcion =
+    "*      DESCRIPCION                                             *    VALOR    *";
+
+}  // namespace
+
+std::string cabeceraClase(std::string_view clave) {
+    const std::string c = padRight(clave, 2);
+    for (const CabeceraClase& k : kCabeceras)
+        for (std::size_t i = 0; i + 1 < k.claves.size(); i += 2)
+            if (k.claves.substr(i, 2) == c) return std::string(k.texto);
+    return std::string(kCabeceraDescripcion);
+}
+
+std::string importeVispa(const Num& valor) {
+    static const Num kTope = Num::ratio(9999999999LL, 100);
+    return formatMask(valor, valor > kTope ? kMascaraPatAncha : kMascaraPat);
+}
+
+// ---- Output ----------------------------------------------------------------------
+
+bool VisorPatrimonio::pantalla() const { return q.MODOSALIDA == modo::Pantalla; }
+bool VisorPatrimonio::puerto() const { return modoPuerto(q); }
+bool VisorPatrimonio::fichero() const { return modoFichero(q); }
+
+bool VisorPatrimonio::corta() {
+    if (!pantalla()) return false;
+    if (F_CORTAR(q) == "SI") MCORTAR = true;
+    return MCORTAR;
+}
+
+void VisorPatrimonio::vaciaFila() {
+    if (filaPendiente < 0) return;
+    q.salida.write(filaPendiente, 1, trimRight(lineaPendiente));
+    filaPendiente = -1;
+    lineaPendiente.clear();
+}
+
+void VisorPatrimonio::escribe(int fila, int columna, std::string_view texto) {
+    if (!fichero()) {
+        q.salida.write(fila, columna, texto);
+        return;
+    }
+    // The file cannot go back on a row: the row is composed whole (values
+    // laid over the template line where they stand, as on the screen) and
+    // written once the output moves on.
+    if (fila != filaPendiente) {
+        vaciaFila();
+        filaPendiente = fila;
+    }
+    const std::size_t desde = static_cast<std::size_t>(std::max(columna, 1) - 1);
+    if (lineaPendiente.size() < desde + texto.size()) lineaPendiente.resize(desde + texto.size(), ' ');
+    lineaPendiente.replace(desde, texto.size(), texto);
+}
+
+namespace {
+
+void plantillaPat(VisorPatrimonio& v, int skip) {
+    const std::string linea = v.salida.avanza(skip);
+    if (v.pantalla()) v.escribe(v.q.MLIN, 1, padRight(linea, kAnchoLineaTexto));
+    else if (v.fichero()) v.escribe(v.q.MLIN, 1, F_ALFAMIN(linea));
+    else v.escribe(v.q.MLIN, 1, trimRight(linea));
+}
+
+}  // namespace
+
+bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, const Num& valor) {
+    v.q.MLIN += lineas;
+    if (skip > 0) plantillaPat(v, skip);
+    if (!valor.isZero()) v.escribe(v.q.MLIN, columna, importeVispa(valor));
+    return true;
+}
+
+bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, std::string_view valor) {
+    v.q.MLIN += lineas;
+    if (skip > 0) plantillaPat(v, skip);
+    if (!isBlank(valor)) v.escribe(v.q.MLIN, columna, v.fichero() ? F_ALFAMIN(valor) : std::string(valor));
+    return true;
+}
+
+namespace {
+
+// The scale lines of the full quota go through the view's primitive.
+class EscalaVisor : public SalidaEscala {
+public:
+    explicit EscalaVisor(VisorPatrimonio& v) : v_(v) {}
+    void vispa(int salto, int lineas, int columna, const Num& valor) override {
+        F_VISPA(v_, salto, lineas, columna, valor);
+    }
+    void vispa(int salto, int lineas, int columna, std::string_view texto) override {
+        F_VISPA(v_, salto, lineas, columna, texto);
+    }
+
+private:
+    VisorPatrimonio& v_;
+};
+
+// A template line that is not shown: the cursor passes it and the output
+// goes one line down, where the program writes its own texts.
+void lineaSinPlantilla(VisorPatrimonio& v) {
+    v.salida.avanza(1);
+    ++v.q.MLIN;
+}
+
+// The heading of a printed page, or of its continuation on a new sheet.
+std::string encabezado(const VisorPatrimonio& v) { return v.MNOMBREVIS + "  " + v.MMENSAJE; }
+
+// On the printer port, a new sheet once the page has grown past `limite`
+// lines: the heading and "Continuación" at its top.
+bool continuaEnHoja(VisorPatrimonio& v, int limite) {
+    if (!v.puerto() || v.q.MLIN < limite) return false;
+    v.q.salida.eject();
+    v.q.MLIN = 0;
+    F_VISPA(v, 0, 0, 1, encabezado(v));
+    F_VISPA(v, 0, 1, 1, cp("Continuación"));
+    return true;
+}
+
+// ---- Page 1 and page 9 ------------------------------------------------------------
+
+std::string campo(WorkArea& l, std::string_view nombre) { return l.getC(nombre); }
+
+void VISPA9(VisorPatrimonio& v) {
+    Qdx& q = v.q;
+    v.salida.plantilla("l ");
+    if (v.pantalla()) q.MLIN = 4;
+    WorkArea& l = q.db.select(kAreaLista);
+
+    // The family's record.
+    l.go(v.d.registroFamilia);
+    const std::string eledeclar = campo(l, "ELEDECLAR");
+    const Date periodo = l.getD("PERIODO");
+    const long dias = l.getN("DIAS").toLong();
+    const std::string deleg = campo(l, "DELEG"), admin = campo(l, "ADMIN"), codigadm = campo(l, "CODIGADM");
+    const std::string regimmat = campo(l, "REGIMMAT");
+    const std::string declaext = campo(l, "DECLAEXT");
+    const std::string represdni = campo(l, "REPRESDNI"), represnom = campo(l, "REPRESNOM");
+    const std::string domicilio = campo(l, "CODIGVIA") + " " + left(campo(l, "NOMBRVIA"), 29) + " " +
+                                  campo(l, "NUMERVIA") + " " + campo(l, "ESCALVIA") + " " + campo(l, "PISOVIA") +
+                                  " " + campo(l, "PUERTVIA");
+    const std::string poblacion = campo(l, "CODIGPOS") + "  " + campo(l, "MUNIC") + "  " + campo(l, "PROVI");
+    // The member's record.
+    l.go(v.d.registroMiembro);
+    const std::string dni = campo(l, "DECLADNI"), nombre = campo(l, "DECLANOM"), dis = campo(l, "DECLADIS");
+    const long ano = l.getN("DECLAANO").toLong();
+    const long pais = l.getN("DECLAPAI").toLong();
+
+    // 1: delegation and the kind of income-tax return.
+    lineaSinPlantilla(v);
+    F_VISPA(v, 0, 0, 1, "DELEGACION     : " + deleg);
+    std::string clase = "PENDIENTE";
+    if (eledeclar == "I") clase = "INDIVIDUAL";
+    else if (eledeclar == "S") clase = "SEPARADA";
+    else if (eledeclar == "C") clase = "CONJUNTA";
+    F_VISPA(v, 0, 0, 40, "DECLARACION  :          - " + clase);
+    // 2: administration and the tax period.
+    lineaSinPlantilla(v);
+    F_VISPA(v, 0, 0, 1, "ADMINISTRACION : " + admin);
+    F_VISPA(v, 0, 0, 40, "PERIODO DEL  : " + (periodo - (dias - 1)).text());
+    F_VISPA(v, 0, 0, 64, "AL " + periodo.text());
+    // 3: the administration's code and the marital regime of the couple.
+    lineaSinPlantilla(v);
+    F_VISPA(v, 0, 0, 1, "CODIGO         : " + codigadm);
+    if (v.d.MDECLAR <= 2) {
+        std::string regimen = " ";
+        if (regimmat == "S") regimen = "SEPARACION";
+        else if (regimmat == "G") regimen = "GANANCIALES";
+        else if (regimmat == "O") regimen = "OTROS";
+        F_VISPA(v, 0, 0, 40, "REGIM.MATRIM.: " + regimen);
+    }
+    // 4: the member.
+    lineaSinPlantilla(v);
+    F_VISPA(v, 0, 0, 1, "DECLARANTE: " + dni + " " + nombre + " " + padLeft(std::to_string(ano), 4));
+    F_VISPA(v, 0, 0, 65, "DISMIN.: " + dis);
+    // 5, 6: the family's address.
+    F_VISPA(v, 1, 1, 13, domicilio);
+    lineaSinPlantilla(v);
+    F_VISPA(v, 0, 0, 13, poblacion);
+    F_VISPA(v, 0, 0, 65, "O.REAL : " + declaext);
+    // 7: the country of a member who lives abroad ("1" is what the cover
+    // screen stores today for the older "+").
+    F_VISPA(v, 1, 1, 73, declaext == "+" || declaext == "1" ? padLeft(std::to_string(pais), 3) : std::string());
+    // 8-10: the representative.
+    const bool representante = !isBlank(represdni);
+    F_VISPA(v, 1, 1, 13, representante ? represdni + " " + represnom : std::string());
+    F_VISPA(v, 1, 1, 13, representante ? domicilio : std::string());
+    F_VISPA(v, 1, 1, 13, representante ? poblacion : std::string());
+    if (v.corta() || v.MPAGINA == "1 ") return;
+
+    // Page 9: the summary.
+    const Patrimonio& p = v.d.pat;
+    F_VISPA(v, 1, 1, 0, 0);
+    for (int c : {1, 2, 0, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18})
+        F_VISPA(v, 1, 1, 65, c == 0 ? p.A_LIQUIPAT[3] + p.A_LIQUIPAT[4] : p.A_LIQUIPAT[c]);
+    if (v.corta()) return;
+    for (const Num* x : {&p.A_LIQUIPAT[19], &p.A_LIQUIPAT[20], &p.A_LIQUIPAT[21], &p.A_LIQUIPAT[22], &p.MTOTBIE})
+        F_VISPA(v, 1, 1, 65, *x);
+    F_VISPA(v, 1, 1, 46, p.A_LIQUIPAT[23]);
+    F_VISPA(v, 1, 1, 65, p.MBASIMP);
+    F_VISPA(v, 1, 1, 46, p.MDEDGEN);
+    F_VISPA(v, 1, 1, 65, p.MBASLIQ);
+    F_VISPA(v, 1, 1, 0, 0);
+    for (const Num* x : {&p.MSUMVIVHAB, &p.MSUMVIVEXE, &p.A_LIQUIPAT[5], &p.A_LIQUIPAT[24], &p.A_LIQUIPAT[13]})
+        F_VISPA(v, 1, 1, 46, *x);
+    F_VISPA(v, 1, 1, 65, p.MBIENEXTR);
+    v.corta();
+}
+
+// ---- Page 10 ---------------------------------------------------------------------
+
+Num cuotaPagada(VisorPatrimonio& v) {
+    WorkArea& l = v.q.db.select(kAreaLista);
+    l.go(v.d.registroMiembro);
+    return l.getN("CUOTAEFE");
+}
+
+void VISPA10(VisorPatrimonio& v) {
+    const Patrimonio& p = v.d.pat;
+    v.salida.plantilla("l0");
+    F_VISPA(v, 1, 1, 13, p.MBASLIQ);
+    F_VISPA(v, 1, 1, 13, p.MBIENEXTR);
+    F_VISPA(v, 1, 1, 13, p.MBASLIQ + p.MBIENEXTR);
+    // The two scale lines, from a copy: the return shown stays as calculated.
+    {
+        Patrimonio escala = p;
+        EscalaVisor salida(v);
+        F_CUOPATRI(escala, 2, escala.MCATALAN, &salida);
+    }
+    F_VISPA(v, 1, 1, 65, p.MCUOINT);
+    F_VISPA(v, 1, 1, 0, 0);
+    for (const Num* x : {&p.MPATGENER, &p.MPATDIVIR, &p.MBASAHORRO, &p.MLIMIRP, &p.MCUOIRP, &p.MCUOAHORRO,
+                         &p.MPARINT, &p.MSUMCUO, &p.MDEDEXC, &p.MDEDLIM})
+        F_VISPA(v, 1, 1, 48, *x);
+    F_VISPA(v, 1, 1, 65, p.MCUOEFE);
+    if (v.corta()) return;
+    if (v.pantalla()) {
+        // The quota after the limit again at the top of the next screen.
+        ++v.q.MLIN;
+        v.escribe(v.q.MLIN, 1, padRight(v.salida.avanza(0), kAnchoLineaTexto));
+        F_VISPA(v, 0, 0, 65, p.MCUOEFE);
+    }
+    F_VISPA(v, 1, 1, 0, 0);
+    F_VISPA(v, 1, 1, 43, p.MTIPMED.str(5, 2));
+    F_VISPA(v, 1, 1, 48, p.MCUOEXT);
+    F_VISPA(v, 1, 1, 48, p.MPOREXT);
+    F_VISPA(v, 1, 1, 65, p.MDEDEXT);
+    F_VISPA(v, 1, 1, 0, 0);
+    F_VISPA(v, 1, 1, 48, p.MBASCEU);
+    F_VISPA(v, 1, 1, 48, p.MPORCEU);
+    F_VISPA(v, 1, 1, 65, p.MDEDCEU);
+    F_VISPA(v, 1, 1, 65, p.MCUOMIN);
+    F_VISPA(v, 1, 1, 0, 0);
+    F_VISPA(v, 1, 1, 65, p.MCUOBONIF);
+    F_VISPA(v, 1, 1, 65, p.MCUOING);
+    const Num pagada = cuotaPagada(v);
+    if (pagada.sign() > 0) {
+        F_VISPA(v, 1, 1, 48, pagada);
+        F_VISPA(v, 1, 1, 65, positivo(p.MCUOING - pagada));
+    } else {
+        F_VISPA(v, 1, 1, 0, 0);
+        F_VISPA(v, 1, 1, 0, 0);
+    }
+    v.corta();
+}
+
+// ---- Item pages ------------------------------------------------------------------
+
+// One item's line at the columns of the class's entry grid, then its value.
+void lineaBien(VisorPatrimonio& v, int fila, const BienPatrimonio& b) {
+    const Disposicion* disp = disposicionClase(v.MTEXTO);
+    if (!disp) return;
+    const std::vector<std::string> partes = cortaTexto(*disp, b.texto);
+    for (const ColumnaRejilla& c : columnasClase(v.MTEXTO)) {
+        const auto k = static_cast<std::size_t>(c.campo);
+        if (k >= partes.size()) continue;
+        std::string t = partes[k];
+        if (c.numero) {
+            const Num x = textoEnImporte(t);
+            t = x.isZero() ? std::string() : formatMask(x, kMascaraPat);
+        } else if (v.MTEXTO == "A " && k == 1) {
+            // The use: dwelling, main home or premises, else "other".
+            t = t == "H" || t == "V" || t == "L" ? t : std::string("O");
+        }
+        if (!isBlank(t)) v.escribe(fila, c.columna, v.fichero() ? F_ALFAMIN(t) : t);
+    }
+    if (!b.valor.isZero()) v.escribe(fila, 65, importeVispa(b.valor));
+}
+
+// The class form of the screen with the class's title, heading, code and
+// total (and for class A the exemption of the main homes on row 21).
+void formaClase(VisorPatrimonio& v) {
+    Qdx& q = v.q;
+    Screen& s = q.con.screen;
+    const ClasePatrimonio* c = clasePorClave(v.MTEXTO);
+    if (!c) return;
+    CursorTexto forma(q.db, c->formulario);
+    forma.salta(2);
+    for (int fila = 5; fila <= 20; ++fila) s.write(fila, 1, padRight(forma.siguiente(), kAnchoLineaTexto));
+    s.write(3, 2, std::string(77, box::ShadeLight));
+    F_CENTRA(q, 3, 1, 78, " " + std::string(c->titulo) + " ");
+    s.write(6, 8, c->cabecera);
+    s.write(19, 62, v.MTEXTO == "A " ? std::string("  ") : std::string(c->codigo));
+    s.write(19, 65, totalPantalla(v.MTOTAL));
+    if (v.MTEXTO == "A ") {
+        const Patrimonio& p = v.d.pat;
+        s.clear(21, 1, 21, 78);
+        s.write(21, 2, "EXENCION VIV. HABITUAL . .[          ]");
+        s.write(21, 29, formatMask(p.MSUMVIVEXE, kMascaraExencion));
+        s.write(21, 41, "TOTAL NO EXENTOS . .[01]");
+        s.write(21, 65, totalPantalla(p.A_LIQUIPAT[1]));
+    }
+}
+
+// The class title and the printed column heading.
+void tituloClaseImpreso(VisorPatrimonio& v, int lineas) {
+    F_VISPA(v, 0, lineas, 1, F_TITULPAT(v.MTEXTO, "1"));
+    F_VISPA(v, 0, 1, 1, v.MCABECERA);
+}
+
+const std::vector<BienPatrimonio>& bienesVisor(VisorPatrimonio& v, std::string_view clave) {
+    auto it = v.bienes.find(clave);
+    if (it == v.bienes.end()) it = v.bienes.emplace(std::string(clave), bienesDeClave(v.q, v.d, clave)).first;
+    return it->second;
+}
+
+bool esperaTecla(VisorPatrimonio& v) {
+    if (v.q.con.keyboard.wait() == key::End) v.MCORTAR = true;
+    return v.MCORTAR;
+}
+
+}  // namespace
+
+void LISTAVAR(VisorPatrimonio& v) {
+    Qdx& q = v.q;
+    const std::vector<BienPatrimonio>& bienes = bienesVisor(v, v.MTEXTO);
+    const std::string codigo = F_TITULPAT(v.MTEXTO, "3");
+    if (v.pantalla()) {
+        Screen& s = q.con.screen;
+        for (std::size_t i = 0; i < bienes.size() || i == 0; ++i) {
+            if (i % kFilasClase == 0) {
+                if (i > 0) {
+                    s.write(19, 4, "Continua esta clave ...");
+                    if (esperaTecla(v)) return;
+                }
+                formaClase(v);
+            }
+            if (i < bienes.size()) lineaBien(v, kPrimeraFilaClase + static_cast<int>(i % kFilasClase), bienes[i]);
+        }
+        esperaTecla(v);
+        return;
+    }
+    tituloClaseImpreso(v, 2);
+    for (const BienPatrimonio& b : bienes) {
+        if (continuaEnHoja(v, v.MLINMAX)) {
+            F_VISPA(v, 0, 1, 1, "");
+            tituloClaseImpreso(v, 1);
+        }
+        ++q.MLIN;
+        lineaBien(v, q.MLIN, b);
+    }
+    const std::string suma = v.MTEXTO == "A " ? std::string("S U M A . . .[  ]") : "T O T A L . .[" + codigo + "]";
+    F_VISPA(v, 0, 1, 47, suma);
+    F_VISPA(v, 0, 0, 65, v.MTOTAL);
+}
+
+namespace {
+
+// A total line of an item page ("TOTAL BIENES Y DERECHOS ..."): on the
+// screen at row 21 with a key wait, on the printer two lines down.
+void totalPagina(VisorPatrimonio& v, int columna, std::string_view texto, const Num& importe) {
+    if (v.pantalla()) {
+        Screen& s = v.q.con.screen;
+        s.clear(21, 1, 21, 78);
+        s.write(21, columna + 1, texto);
+        s.write(21, 65, formatMask(importe, kMascaraPat));
+        esperaTecla(v);
+        s.clear(21, 1, 21, 78);
+        return;
+    }
+    continuaEnHoja(v, v.MLINMAX - 10);
+    F_VISPA(v, 0, 2, columna, texto);
+    F_VISPA(v, 0, 0, 65, importe);
+}
+
+void paginaBienesVisor(VisorPatrimonio& v, int pagina) {
+    const Patrimonio& p = v.d.pat;
+    for (const ClasePatrimonio& c : clasesPatrimonio()) {
+        if (c.pagina != pagina) continue;
+        if (p.A_CLAVE[c.celda] != 0) {
+            v.MTEXTO = std::string(c.clave);
+            // Class A shows the urban total before the main homes' exemption.
+            v.MTOTAL = c.clave == "A " ? p.A_LIQUIPAT[1] + p.MSUMVIVEXE : p.A_LIQUIPAT[c.celda];
+            v.MCABECERA = cabeceraClase(c.clave);
+            LISTAVAR(v);
+            if (v.MCORTAR) return;
+            if (c.clave == "A ") {
+                if (v.pantalla()) {
+                    v.q.con.screen.clear(21, 1, 21, 78);
+                } else {
+                    continuaEnHoja(v, v.MLINMAX - 10);
+                    F_VISPA(v, 0, 1, 2, "EXENCION VIV.HABITUAL [");
+                    F_VISPA(v, 0, 0, 25, p.MSUMVIVEXE);
+                    F_VISPA(v, 0, 0, 38, "]");
+                    F_VISPA(v, 0, 0, 41, "TOTAL NO EXENTOS. .[01]");
+                    F_VISPA(v, 0, 0, 65, p.A_LIQUIPAT[1]);
+                }
+            }
+        }
+        // The business assets' total after C1 and C2, when either has items.
+        if (c.clave == "C2" && (p.A_CLAVE[3] != 0 || p.A_CLAVE[4] != 0)) {
+            totalPagina(v, 25, "TOTAL BIENES Y DERECHOS AFECTOS . .[03]", p.A_LIQUIPAT[3] + p.A_LIQUIPAT[4]);
+            if (v.MCORTAR) return;
+        }
+        // The total of goods and rights after the last class of goods.
+        if (c.clave == "O ") {
+            if (v.pantalla() && p.A_CLAVE[c.celda] == 0) v.q.con.screen.clear(5, 1, 21, 78);
+            totalPagina(v, 33, "TOTAL BIENES Y DERECHOS . .[23]", p.MTOTBIE);
+            if (v.MCORTAR) return;
+        }
+    }
+}
+
+template <int N>
+void VISPABienes(VisorPatrimonio& v) {
+    paginaBienesVisor(v, N);
+}
+
+// ---- One output run ------------------------------------------------------------
+
+std::string mensajeRespuesta(std::string_view respuesta) {
+    if (respuesta == "00") return "TODAS LAS PAGINAS";
+    if (respuesta == "9 ") return "PAGINA RESUMEN";
+    return "PAGINA " + std::string(respuesta);
+}
+
+bool conDatos(const VisorPatrimonio& v, std::string_view pagina) {
+    const int n = numeroPaginaPat(pagina);
+    return n >= 1 && n <= kPaginasPatrimonio && v.d.pat.A_PAGINAPA[n] != 0;
+}
+
+std::string rutinaPagina(std::string_view pagina) {
+    const int n = numeroPaginaPat(pagina);
+    return "VISPA" + std::to_string(n == 1 ? 9 : n);
+}
+
+}  // namespace
+
+const std::map<std::string, PaginaPatrimonio, std::less<>>& paginasVisorPatrimonio() {
+    static const std::map<std::string, PaginaPatrimonio, std::less<>> kPaginas = {
+        {"VISPA2", VISPABienes<2>}, {"VISPA3", VISPABienes<3>}, {"VISPA4", VISPABienes<4>},
+        {"VISPA5", VISPABienes<5>}, {"VISPA6", VISPABienes<6>}, {"VISPA7", VISPABienes<7>},
+        {"VISPA8", VISPABienes<8>}, {"VISPA9", VISPA9},         {"VISPA10", VISPA10},
+    };
+    return kPaginas;
+}
+
+std::vector<std::string> paginasRespuesta(std::string_view respuesta) {
+    if (respuesta == "00") {
+        std::vector<std::string> v;
+        for (std::size_t i = 0; i < 9; ++i) v.emplace_back(kRespuestasImpresoraPat.substr(2 * i, 2));
+        return v;
+    }
+    if (respuesta == "9 ") return {"9 ", "10"};
+    return {std::string(respuesta)};
+}
+
+bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
+    Qdx& q = v.q;
+    Screen& s = q.con.screen;
+    v.MCORTAR = false;
+    v.MPAGINA = std::string(respuesta);
+    v.MMENSAJE = mensajeRespuesta(respuesta);
+    limpiaMensaje(q);
+    q.MLIN = 0;
+    std::optional<CorridaSalida> corrida;
+    if (v.pantalla()) {
+        s.clear(3, 1, 3, 78);
+        s.write(23, 4, "VISUALIZANDO " + v.MMENSAJE + "  / [Fin] FINALIZA");
+        q.MLIN = 2;
+        v.MLINMAX = 10;
+    } else {
+        s.write(23, 4, "IMPRIMIENDO " + v.MMENSAJE);
+        corrida.emplace(q, kFicheroVispatri);
+        if (!corrida->abre()) {
+            avisoTecla(q, cp("¡ NO SE PUEDE ABRIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+            return false;
+        }
+    }
+
+    bool primera = true;
+    for (const std::string& pagina : paginasRespuesta(respuesta)) {
+        if (v.MCORTAR) break;
+        const bool datos = conDatos(v, pagina);
+        if (corrida && datos) {
+            // On the port every page but the liquidation, which follows the
+            // summary, starts a new sheet with its heading at the top.
+            if (v.puerto() && pagina != "10" && q.MLIN > 0) {
+                q.salida.eject();
+                q.MLIN = 0;
+            }
+            F_VISPA(v, 0, primera || q.MLIN == 0 ? 0 : 1, 1, encabezado(v));
+            v.MLINMAX = static_cast<int>(q.MLONG.toLong()) - 10;
+            primera = false;
+        }
+        if (datos) {
+            const auto& paginas = paginasVisorPatrimonio();
+            if (auto it = paginas.find(rutinaPagina(pagina)); it != paginas.end()) it->second(v);
+            v.salida.terminaPlantilla();
+        }
+        if (!corrida) continue;
+        if (pagina == "10" && respuesta == "00" && v.puerto()) {
+            v.vaciaFila();
+            q.salida.eject();
+            q.MLIN = 0;
+        } else if (datos) {
+            F_VISPA(v, 0, 1, 1, std::string(kAnchoSeparador, '-'));
+            F_VISPA(v, 0, 1, 1, "");
+        }
+    }
+    if (corrida) {
+        v.vaciaFila();
+        if (!corrida->cierraListado(true))
+            avisoTecla(q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+    }
+    return true;
+}
+
+// ---- The operation -------------------------------------------------------------
+
+namespace {
+
+char primeroPat(const WorkArea& l, std::string_view nombre) {
+    const std::string x = l.getC(nombre);
+    return x.empty() ? ' ' : x[0];
+}
+
+// The wealth obligation and print state of the member whose record is
+// current, on a row.
+void obligacionEstado(Qdx& q, const WorkArea& l, int fila) {
+    Screen& s = q.con.screen;
+    s.write(fila, 51, primeroPat(l, "PATOBLIG") == '+' ? "SI" : "NO");
+    s.write(fila, 62, primeroPat(l, "PATIMPRES") == '+' ? "IMPRESA  " : "PENDIENTE");
+}
+
+// The page prompt's answer, read at row 23 column 19.
+std::string preguntaPaginaPat(VisorPatrimonio& v) {
+    Qdx& q = v.q;
+    Screen& s = q.con.screen;
+    const bool pantalla = v.pantalla();
+    s.write(3, 2, std::string(77, box::ShadeLight));
+    limpiaMensaje(q);
+    F_CENTRA(q, 3, 1, 78, pantalla ? kTituloPantallaPat : kTituloImpresoraPat);
+    std::string pista;
+    if (pantalla) {
+        v.MMENU = std::string(kRespuestasPantallaPat);
+        pista = "/ [+ ] Por Impresora";
+    } else {
+        v.MMENU = std::string(kRespuestasImpresoraPat);
+        pista = "/ [+ ] Por Pantalla / [00] Todas con \"->\"";
+    }
+    aviso(q);
+    bindKey(q, '+', F_SETMENU);
+    bindKey(q, '-', F_SETMENU);
+    v.MPAGINA = "  ";
+    s.write(23, 4, cp("¿ PAGINA ?    [  ]  [- ] Salir ") + pista);
+    {
+        Confirmacion sinConfirmar(q);
+        F_GET(q, 23, 19, v.MPAGINA, "!!", {}, [&v](Qdx& k) { return respuestaMenu(k, v.MPAGINA, v.MMENU); });
+        q.con.entry.read();
+    }
+    unbindKey(q, '+');
+    unbindKey(q, '-');
+    return v.MPAGINA;
+}
+
+// The page index and the page prompt of one member, until "-".
+void indiceYPaginasPat(VisorPatrimonio& v) {
+    Qdx& q = v.q;
+    Screen& s = q.con.screen;
+    s.clear(5, 1, 21, 78);
+    s.write(5, 47, "OBLIGACION     IMPRESION");
+    WorkArea& l = q.db.select(kAreaLista);
+    l.go(v.d.registroMiembro);
+    obligacionEstado(q, l, 7);
+    CursorTexto indice(q.db, "ro");
+    for (int fila = 8; !indice.agotado() && fila <= 21; ++fila) s.write(fila, 1, indice.siguiente());
+    limpiaMensaje(q);
+    s.write(23, 4, "CALCULANDO . . .");
+    v.bienes.clear();
+    v.d.pat = Patrimonio{};
+    calculaDeclaracion(q, v.d);
+    for (int n = 1; n <= 5; ++n) {
+        if (v.d.pat.A_PAGINAPA[n] != 0) s.write(n + 12, 1, "->");
+        if (v.d.pat.A_PAGINAPA[n + 5] != 0) s.write(n + 12, 38, "->");
+    }
+    limpiaMensaje(q);
+    v.MPANTALLA = s.save(2, 0, 24, Screen::Cols - 1);
+
+    for (;;) {
+        const std::string pagina = preguntaPaginaPat(v);
+        if (pagina.starts_with("-")) return;
+        if (pagina.starts_with("+")) {
+            q.MODOSALIDA = v.pantalla() ? std::string(modo::Impresora) : std::string(modo::Pantalla);
+            continue;
+        }
+        if (pagina != "00" && !conDatos(v, pagina)) {
+            avisoTecla(q, cp("¡ PAGINA SIN DATOS !. Pulse una tecla ..."));
+            continue;
+        }
+        if (!v.pantalla() && !impresoraPreparada(q)) {
+            q.MODOSALIDA = std::string(modo::Pantalla);
+            continue;
+        }
+        corridaPatrimonio(v, pagina);
+        s.restore(v.MPANTALLA);
+    }
+}
+
+}  // namespace
+
+void ENTVISPA(Qdx& q) {
+    // Held apart from the stack: the return and its item lists.
+    auto visor = std::make_unique<VisorPatrimonio>(q);
+    VisorPatrimonio& v = *visor;
+    Screen& s = q.con.screen;
+    std::string digitos = trim(q.familia.MMENUDECLA);
+    if (!digitos.empty() && digitos[0] == '0') digitos.erase(0, 1);
+
+    s.restore(q.MPANTAMENU);
+    F_CENTRA(q, 3, 1, 78, kTituloPantallaPat);
+    lineaFamilia(q);
+    limpiaMensaje(q);
+    s.write(23, 4, "CALCULANDO . . .");
+    s.write(5, 6, "DECLARANTE");
+    s.write(5, 47, "OBLIGACION     IMPRESION");
+    WorkArea& l = q.db.select(kAreaLista);
+    l.go(q.familia.MREGISLIS);
+    const std::string declaext = l.getC("DECLAEXT");
+    q.familia.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
+    const int numero = q.familia.numero();
+    for (std::size_t p = 0; p < digitos.size(); ++p) {
+        const char digito = digitos[p];
+        if (!lista::buscaMiembro(l, q.familia.MREGISLIS, digito - '0')) continue;
+        const int fila = static_cast<int>(p) + 7;
+        s.write(fila, 2, std::string(1, digito) + ".- " + l.getC("DECLANOM"));
+        obligacionEstado(q, l, fila);
+    }
+    limpiaMensaje(q);
+    Declarantes d;
+    d.MMENUVAL = digitos;
+    d.MPANTAENTR = s.save(2, 0, 24, Screen::Cols - 1);
+    for (;;) {
+        q.MODOSALIDA = std::string(modo::Pantalla);
+        q.MMENSAJE.clear();
+        d.MDECLAR = " ";
+        F_DECLARAN(q, d, "xx");
+        if (d.MDECLAR == "-" || d.MDECLAR.empty()) break;
+        const char digito = d.MDECLAR[0];
+        WorkArea& m = q.db.select(kAreaLista);
+        v.d = DeclaracionPatrimonio{};
+        v.d.MNUMERO = numero;
+        v.d.MDECLAR = digito - '0';
+        v.d.registroFamilia = q.familia.MREGISLIS;
+        v.d.registroMiembro = m.numeroRegistro();
+        v.d.MNOMBREVIS = m.getC("DECLANOM");
+        v.MNOMBREVIS = "PATRIMONIO : " + padLeft(std::to_string(numero), 3) + "/ " + d.MDECLAR + ".- " + d.MPERCE +
+                       " " + trimRight(m.getC("DECLANOM"));
+        indiceYPaginasPat(v);
+    }
+    q.MODOSALIDA = std::string(modo::Pantalla);
+    q.MMENSAJE.clear();
+    q.db.select(kAreaLista);
+}
+
+}  // namespace qdx

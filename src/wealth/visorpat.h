@@ -1,0 +1,113 @@
+// The wealth-tax return viewer (family menu option 6): a member's return
+// recalculated and shown page by page in the layout of form 714, on the
+// screen, on the printer or in the text file VISPATRI.TXT that the viewer
+// program opens.  Page 1 is the identification, pages 2 to 8 list the items
+// class by class, page 9 is the summary and page 10 the liquidation.
+//
+// The pages are routines looked up by name ("VISPA2" ... "VISPA10"; page 1
+// is written by VISPA9) that write through the view's output primitive
+// F_VISPA over a RENTEXTO template:
+//   VisorPatrimonio v(q);
+//   v.d = ...; calculaDeclaracion(q, v.d);     // the member's return
+//   corridaPatrimonio(v, "9 ");                // pages 1, 9 and 10
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/num.h"
+#include "platform/screen.h"
+#include "kit/context.h"
+#include "kit/salida.h"
+#include "wealth/fichero714.h"
+
+namespace qdx {
+
+// The operation's variables, seen by every page routine.
+struct VisorPatrimonio {
+    explicit VisorPatrimonio(Qdx& q) : q(q), salida(q) {}
+
+    Qdx& q;
+    Salida salida;              // template cursor of the page being written
+    DeclaracionPatrimonio d;    // the member's return, as calculated
+    std::map<std::string, std::vector<BienPatrimonio>, std::less<>> bienes;  // items by class, read once
+
+    std::string MNOMBREVIS;     // "PATRIMONIO :   7/ 1.- DECLAR. NAME"
+    std::string MMENSAJE;       // name of the run: "TODAS LAS PAGINAS", "PAGINA 3 " ...
+    std::string MPAGINA = "  "; // the answer of the page prompt
+    std::string MMENU;          // accepted answers
+    int MLINMAX = 10;           // lines per screen, or per printed page
+    bool MCORTAR = false;       // the user ended the view with End
+    Screen::Saved MPANTALLA;    // rows 2-24 with the page index
+
+    // What LISTAVAR lists: the stored class, its total and its printed
+    // column heading.
+    std::string MTEXTO;
+    Num MTOTAL;
+    std::string MCABECERA;
+
+    // The text file is written left to right, one row at a time: the row
+    // being composed (template line and values laid over it) and its number.
+    int filaPendiente = -1;
+    std::string lineaPendiente;
+
+    // The screen break after a block (F_CORTAR): on the screen the rest of
+    // the work area cleared and a key awaited; End ends the view (MCORTAR)
+    // and true is answered.  Nothing on the printer.
+    bool corta();
+    // The text file's pending row written out.
+    void vaciaFila();
+    // Writes at row, column of the current output (the screen, the printer
+    // port, or the row being composed for the text file).
+    void escribe(int fila, int columna, std::string_view texto);
+    bool pantalla() const;
+    bool puerto() const;
+    bool fichero() const;
+};
+
+// F_VISPA: `lineas` added to the output line; with skip > 0 the template
+// moves skip lines and its line is written at column 1 (without trailing
+// blanks on the printer); then the value at `columna`: a number unless it
+// is 0, through "99,999,999.99" (or "999999,999.99" above 99,999,999.99),
+// a text unless it is empty (converted for the text file).  Always true.
+bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, const Num& valor);
+bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, std::string_view valor);
+inline bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, int valor) {
+    return F_VISPA(v, skip, lineas, columna, Num(valor));
+}
+inline bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, const char* valor) {
+    return F_VISPA(v, skip, lineas, columna, std::string_view(valor));
+}
+
+// An amount as the view writes it: "99,999,999.99", or "999999,999.99"
+// above 99,999,999.99.
+std::string importeVispa(const Num& valor);
+
+// The printed column heading of a stored class.
+std::string cabeceraClase(std::string_view clave);
+
+// LISTAVAR: lists class v.MTEXTO (items, and its total v.MTOTAL) on the
+// current output.
+void LISTAVAR(VisorPatrimonio& v);
+
+// The page routines by name: "VISPA2" ... "VISPA10" ("VISPA9" writes page 1
+// and, unless the answer is "1 ", page 9).
+using PaginaPatrimonio = void (*)(VisorPatrimonio&);
+const std::map<std::string, PaginaPatrimonio, std::less<>>& paginasVisorPatrimonio();
+
+// The pages of an answer in their order: "00" the first nine answers of
+// the printer list ("9 ", "10", "2 " ... "8 "), "9 " pages "9 " and "10",
+// any other answer that page alone.
+std::vector<std::string> paginasRespuesta(std::string_view respuesta);
+
+// The output run of one answer in the current output mode: on the screen,
+// on the printer port or in the text file, whose viewer is run at the
+// end.  False when the printer or the file could not be opened.
+bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta);
+
+// Family menu option 6, for a finished wealth return of the current family.
+void ENTVISPA(Qdx& q);
+
+}  // namespace qdx
