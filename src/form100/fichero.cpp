@@ -13,21 +13,12 @@ namespace {
 constexpr std::string_view kModelo = "100";
 constexpr std::string_view kExtension = "REN";
 constexpr std::string_view kCarpetaAgencia = "\\AEAT\\100\\";
-constexpr std::string_view kCabecera = "020140A0000>";  // "0", 2014, period "0A", "0000"
 constexpr std::string_view kVersion = "1.20";
 
-int numeroPagina(std::string_view pagina) { return static_cast<int>(Num::val(pagina).toLong()); }
-
-// Header and <AUX> block (17 + 311 characters).
+// Header and <AUX> block (17 + 311 characters); form 100 has no language
+// letter.
 void cabecera(FicheroFormulario& f, const std::string& nifDesarrollador) {
-    f.escribe("<T" + std::string(kModelo) + std::string(kCabecera));
-    f.escribe("<AUX>");
-    f.escribe(space(70));
-    f.escribe(kVersion);
-    f.escribe(space(4));
-    f.escribe(padRight(nifDesarrollador, 9));
-    f.escribe(space(213));
-    f.escribe("</AUX>");
+    cabeceraFormulario(f, kModelo, " ", kVersion, nifDesarrollador);
 }
 
 // One page: every sheet its writer asks for.
@@ -60,12 +51,12 @@ std::string escritorDePagina(std::string_view p) {
     if (p == "D ") return "IMPRD";
     if (p == "1 ") return "IMPR1";
     if (p == "2 ") return "IMPR2";
-    return "IMPRRO" + std::to_string(numeroPagina(p));
+    return "IMPRRO" + std::to_string(numeroPaginaFormulario(p));
 }
 
 std::string etiquetaPagina(std::string_view p, int comunidad) {
     if (p == "D ") return "26";
-    const int n = numeroPagina(p);
+    const int n = numeroPaginaFormulario(p);
     if (n == 1) return "01";
     if (n < 20) return strZero(n + 1, 2);
     if (comunidad > 16) return "25";
@@ -80,7 +71,7 @@ int longitudPagina(std::string_view p, int comunidad) {
     static constexpr int kLongitudes[] = {585, 832, 1224, 1022, 1164, 1203, 1055, 1324, 516,
                                           390, 690, 480,  762,  424,  508,  669,  1599, 351};
     if (p == "D ") return 106;
-    const int n = numeroPagina(p);
+    const int n = numeroPaginaFormulario(p);
     if (n == 1) return 1788 + 20 + 1205;  // record 01, "</T10001>" CR LF "<T10002> ", record 02
     if (n >= 2 && n <= 19) return kLongitudes[n - 2];
     if (n != 20) return -1;
@@ -105,11 +96,11 @@ std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagi
     const Cells<int, 20>& flags = d.calc.A_PAGINA;
     for (std::size_t i = 0; i + 1 < kPaginasRenta.size(); i += 2) {
         const std::string_view codigo = kPaginasRenta.substr(i, 2);
-        if (codigo != "D " && flags[numeroPagina(codigo)] == 0) continue;
+        if (codigo != "D " && flags[numeroPaginaFormulario(codigo)] == 0) continue;
         if (paginaEnCurso) *paginaEnCurso = trim(codigo);
         pagina(q, f, d, escritores, codigo);
     }
-    f.escribe("</T" + std::string(kModelo) + std::string(kCabecera) + "\r\n");
+    finFormulario(f, kModelo);
     q.db.select(kAreaLista);
     return std::move(f.bytes);
 }

@@ -115,6 +115,30 @@ bool F_IMPR(FicheroFormulario& f, int fila, int col, const Date& d, int ancho, b
     return anade(f, fila, col, [&] { return campoFecha(d); });
 }
 
+namespace {
+constexpr std::string_view kCabeceraFormulario = "020140A0000>";  // "0", 2014, period "0A", "0000"
+}  // namespace
+
+int numeroPaginaFormulario(std::string_view codigo) { return static_cast<int>(Num::val(codigo).toLong()); }
+
+void cabeceraFormulario(FicheroFormulario& f, std::string_view modelo, std::string_view lengua,
+                        std::string_view version, std::string_view nifDesarrollador) {
+    f.escribe("<T" + std::string(modelo) + std::string(kCabeceraFormulario));
+    f.escribe("<AUX>");
+    f.escribe(space(30));
+    f.escribe(padRight(left(lengua, 1), 1));
+    f.escribe(space(39));
+    f.escribe(padRight(left(version, 4), 4));
+    f.escribe(space(4));
+    f.escribe(padRight(left(nifDesarrollador, 9), 9));
+    f.escribe(space(213));
+    f.escribe("</AUX>");
+}
+
+void finFormulario(FicheroFormulario& f, std::string_view modelo) {
+    f.escribe("</T" + std::string(modelo) + std::string(kCabeceraFormulario) + "\r\n");
+}
+
 std::string F_PERCE(int n, std::string_view digitos, bool fichero) {
     if (n > 1 && digitos.find('2') == std::string_view::npos) ++n;
     if (fichero) return std::string(1, static_cast<char>('0' + (n + 1) % 10));

@@ -94,6 +94,24 @@ inline bool F_IMPR(FicheroFormulario& f, int fila, int col, int v, int ancho, bo
     return F_IMPR(f, fila, col, Num(v), ancho, escribe);
 }
 
+// ---- The frame of a form file ----------------------------------------------
+//
+// Both forms' files are framed alike: the declaration header "<T" + model +
+// "020140A0000>", the <AUX> block, one record per sheet of each page
+// ("<T" + model + tag + ">", the sheet flag and the body, "</T" + model +
+// tag + ">" and CR LF) and the end record.
+
+// The number of a page code ("3 " 3, "10" 10; 0 for "D ").
+int numeroPaginaFormulario(std::string_view codigo);
+
+// The declaration header and the <AUX> block (17 + 311 characters): the
+// language letter (a blank where the form has none), the program version
+// and the developer's tax number.
+void cabeceraFormulario(FicheroFormulario& f, std::string_view modelo, std::string_view lengua,
+                        std::string_view version, std::string_view nifDesarrollador);
+// The end record and its line end.
+void finFormulario(FicheroFormulario& f, std::string_view modelo);
+
 // The owner code of a base-reduction line for the person at position n of
 // the return's digit string (1 declarant, 2 the spouse when `digitos`, the
 // return's declarant digits MMENUVIS, hold "2", then the children).  In a

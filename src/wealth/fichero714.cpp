@@ -16,24 +16,12 @@ namespace {
 constexpr std::string_view kModelo = "714";
 constexpr std::string_view kExtension = "PAT";
 constexpr std::string_view kCarpetaAgencia = "\\AEAT\\714\\";
-constexpr std::string_view kCabecera = "020140A0000>";  // "0", 2014, period "0A", "0000"
 constexpr std::string_view kVersion = "1.00";
-
-int numeroPagina(std::string_view pagina) { return static_cast<int>(Num::val(pagina).toLong()); }
 
 // Header and <AUX> block (17 + 311 characters).
 void cabecera(FicheroFormulario& f, const Qdx& q) {
-    f.escribe("<T" + std::string(kModelo) + std::string(kCabecera));
-    f.escribe("<AUX>");
-    f.escribe(space(30));
     const std::string lengua = trim(q.mem.MMEMLENGU);
-    f.escribe(lengua.empty() ? "E" : lengua.substr(0, 1));
-    f.escribe(space(39));
-    f.escribe(kVersion);
-    f.escribe(space(4));
-    f.escribe(padRight(left(q.mem.MMEMNIFDES, 9), 9));
-    f.escribe(space(213));
-    f.escribe("</AUX>");
+    cabeceraFormulario(f, kModelo, lengua.empty() ? std::string("E") : lengua, kVersion, q.mem.MMEMNIFDES);
 }
 
 // One page: every sheet its writer asks for, each body checked against the
@@ -65,14 +53,14 @@ std::string escritorPaginaPatrimonio(std::string_view p) { return "IMPPA" + trim
 
 std::string etiquetaPaginaPatrimonio(std::string_view p) {
     if (p == "D ") return "11";
-    return strZero(numeroPagina(p), 2);
+    return strZero(numeroPaginaFormulario(p), 2);
 }
 
 int longitudPaginaPatrimonio(std::string_view p) {
     // Pages 1 to 10.
     static constexpr int kLongitudes[] = {790, 1468, 1714, 2129, 2066, 1246, 1737, 1779, 391, 304};
     if (p == "D ") return 128;
-    const int n = numeroPagina(p);
+    const int n = numeroPaginaFormulario(p);
     return n >= 1 && n <= 10 ? kLongitudes[n - 1] : -1;
 }
 
@@ -86,11 +74,11 @@ std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::strin
     cabecera(f, q);
     for (std::size_t i = 0; i + 1 < kPaginasPatrimonio714.size(); i += 2) {
         const std::string_view codigo = kPaginasPatrimonio714.substr(i, 2);
-        if (codigo != "D " && d.pat.A_PAGINAPA[numeroPagina(codigo)] == 0) continue;
+        if (codigo != "D " && d.pat.A_PAGINAPA[numeroPaginaFormulario(codigo)] == 0) continue;
         if (paginaEnCurso) *paginaEnCurso = trim(codigo);
         pagina(q, f, d, bienes, codigo);
     }
-    f.escribe("</T" + std::string(kModelo) + std::string(kCabecera) + "\r\n");
+    finFormulario(f, kModelo);
     q.db.select(kAreaLista);
     return std::move(f.bytes);
 }

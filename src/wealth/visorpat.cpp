@@ -35,7 +35,6 @@ constexpr std::string_view kMascaraExencion = "999,999.99";
 constexpr int kFilasClase = 10;
 constexpr int kPrimeraFilaClase = 8;
 
-int numeroPaginaPat(std::string_view codigo) { return static_cast<int>(Num::val(codigo).toLong()); }
 
 // The screen's total: the wider mask above 9,999,999.99.
 std::string totalPantalla(const Num& x) {
@@ -495,12 +494,12 @@ std::string mensajeRespuesta(std::string_view respuesta) {
 }
 
 bool conDatos(const VisorPatrimonio& v, std::string_view pagina) {
-    const int n = numeroPaginaPat(pagina);
+    const int n = numeroPaginaFormulario(pagina);
     return n >= 1 && n <= kPaginasPatrimonio && v.d.pat.A_PAGINAPA[n] != 0;
 }
 
 std::string rutinaPagina(std::string_view pagina) {
-    const int n = numeroPaginaPat(pagina);
+    const int n = numeroPaginaFormulario(pagina);
     return "VISPA" + std::to_string(n == 1 ? 9 : n);
 }
 

@@ -204,7 +204,7 @@ public:
         return v;
     }
 
-    Oficina oficina{"declaraciones"};
+    OficinaRenta oficina{"declaraciones"};
     qdx::HeadlessFrontend fe;
     qdx::Console con{fe};
     Puesto puesto{con, oficina.rutas()};

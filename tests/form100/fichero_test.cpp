@@ -34,7 +34,7 @@ std::string cabecera() {
 const std::string kFin = "</T100020140A0000>\r\n";
 
 struct Marco : ::testing::Test {
-    qdxtest::Oficina oficina{"marco"};
+    qdxtest::OficinaRenta oficina{"marco"};
     HeadlessFrontend fe;
     Console con{fe};
     qdxtest::Puesto puesto{con, oficina.rutas()};

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/oficina.h"
 #include "support/sesion.h"
 #include "support/workdir.h"
 #include "kit/areas.h"
@@ -91,50 +92,14 @@ inline void familiasDePrueba() {
     db.closeAll();
 }
 
-// The working folder with its own drive: \AEAT\100\ is UNIDAD/AEAT/100
-// inside it (made unless `conCarpetaAgencia` is false).
-class Oficina : public WorkDir {
+// The form-100 office: its own drive with \AEAT\100\ (made unless
+// `conCarpetaAgencia` is false) and the fixture families.
+class OficinaRenta : public Oficina {
 public:
-    explicit Oficina(const std::string& etiqueta, bool conCarpetaAgencia = true) : WorkDir(etiqueta, true) {
-        std::filesystem::create_directories(dir() / "UNIDAD");
-        if (conCarpetaAgencia) std::filesystem::create_directories(agencia());
+    explicit OficinaRenta(const std::string& etiqueta, bool conCarpetaAgencia = true)
+        : Oficina(etiqueta, "100", conCarpetaAgencia) {
         familiasDePrueba();
     }
-    std::filesystem::path agencia() const { return dir() / "UNIDAD" / "AEAT" / "100"; }
-    qdx::DosPaths rutas() const { return qdx::DosPaths{dir(), dir() / "UNIDAD"}; }
-    // The bytes of a file, "" when missing.
-    static std::string lee(const std::filesystem::path& p) {
-        std::string b;
-        if (!qdx::readWholeFile(p, b)) return "";
-        return b;
-    }
 };
-
-// A station's context at the main menu: tables open, main frame kept, the
-// bell on, confirmations off, the folder's drive.
-struct Puesto {
-    Puesto(qdx::Console& c, const qdx::DosPaths& rutas) : q(c, qdx::initialSettings()) {
-        q.mem.MMEMAVISO = "\x07";
-        q.mem.MMEMCONFIR = "-";
-        q.carpetaTrabajo(rutas);
-        qdx::abreTablas(q.db);
-        qdx::dibujaMarco(q);
-        q.MPANTAMENU = c.screen.save(0, 0, qdx::Screen::Rows - 1, qdx::Screen::Cols - 1);
-        q.db.select(qdx::kAreaLista);
-    }
-    qdx::Qdx q;
-};
-
-// A field of the record of family `familia` and DECLANUM `declanum`, as on
-// disk now.
-inline std::string campo(int familia, int declanum, const std::string& nombre) {
-    qdx::WorkAreas db;
-    qdx::abreTablas(db);
-    qdx::WorkArea& l = db.area(qdx::kAreaLista);
-    for (l.goTop(); !l.eof(); l.skip())
-        if (l.getN("RENTANUM") == qdx::Num(familia) && l.getN("DECLANUM") == qdx::Num(declanum))
-            return l.getC(nombre);
-    return "<no hay>";
-}
 
 }  // namespace qdxtest

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using qdxtest::campo;
 
 struct Lote : ::testing::Test {
-    qdxtest::Oficina oficina{"lote"};
+    qdxtest::OficinaRenta oficina{"lote"};
     std::string hacienda = " ";  // MMEMHACI of the station
 
     // Runs option 2 with the scenario's keys; the list table is closed
@@ -43,35 +43,15 @@ struct Lote : ::testing::Test {
         });
         EXPECT_TRUE(r.ok()) << r.report();
     }
-    std::vector<std::string> escritos() const {
-        std::vector<std::string> v;
-        if (fs::exists(oficina.agencia()))
-            for (const auto& e : fs::directory_iterator(oficina.agencia())) v.push_back(e.path().filename().string());
-        std::sort(v.begin(), v.end());
-        return v;
-    }
+    std::vector<std::string> escritos() const { return oficina.escritos(); }
     // Every family's CARACTER, families 1 to 7.
-    static std::string marcas() {
-        std::string m;
-        for (int n = 1; n <= 7; ++n) m += "[" + campo(n, 0, "CARACTER") + "]";
-        return m;
-    }
+    static std::string marcas() { return qdxtest::marcas(7); }
     static constexpr const char* kLibres = "[  ][  ][  ][  ][  ][R ][  ]";
 };
 
 TEST_F(Lote, RangoConMarcasEscribeYMarcaSoloElRango) {
     // A mark left by a station that died inside an earlier run.
-    {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        for (l.goTop(); !l.eof(); l.skip())
-            if (l.getN("RENTANUM") == Num(7) && l.getN("DECLANUM").isZero()) {
-                ASSERT_TRUE(l.bloqueoRegistro());
-                l.replace("CARACTER", "I ");
-                l.unlock();
-            }
-    }
+    qdxtest::ponCampo(7, 0, "CARACTER", "I ");
     hacienda = "+";
     corre(R"(form lote
 keys 6

@@ -20,6 +20,7 @@
 #include "platform/dbf.h"
 #include "support/scenario.h"
 #include "platform/text.h"
+#include "support/oficina.h"
 #include "support/sesion.h"
 #include "support/station.h"
 #include "support/workdir.h"
@@ -63,59 +64,34 @@ void familiasDePrueba() {
     familia(l, r, 6, {{1, "ROMERO SAEZ LUZ"}}, "+ ", {"+ "});
 }
 
-std::string campo(int familia, int declanum, const std::string& nombre) {
-    WorkAreas db;
-    abreTablas(db);
-    WorkArea& l = db.area(kAreaLista);
-    for (l.goTop(); !l.eof(); l.skip())
-        if (l.getN("RENTANUM") == Num(familia) && l.getN("DECLANUM") == Num(declanum)) return l.getC(nombre);
-    return "<no hay>";
-}
+using qdxtest::campo;
 
+// The wealth batch's office: its own drive with \AEAT\714\ and the
+// families above; a station there with its office mark and the
+// developer's tax number.
 struct LotePatrimonio : ::testing::Test {
-    qdxtest::WorkDir dir{"lotepat", true};
+    qdxtest::Oficina oficina{"lotepat", "714"};
     std::string hacienda = "X";
 
-    LotePatrimonio() {
-        fs::create_directories(agencia());
-        familiasDePrueba();
-    }
-    fs::path agencia() const { return dir.dir() / "UNIDAD" / "AEAT" / "714"; }
-    DosPaths rutas() const { return DosPaths{dir.dir(), dir.dir() / "UNIDAD"}; }
+    LotePatrimonio() { familiasDePrueba(); }
+    fs::path agencia() const { return oficina.agencia(); }
 
     void prepara(Qdx& q) {
-        q.mem.MMEMAVISO = "\x07";
-        q.mem.MMEMCONFIR = "-";
         q.mem.MMEMHACI = hacienda;
         q.mem.MMEMNIFDES = "B12345674";
-        q.carpetaTrabajo(rutas());
-        abreTablas(q.db);
-        dibujaMarco(q);
-        q.MPANTAMENU = q.con.screen.save(0, 0, Screen::Rows - 1, Screen::Cols - 1);
-        q.db.select(kAreaLista);
     }
     void corre(const std::string& texto) {
         const ScenarioResult r = runScenario(Scenario::parse(texto, "lotepat.scn"), [this](Console& c) {
-            Qdx q(c, initialSettings());
-            prepara(q);
-            ENTIMPPA(q);
-            EXPECT_FALSE(q.db.area(kAreaListas).used());
-            EXPECT_EQ(q.db.current, kAreaLista);
+            qdxtest::Puesto p(c, oficina.rutas());
+            prepara(p.q);
+            ENTIMPPA(p.q);
+            EXPECT_FALSE(p.q.db.area(kAreaListas).used());
+            EXPECT_EQ(p.q.db.current, kAreaLista);
         });
         EXPECT_TRUE(r.ok()) << r.report();
     }
-    std::vector<std::string> escritos() const {
-        std::vector<std::string> v;
-        if (fs::exists(agencia()))
-            for (const auto& e : fs::directory_iterator(agencia())) v.push_back(e.path().filename().string());
-        std::sort(v.begin(), v.end());
-        return v;
-    }
-    static std::string marcas() {
-        std::string m;
-        for (int n = 1; n <= 6; ++n) m += "[" + campo(n, 0, "CARACTER") + "]";
-        return m;
-    }
+    std::vector<std::string> escritos() const { return oficina.escritos(); }
+    static std::string marcas() { return qdxtest::marcas(6); }
     static constexpr const char* kLibres = "[  ][  ][  ][  ][R ][  ]";
 };
 
@@ -169,17 +145,7 @@ expect-end
 
 // A mark left by a run given up is not taken by a run over another range.
 TEST_F(LotePatrimonio, MarcaDeUnaCorridaAbandonada) {
-    {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        for (l.goTop(); !l.eof(); l.skip())
-            if (l.getN("RENTANUM") == Num(1) && l.getN("DECLANUM").isZero()) {
-                ASSERT_TRUE(l.bloqueoRegistro());
-                l.replace("CARACTER", " P");
-                l.unlock();
-            }
-    }
+    qdxtest::ponCampo(1, 0, "CARACTER", " P");
     corre(R"(form lotepat
 keys 4
 keys 2<Enter>6<Enter>
@@ -237,17 +203,7 @@ expect-end
 // Direct preparation: every member gets a file whatever its status, both
 // are marked by the answer, and INTERPAT is free for another station after.
 TEST_F(LotePatrimonio, PreparacionDirecta) {
-    {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        for (l.goTop(); !l.eof(); l.skip())
-            if (l.getN("RENTANUM") == Num(2) && l.getN("DECLANUM") == Num(2)) {
-                ASSERT_TRUE(l.bloqueoRegistro());
-                l.replace("PATIMPRES", "+X");
-                l.unlock();
-            }
-    }
+    qdxtest::ponCampo(2, 2, "PATIMPRES", "+X");
     const ScenarioResult r = runScenario(Scenario::parse(R"(form directa
 expect 3 13 " 1.8.1.- PREPARACION FICHEROS INTERNET DE PATRIMONIO "
 expect 7 2 "1.- SANZ GIL LUIS"
@@ -260,7 +216,8 @@ keys -
 expect-end
 )", "directa.scn"),
                                          [this](Console& c) {
-                                             Qdx q(c, initialSettings());
+                                             qdxtest::Puesto p(c, oficina.rutas());
+                                             Qdx& q = p.q;
                                              prepara(q);
                                              WorkArea& l = q.db.area(kAreaLista);
                                              for (l.goTop(); !l.eof(); l.skip())
