@@ -79,13 +79,13 @@ std::string importeVispa(const Num& valor) {
 
 // ---- Output ----------------------------------------------------------------------
 
-bool VisorPatrimonio::pantalla() const { return q.MODOSALIDA == modo::Pantalla; }
-bool VisorPatrimonio::puerto() const { return modoPuerto(q); }
-bool VisorPatrimonio::fichero() const { return modoFichero(q); }
+bool VisorPatrimonio::pantalla() const { return salida.enPantalla(); }
+bool VisorPatrimonio::puerto() const { return salida.enPuerto(); }
+bool VisorPatrimonio::fichero() const { return salida.enFichero(); }
 
 bool VisorPatrimonio::corta() {
     if (!pantalla()) return false;
-    if (F_CORTAR(q) == "SI") MCORTAR = true;
+    if (F_CORTAR(salida) == "SI") MCORTAR = true;
     return MCORTAR;
 }
 
@@ -117,24 +117,24 @@ namespace {
 
 void plantillaPat(VisorPatrimonio& v, int skip) {
     const std::string linea = v.salida.avanza(skip);
-    if (v.pantalla()) v.escribe(v.q.MLIN, 1, padRight(linea, kAnchoLineaTexto));
-    else if (v.fichero()) v.escribe(v.q.MLIN, 1, F_ALFAMIN(linea));
-    else v.escribe(v.q.MLIN, 1, trimRight(linea));
+    if (v.pantalla()) v.escribe(v.salida.MLIN, 1, padRight(linea, kAnchoLineaTexto));
+    else if (v.fichero()) v.escribe(v.salida.MLIN, 1, F_ALFAMIN(linea));
+    else v.escribe(v.salida.MLIN, 1, trimRight(linea));
 }
 
 }  // namespace
 
 bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, const Num& valor) {
-    v.q.MLIN += lineas;
+    v.salida.MLIN += lineas;
     if (skip > 0) plantillaPat(v, skip);
-    if (!valor.isZero()) v.escribe(v.q.MLIN, columna, importeVispa(valor));
+    if (!valor.isZero()) v.escribe(v.salida.MLIN, columna, importeVispa(valor));
     return true;
 }
 
 bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, std::string_view valor) {
-    v.q.MLIN += lineas;
+    v.salida.MLIN += lineas;
     if (skip > 0) plantillaPat(v, skip);
-    if (!isBlank(valor)) v.escribe(v.q.MLIN, columna, v.fichero() ? F_ALFAMIN(valor) : std::string(valor));
+    if (!isBlank(valor)) v.escribe(v.salida.MLIN, columna, v.fichero() ? F_ALFAMIN(valor) : std::string(valor));
     return true;
 }
 
@@ -159,7 +159,7 @@ private:
 // goes one line down, where the program writes its own texts.
 void lineaSinPlantilla(VisorPatrimonio& v) {
     v.salida.avanza(1);
-    ++v.q.MLIN;
+    ++v.salida.MLIN;
 }
 
 // The heading of a printed page, or of its continuation on a new sheet.
@@ -168,9 +168,8 @@ std::string encabezado(const VisorPatrimonio& v) { return v.MNOMBREVIS + "  " + 
 // On the printer port, a new sheet once the page has grown past `limite`
 // lines: the heading and "Continuación" at its top.
 bool continuaEnHoja(VisorPatrimonio& v, int limite) {
-    if (!v.puerto() || v.q.MLIN < limite) return false;
-    v.q.salida.eject();
-    v.q.MLIN = 0;
+    if (!v.puerto() || !v.corrida || v.salida.MLIN < limite) return false;
+    v.corrida->saltoPagina();
     F_VISPA(v, 0, 0, 1, encabezado(v));
     F_VISPA(v, 0, 1, 1, cp("Continuación"));
     return true;
@@ -183,7 +182,7 @@ std::string campo(WorkArea& l, std::string_view nombre) { return l.getC(nombre);
 void VISPA9(VisorPatrimonio& v) {
     Qdx& q = v.q;
     v.salida.plantilla("l ");
-    if (v.pantalla()) q.MLIN = 4;
+    if (v.pantalla()) v.salida.MLIN = 4;
     WorkArea& l = q.db.select(kAreaLista);
 
     // The family's record.
@@ -295,8 +294,8 @@ void VISPA10(VisorPatrimonio& v) {
     if (v.corta()) return;
     if (v.pantalla()) {
         // The quota after the limit again at the top of the next screen.
-        ++v.q.MLIN;
-        v.escribe(v.q.MLIN, 1, padRight(v.salida.avanza(0), kAnchoLineaTexto));
+        ++v.salida.MLIN;
+        v.escribe(v.salida.MLIN, 1, padRight(v.salida.avanza(0), kAnchoLineaTexto));
         F_VISPA(v, 0, 0, 65, p.MCUOEFE);
     }
     F_VISPA(v, 1, 1, 0, 0);
@@ -415,8 +414,8 @@ void LISTAVAR(VisorPatrimonio& v) {
             F_VISPA(v, 0, 1, 1, "");
             tituloClaseImpreso(v, 1);
         }
-        ++q.MLIN;
-        lineaBien(v, q.MLIN, b);
+        ++v.salida.MLIN;
+        lineaBien(v, v.salida.MLIN, b);
     }
     const std::string suma = v.MTEXTO == "A " ? std::string("S U M A . . .[  ]") : "T O T A L . .[" + codigo + "]";
     F_VISPA(v, 0, 1, 47, suma);
@@ -527,24 +526,27 @@ std::vector<std::string> paginasRespuesta(std::string_view respuesta) {
 bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
     Qdx& q = v.q;
     Screen& s = q.con.screen;
+    Salida& o = v.salida;
     v.MCORTAR = false;
+    o.MCORTAR = 0;
     v.MPAGINA = std::string(respuesta);
     v.MMENSAJE = mensajeRespuesta(respuesta);
     limpiaMensaje(q);
-    q.MLIN = 0;
+    o.MLIN = 0;
     std::optional<CorridaSalida> corrida;
     if (v.pantalla()) {
         s.clear(3, 1, 3, 78);
         s.write(23, 4, "VISUALIZANDO " + v.MMENSAJE + "  / [Fin] FINALIZA");
-        q.MLIN = 2;
+        o.MLIN = 2;
         v.MLINMAX = 10;
     } else {
         s.write(23, 4, "IMPRIMIENDO " + v.MMENSAJE);
-        corrida.emplace(q, kFicheroVispatri);
+        corrida.emplace(o, kFicheroVispatri);
         if (!corrida->abre()) {
             avisoTecla(q, cp("¡ NO SE PUEDE ABRIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
             return false;
         }
+        v.corrida = &*corrida;
     }
 
     bool primera = true;
@@ -554,24 +556,20 @@ bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
         if (corrida && datos) {
             // On the port every page but the liquidation, which follows the
             // summary, starts a new sheet with its heading at the top.
-            if (v.puerto() && pagina != "10" && q.MLIN > 0) {
-                q.salida.eject();
-                q.MLIN = 0;
-            }
-            F_VISPA(v, 0, primera || q.MLIN == 0 ? 0 : 1, 1, encabezado(v));
+            if (v.puerto() && pagina != "10" && o.MLIN > 0) corrida->saltoPagina();
+            F_VISPA(v, 0, primera || o.MLIN == 0 ? 0 : 1, 1, encabezado(v));
             v.MLINMAX = static_cast<int>(q.MLONG.toLong()) - 10;
             primera = false;
         }
         if (datos) {
             const auto& paginas = paginasVisorPatrimonio();
             if (auto it = paginas.find(rutinaPagina(pagina)); it != paginas.end()) it->second(v);
-            v.salida.terminaPlantilla();
+            o.terminaPlantilla();
         }
         if (!corrida) continue;
         if (pagina == "10" && respuesta == "00" && v.puerto()) {
             v.vaciaFila();
-            q.salida.eject();
-            q.MLIN = 0;
+            corrida->saltoPagina();
         } else if (datos) {
             F_VISPA(v, 0, 1, 1, std::string(kAnchoSeparador, '-'));
             F_VISPA(v, 0, 1, 1, "");
@@ -579,6 +577,7 @@ bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
     }
     if (corrida) {
         v.vaciaFila();
+        v.corrida = nullptr;
         if (!corrida->cierraListado(true))
             avisoTecla(q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
     }
@@ -660,7 +659,7 @@ void indiceYPaginasPat(VisorPatrimonio& v) {
         const std::string pagina = preguntaPaginaPat(v);
         if (pagina.starts_with("-")) return;
         if (pagina.starts_with("+")) {
-            q.MODOSALIDA = v.pantalla() ? std::string(modo::Impresora) : std::string(modo::Pantalla);
+            v.salida.MODOSALIDA = v.pantalla() ? std::string(modo::Impresora) : std::string(modo::Pantalla);
             continue;
         }
         if (pagina != "00" && !conDatos(v, pagina)) {
@@ -668,7 +667,7 @@ void indiceYPaginasPat(VisorPatrimonio& v) {
             continue;
         }
         if (!v.pantalla() && !impresoraPreparada(q)) {
-            q.MODOSALIDA = std::string(modo::Pantalla);
+            v.salida.MODOSALIDA = std::string(modo::Pantalla);
             continue;
         }
         corridaPatrimonio(v, pagina);
@@ -710,7 +709,7 @@ void ENTVISPA(Qdx& q) {
     d.MMENUVAL = digitos;
     d.MPANTAENTR = s.save(2, 0, 24, Screen::Cols - 1);
     for (;;) {
-        q.MODOSALIDA = std::string(modo::Pantalla);
+        v.salida.MODOSALIDA = std::string(modo::Pantalla);
         q.MMENSAJE.clear();
         d.MDECLAR = " ";
         F_DECLARAN(q, d, "xx");
@@ -727,7 +726,6 @@ void ENTVISPA(Qdx& q) {
                        " " + trimRight(m.getC("DECLANOM"));
         indiceYPaginasPat(v);
     }
-    q.MODOSALIDA = std::string(modo::Pantalla);
     q.MMENSAJE.clear();
     q.db.select(kAreaLista);
 }

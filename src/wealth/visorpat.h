@@ -41,6 +41,7 @@ struct VisorPatrimonio {
     int MLINMAX = 10;           // lines per screen, or per printed page
     bool MCORTAR = false;       // the user ended the view with End
     Screen::Saved MPANTALLA;    // rows 2-24 with the page index
+    CorridaSalida* corrida = nullptr;  // the printer run while one is open
 
     // What LISTAVAR lists: the stored class, its total and its printed
     // column heading.

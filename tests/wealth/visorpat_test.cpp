@@ -74,7 +74,7 @@ struct VisorPat : ::testing::Test {
     }
     std::string imprime(VisorPatrimonio& v, const char* impwin, const char* respuesta) {
         q.mem.MMEMIMPWIN = impwin;
-        q.MODOSALIDA = std::string(modo::Impresora);
+        v.salida.MODOSALIDA = std::string(modo::Impresora);
         EXPECT_TRUE(corridaPatrimonio(v, respuesta));
         return qdxtest::fileBytes(dir.dir() / (std::string(impwin) == "+" ? "VISPATRI.TXT" : "LPT1.PRN"));
     }
@@ -160,7 +160,6 @@ TEST_F(VisorPat, VeinticincoBienesEnTresPantallas) {
         e.fila19 = f.line(19);
         esperas.push_back(e);
     });
-    q.MODOSALIDA = std::string(modo::Pantalla);
     fe.addKeys({'x', 'x', 'x'});
     ASSERT_TRUE(corridaPatrimonio(v, "2 "));
     ASSERT_EQ(esperas.size(), 3u);
@@ -205,7 +204,6 @@ TEST_F(VisorPat, BienComunAMitadDeValor) {
         fe.onWait([&](HeadlessFrontend& f) {
             for (int r = 8; r < 8 + static_cast<int>(c.filas.size()); ++r) filas.push_back(f.line(r));
         });
-        q.MODOSALIDA = std::string(modo::Pantalla);
         fe.addKeys({'x'});
         ASSERT_TRUE(corridaPatrimonio(v, "4 "));
         ASSERT_EQ(filas.size(), c.filas.size());
@@ -243,7 +241,7 @@ TEST_F(VisorPat, HojasEnElPuerto) {
 TEST_F(VisorPat, IndiceYPreguntaDePagina) {
     bien(1, "B ", "P" + padRight("R1", 20) + padRight("TOLEDO", 11), 100000);
     q.db.closeAll();
-    std::vector<std::string> filas23, modos;
+    std::vector<std::string> filas23;
     std::vector<std::string> indice;
     {
         qdxtest::Sesion s(con, 7);
@@ -251,7 +249,6 @@ TEST_F(VisorPat, IndiceYPreguntaDePagina) {
         s.q.mem.MMEMDIRWIN = "true";
         fe.onWait([&](HeadlessFrontend& f) {
             filas23.push_back(f.line(23));
-            modos.push_back(s.q.MODOSALIDA);
             if (indice.empty() && f.line(23).find(cp("¿ PAGINA ?")) != std::string::npos)
                 for (int r = 13; r <= 17; ++r) indice.push_back(f.line(r));
         });
@@ -277,9 +274,9 @@ TEST_F(VisorPat, IndiceYPreguntaDePagina) {
     EXPECT_NE(t.find("PATRIMONIO :   7/ 1.- DECLAR. GARCIA LOPEZ JUAN  PAGINA 1"), std::string::npos) << t;
     EXPECT_NE(t.find("DELEGACION     : MADRID"), std::string::npos);
     EXPECT_EQ(t.find("RESUMEN DE LA DECLARACION"), std::string::npos);
-    // After "-" the declarant prompt comes back in screen mode.
-    ASSERT_FALSE(modos.empty());
-    EXPECT_EQ(modos.back(), "2");
+    // After "-" the declarant prompt comes back.
+    ASSERT_GE(filas23.size(), 2u);
+    EXPECT_NE(filas23.back().find(cp("¿DECLARANTE?")), std::string::npos) << filas23.back();
 }
 
 }  // namespace
