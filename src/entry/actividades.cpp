@@ -37,10 +37,7 @@ struct EstadoActividad {
     std::optional<EpigrafeIAE> epigrafe;  // "D4": the element's modules
     std::vector<Num> coeficientes;        // "D5": 17 working coefficients
 };
-EstadoActividad& estadoActividad() {
-    static EstadoActividad s;
-    return s;
-}
+EstadoActividad& estadoActividad(ContextoElemento& e) { return estadoPantalla<EstadoActividad>(e); }
 
 // The activity on row 5: the first text field of every activity section.
 void colaActividad(Qdx& q, ContextoElemento& e) {
@@ -193,7 +190,8 @@ PantallaSeccion pantallaModulos() {
         },
         [](Qdx& q, ContextoElemento& e) {
             const TablaImportes& t = camposModulos();
-            const int m = estadoActividad().epigrafe ? static_cast<int>(estadoActividad().epigrafe->modulos.size()) : 0;
+            const EstadoActividad& st = estadoActividad(e);
+            const int m = st.epigrafe ? static_cast<int>(st.epigrafe->modulos.size()) : 0;
             for (int j = 1; j <= m; ++j) {
                 t.colaCampo(q, e, j);
                 t.colaCampo(q, e, 10 + j);
@@ -398,7 +396,7 @@ CalculoModulos calculaModulos(std::vector<Num>& a, const std::vector<Num>& rendi
 }
 
 bool F_EMPRS(Qdx& q, ContextoElemento& e) {
-    EstadoActividad& st = estadoActividad();
+    EstadoActividad& st = estadoActividad(e);
     st.epigrafe = buscaEpigrafe(q.db.area(kAreaRentabla), e.texto(kEpigrafe));
     if (!st.epigrafe) return false;
     Screen& s = q.con.screen;
@@ -426,7 +424,7 @@ bool F_EMPRS1(Qdx& q, ContextoElemento& e, int c) {
     if (c == 30) return true;
     std::vector<Num> rend;
     Num exceso = 0;
-    if (const auto& ep = estadoActividad().epigrafe) {
+    if (const auto& ep = estadoActividad(e).epigrafe) {
         for (const ModuloIAE& m : ep->modulos) rend.push_back(m.rendimiento);
         exceso = ep->exceso;
     }
@@ -508,7 +506,7 @@ CalculoAgrario calculaAgrario(std::vector<Num>& a, const std::vector<Num>& coef,
 }
 
 bool F_EMPRD5(Qdx& q, ContextoElemento& e) {
-    EstadoActividad& st = estadoActividad();
+    EstadoActividad& st = estadoActividad(e);
     const bool transforma = e.texto(kTransforma)[0] == '+';
     std::string texto(kLargoTexto, ' ');
     texto[32] = transforma ? '+' : ' ';
@@ -528,7 +526,7 @@ bool F_EMPRD5(Qdx& q, ContextoElemento& e) {
 
 bool F_EMPRD51(Qdx& q, ContextoElemento& e, int c, bool indice) {
     unbindKey(q, '+');
-    const CalculoAgrario r = calculaAgrario(e.A_ELEMENTO, estadoActividad().coeficientes, productoIndices(e), c, indice);
+    const CalculoAgrario r = calculaAgrario(e.A_ELEMENTO, estadoActividad(e).coeficientes, productoIndices(e), c, indice);
     const TablaImportes& t = pantallaActividad("D5")->campos;
     auto totalIngresos = [&] {
         muestraImporte(q, 21, 15, r.ingresos, kMascaraSuma);
@@ -576,8 +574,7 @@ const PantallaSeccion* pantallaActividad(std::string_view apartado) {
 void DATOSD(Qdx& q, ContextoElemento& e) {
     const PantallaSeccion* p = pantallaActividad(e.MAPARTADO);
     if (!p) return;
-    EstadoActividad& st = estadoActividad();
-    st.epigrafe.reset();
+    EstadoActividad& st = e.estadoPantalla.emplace<EstadoActividad>();
     st.coeficientes.assign(kCoeficientesAgrarios, Num(0));
     e.importa = [](Qdx& qq, ContextoElemento& ee) { return F_IMPORTAR(qq, ee); };
     pasoPantalla(q, e, *p);

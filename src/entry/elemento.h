@@ -16,6 +16,7 @@
 //   e.MREGISELE = 0; q.MPASA = "-"; pasoPantalla(q, e, pantalla);  // new element
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -83,12 +84,28 @@ struct ContextoElemento {
     // when the imported values are in place.  Unset: no import.
     std::function<bool(Qdx&, ContextoElemento&)> importa;
 
+    // What a section's screen keeps while one element is shown (the working
+    // dates of a capital gain, the modules an activity's epigraph found), of
+    // the section's own type: reached through estadoPantalla<T>(e), made
+    // anew by the section's screen routine at each pass.  It lives with this
+    // visit, so that two entries (two stations in one process) or a screen
+    // left by an error never see another element's.
+    std::any estadoPantalla;
+
     // Amount k (VALORk, from 1) and text sub-field t (from 1) of the
     // element; std::out_of_range for one the section does not have.
     Num& importe(int k) { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
     const Num& importe(int k) const { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
     std::string& texto(int t) { return A_TEXTOELE.at(static_cast<std::size_t>(t - 1)); }
 };
+
+// The section screen's own state in `e` (see estadoPantalla), made empty
+// when it holds none or another section's.
+template <class T>
+T& estadoPantalla(ContextoElemento& e) {
+    if (T* t = std::any_cast<T>(&e.estadoPantalla)) return *t;
+    return e.estadoPantalla.emplace<T>();
+}
 
 // A field queued by a screen: MODOCONSULTA shows, MODOEDICION reads.
 bool modoConsulta(const Qdx& q);

@@ -58,13 +58,11 @@ struct Abatimiento {
 };
 constexpr Abatimiento kAbatimientos[] = {{"578", "14.28", 6}, {"06", "25.00", 3}, {"34", "11.11", 8}};
 
+// What the screen keeps while a capital gain is shown.
 struct EstadoGanancias {
     Date adquisicion, transmision;  // working dates of the element shown
 };
-EstadoGanancias& estadoGanancias() {
-    static EstadoGanancias s;
-    return s;
-}
+EstadoGanancias& estadoGanancias(ContextoElemento& e) { return estadoPantalla<EstadoGanancias>(e); }
 
 int tipoDe(const ContextoElemento& e) {
     const char t = e.A_TEXTOELE.at(kTipoF - 1)[0];
@@ -215,7 +213,7 @@ PantallaSeccion pantallaF3() {
     p.enlace = [](Qdx&, ContextoElemento& e) {
         if (e.importe(19) < Num(1)) e.importe(19) = 1;
         if (e.importe(20) < Num(0)) e.importe(20) = 0;
-        EstadoGanancias& st = estadoGanancias();
+        EstadoGanancias& st = estadoGanancias(e);
         st.adquisicion = baseFechas() + e.importe(17).toLong();
         st.transmision = baseFechas() + e.importe(18).toLong();
     };
@@ -229,7 +227,7 @@ PantallaSeccion pantallaF3() {
             s.write(6, 40, "Impu.Temporal: ");
             F_GET(q, 6, 55, e.texto(kAplazada), "#", ayuda(1, "[+] Imputación Operación a plazos"),
                   opcionTexto(e, kAplazada, " +", [&e](Qdx& qq) { return F_APLABIEN(qq, e); }));
-            EstadoGanancias& st = estadoGanancias();
+            EstadoGanancias& st = estadoGanancias(e);
             F_GET(q, 8, 36, st.adquisicion, "", ayuda(1, "Formato dd-mm-aa"), validaFecha(e, st.adquisicion));
             F_GET(q, 8, 54, st.transmision, "", ayuda(1, "Formato dd-mm-aa"), validaFecha(e, st.transmision));
         },
@@ -395,7 +393,7 @@ bool calculaIncre(std::vector<Num>& a, std::string_view apartado, int tipo, cons
 
 bool F_INCRE(Qdx& q, ContextoElemento& e, OrigenIncre origen, int k) {
     unbindKey(q, '+');
-    const EstadoGanancias& st = estadoGanancias();
+    const EstadoGanancias& st = estadoGanancias(e);
     const bool edicion = !modoConsulta(q) && e.MELIMINA == "-";
     const int tipo = e.MAPARTADO == "F3" ? tipoDe(e) : -1;
     if (!calculaIncre(e.A_ELEMENTO, e.MAPARTADO, tipo, st.adquisicion, st.transmision, origen, k, edicion))
@@ -436,7 +434,10 @@ const PantallaSeccion* pantallaGanancias(std::string_view apartado) {
 }
 
 void DATOSH(Qdx& q, ContextoElemento& e) {
-    if (const PantallaSeccion* p = pantallaGanancias(e.MAPARTADO)) pasoPantalla(q, e, *p);
+    const PantallaSeccion* p = pantallaGanancias(e.MAPARTADO);
+    if (!p) return;
+    e.estadoPantalla.emplace<EstadoGanancias>();
+    pasoPantalla(q, e, *p);
 }
 
 void registraGanancias(RutinasPantalla& rutinas) { rutinas["DATOSH"] = DATOSH; }

@@ -9,6 +9,9 @@ Qdx::Qdx(Console& console, Settings settings)
       mem(std::move(settings)),
       rutas(DosPaths::fromEnvironment()),
       salida(console.screen, PrinterSink::fromEnvironment(rutas.workDir)) {
+    // Tables, indexes and text files are found in the run's folder, the one
+    // form files and the printer use.
+    db.usaRutas(&rutas);
     MPATOBLBIE = ejercicio().obligacionBienes;
     MPATDEDGEN = ejercicio().minimoExento;
 }

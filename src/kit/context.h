@@ -124,7 +124,8 @@ struct Qdx {
 
     // ---- Tables -------------------------------------------------------------
     // Areas 2 RENTEXTO (TEXTO), 3 RENTA14, 4 RENTABLA, 5 LISTA14, opened at
-    // start-up in the working directory; area 5 selected in every menu.
+    // start-up in the working directory; area 5 selected in every menu.  Its
+    // names resolve through `rutas`, like every other file of the run.
     WorkAreas db;
     // False when the display cannot show colours (the scheme is then off).
     bool pantallaColor = true;

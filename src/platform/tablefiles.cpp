@@ -5,7 +5,9 @@
 
 namespace qdx {
 
-std::string hostPath(const std::string& name) {
+std::string hostPath(const std::string& name) { return hostPath(name, DosPaths::fromEnvironment()); }
+
+std::string hostPath(const std::string& name, const DosPaths& paths) {
     namespace fs = std::filesystem;
     if (!name.empty() && name[0] == '/' && !looksLikeDosPath(name)) {
         fs::path p(name);
@@ -13,7 +15,7 @@ std::string hostPath(const std::string& name) {
             return found->string();
         return name;
     }
-    if (auto p = DosPaths::fromEnvironment().resolve(name)) return p->string();
+    if (auto p = paths.resolve(name)) return p->string();
     throw DbfError(DbfErrc::Missing, name, "Nombre de fichero no v\xA0lido: " + name);
 }
 

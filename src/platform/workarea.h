@@ -38,6 +38,7 @@
 
 namespace qdx {
 
+struct DosPaths;
 struct WorkAreas;
 
 // An index file of an area and its key expression.
@@ -319,8 +320,18 @@ struct WorkAreas {
     // VOLCADO of every open area.
     void volcadoAll();
 
+    // Where the names of tables, index files and text files are found: the
+    // run's DOS paths once given (the run keeps them alive and may change
+    // them; every open reads them then), else the current directory and the
+    // environment at each open.
+    void usaRutas(const DosPaths* rutas) { rutas_ = rutas; }
+    // The host path of a name as the program writes it, through those paths
+    // (see hostPath in tablefiles.h).
+    std::string rutaHost(const std::string& name) const;
+
 private:
     std::vector<std::unique_ptr<WorkArea>> areas_;
+    const DosPaths* rutas_ = nullptr;
 };
 
 }  // namespace qdx

@@ -241,6 +241,30 @@ TEST_F(ModulosTest, ModuleElementComputedFromItsEpigraph) {
     EXPECT_EQ(valorDe(rec, 30), n("2237.90"));
 }
 
+// The modules an epigraph found belong to the entry that looked it up: a
+// second entry in the same process (another station's) that looked up none
+// computes its units with no yield, and the first keeps its own.
+TEST_F(ModulosTest, EpigraphFoundStaysWithItsOwnEntry) {
+    resumenD();
+    auto k = teclas({"CARNICERIA", E, "6423", E, E, E, "1", E}) + repite(E, 9) + repite(E, 2) + repite(E, 5) +
+             repite(E, 7) + teclas({E});
+    pasaD(0, k);
+    ASSERT_EQ(registrosVivos(), 1);
+    ASSERT_EQ(e.A_ELEMENTO.size(), 31u);
+
+    ContextoElemento otra;
+    otra.MAPARTADO = e.MAPARTADO;
+    otra.A_ELEMENTO.assign(e.A_ELEMENTO.size(), Num(0));
+    otra.A_TEXTOELE = e.A_TEXTOELE;
+    otra.importe(1) = 1;
+    F_EMPRS1(q(), otra, 1);
+    EXPECT_TRUE(otra.importe(11).isZero()) << otra.importe(11).str(12, 2);
+
+    e.importe(1) = 2;
+    F_EMPRS1(q(), e, 1);
+    EXPECT_EQ(e.importe(11), n("4711.36"));
+}
+
 TEST_F(ModulosTest, EpigraphNotInTheTableIsReportedAndNotSaved) {
     resumenD();
     pasaD(0, teclas({"ACTIVIDAD", E, "9999", E, E, ' '}));

@@ -42,6 +42,7 @@ class Textos : public ::testing::Test {
 protected:
     void SetUp() override {
         work_ = std::make_unique<qdxtest::WorkDir>("textos");
+        q.carpetaTrabajo(DosPaths::fromEnvironment());  // the run works in the new folder
         std::vector<RegistroTexto> v = {R("#1", "CONTADOR"), R("AA", "TITULO AA"), R("B ", "SOLO B")};
         // Block "AA": a title and 20 lines, a deleted one among them, some
         // of its lines after records of other keys.

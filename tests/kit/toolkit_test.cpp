@@ -223,6 +223,28 @@ TEST_F(Shell, NoticeWaitsForAKeyAndClearsItsRow) {
     EXPECT_EQ(mostrado.substr(0, 8), "x ERROR ");
 }
 
+// The run's tables come from the run's folder, the one its form files and
+// printer use, even when the current directory holds others of the name.
+TEST(Contexto, TablesOpenInTheRunsFolder) {
+    namespace fs = std::filesystem;
+    qdxtest::WorkDir dir("contexto_rutas");
+    fs::create_directories(dir.dir() / "OTRA");
+    const std::vector<DbfField> campos = {{"NOMBRE", 'C', 4}};
+    DbfTable::create((dir.dir() / "PRUEBA.DBF").string(), campos);
+    DbfTable::create((dir.dir() / "OTRA" / "PRUEBA.DBF").string(), campos);
+    HeadlessFrontend fe;
+    Console con{fe};
+    Qdx q{con, initialSettings()};
+    q.carpetaTrabajo(DosPaths::forWorkDir(dir.dir() / "OTRA"));
+    WorkArea& a = q.db.use(9, "PRUEBA");
+    EXPECT_EQ(a.table().path(), (dir.dir() / "OTRA" / "PRUEBA.DBF").string());
+    ASSERT_TRUE(a.appendBlank());
+    a.replace("NOMBRE", "ALLI");
+    q.db.closeAll();
+    WorkAreas aqui;
+    EXPECT_EQ(aqui.use(1, "PRUEBA").recCount(), 0u);
+}
+
 TEST_F(Shell, PageBreakOfScreenListings) {
     Salida papel(q, "3");  // printer: no pause, no key read
     q.MOPCION = "2";       // the last answer does not choose the output
@@ -566,6 +588,7 @@ TEST_F(Shell, RoutinesCalledByName) {
 // for every other station.
 TEST_F(Shell, FailedRoutineReleasesItsRecordLocks) {
     qdxtest::WorkDir dir("llama");
+    q.carpetaTrabajo(DosPaths::fromEnvironment());  // the run works in the new folder
     DbfTable::create("T.DBF", {{"CLAVE", 'C', 2}});
     for (int i = 0; i < 2; ++i) ASSERT_NE(DbfTable::open("T.DBF")->appendRecord(" AB"), 0u);
     q.db.use(3, "T");

@@ -568,6 +568,37 @@ TEST_F(Areas, FixedWidthTextExportAndImport) {
     EXPECT_EQ(c.getN("RENTANUM"), Num(5));
 }
 
+// Areas given a run's DOS paths find every file in the run's folder, not
+// in the current directory: the table, its indexes, the text files.
+TEST_F(Areas, RunPathsChooseTheFolderOfEveryFile) {
+    namespace fs = std::filesystem;
+    makeTable({{7, 1, "A ", "aqui", false}});  // the current directory's
+    fs::create_directories("otra");
+    const fs::path otra = fs::current_path() / "otra";
+    DbfTable::create((otra / "RENTA14.DBF").string(), {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1},
+                                                       {"APARTADO", 'C', 2}, {"TEXTO", 'C', 10},
+                                                       {"VALOR", 'N', 14, 2}});
+    const DosPaths rutas = DosPaths::forWorkDir(otra);
+    WorkAreas db;
+    db.usaRutas(&rutas);
+    WorkArea& w = db.use(1, "renta14");
+    EXPECT_EQ(w.table().path(), (otra / "RENTA14.DBF").string());
+    ASSERT_TRUE(w.appendBlank());
+    w.replace("TEXTO", "alli");
+    w.setIndexes(kIndexes);
+    w.exportSdf("RENTA14.TXT");
+    for (const char* f : {"RENTA14.NDX", "IMPRE14.NDX", "RENTA14.TXT"}) {
+        EXPECT_TRUE(fs::exists(otra / f)) << f;
+        EXPECT_FALSE(fs::exists(f)) << f;
+    }
+    EXPECT_NE(slurp((otra / "RENTA14.TXT").string()).find("alli"), std::string::npos);
+    EXPECT_EQ(w.importSdf("RENTA14.TXT"), 1u);
+    EXPECT_EQ(w.recCount(), 2u);
+    // The current directory's table is untouched.
+    WorkAreas aqui;
+    EXPECT_EQ(aqui.use(1, "RENTA14").recCount(), 1u);
+}
+
 // Areas by number and alias; tables by DOS name at the drive root.
 TEST_F(Areas, AreasAliasesAndDrivePaths) {
     std::filesystem::create_directories("drive/RENTA13");
