@@ -35,6 +35,10 @@ void LineaFactura::limpia() {
 
 TotalesFactura sumaFactura(const std::array<LineaFactura, kLineasFactura>& lineas, const Num& tipoIva,
                            const Num& tipoRetencion) {
+    return sumaFactura(std::span<const LineaFactura>(lineas), tipoIva, tipoRetencion);
+}
+
+TotalesFactura sumaFactura(std::span<const LineaFactura> lineas, const Num& tipoIva, const Num& tipoRetencion) {
     TotalesFactura t;
     for (const LineaFactura& l : lineas) {
         const Num importe = round2(l.importe);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,7 @@ struct TotalesFactura {
 // percent); every amount rounded to 2 decimals, an empty line counting 0.
 TotalesFactura sumaFactura(const std::array<LineaFactura, kLineasFactura>& lineas, const Num& tipoIva,
                            const Num& tipoRetencion);
+TotalesFactura sumaFactura(std::span<const LineaFactura> lineas, const Num& tipoIva, const Num& tipoRetencion);
 // Picture of a base or total: "99,999,999.99", or "999999,999.99" above
 // 9,999,999.99.
 std::string mascaraTotal(const Num& valor);

@@ -41,7 +41,6 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
 // what it does.  A routine leaves this list in the change that registers
 // it; when the last one lands the list is empty.
 const std::map<std::string, std::string> kPorConstruir = {
-    {"ENTRADES", "office utilities menu (main menu 6)"},
     {"ENTRAERR", "errors of the PDF step (family menu 9)"},
     {"IMPRDIRE", "direct preparation of the family's returns (family menu 8)"},
 };

@@ -1,0 +1,9 @@
+#include <string>
+
+#include "kit/context.h"
+
+namespace qdx {
+
+bool editaCircular(Qdx&, std::string&) { return false; }
+
+}  // namespace qdx

@@ -1,0 +1,235 @@
+#include "office/facturar.h"
+
+#include <string>
+
+#include "families/rango.h"
+#include "kit/areas.h"
+#include "kit/familia.h"
+#include "kit/fields.h"
+#include "kit/locks.h"
+#include "kit/settings.h"
+#include "kit/windows.h"
+#include "office/factura.h"
+#include "office/guardadas.h"
+#include "platform/cp850.h"
+#include "platform/text.h"
+#include "registros/renta14.h"
+
+namespace qdx {
+
+namespace {
+
+int enteroCampo(const WorkArea& r, const char* campo) { return static_cast<int>(r.getN(campo).toLong()); }
+
+// The reservation of a family for the time its invoice is numbered: a
+// family chosen at another live station is not touched.  The station's own
+// current family is reserved already and stays so.
+class ReservaNumeracion {
+public:
+    ReservaNumeracion(Qdx& q, int familia) : q_(q) {
+        propia_ = q.familia.MREGISLIS != 0 && q.familia.numero() == familia;
+        if (propia_) {
+            libre_ = true;
+            return;
+        }
+        libre_ = tomaReserva(q.db.area(kAreaLista), familia);
+    }
+    ~ReservaNumeracion() {
+        if (propia_ || !libre_) return;
+        WorkArea& l = q_.db.area(kAreaLista);
+        sueltaReservas(l);
+        // Dropping them all also dropped the current family's, if any.
+        if (q_.familia.MREGISLIS != 0) tomaReserva(l, q_.familia.numero());
+    }
+    ReservaNumeracion(const ReservaNumeracion&) = delete;
+    ReservaNumeracion& operator=(const ReservaNumeracion&) = delete;
+    bool libre() const { return libre_; }
+
+private:
+    Qdx& q_;
+    bool propia_ = false;
+    bool libre_ = false;
+};
+
+// The first record of the third order whose family is at least `desde`
+// (the end when there is none).
+void primeraFamilia(WorkArea& r, const Num& desde) {
+    if (desde <= Num(0)) {
+        r.goTop();
+        return;
+    }
+    for (long f = desde.toLong(); f <= 999; ++f)
+        if (r.busquedaClave(strNum(f, 3))) return;
+}
+
+bool dentroRango(const WorkArea& r, const Num& hasta) { return !r.eof() && r.getN("RENTANUM") <= hasta; }
+
+// From the current record, the next prepared invoice line of the range.
+bool siguientePreparada(WorkArea& r, const Num& hasta) {
+    for (; dentroRango(r, hasta); r.skip())
+        if (esLineaFactura(r) && numeroLineaFactura(r).isZero()) return true;
+    return false;
+}
+
+// The prepared lines of the invoice of the current record get the number
+// and the date; positions 13-60 stay, 61-70 end blank.  Leaves the area
+// after the invoice's last line.
+void numeraLineas(Qdx& q, WorkArea& r, int familia, int digito, const Num& numero, const Date& fecha) {
+    while (!r.eof() && esLineaFactura(r) && enteroCampo(r, "RENTANUM") == familia &&
+           enteroCampo(r, "DECLANUM") == digito) {
+        if (numeroLineaFactura(r).isZero()) {
+            RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);  // the record is read again
+            if (numeroLineaFactura(r).isZero()) {
+                const std::string viejo = padRight(r.getC("TEXTO"), 70);
+                r.replace("TEXTO", numero.str(4) + padRight(fecha.text(), 8) + viejo.substr(12, 48) + space(10));
+            }
+            r.unlock();
+        }
+        r.skip();
+    }
+}
+
+}  // namespace
+
+ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, const Num& primero, const Date& fecha,
+                                   const AlNumerar& alNumerar) {
+    ResultadoNumeracion res;
+    const int anterior = q.db.current;
+    WorkArea& r = q.db.select(kAreaRenta14);
+    OrdenRenta14 orden(r, kOrdenPatrimonio);
+    primeraFamilia(r, desde);
+    Num siguiente = primero;
+    bool alguna = false;
+    while (siguientePreparada(r, hasta)) {
+        alguna = true;
+        const int familia = enteroCampo(r, "RENTANUM");
+        const int digito = enteroCampo(r, "DECLANUM");
+        const std::uint32_t registro = r.numeroRegistro();
+        ReservaNumeracion reserva(q, familia);
+        if (!reserva.libre()) {
+            ++res.enUso;
+            while (!r.eof() && esLineaFactura(r) && enteroCampo(r, "RENTANUM") == familia &&
+                   enteroCampo(r, "DECLANUM") == digito)
+                r.skip();
+            continue;
+        }
+        const NumeroAsignado a = asignaNumeroFactura(q, siguiente, fecha);
+        if (a.numero.isZero()) {
+            res.fin = a.escrito ? FinNumeracion::Limite : FinNumeracion::Error;
+            break;
+        }
+        q.db.select(kAreaRenta14);
+        r.go(registro);
+        numeraLineas(q, r, familia, digito, a.numero, a.fecha);
+        ++res.numeradas;
+        res.ultimo = a.numero;
+        res.fecha = a.fecha;
+        siguiente = a.numero + 1;
+        if (alNumerar) alNumerar(a.numero, familia, digito);
+        q.db.select(kAreaRenta14);
+    }
+    if (res.fin == FinNumeracion::Nada && alguna) res.fin = FinNumeracion::Terminada;
+    if (res.fin == FinNumeracion::Nada && res.enUso > 0) res.fin = FinNumeracion::Terminada;
+    q.db.select(anterior);
+    return res;
+}
+
+namespace {
+
+constexpr int kColCampo = 30, kColAviso = 40;
+
+// Steps 2 to 5; false when the user leaves.
+bool preguntasNumeracion(Qdx& q, Num& MNUMEROFAC, Date& MFECHAFAC, Num& MCLIENINI, Num& MCLIENFIN) {
+    Screen& s = q.con.screen;
+    RangoFamilias rango = rangoClientes(12);
+    rango.avisoInferior = true;
+    rango.filaError = 14;
+    for (;;) {
+        s.write(8, 10, cp("Número Inicial   : "));
+        for (;;) {
+            F_GET(q, 8, kColCampo, MNUMEROFAC, "9,999");
+            q.con.entry.read();
+            if (MNUMEROFAC > q.mem.MMEMNUMERO && MNUMEROFAC <= Num(kMaxNumeroFactura)) break;
+            aviso(q);
+            aviso(q);
+            s.write(8, kColAviso, cp("¡ NUMERO NO VALIDO !, anterior ") + q.mem.MMEMNUMERO.str(4));
+        }
+        s.clear(8, kColAviso, 8, 78);
+        s.write(10, 10, "Fecha a Facturar : ");
+        for (;;) {
+            F_GET(q, 10, kColCampo, MFECHAFAC);
+            q.con.entry.read();
+            // A numbered invoice needs its date.
+            if (!MFECHAFAC.isEmpty() && MFECHAFAC >= q.mem.MMEMFECHA) break;
+            aviso(q);
+            aviso(q);
+            s.write(10, kColAviso, cp("¡ FECHA NO VALIDA !, anterior ") + q.mem.MMEMFECHA.text());
+        }
+        s.clear(10, kColAviso, 10, 78);
+        preguntaRango(q, rango, MCLIENINI, MCLIENFIN);
+        // The confirmation; "." shows a notice on what the run does.
+        bindKey(q, '.', [](Qdx& k) {
+            F_ABRECUAD(k, 20, 1, 24, 78, "");
+            k.con.screen.write(23, 28, cp("Numera las facturas preparadas sin número"));
+            k.con.keyboard.wait();
+            F_CIERCUAD(k);
+            return true;
+        });
+        const bool sigue = pregunta(q, cp("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Salir"), " +-");
+        unbindKey(q, '.');
+        if (!sigue) return false;
+        if (q.MOPCION != "+") return true;
+    }
+}
+
+}  // namespace
+
+void FACTURAR(Qdx& q) {
+    Screen& s = q.con.screen;
+    s.restore(q.MPANTAMENU);
+    F_CENTRA(q, 3, 1, 78, " 6.2.- FACTURACION AUTOMATICA ");
+    Num MNUMEROFAC = q.mem.MMEMNUMERO + 1;
+    Date MFECHAFAC = q.MFECHA;
+    Num MCLIENINI = 0, MCLIENFIN = 999;
+    q.db.select(kAreaLista);
+    if (!preguntasNumeracion(q, MNUMEROFAC, MFECHAFAC, MCLIENINI, MCLIENFIN)) return;
+
+    limpiaMensaje(q);
+    aviso(q);
+    s.write(23, 4, "PROCESANDO, NO INTERRUMPIR . . .");
+    bool primera = true;
+    WorkArea& lista = q.db.area(kAreaLista);
+    const ResultadoNumeracion res =
+        numeraFacturas(q, MCLIENINI, MCLIENFIN, MNUMEROFAC, MFECHAFAC, [&](const Num& n, int familia, int digito) {
+            const std::string nombre = nombreDeclarante(lista, familia, digito);
+            if (primera) {
+                s.write(18, 10, cp("Creada Fac.Núm. :        Cliente : "));
+                s.write(18, 28, formatMask(n, "9,999"));
+                s.write(18, 45, formatMask(Num(familia), "999"));
+                s.write(18, 49, nombre);
+                s.write(19, 10, "Hasta   \"   \"   :           \"    : ");
+                primera = false;
+            }
+            s.write(19, 28, formatMask(n, "9,999"));
+            s.write(19, 45, formatMask(Num(familia), "999"));
+            s.clear(19, 49, 19, 78);
+            s.write(19, 49, nombre);
+        });
+    q.db.select(kAreaLista);
+    if (res.numeradas == 0 && res.fin != FinNumeracion::Limite && res.fin != FinNumeracion::Error &&
+        res.enUso == 0) {
+        avisoTecla(q, cp("¡ NO HAY FACTURACION AUTOMATICA !, Pulse un tecla ..."));
+        return;
+    }
+    if (res.numeradas > 0) saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName));
+    if (res.fin == FinNumeracion::Limite)
+        avisoTecla(q, cp("¡ NUMERO MAYOR DE 9999 ! QUEDAN FACTURAS SIN NUMERAR. Pulse una tecla"));
+    if (res.fin == FinNumeracion::Error)
+        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! QUEDAN FACTURAS SIN NUMERAR. Pulse una tecla"));
+    if (res.enUso > 0)
+        avisoTecla(q, cp("¡ ") + std::to_string(res.enUso) +
+                          cp(" FACTURA(S) DE FAMILIAS EN USO EN OTRO PUESTO SIN NUMERAR ! Pulse una tecla"));
+    avisoTecla(q, "PROCESO TERMINADO, Pulse una tecla ...");
+}
+
+}  // namespace qdx

@@ -1,0 +1,49 @@
+// Automatic numbering of the invoices prepared without a number (option
+// 6.2): consecutive numbers and one date, in order of family and declarant
+// digit, over a range of families.
+#pragma once
+
+#include <functional>
+
+#include "kit/context.h"
+#include "platform/date.h"
+#include "platform/num.h"
+
+namespace qdx {
+
+// How a numbering run ended.
+enum class FinNumeracion {
+    Terminada,  // every prepared invoice of the range that could be numbered was
+    Nada,       // the range holds no prepared invoice
+    Limite,     // the next number would pass 9999: the rest stay unnumbered
+    Error,      // the settings file could not be written: the rest stay unnumbered
+};
+
+struct ResultadoNumeracion {
+    FinNumeracion fin = FinNumeracion::Nada;
+    int numeradas = 0;
+    // Invoices left unnumbered because their family is chosen at another
+    // station, which may be preparing that very invoice.
+    int enUso = 0;
+    Num ultimo;  // last number given
+    Date fecha;  // its date
+};
+
+// Called for each invoice numbered: its number, family and digit.
+using AlNumerar = std::function<void(const Num& numero, int familia, int digito)>;
+
+// Numbers the prepared invoices (number 0) of families desde..hasta,
+// asking for `primero` and `fecha` first.  Each number is taken under the
+// settings file's lock (asignaNumeroFactura), so that invoices given
+// numbers meanwhile at another station never share one, and the settings
+// hold the last number given as each invoice is numbered.  An invoice of a
+// family that another live station has chosen is skipped.  RENTA14 is
+// back in its first order afterwards.
+ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, const Num& primero, const Date& fecha,
+                                   const AlNumerar& alNumerar = {});
+
+// FACTURAR (6.2): start number, date, family range, confirmation, then the
+// numbering with its progress on rows 18 and 19.
+void FACTURAR(Qdx& q);
+
+}  // namespace qdx

@@ -1,0 +1,331 @@
+// Menu 6 of the office utilities: the semaphore that admits one station,
+// the letterhead screen, the automatic numbering, the invoice list and
+// form, circular letters and labels.  Screen and printer behaviour is
+// driven by the scenario files of tests/office/despacho/; the forms below
+// lay the invoices and circulars each one needs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/semaforo.h"
+#include "office/circular.h"
+#include "office/despacho.h"
+#include "office/factura.h"
+#include "office/facturar.h"
+#include "office/guardadas.h"
+#include "office/registro.h"
+#include "platform/cp850.h"
+#include "platform/headless.h"
+#include "registros/renta14.h"
+#include "support/scenario.h"
+#include "support/station.h"
+#include "oficina.h"
+
+namespace {
+
+using namespace qdx;
+using qdxtest::CarpetaOficina;
+using qdxtest::Oficina;
+using qdxtest::fechaTrabajo;
+
+const std::string kHoy = "10-03-15";
+
+// Invoices prepared today without a number: family 1 declarant 1 (three
+// lines and a payment text), family 1 declarant 2 right after it (one
+// line), family 2 (a total of 1,234.56 once taxed: 1,028.80 + 21 % VAT
+// with no withholding); and an invoice of family 3 numbered long ago.
+void facturasPreparadas() {
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& r = db.area(kAreaRenta14);
+    qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "HONORARIOS RENTA", "++", "100.00");
+    qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "GESTION PATRIMONIO", "+-", "50.00");
+    qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "FOTOCOPIAS", "--", "20.00");
+    qdxtest::pagoFactura(r, 1, 1, "TRANSFERENCIA CUENTA 0001");
+    qdxtest::lineaFactura(r, 1, 2, 0, kHoy, "HONORARIOS CONYUGE", "+-", "40.00");
+    qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "ASESORIA ANUAL", "+-", "1020.30");
+    qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "GASTOS", "+-", "0.00");
+    qdxtest::lineaFactura(r, 3, 1, 7, "15-01-14", "ANTIGUA", "+-", "10.00");
+}
+
+// A circular of `lineas` numbered lines.
+void circular(const std::string& nombre, int lineas) {
+    std::ofstream out(nombre, std::ios::binary);
+    for (int i = 1; i <= lineas; ++i) out << "Linea " << i << " de la circular.\r\n";
+    out << '\x1A';
+}
+
+// What the run left: the invoice lines and the last number, from row 5.
+void muestraDespacho(Console& c, Qdx& q) {
+    std::vector<std::string> vals;
+    WorkArea& r = q.db.area(kAreaRenta14);
+    {
+        OrdenRenta14 o(r, kOrdenPatrimonio);
+        for (r.goTop(); !r.eof(); r.skip())
+            if (r.getC("CLAVE") == "FA")
+                vals.push_back(r.getN("RENTANUM").str(1) + "/" + r.getN("DECLANUM").str(1) + "=[" +
+                               left(r.getC("TEXTO"), 12) + "|" + trimRight(substr1(r.getC("TEXTO"), 29, 30)) + "]");
+    }
+    Settings s;
+    restoreSettings(s, qdxtest::ficheroMemoria());
+    vals.push_back("ultima=[" + s.MMEMNUMERO.str(4) + "|" + s.MMEMFECHA.text() + "]");
+    vals.push_back("cabecera=[" + trimRight(s.MMEMLINEA1) + "|" + trimRight(s.MMEMLUGAR) + "|" + s.MMEMCABFAC +
+                   s.MMEMCABE + "|" + s.MMEMIVA.str(1) + "|" + s.MMEMRET.str(1) + "]");
+    vals.push_back("area=[" + std::to_string(q.db.current) + "/" + std::to_string(r.orden()) + "/" +
+                   q.db.area(kAreaRentabla).nombreArea() + "]");
+    c.screen.clear(5, 1, 21, 78);
+    int row = 5;
+    for (const auto& v : vals) c.screen.write(row++, 2, v);
+}
+
+// "opcion-N[-L]": ENTRADES with MOPCION N, the last number 25 of
+// 01-03-2015, the page length L (72 by default); the invoices above and
+// the circulars CARTA (50 lines), CORTA (3 lines) and VACIA (no text).
+void oficina(Console& c, const Scenario& sc) {
+    int opcion = 0, largo = 72;
+    std::sscanf(sc.form.c_str(), "opcion-%d-%d", &opcion, &largo);
+    Oficina o(c);
+    o.q.MLONG = largo;
+    registraDespacho(o.q);
+    o.q.MOPCION = std::to_string(opcion);
+    ENTRADES(o.q);
+    muestraDespacho(c, o.q);
+}
+
+TEST(Despacho, EveryScenarioFile) {
+    const auto files = scenarioFiles(std::filesystem::path(QDX_TEST_DIR) / "despacho");
+    ASSERT_FALSE(files.empty());
+    for (const auto& p : files) {
+        SCOPED_TRACE(p.filename().string());
+        CarpetaOficina carpeta("despacho_" + p.stem().string());
+        qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
+        facturasPreparadas();
+        circular("CARTA.TXT", 50);
+        circular("CORTA.TXT", 3);
+        {
+            std::ofstream v("VACIA.TXT", std::ios::binary);
+            v << "\r\n  \r\n\x1A";
+        }
+        Scenario sc = Scenario::load(p.string());
+        ASSERT_TRUE(sc.form.starts_with("opcion-")) << sc.form;
+        ScenarioResult r = runScenario(sc, [&sc](Console& c) { oficina(c, sc); });
+        EXPECT_TRUE(r.ok()) << r.report();
+    }
+}
+
+// ---- Numbering ------------------------------------------------------------------
+
+struct Numeracion : ::testing::Test {
+    CarpetaOficina carpeta{"numeracion"};
+    HeadlessFrontend fe;
+    Console con{fe};
+
+    // The number and date of every "FA" line of a declarant.
+    static std::vector<std::string> lineas(Qdx& q, int familia, int digito) {
+        std::vector<std::string> out;
+        recorreClave(q.db.area(kAreaRenta14), kOrdenPatrimonio, claveDeclaranteClase(familia, digito, "FA"),
+                     [&](WorkArea& e) {
+                         out.push_back(left(e.getC("TEXTO"), 12));
+                         return true;
+                     });
+        return out;
+    }
+};
+
+// Families 5 (digits 1 and 2) and 9 (digit 0) get consecutive numbers in
+// that order, each of their lines the same number and date, and the
+// settings end on the last number.
+TEST_F(Numeracion, ConsecutiveInOrderOfFamilyAndDigit) {
+    qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& r = db.area(kAreaRenta14);
+        // Written out of order: the third order sorts them.
+        qdxtest::lineaFactura(r, 9, 0, 0, kHoy, "C", "+-", "5");
+        qdxtest::lineaFactura(r, 5, 2, 0, kHoy, "B", "+-", "5");
+        qdxtest::lineaFactura(r, 5, 1, 0, kHoy, "A1", "+-", "5");
+        qdxtest::lineaFactura(r, 5, 1, 0, kHoy, "A2", "+-", "5");
+        qdxtest::lineaFactura(r, 5, 1, 0, kHoy, "A3", "+-", "5");
+        qdxtest::lineaFactura(r, 7, 1, 12, "01-01-15", "NUMERADA", "+-", "5");
+    }
+    Oficina o(con);
+    std::vector<std::string> orden;
+    const ResultadoNumeracion res =
+        numeraFacturas(o.q, 0, 999, 30, Date::fromYmd(2015, 3, 10), [&](const Num& n, int f, int d) {
+            orden.push_back(std::to_string(n.toLong()) + ":" + std::to_string(f) + "/" + std::to_string(d));
+        });
+    EXPECT_EQ(res.fin, FinNumeracion::Terminada);
+    EXPECT_EQ(res.numeradas, 3);
+    EXPECT_EQ(orden, (std::vector<std::string>{"30:5/1", "31:5/2", "32:9/0"}));
+    EXPECT_EQ(lineas(o.q, 5, 1), (std::vector<std::string>(3, "  3010-03-15")));
+    EXPECT_EQ(lineas(o.q, 5, 2), (std::vector<std::string>{"  3110-03-15"}));
+    EXPECT_EQ(lineas(o.q, 9, 0), (std::vector<std::string>{"  3210-03-15"}));
+    EXPECT_EQ(lineas(o.q, 7, 1), (std::vector<std::string>{"  1201-01-15"}));
+    Settings s;
+    restoreSettings(s, qdxtest::ficheroMemoria());
+    EXPECT_EQ(s.MMEMNUMERO, Num(32));
+    EXPECT_EQ(s.MMEMFECHA, Date::fromYmd(2015, 3, 10));
+    EXPECT_EQ(o.q.db.area(kAreaRenta14).orden(), kOrdenSeccion);
+}
+
+// Numbers stop before they pass 9999: the rest stay prepared (number 0).
+TEST_F(Numeracion, StopsBeforePassing9999) {
+    qdxtest::memoria(9997, Date::fromYmd(2015, 3, 1));
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& r = db.area(kAreaRenta14);
+        for (int f = 1; f <= 3; ++f) qdxtest::lineaFactura(r, f, 1, 0, kHoy, "X", "+-", "5");
+    }
+    Oficina o(con);
+    const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 9998, fechaTrabajo());
+    EXPECT_EQ(res.fin, FinNumeracion::Limite);
+    EXPECT_EQ(res.numeradas, 2);
+    EXPECT_EQ(lineas(o.q, 1, 1), (std::vector<std::string>{"999810-03-15"}));
+    EXPECT_EQ(lineas(o.q, 2, 1), (std::vector<std::string>{"999910-03-15"}));
+    EXPECT_EQ(lineas(o.q, 3, 1), (std::vector<std::string>{"   010-03-15"}));
+    Settings s;
+    restoreSettings(s, qdxtest::ficheroMemoria());
+    EXPECT_EQ(s.MMEMNUMERO, Num(9999));
+}
+
+// A range without prepared invoices changes nothing.
+TEST_F(Numeracion, EmptyRangeLeavesTheSettings) {
+    qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
+    facturasPreparadas();
+    Oficina o(con);
+    const ResultadoNumeracion res = numeraFacturas(o.q, 3, 999, 26, fechaTrabajo());
+    EXPECT_EQ(res.fin, FinNumeracion::Nada);
+    EXPECT_EQ(res.numeradas, 0);
+    Settings s;
+    restoreSettings(s, qdxtest::ficheroMemoria());
+    EXPECT_EQ(s.MMEMNUMERO, Num(25));
+    EXPECT_EQ(s.MMEMFECHA, Date::fromYmd(2015, 3, 1));
+    EXPECT_EQ(o.q.db.area(kAreaRenta14).orden(), kOrdenSeccion);
+}
+
+// Another station gives invoice numbers while this one numbers, and has a
+// family chosen (its invoice may be open in the preparation): no number is
+// given twice, and that family's invoice is left for a later run.
+TEST_F(Numeracion, TwoStationsNeverGiveANumberTwice) {
+    qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
+    constexpr int kFamilias = 40;
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& r = db.area(kAreaRenta14);
+        for (int f = 10; f < 10 + kFamilias; ++f) qdxtest::lineaFactura(r, f, 1, 0, kHoy, "X", "+-", "5");
+    }
+    // The other station: "r" reserves family 20, "n" takes a number as the
+    // preparation saves a new invoice and answers it (as a byte mod 256 is
+    // not enough: it writes the number into a file of its own, one a line).
+    qdxtest::Station otra([](int in, int out) {
+        HeadlessFrontend fe;
+        Console c(fe);
+        Oficina o(c);
+        std::ofstream dados("OTRA.NUM");
+        while (char k = qdxtest::Station::next(in)) {
+            if (k == 'r') {
+                qdxtest::Station::answer(out, tomaReserva(o.q.db.area(kAreaLista), 20) ? '1' : '0');
+            } else {
+                const NumeroAsignado a = asignaNumeroFactura(o.q, o.q.mem.MMEMNUMERO + 1, fechaTrabajo());
+                dados << a.numero.toLong() << "\n" << std::flush;
+                qdxtest::Station::answer(out, a.numero.isZero() ? '0' : '1');
+            }
+        }
+    });
+    ASSERT_EQ(otra.ask("r"), '1');
+    Oficina o(con);
+    int pedidos = 0;
+    const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 26, fechaTrabajo(), [&](const Num&, int, int) {
+        // Between two invoices of this run, the other station saves one.
+        if (pedidos++ % 3 == 0) {
+            EXPECT_EQ(otra.ask("n"), '1');
+        }
+    });
+    EXPECT_EQ(otra.wait(), 0);
+    EXPECT_EQ(res.enUso, 1);
+    EXPECT_EQ(res.numeradas, kFamilias - 1);
+
+    std::multiset<long> dados;
+    for (int f = 10; f < 10 + kFamilias; ++f)
+        for (const std::string& l : lineas(o.q, f, 1)) {
+            const long n = std::stol(l.substr(0, 4));
+            if (f == 20) EXPECT_EQ(n, 0) << "the family chosen elsewhere";
+            else dados.insert(n);
+        }
+    std::ifstream otros("OTRA.NUM");
+    int deOtra = 0;
+    for (long n; otros >> n; ++deOtra) dados.insert(n);
+    EXPECT_EQ(deOtra, (pedidos + 2) / 3);
+    for (long n : dados) EXPECT_EQ(dados.count(n), 1u) << n << " given twice";
+    EXPECT_EQ(dados.size(), static_cast<std::size_t>(kFamilias - 1 + (pedidos + 2) / 3));
+    Settings s;
+    restoreSettings(s, qdxtest::ficheroMemoria());
+    EXPECT_EQ(s.MMEMNUMERO, Num(*dados.rbegin()));
+}
+
+// ---- The office semaphore -----------------------------------------------------------
+
+// While another station is inside the office utilities, every option is
+// refused with the message, 6.1 included, and nothing of it runs.
+TEST(SemaforoDespacho, HeldElsewhereRefusesEveryOption) {
+    CarpetaOficina carpeta("semaforo16");
+    qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
+    qdxtest::Station otra([](int in, int out) {
+        WorkAreas db;
+        abreTablas(db);
+        Semaforo s(db.area(kAreaTexto), semaforo::kDespacho);
+        qdxtest::Station::answer(out, s ? '1' : '0');
+        qdxtest::Station::next(in);
+    });
+    ASSERT_EQ(otra.receive(), '1');
+    HeadlessFrontend fe;
+    Console con(fe);
+    Oficina o(con);
+    for (char opcion = '1'; opcion <= '7'; ++opcion) {
+        SCOPED_TRACE(opcion);
+        fe.addKeys({' '});
+        con.screen.clear(3, 1, 3, 78);
+        o.q.MOPCION = std::string(1, opcion);
+        ENTRADES(o.q);
+        EXPECT_EQ(trimRight(con.screen.line(3)).find("6."), std::string::npos) << con.screen.line(3);
+        EXPECT_NE(con.screen.line(23).find(cp("¡ HAY OTRO USUARIO EN UTILIDADES DE DESPACHO ! ")),
+                  std::string::npos)
+            << con.screen.line(23);
+        EXPECT_EQ(o.q.db.current, kAreaLista);
+    }
+    EXPECT_EQ(otra.wait(), 0);
+}
+
+// ---- Circular names and files -------------------------------------------------------
+
+TEST(Circular, NameChecks) {
+    const struct {
+        const char* nombre;
+        bool valido;
+    } casos[] = {
+        {"CARTA", true},        {"CARTA_1", true},   {" NAVIDAD ", true}, {"12345678", true},
+        {"CAR-TA", false},      {"ESPA\xA5" "A", false},  {"TEXTO", false},    {"EMPDN14", false},
+        {"VISRENTA", false},    {"LISTOTAL", false}, {"", false},         {"carta", false},
+        {"CARTA.TX", false},    {"NUEVE_CAR", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(nombreCircularValido(c.nombre), c.valido) << c.nombre;
+}
+
+// The end-of-file byte ends the text; it is no line of the letter.
+TEST(Circular, LinesOfTheFile) {
+    EXPECT_EQ(lineasCircular("Uno\r\nDos\r\n\x1A"), (std::vector<std::string>{"Uno", "Dos"}));
+    EXPECT_EQ(lineasCircular("Uno\r\n\r\nTres\x1A" "basura\r\n"), (std::vector<std::string>{"Uno", "", "Tres"}));
+    EXPECT_EQ(lineasCircular("Sin fin\nde linea"), (std::vector<std::string>{"Sin fin", "de linea"}));
+    EXPECT_EQ(lineasCircular(std::string(80, 'x')), (std::vector<std::string>{std::string(70, 'x')}));
+    EXPECT_TRUE(lineasCircular("\x1A").empty());
+}
+
+}  // namespace
