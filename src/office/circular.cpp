@@ -379,7 +379,7 @@ private:
 }  // namespace
 
 // The editing of a circular's text on the screen; defined with the editor.
-bool editaCircular(Qdx& q, std::string& bytes);
+bool editaCircular(Qdx& q, std::string& bytes, const std::string& titulo);
 
 void EDITCIRC(Qdx& q) {
     Screen& s = q.con.screen;
@@ -400,10 +400,11 @@ void EDITCIRC(Qdx& q) {
         return;
     }
 
-    if (!editaCircular(q, bytes)) return;
+    const std::string titulo = " 6.3.- EDITAR CIRCULAR : " + MCIRCULAR + " ";
+    if (!editaCircular(q, bytes, titulo)) return;
 
     s.restore(q.MPANTAMENU);
-    F_CENTRA(q, 3, 1, 78, " 6.3.- EDITAR CIRCULAR : " + MCIRCULAR + " ");
+    F_CENTRA(q, 3, 1, 78, titulo);
     std::string guardar = " ", prueba = " ";
     for (;;) {
         s.write(12, 17, "Guardar Texto   +/-: ");

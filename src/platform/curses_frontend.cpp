@@ -72,6 +72,7 @@ constexpr EscapeKey kEscapeKeys[] = {
     {"[1~", key::Home}, {"[2~", key::Ins},  {"[3~", key::Del},  {"[4~", key::End},
     {"[5~", key::PgUp}, {"[6~", key::PgDn}, {"[7~", key::Home}, {"[8~", key::End},
     {"OM", key::Enter},
+    {"[1;5H", key::CtrlHome}, {"[1;5F", key::CtrlEnd}, {"[5;5~", key::CtrlPgUp}, {"[6;5~", key::CtrlPgDn},
 };
 
 std::string toUtf8(std::string_view cp850Text) { return cp850ToUtf8(cp850Text); }

@@ -109,6 +109,167 @@ bool Editor::viewKey(int k) {
     }
 }
 
+namespace {
+
+// The text as paragraphs (the lines up to each hard break joined), with the
+// cursor's line and column turned into a paragraph and an offset in it.
+struct Parrafos {
+    std::vector<std::string> texto;
+    std::size_t p = 0;
+    std::size_t off = 0;
+};
+
+Parrafos aParrafos(const EditorText& t, int linea, int col) {
+    Parrafos r;
+    r.texto.emplace_back();
+    const auto& ls = t.lines();
+    for (std::size_t i = 0; i < ls.size(); ++i) {
+        if (static_cast<int>(i) == linea) {
+            r.p = r.texto.size() - 1;
+            r.off = r.texto.back().size() + std::min<std::size_t>(static_cast<std::size_t>(std::max(col, 0)),
+                                                                 ls[i].text.size());
+        }
+        r.texto.back() += ls[i].text;
+        if (ls[i].hard && i + 1 < ls.size()) r.texto.emplace_back();
+    }
+    return r;
+}
+
+// The paragraphs back into the text, wrapped; answers the cursor's line
+// and column for the paragraph and offset (at the end of a soft line the
+// cursor goes to the start of the next one).
+void deParrafos(EditorText& t, const Parrafos& r, int width, int& linea, int& col) {
+    auto& ls = t.lines();
+    ls.clear();
+    for (std::size_t i = 0; i < r.texto.size(); ++i) ls.push_back({r.texto[i], i + 1 < r.texto.size()});
+    t.wrap(width);
+    std::size_t i = 0;
+    for (std::size_t p = 0; p < r.p && i < ls.size(); ++i)
+        if (ls[i].hard) ++p;
+    std::size_t cum = 0;
+    for (; i < ls.size(); ++i) {
+        const std::size_t len = ls[i].text.size();
+        const bool ultima = ls[i].hard || i + 1 == ls.size();
+        if (r.off < cum + len || ultima) {
+            linea = static_cast<int>(i);
+            col = static_cast<int>(std::min(r.off - std::min(r.off, cum), len));
+            return;
+        }
+        cum += len;
+    }
+    linea = static_cast<int>(ls.size()) - 1;
+    col = 0;
+}
+
+bool imprimible(int k) { return k >= 32 && k <= 255 && k != 127; }
+
+}  // namespace
+
+void Editor::keepVisible() {
+    const int n = static_cast<int>(work_.lines().size());
+    line_ = std::clamp(line_, 0, n - 1);
+    col_ = std::clamp(col_, 0, static_cast<int>(work_.lines()[static_cast<std::size_t>(line_)].text.size()));
+    if (line_ < top_) top_ = line_;
+    if (line_ >= top_ + rect_.height()) top_ = line_ - rect_.height() + 1;
+}
+
+bool Editor::editKey(int k) {
+    auto& ls = work_.lines();
+    const int n = static_cast<int>(ls.size());
+    auto largo = [&](int l) { return static_cast<int>(ls[static_cast<std::size_t>(l)].text.size()); };
+    // Movement.
+    switch (k) {
+        case key::Left:
+            if (col_ > 0) --col_;
+            else if (line_ > 0) col_ = largo(--line_);
+            return true;
+        case key::Right:
+            if (col_ < largo(line_)) ++col_;
+            else if (line_ + 1 < n) ++line_, col_ = 0;
+            return true;
+        case key::Up:
+            if (line_ > 0) --line_;
+            return true;
+        case key::Down:
+            if (line_ + 1 < n) ++line_;
+            return true;
+        case key::Home: col_ = 0; return true;
+        case key::End: col_ = largo(line_); return true;
+        case key::CtrlHome:
+        case key::CtrlPgUp: line_ = 0, col_ = 0; return true;
+        case key::CtrlEnd:
+        case key::CtrlPgDn: line_ = n - 1, col_ = largo(n - 1); return true;
+        case key::PgUp:
+            line_ = std::max(0, line_ - rect_.height());
+            top_ = std::max(0, top_ - rect_.height());
+            return true;
+        case key::PgDn:
+            line_ = std::min(n - 1, line_ + rect_.height());
+            top_ = std::min(lastTop(), top_ + rect_.height());
+            return true;
+        case key::CtrlB: {
+            Parrafos r = aParrafos(work_, line_, col_);
+            deParrafos(work_, r, rect_.width(), line_, col_);
+            return true;
+        }
+        case key::CtrlY: {
+            // The line on screen goes; a hard break it ended stays with the
+            // line before it in the same paragraph.
+            const auto i = static_cast<std::size_t>(line_);
+            const bool hard = ls[i].hard;
+            if (i > 0 && !ls[i - 1].hard && hard) ls[i - 1].hard = true;
+            ls.erase(ls.begin() + static_cast<long>(i));
+            if (ls.empty()) ls.push_back({});
+            ls.back().hard = false;
+            work_.wrap(rect_.width());
+            col_ = 0;
+            return true;
+        }
+        default: break;
+    }
+    Parrafos r = aParrafos(work_, line_, col_);
+    std::string& t = r.texto[r.p];
+    auto juntaSiguiente = [&] {
+        if (r.p + 1 >= r.texto.size()) return;
+        t += r.texto[r.p + 1];
+        r.texto.erase(r.texto.begin() + static_cast<long>(r.p) + 1);
+    };
+    if (imprimible(k)) {
+        t.insert(r.off, 1, static_cast<char>(k));
+        ++r.off;
+    } else if (k == key::Enter) {
+        r.texto.insert(r.texto.begin() + static_cast<long>(r.p) + 1, t.substr(r.off));
+        r.texto[r.p].resize(r.off);
+        ++r.p;
+        r.off = 0;
+    } else if (k == key::Backspace) {
+        if (r.off > 0) {
+            t.erase(--r.off, 1);
+        } else if (r.p > 0) {
+            --r.p;
+            r.off = r.texto[r.p].size();
+            r.texto[r.p] += r.texto[r.p + 1];
+            r.texto.erase(r.texto.begin() + static_cast<long>(r.p) + 1);
+        }
+    } else if (k == key::Del) {
+        if (r.off < t.size()) t.erase(r.off, 1);
+        else juntaSiguiente();
+    } else if (k == key::CtrlT) {
+        if (r.off < t.size()) {
+            std::size_t e = r.off;
+            while (e < t.size() && t[e] != ' ') ++e;
+            while (e < t.size() && t[e] == ' ') ++e;
+            t.erase(r.off, e - r.off);
+        } else {
+            juntaSiguiente();
+        }
+    } else {
+        return false;
+    }
+    deParrafos(work_, r, rect_.width(), line_, col_);
+    return true;
+}
+
 int Editor::run() {
     const int shape = c_.screen.cursorShape();
     // View mode shows no cursor: there is nothing to place.
@@ -117,10 +278,13 @@ int Editor::run() {
     for (;;) {
         draw();
         k = c_.keyboard.wait();
-        if (k == key::Esc || k == key::CtrlW) break;
-        // Editing keys join here; until then an editing session moves
-        // through the text as a view does.
-        viewKey(k);
+        if (k == key::CtrlW || (k == key::Esc && mode_ == EditorMode::View)) break;
+        if (mode_ == EditorMode::Edit) {
+            editKey(k);
+            keepVisible();
+        } else {
+            viewKey(k);
+        }
     }
     c_.screen.setCursorShape(shape);
     if (mode_ == EditorMode::Edit && k == key::CtrlW) caller_ = work_;

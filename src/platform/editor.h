@@ -9,7 +9,18 @@
 //
 // Two modes: view only (the keys move the window over the text, Esc or
 // Ctrl+W leaves) and editing (the keys change the text, Ctrl+W ends with the
-// new text, Esc leaves without it).
+// new text; Esc does nothing, so that a key pressed by habit never loses
+// the text typed).
+//
+// The keys of editing: printable characters are inserted at the cursor;
+// Enter breaks the line (a hard break); Backspace and Del delete the
+// character before or at the cursor, joining lines at a line's start or
+// end; the arrows move; Home and End go to the line's start and end,
+// Ctrl+Home and Ctrl+End to the text's; PgUp and PgDn move a window's
+// height, Ctrl+PgUp and Ctrl+PgDn to the first and last line; Ctrl+Y
+// deletes the line on screen, Ctrl+T the word at the cursor and the blanks
+// after it; Ctrl+B wraps the text again.  Every change wraps the paragraph
+// again at the width, the cursor staying by its character.
 #pragma once
 
 #include <string>
@@ -73,7 +84,7 @@ public:
     Editor(Console& console, EditorText& text, EditorRect rect, EditorMode mode);
 
     // Reads keys until the session ends; answers the key that ended it
-    // (27 Esc, 23 Ctrl+W).
+    // (27 Esc in view mode, 23 Ctrl+W).
     int run();
 
     // Draws the lines from `top()` in the rectangle.
@@ -91,6 +102,10 @@ private:
     // or a window's height; Home and End go to the first and last window.
     // False when the key is not one of them.
     bool viewKey(int key);
+    // The keys of editing; false when the key is not one of them.
+    bool editKey(int key);
+    // The first line shown moved so that the cursor's line is in the window.
+    void keepVisible();
     void scrollTo(int top);
     int lastTop() const;
 

@@ -14,6 +14,12 @@ namespace key {
 inline constexpr int Home = 1, PgDn = 3, Right = 4, Up = 5, End = 6, Del = 7,
                      Backspace = 8, Tab = 9, Enter = 13, PgUp = 18, Left = 19,
                      Ins = 22, CtrlW = 23, Down = 24, Esc = 27;
+// Keys of the text editor: Ctrl with a letter gives the letter's control
+// code (Ctrl+B 2, Ctrl+T 20, Ctrl+Y 25); Ctrl with Home, PgDn and PgUp give
+// the codes the editor's users know, and Ctrl+End one of its own above the
+// byte range (the traditional 23 is Ctrl+W, which ends the editing).
+inline constexpr int CtrlB = 2, CtrlT = 20, CtrlY = 25, CtrlHome = 29, CtrlPgDn = 30, CtrlPgUp = 31,
+                     CtrlEnd = 0x117;
 }
 
 class Frontend {

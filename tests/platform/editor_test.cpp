@@ -77,18 +77,73 @@ TEST(Editor, ViewShowsTheRectangleAndScrollsUntilEsc) {
     EXPECT_EQ(b.fe.line(3).substr(0, 15), "fuera del marco");
 }
 
-TEST(Editor, AViewChangesNothingAndAnEditEndedByEscKeepsTheText) {
+TEST(Editor, AViewChangesNothingAndEscDoesNothingWhileEditing) {
     auto text = EditorText::fromBytes("hola\r\nmundo", 20);
     const auto before = text.toBytes();
-    for (auto mode : {EditorMode::View, EditorMode::Edit}) {
+    {
         EditorBench b({key::Down, key::Esc});
-        EXPECT_EQ(Editor(b.c, text, {1, 1, 5, 8}, mode).run(), key::Esc);
+        EXPECT_EQ(Editor(b.c, text, {1, 1, 5, 8}, EditorMode::View).run(), key::Esc);
         EXPECT_EQ(text.toBytes(), before);
         EXPECT_EQ(text.width(), 20);
     }
     EditorBench b({key::CtrlW});
     EXPECT_EQ(Editor(b.c, text, {1, 1, 5, 4}, EditorMode::View).run(), key::CtrlW);
     EXPECT_EQ(text.width(), 20);  // a view never touches the caller's text
+
+    // Editing: Esc is no way out (a key pressed by habit loses nothing),
+    // and what was typed reaches the caller only through Ctrl+W.
+    {
+        EditorBench e({'x', key::Esc});
+        EXPECT_THROW(Editor(e.c, text, {1, 1, 5, 8}, EditorMode::Edit).run(), InputClosed);
+        EXPECT_EQ(text.toBytes(), before);
+    }
+    EditorBench e({'x', key::Esc, key::CtrlW});
+    EXPECT_EQ(Editor(e.c, text, {1, 1, 5, 8}, EditorMode::Edit).run(), key::CtrlW);
+    EXPECT_EQ(text.toBytes(), "xhola\r\nmundo");
+}
+
+// Each editing key on a text in a rectangle of 10 columns: the lines as
+// wrapped after it (a "|" for a hard break) and the cursor (line, column).
+TEST(Editor, EditingKeys) {
+    struct Caso {
+        const char* nombre;
+        const char* bytes;
+        std::vector<int> teclas;
+        const char* lineas;
+        int linea, col;
+    } casos[] = {
+        {"typing wraps the word", "", {'a', 'b', 'c', ' ', 'd', 'e', 'f', 'g', 'h', ' ', 'i', 'j', 'k'},
+         "abc defgh /ijk", 1, 3},
+        {"enter breaks hard", "abcdef", {key::Right, key::Right, key::Enter}, "ab|/cdef", 1, 0},
+        {"backspace at a line start joins", "ab\r\ncd", {key::Down, key::Backspace}, "abcd", 0, 2},
+        {"del at a line end joins", "ab\r\ncd", {key::End, key::Del}, "abcd", 0, 2},
+        {"ctrl+t deletes the word and its blanks", "uno dos tres", {key::Right, key::Right, key::Right, key::Right,
+                                                                     key::CtrlT}, "uno tres", 0, 4},
+        {"ctrl+y deletes the line on screen", "uno\r\ndos\r\ntres", {key::Down, key::CtrlY}, "uno|/tres", 1, 0},
+        {"ctrl+y keeps the paragraph's hard break", "aaaa bbbb cccc\r\nzz", {key::Down, key::CtrlY},
+         "aaaa bbbb |/zz", 1, 0},
+        {"ctrl+end goes to the text's end", "uno\r\ndos", {key::CtrlEnd}, "uno|/dos", 1, 3},
+        {"ctrl+pgup", "uno\r\ndos", {key::Down, key::End, key::CtrlPgUp}, "uno|/dos", 0, 0},
+        {"right past a line's end goes down", "ab\r\ncd", {key::End, key::Right}, "ab|/cd", 1, 0},
+        {"ctrl+b wraps again", "uno dos", {key::CtrlB}, "uno dos", 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto text = EditorText::fromBytes(c.bytes, 10);
+        std::vector<int> teclas = c.teclas;
+        teclas.push_back(key::CtrlW);
+        EditorBench b(teclas);
+        Editor ed(b.c, text, {1, 1, 5, 10}, EditorMode::Edit);
+        EXPECT_EQ(ed.run(), key::CtrlW);
+        std::string lineas;
+        for (const auto& l : text.lines()) {
+            if (!lineas.empty()) lineas += "/";
+            lineas += l.text + (l.hard ? "|" : "");
+        }
+        EXPECT_EQ(lineas, c.lineas);
+        EXPECT_EQ(ed.line(), c.linea);
+        EXPECT_EQ(ed.column(), c.col);
+    }
 }
 
 }  // namespace

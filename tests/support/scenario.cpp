@@ -29,6 +29,8 @@ constexpr KeyName kKeyNames[] = {
     {"PgUp", key::PgUp},   {"PgDn", key::PgDn}, {"Ins", key::Ins},     {"Del", key::Del},
     {"Backspace", key::Backspace}, {"Tab", key::Tab}, {"Space", ' '}, {"Lt", '<'},
     {"Wait", HeadlessFrontend::NoKey},
+    {"Ctrl+Home", key::CtrlHome}, {"Ctrl+End", key::CtrlEnd}, {"Ctrl+PgUp", key::CtrlPgUp},
+    {"Ctrl+PgDn", key::CtrlPgDn},
 };
 
 [[noreturn]] void fail(const std::string& name, int line, const std::string& msg) {
