@@ -198,8 +198,32 @@ bool CorridaSalida::abre() {
     return true;
 }
 
+bool CorridaSalida::abreImpresora() {
+    s_.MLIN = 0;
+    soloImpresora_ = true;
+    if (!q_.salida.openPrinterJob()) return false;
+    q_.salida.setDevice(OutputChannel::Device::Printer);
+    q_.salida.setprc(0, 0);
+    abierta_ = true;
+    return true;
+}
+
+bool CorridaSalida::cierraImpresora() {
+    if (!abierta_) return false;
+    return termina();
+}
+
+bool CorridaSalida::enFichero() const { return !soloImpresora_ && s_.enFichero(); }
+
+void CorridaSalida::escribe(int fila, int col, std::string_view texto) {
+    q_.salida.write(fila, col, texto);
+    s_.MLIN = q_.salida.prow();
+}
+
+int CorridaSalida::columnaCabezal() const { return q_.salida.pcol(); }
+
 void CorridaSalida::separa() {
-    if (s_.enFichero()) {
+    if (enFichero()) {
         lineaSeparadora(s_);
     } else {
         q_.salida.eject();
@@ -208,7 +232,7 @@ void CorridaSalida::separa() {
 }
 
 void CorridaSalida::saltoPagina() {
-    if (s_.enFichero()) return;
+    if (enFichero()) return;
     q_.salida.eject();
     q_.salida.setprc(0, 0);
     s_.MLIN = 0;
@@ -220,7 +244,7 @@ void CorridaSalida::cabezal(int fila, int col) {
 }
 
 void CorridaSalida::codigo(std::string_view bytes) {
-    if (!s_.enFichero()) q_.salida.code(bytes);
+    if (!enFichero()) q_.salida.code(bytes);
 }
 
 int CorridaSalida::filaCabezal() const { return q_.salida.prow(); }
@@ -240,7 +264,7 @@ bool CorridaSalida::cierra() {
 
 bool CorridaSalida::cierraListado(bool conVisor) {
     if (!abierta_) return false;
-    if (!s_.enFichero() && q_.salida.prow() != 0) q_.salida.eject();
+    if (!enFichero() && q_.salida.prow() != 0) q_.salida.eject();
     return entregaFichero(conVisor, termina());
 }
 

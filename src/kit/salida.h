@@ -159,6 +159,11 @@ public:
     // Opens the job or the file; MLIN := 0 and the head at 0,0.  False when
     // the file cannot be made.
     bool abre();
+    // Opens a job on the printer port whatever MMEMIMPWIN says (the office's
+    // invoices, letters and labels never go to the text file), with no page
+    // length sent: the caller sends the one its paper needs.  MLIN := 0 and
+    // the head at 0,0.  False when the job cannot be opened.
+    bool abreImpresora();
     // Between pages: a page eject on the port (MLIN := 0), a separator line
     // in the file.
     void separa();
@@ -174,6 +179,9 @@ public:
     // file then becomes the common name either way.  False when a write
     // failed.
     bool cierraListado(bool conVisor);
+    // Ends a run opened by abreImpresora(): the job closed as it stands (no
+    // eject of its own), output to the screen.  False when a write failed.
+    bool cierraImpresora();
     bool abierta() const { return abierta_; }
 
     // What drives the printer itself, so that no page writes to the channel
@@ -189,12 +197,17 @@ public:
     void codigo(std::string_view bytes);
     // The row the printer head stands on.
     int filaCabezal() const;
+    int columnaCabezal() const;
+    // A text written at (fila, col) of the printer head (codes inside it do
+    // not move the column); MLIN follows the head's row.
+    void escribe(int fila, int col, std::string_view texto);
     // The file of this run (text-file mode, while open or until closed).
     const std::filesystem::path& fichero() const { return fichero_; }
 
 private:
     bool termina();
     bool entregaFichero(bool conVisor, bool bien);
+    bool enFichero() const;  // the text file, unless opened on the printer alone
 
     Salida& s_;
     Qdx& q_;
@@ -202,6 +215,7 @@ private:
     TempFolder carpeta_;
     std::filesystem::path fichero_;
     bool abierta_ = false;
+    bool soloImpresora_ = false;
 };
 
 // The separator line of the text file, written on the next row.

@@ -168,6 +168,10 @@ void guardaConceptos(Qdx& q, const std::vector<Concepto>& conceptos) {
 // ---- Last number and date ----------------------------------------------------
 
 NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha) {
+    return asignaNumerosFactura(q, pedido, fecha, 1);
+}
+
+NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad) {
     NumeroAsignado a;
     const Num ultimoAqui = q.mem.MMEMNUMERO;
     const Date fechaAqui = q.mem.MMEMFECHA;
@@ -176,13 +180,15 @@ NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha)
             const Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
             const Date ultimaFecha = std::max(f.MMEMFECHA, fechaAqui);
             const Num numero = pedido > ultimo ? pedido : ultimo + 1;
-            if (numero > Num(kMaxNumeroFactura)) return;
+            if (cantidad < 1 || numero > Num(kMaxNumeroFactura)) return;
+            const long caben = kMaxNumeroFactura - numero.toLong() + 1;
             a.numero = numero;
+            a.cantidad = static_cast<int>(std::min<long>(cantidad, caben));
             a.fecha = std::max(fecha, ultimaFecha);
-            f.MMEMNUMERO = numero;
+            f.MMEMNUMERO = numero + Num(a.cantidad - 1);
             f.MMEMFECHA = a.fecha;
         });
-    if (!escrito) return {0, Date(), false};
+    if (!escrito) return {0, Date(), false, 0};
     return a;
 }
 

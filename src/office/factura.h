@@ -120,6 +120,7 @@ struct NumeroAsignado {
     Num numero;
     Date fecha;
     bool escrito = true;
+    int cantidad = 0;  // numbers given from `numero` on (a block)
 };
 // Under the settings file's lock: the last number and date as the file
 // holds them now (or as this run has them, if later) decide the invoice's
@@ -129,6 +130,12 @@ struct NumeroAsignado {
 // once.  Numero 0 when the number would pass 9999 or the file cannot be
 // written (nothing changes then; `escrito` tells which).
 NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha);
+// The same for a block of up to `cantidad` consecutive numbers taken at
+// once (the automatic numbering): from the number decided as above, as
+// many as fit below 10000; the settings take the last of them.  `cantidad`
+// of the answer says how many (0, numero 0, when none fit or the file
+// cannot be written).
+NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad);
 
 // An existing invoice saved under a number above the last one given: under
 // the same lock the settings take that number (and its date, if later) as

@@ -1,6 +1,8 @@
 #include "office/facturar.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "families/rango.h"
 #include "kit/areas.h"
@@ -21,34 +23,47 @@ namespace {
 
 int enteroCampo(const WorkArea& r, const char* campo) { return static_cast<int>(r.getN(campo).toLong()); }
 
-// The reservation of a family for the time its invoice is numbered: a
-// family chosen at another live station is not touched.  The station's own
-// current family is reserved already and stays so.
-class ReservaNumeracion {
+// The reservations of the families whose invoices a run numbers, held
+// until the run ends: a family chosen at another live station is not
+// touched (its invoice may be open in the preparation there), and no
+// station can choose one of them meanwhile.  The station's own current
+// family is reserved already and stays so.
+class ReservasNumeracion {
 public:
-    ReservaNumeracion(Qdx& q, int familia) : q_(q) {
-        propia_ = q.familia.MREGISLIS != 0 && q.familia.numero() == familia;
-        if (propia_) {
-            libre_ = true;
-            return;
-        }
-        libre_ = tomaReserva(q.db.area(kAreaLista), familia);
-    }
-    ~ReservaNumeracion() {
-        if (propia_ || !libre_) return;
+    explicit ReservasNumeracion(Qdx& q) : q_(q) {}
+    ~ReservasNumeracion() {
+        if (!tomadas_) return;
         WorkArea& l = q_.db.area(kAreaLista);
         sueltaReservas(l);
         // Dropping them all also dropped the current family's, if any.
         if (q_.familia.MREGISLIS != 0) tomaReserva(l, q_.familia.numero());
     }
-    ReservaNumeracion(const ReservaNumeracion&) = delete;
-    ReservaNumeracion& operator=(const ReservaNumeracion&) = delete;
-    bool libre() const { return libre_; }
+    ReservasNumeracion(const ReservasNumeracion&) = delete;
+    ReservasNumeracion& operator=(const ReservasNumeracion&) = delete;
+
+    bool toma(int familia) {
+        const auto it = libres_.find(familia);
+        if (it != libres_.end()) return it->second;
+        bool libre = true;
+        if (q_.familia.MREGISLIS == 0 || q_.familia.numero() != familia) {
+            libre = tomaReserva(q_.db.area(kAreaLista), familia);
+            tomadas_ = tomadas_ || libre;
+        }
+        libres_[familia] = libre;
+        return libre;
+    }
 
 private:
     Qdx& q_;
-    bool propia_ = false;
-    bool libre_ = false;
+    std::map<int, bool> libres_;
+    bool tomadas_ = false;
+};
+
+// A prepared invoice: its first line, family and digit.
+struct Preparada {
+    std::uint32_t registro;
+    int familia;
+    int digito;
 };
 
 // The first record of the third order whose family is at least `desde`
@@ -97,40 +112,55 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
     const int anterior = q.db.current;
     WorkArea& r = q.db.select(kAreaRenta14);
     OrdenRenta14 orden(r, kOrdenPatrimonio);
+    struct Vuelta {
+        Qdx& q;
+        int area;
+        ~Vuelta() { q.db.select(area); }
+    } vuelta{q, anterior};
+
+    // The prepared invoices of the range, in order of family and digit.
+    std::vector<Preparada> preparadas;
     primeraFamilia(r, desde);
-    Num siguiente = primero;
-    bool alguna = false;
     while (siguientePreparada(r, hasta)) {
-        alguna = true;
-        const int familia = enteroCampo(r, "RENTANUM");
-        const int digito = enteroCampo(r, "DECLANUM");
-        const std::uint32_t registro = r.numeroRegistro();
-        ReservaNumeracion reserva(q, familia);
-        if (!reserva.libre()) {
-            ++res.enUso;
-            while (!r.eof() && esLineaFactura(r) && enteroCampo(r, "RENTANUM") == familia &&
-                   enteroCampo(r, "DECLANUM") == digito)
-                r.skip();
-            continue;
-        }
-        const NumeroAsignado a = asignaNumeroFactura(q, siguiente, fecha);
-        if (a.numero.isZero()) {
-            res.fin = a.escrito ? FinNumeracion::Limite : FinNumeracion::Error;
-            break;
-        }
-        q.db.select(kAreaRenta14);
-        r.go(registro);
-        numeraLineas(q, r, familia, digito, a.numero, a.fecha);
+        const Preparada p{r.numeroRegistro(), enteroCampo(r, "RENTANUM"), enteroCampo(r, "DECLANUM")};
+        preparadas.push_back(p);
+        while (!r.eof() && esLineaFactura(r) && enteroCampo(r, "RENTANUM") == p.familia &&
+               enteroCampo(r, "DECLANUM") == p.digito)
+            r.skip();
+    }
+    if (preparadas.empty()) return res;
+    res.fin = FinNumeracion::Terminada;
+
+    // Those of families no other station has chosen.
+    ReservasNumeracion reservas(q);
+    std::vector<Preparada> libres;
+    for (const Preparada& p : preparadas) {
+        if (reservas.toma(p.familia)) libres.push_back(p);
+        else ++res.enUso;
+    }
+    if (libres.empty()) return res;
+
+    // Their numbers, taken at once under the settings file's lock: the
+    // settings hold the last of them before any is written, so that
+    // another station's new invoice never gets one of them.
+    const NumeroAsignado a = asignaNumerosFactura(q, primero, fecha, static_cast<int>(libres.size()));
+    if (a.cantidad == 0) {
+        res.fin = a.escrito ? FinNumeracion::Limite : FinNumeracion::Error;
+        return res;
+    }
+    if (a.cantidad < static_cast<int>(libres.size())) res.fin = FinNumeracion::Limite;
+    q.db.select(kAreaRenta14);
+    for (int i = 0; i < a.cantidad; ++i) {
+        const Preparada& p = libres[static_cast<std::size_t>(i)];
+        const Num numero = a.numero + Num(i);
+        r.go(p.registro);
+        numeraLineas(q, r, p.familia, p.digito, numero, a.fecha);
         ++res.numeradas;
-        res.ultimo = a.numero;
+        res.ultimo = numero;
         res.fecha = a.fecha;
-        siguiente = a.numero + 1;
-        if (alNumerar) alNumerar(a.numero, familia, digito);
+        if (alNumerar) alNumerar(numero, p.familia, p.digito);
         q.db.select(kAreaRenta14);
     }
-    if (res.fin == FinNumeracion::Nada && alguna) res.fin = FinNumeracion::Terminada;
-    if (res.fin == FinNumeracion::Nada && res.enUso > 0) res.fin = FinNumeracion::Terminada;
-    q.db.select(anterior);
     return res;
 }
 

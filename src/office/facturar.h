@@ -33,12 +33,15 @@ struct ResultadoNumeracion {
 using AlNumerar = std::function<void(const Num& numero, int familia, int digito)>;
 
 // Numbers the prepared invoices (number 0) of families desde..hasta,
-// asking for `primero` and `fecha` first.  Each number is taken under the
-// settings file's lock (asignaNumeroFactura), so that invoices given
-// numbers meanwhile at another station never share one, and the settings
-// hold the last number given as each invoice is numbered.  An invoice of a
-// family that another live station has chosen is skipped.  RENTA14 is
-// back in its first order afterwards.
+// asking for `primero` and `fecha` first.  An invoice of a family that
+// another live station has chosen is skipped (that station may be
+// preparing it); the others' families stay reserved by this station while
+// the run lasts.  Their numbers are taken as one block under the settings
+// file's lock (asignaNumerosFactura) before any is written, checked against
+// the last number the file holds then, so that no invoice given a number
+// at another station shares one, and the settings hold the last number of
+// the block.  Numbers stop at 9999: the invoices past it stay prepared.
+// RENTA14 is back in its first order afterwards.
 ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, const Num& primero, const Date& fecha,
                                    const AlNumerar& alNumerar = {});
 

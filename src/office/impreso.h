@@ -1,7 +1,8 @@
 // The print job of the office utilities: the invoice list, the invoice
 // forms, the circular letters and the labels always go to the printer LPT1
 // (never to the text file the listings may use), at fixed rows and
-// columns of the head, with the printer's own codes.
+// columns of the head, with the printer's own codes.  It is the output run
+// of kit/salida.h opened on the printer alone, with the office's messages.
 //
 //   TrabajoImpresora t(q);
 //   if (!t.abre()) ...                 // told already
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "kit/context.h"
+#include "kit/salida.h"
 
 namespace qdx {
 
@@ -25,8 +27,7 @@ bool impresoraDespacho(Qdx& q);
 
 class TrabajoImpresora {
 public:
-    explicit TrabajoImpresora(Qdx& q) : q_(q) {}
-    ~TrabajoImpresora();  // an open job is closed
+    explicit TrabajoImpresora(Qdx& q) : q_(q), salida_(q, modo::Impresora), corrida_(salida_, "LPT1") {}
     TrabajoImpresora(const TrabajoImpresora&) = delete;
     TrabajoImpresora& operator=(const TrabajoImpresora&) = delete;
 
@@ -39,19 +40,20 @@ public:
 
     // Head moved to (fila, col) and the text written (codes inside it do
     // not move the column).
-    void escribe(int fila, int col, std::string_view texto);
+    void escribe(int fila, int col, std::string_view texto) { corrida_.escribe(fila, col, texto); }
     // Bytes sent as they are: codes, or a LF CR that the counters do not see.
-    void codigo(std::string_view bytes);
+    void codigo(std::string_view bytes) { corrida_.codigo(bytes); }
     // Page eject: the head back to 0,0.
-    void salto();
+    void salto() { corrida_.saltoPagina(); }
     // The head's counters, and setting them without output.
-    int fila() const;
-    int columna() const;
-    void situa(int fila, int col);
+    int fila() const { return corrida_.filaCabezal(); }
+    int columna() const { return corrida_.columnaCabezal(); }
+    void situa(int fila, int col) { corrida_.cabezal(fila, col); }
 
 private:
     Qdx& q_;
-    bool abierto_ = false;
+    Salida salida_;
+    CorridaSalida corrida_;  // closed, if still open, when it goes
 };
 
 }  // namespace qdx
