@@ -559,7 +559,10 @@ void DbfTable::writeRecord(std::uint32_t recno, std::string_view rec) {
 void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view bytes) {
     if (readOnly_) readOnlyError(path_);
     checkWriteLock(recno);
-    if (recno == 0 || recno > recordCount() || offset < 0 || offset + int(bytes.size()) > recLen_)
+    // A record within a count seen before is still counted: no other
+    // station can empty the table while it is open here.
+    if (recno == 0 || (recno > countSeen_.load(std::memory_order_relaxed) && recno > recordCount()) || offset < 0 ||
+        offset + int(bytes.size()) > recLen_)
         throw DbfError(DbfErrc::Io, path_,
                        "Registro " + std::to_string(recno) + " fuera de " + baseName(path_));
     ++gWrites;

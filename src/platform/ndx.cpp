@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -361,6 +362,9 @@ struct NdxFile::Impl {
     void refresh() {
         std::uint8_t buf[kHeaderBytes];
         preadAll(buf, kHeaderBytes, 0);
+        useHeader(buf);
+    }
+    void useHeader(const std::uint8_t* buf) {
         // Unchanged counter, sound header: nothing else can have changed.
         if (cacheValid && get64(buf + 40) == hdr.counter && buf[21] == 0 &&
             std::memcmp(buf + 4, kMagic, 8) == 0 && get32(buf) == checksum(buf + 4, kHeaderBytes - 4))
@@ -495,14 +499,79 @@ struct NdxFile::Impl {
     // Runs a change under the exclusive lock, on the index as it stands now
     // and after a look at the update slots; `f` calls touch() before it
     // writes, and the header is written once more at the end.
+    //
+    // The header and the slots after it are read in one read.  The pages a
+    // change writes are kept aside (pending) and written at its end, each
+    // page once however often the change rewrote it, pages that follow
+    // each other in the file in one write, before the header write that
+    // clears the mark.
     template <class F>
     auto writing(F&& f) -> decltype(f()) {
         Lock lock(*this, true);
-        refresh();
-        checkSlots();
+        std::uint8_t buf[kHeaderBytes + kSlots];
+        const ssize_t n = preadFull(fd, buf, sizeof buf, 0);
+        if (n < 0) ioError("lectura");
+        if (std::size_t(n) < kHeaderBytes) needsRebuild("fichero mas corto que su cabecera");
+        std::memset(buf + n, 0, sizeof buf - std::size_t(n));
+        useHeader(buf);
+        checkSlotBytes(buf + kHeaderBytes);
+        struct Fin {
+            Impl& im;
+            ~Fin() { im.pending.clear(); }
+        } fin{*this};
         auto r = f();
+        writePending();
         if (hdr.dirty) endWrite();
         return r;
+    }
+
+    // Pages written by the change under way, by page number, not yet in
+    // the file.
+    std::vector<std::pair<std::uint32_t, Buf>> pending;
+
+    const std::uint8_t* pendingPage(std::uint32_t no) const {
+        for (const auto& [n, b] : pending)
+            if (n == no) return b.data();
+        return nullptr;
+    }
+
+    void writePending() {
+        if (pending.empty()) return;
+        std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<struct iovec> iov;
+        for (std::size_t i = 0; i < pending.size();) {
+            std::size_t j = i;
+            iov.clear();
+            while (j < pending.size() && pending[j].first == pending[i].first + (j - i) && iov.size() < 64) {
+                iov.push_back({pending[j].second.data(), kPage});
+                ++j;
+            }
+            if (!pwritevFull(iov, off_t(pending[i].first) * off_t(kPage))) ioError("escritura");
+            i = j;
+        }
+        pending.clear();
+    }
+
+    bool pwritevFull(std::vector<struct iovec>& iov, off_t off) const {
+        if (iov.size() == 1) return pwriteFull(fd, iov[0].iov_base, iov[0].iov_len, off);
+        std::size_t k = 0;
+        while (k < iov.size()) {
+            ssize_t w = ::pwritev(fd, iov.data() + k, int(iov.size() - k), off);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            off += w;
+            while (k < iov.size() && std::size_t(w) >= iov[k].iov_len) {
+                w -= ssize_t(iov[k].iov_len);
+                ++k;
+            }
+            if (k < iov.size() && w > 0) {
+                iov[k].iov_base = static_cast<std::uint8_t*>(iov[k].iov_base) + w;
+                iov[k].iov_len -= std::size_t(w);
+            }
+        }
+        return true;
     }
 
     // ---- Update slots.
@@ -518,6 +587,9 @@ struct NdxFile::Impl {
     void checkSlots() const {
         std::uint8_t b[kSlots];
         readSlots(b);
+        checkSlotBytes(b);
+    }
+    void checkSlotBytes(const std::uint8_t* b) const {
         for (std::size_t s = 0; s < kSlots; ++s) {
             if (!b[s] || (int(s) == slot && marked)) continue;
             if (int(s) == slot || !lockHeldElsewhere(fd, kSlotLocks + off_t(s), 1))
@@ -582,7 +654,8 @@ struct NdxFile::Impl {
     // ---- Pages.
     const std::uint8_t* page(std::uint32_t no, int level) {
         if (no == 0 || no >= hdr.pageCount) needsRebuild("enlace a una pagina inexistente");
-        const std::uint8_t* p = cache.find(no);
+        const std::uint8_t* p = pending.empty() ? nullptr : pendingPage(no);
+        if (!p) p = cache.find(no);
         if (!p) {
             if (lockFree && !lockMidRead()) throw NeedsLock{};
             std::uint8_t* s = cache.slot(no);
@@ -615,11 +688,19 @@ struct NdxFile::Impl {
         return Buf(p, p + kPage);
     }
 
+    // A page of the change under way: into the cache, and into the pages
+    // that the end of the change writes.
     void writePage(std::uint32_t no, Buf& b) {
         put32(b.data() + 4, no);
         put32(b.data(), checksum(b.data() + 4, kPage - 4));
-        pwriteAll(b.data(), kPage, off_t(no) * off_t(kPage));
         std::memcpy(cache.slot(no), b.data(), kPage);
+        for (auto& [n, q] : pending) {
+            if (n == no) {
+                q = b;
+                return;
+            }
+        }
+        pending.emplace_back(no, b);
     }
 
     std::uint32_t allocPage() {
