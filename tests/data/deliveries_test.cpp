@@ -401,3 +401,9 @@ TEST(Deliveries, RentablaAnswersTheEpigraphLookup) {
     EXPECT_EQ(plain[12].toString(2), "0.56");
     EXPECT_EQ(transformed[12].toString(2), "0.56");
 }
+
+// The launcher's marker for one return at a time comes with the program,
+// so that the configuration screen can copy it into place.
+TEST(Deliveries, OneReturnMarkerIsDelivered) {
+    EXPECT_TRUE(fs::is_regular_file(kOut / "RENSOLO1.NEG"));
+}
