@@ -72,17 +72,12 @@ public:
     explicit TablaCircular(Qdx& q) : q_(q) {
         q.db.area(kAreaRentabla).close();
         try {
-            q.db.use(kAreaRentabla, kTablaCircular, kTablaCircular, OpenMode::Exclusive);
-        } catch (const DbfError& e) {
-            if (e.code() != DbfErrc::Missing) {
-                reabreRentabla();
-                throw;
-            }
-            DbfTable::create(std::string(kTablaCircular) + ".DBF",
-                             {DbfField{"TEXTO", 'C', kAnchoLineaCircular, 0, 0}});
-            q.db.use(kAreaRentabla, kTablaCircular, kTablaCircular, OpenMode::Exclusive);
+            abre();
+            area().zap();
+        } catch (...) {
+            reabreRentabla();
+            throw;
         }
-        area().zap();
     }
     ~TablaCircular() {
         try {
@@ -117,6 +112,18 @@ public:
     }
 
 private:
+    // A missing table is made again with its one field.
+    void abre() {
+        try {
+            q_.db.use(kAreaRentabla, kTablaCircular, kTablaCircular, OpenMode::Exclusive);
+        } catch (const DbfError& e) {
+            if (e.code() != DbfErrc::Missing) throw;
+            DbfTable::create(std::string(kTablaCircular) + ".DBF",
+                             {DbfField{"TEXTO", 'C', kAnchoLineaCircular, 0, 0}});
+            q_.db.use(kAreaRentabla, kTablaCircular, kTablaCircular, OpenMode::Exclusive);
+        }
+    }
+
     void reabreRentabla() {
         try {
             q_.db.area(kAreaRentabla).close();

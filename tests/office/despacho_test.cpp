@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,6 +116,54 @@ TEST(Despacho, EveryScenarioFile) {
         ASSERT_TRUE(sc.form.starts_with("opcion-")) << sc.form;
         ScenarioResult r = runScenario(sc, [&sc](Console& c) { oficina(c, sc); });
         EXPECT_TRUE(r.ok()) << r.report();
+    }
+}
+
+// A print that fails (the printer cannot be opened, RENCIRCU held at
+// another station, or missing) still leaves RENTABLA open in its area.
+TEST(Despacho, RentablaBackInItsAreaAfterAFailedPrint) {
+    const struct {
+        const char* nombre;
+        bool impresoraRota, rencircuOcupada, rencircuBorrada;
+        const char* mensaje;
+    } casos[] = {
+        {"printer", true, false, false, "¡ NO SE PUEDE ABRIR LA IMPRESORA ! Pulse una tecla"},
+        {"in use", false, true, false, "¡ HAY OTRO USUARIO IMPRIMIENDO CIRCULARES ! Pulse una tecla"},
+        {"missing table", true, false, true, "¡ NO SE PUEDE ABRIR LA IMPRESORA ! Pulse una tecla"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        CarpetaOficina carpeta(std::string("rentabla_") + (c.rencircuOcupada ? "o" : c.rencircuBorrada ? "b" : "i"));
+        qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
+        circular("CORTA.TXT", 3);
+        if (c.rencircuBorrada) std::filesystem::remove("RENCIRCU.DBF");
+        std::optional<qdxtest::Station> otra;
+        if (c.rencircuOcupada) {
+            otra.emplace([](int in, int out) {
+                WorkAreas db;
+                db.use(1, "RENCIRCU", "RENCIRCU", OpenMode::Exclusive);
+                qdxtest::Station::answer(out, '1');
+                qdxtest::Station::next(in);
+            });
+            ASSERT_EQ(otra->receive(), '1');
+        }
+        const Scenario sc = Scenario::parse(std::string("form opcion-6\n"
+                                                        "keys CORTA<Enter>-1<Enter>1<Enter>+++<Space>\n"
+                                                        "expect 23 4 \"") +
+                                            c.mensaje + "\"\nkeys <Enter>\nexpect 7 2 \"area=[5/1/RENTABLA]\"\n");
+        ScenarioResult r = runScenario(sc, [&](Console& con) {
+            Oficina o(con);
+            o.q.mem.MMEMIMPRE = "-";
+            if (c.impresoraRota) o.q.salida.setSink(PrinterSink{(std::filesystem::current_path() / "NO/LPT1").string()});
+            registraDespacho(o.q);
+            o.q.MOPCION = "6";
+            ENTRADES(o.q);
+            muestraDespacho(con, o.q);
+            // The work table is usable again, and RENTABLA answers.
+            EXPECT_TRUE(o.q.db.area(kAreaRentabla).used());
+        });
+        EXPECT_TRUE(r.ok()) << r.report();
+        if (otra) EXPECT_EQ(otra->wait(), 0);
     }
 }
 
