@@ -211,4 +211,28 @@ TEST_F(GananciasTest, TransferTypedThroughWithAnEmptyDateRefused) {
     EXPECT_EQ(texto(rec).substr(30, 1), "3");
 }
 
+// The working dates of a capital gain belong to the entry that shows it: a
+// second entry in the same process (another station's) has none of them,
+// and the first keeps its own.
+TEST_F(GananciasTest, WorkingDatesStayWithTheirOwnEntry) {
+    const PantallaSeccion& p = *pantallaGanancias("F3");
+    resumen(p);
+    auto k = teclas({"PISO", E, "3", E, "1", E, E, "150300", E, "100514", E, E, E, "150000", E, "100000", E, E,
+                     E, E, E, E, E, E, E});
+    pasa(p, 0, k);
+    ASSERT_EQ(registrosVivos(), 1);
+
+    ContextoElemento otra;
+    otra.MAPARTADO = e.MAPARTADO;
+    otra.A_ELEMENTO.assign(e.A_ELEMENTO.size(), Num(0));
+    otra.A_TEXTOELE = e.A_TEXTOELE;
+    ASSERT_TRUE(F_INCRE(q(), otra, OrigenIncre::Fecha));
+    EXPECT_TRUE(otra.importe(17).isZero());
+    EXPECT_TRUE(otra.importe(19).isZero());
+
+    ASSERT_TRUE(F_INCRE(q(), e, OrigenIncre::Fecha));
+    EXPECT_EQ(e.importe(19), Num(15));
+    EXPECT_EQ(e.importe(17), valorDe(e.MREGIS, 17));
+}
+
 }  // namespace
