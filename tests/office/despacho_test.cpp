@@ -76,7 +76,7 @@ void muestraDespacho(Console& c, Qdx& q) {
     restoreSettings(s, qdxtest::ficheroMemoria());
     vals.push_back("ultima=[" + s.MMEMNUMERO.str(4) + "|" + s.MMEMFECHA.text() + "]");
     vals.push_back("cabecera=[" + trimRight(s.MMEMLINEA1) + "|" + trimRight(s.MMEMLUGAR) + "|" + s.MMEMCABFAC +
-                   s.MMEMCABE + "|" + s.MMEMIVA.str(1) + "|" + s.MMEMRET.str(1) + "]");
+                   s.MMEMCABE + "|" + s.MMEMIVA.str(2) + "|" + s.MMEMRET.str(2) + "]");
     vals.push_back("area=[" + std::to_string(q.db.current) + "/" + std::to_string(r.orden()) + "/" +
                    q.db.area(kAreaRentabla).nombreArea() + "]");
     c.screen.clear(5, 1, 21, 78);
@@ -165,6 +165,34 @@ TEST(Despacho, RentablaBackInItsAreaAfterAFailedPrint) {
         EXPECT_TRUE(r.ok()) << r.report();
         if (otra) EXPECT_EQ(otra->wait(), 0);
     }
+}
+
+// An invoice is its first line and the lines right after it of the same
+// family, digit and number: two unnumbered invoices of adjacent declarants
+// are two invoices, each with its own lines and payment text.
+TEST(Despacho, AdjacentUnnumberedInvoicesAreTwo) {
+    CarpetaOficina carpeta("adyacentes");
+    facturasPreparadas();
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& r = db.area(kAreaRenta14);
+    OrdenRenta14 orden(r, kOrdenPatrimonio);
+    r.goTop();
+    Settings m = initialSettings();
+    m.MMEMIVA = 21;
+    m.MMEMRET = 15;
+    const FacturaGuardada a = leeFacturaGuardada(r, m);
+    const FacturaGuardada b = leeFacturaGuardada(r, m);
+    EXPECT_EQ(a.digito, 1);
+    EXPECT_EQ(a.lineas.size(), 3u);
+    EXPECT_TRUE(a.conBanco);
+    EXPECT_EQ(a.totales.MTOTAL, Num::val("186.50"));
+    EXPECT_EQ(b.familia, 1);
+    EXPECT_EQ(b.digito, 2);
+    EXPECT_EQ(b.lineas.size(), 1u);
+    EXPECT_FALSE(b.conBanco);
+    EXPECT_EQ(b.totales.MTOTAL, Num::val("48.40"));
+    EXPECT_EQ(leeFacturaGuardada(r, m).familia, 2);
 }
 
 // ---- Numbering ------------------------------------------------------------------
