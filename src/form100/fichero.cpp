@@ -4,6 +4,7 @@
 #include "kit/windows.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
+#include "platform/dospath.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -112,6 +113,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
     error.clear();
     const bool internet = c.MINTERNET == "+";
 
+    if (c.detenida) return false;
     if (!c.lista) {
         const std::string tabla = internet ? "INTERREN" : "PAPELREN";
         try {
@@ -120,6 +122,16 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
             q.db.select(kAreaLista);
             error = cp("¡ NO SE PUEDE ABRIR ") + tabla + (e.code() == DbfErrc::InUse ? " (EN USO)" : "") +
                     cp(" ! Pulse una tecla");
+            c.detenida = true;
+            return false;
+        }
+        // Tested while PAPELREN is held exclusive: no other station's
+        // bridge run can export its batch between the test and the writing.
+        if (!internet && c.MCANTIDEC == 0 && puentePendiente(q)) {
+            c.lista.reset();
+            q.db.select(kAreaLista);
+            error = mensajePuentePendiente();
+            c.detenida = true;
             return false;
         }
         if (c.MCANTIDEC == 0) {
@@ -163,12 +175,23 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
     }
 
     c.lista->anade(internet ? d.M_DISCO : lineaPuente(c, d, q.mem.MMEMLENGU));
-    if (c.MCANTIDEC >= c.MCANTIDAD - 1) {
-        if (!internet) c.lista->exporta("PAPELREN.BAT");
-        c.lista.reset();
-    }
+    ++c.escritos;
+    if (c.MCANTIDEC >= c.MCANTIDAD - 1) terminaCorrida(q, c);
     q.db.select(kAreaLista);
     return true;
+}
+
+bool puentePendiente(const Qdx& q) { return dosFileExists(q.rutas, kLotePuente); }
+
+std::string mensajePuentePendiente() {
+    return cp("¡ PASO PDF PENDIENTE: ") + std::string(kLotePuente) + cp(" SIN EJECUTAR ! Pulse una tecla");
+}
+
+void terminaCorrida(Qdx& q, CorridaRenta& c) {
+    if (!c.lista) return;
+    if (c.MINTERNET != "+" && c.escritos > 0) c.lista->exporta(std::string(kLotePuente));
+    c.lista.reset();
+    q.db.select(kAreaLista);
 }
 
 }  // namespace qdx

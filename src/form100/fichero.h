@@ -39,6 +39,10 @@ struct CorridaRenta {
     std::string M_VALIDA_P = "N"; // bridge: validation flag of the batch line
     std::string M_COPIA_P = "N";  // bridge: office-copy flag
     std::unique_ptr<ListaFicheros> lista;
+    int escritos = 0;             // files written and listed by this run
+    // The run cannot write any file: its list table could not be opened,
+    // or an earlier bridge run's batch has not been run yet.
+    bool detenida = false;
 };
 
 // The declaration being written, as the caller and the calculation leave
@@ -91,12 +95,29 @@ std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRen
 std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagina& escritores,
                          std::string* pagina = nullptr);
 
+// The batch of the PDF step, exported by a bridge run for the launcher that
+// runs it after the program has ended.  While it is there it marks a step
+// still to run: the files it names must stay as they are, so no bridge run
+// starts until the launcher has run it and removed it.
+inline constexpr std::string_view kLotePuente = "PAPELREN.BAT";
+bool puentePendiente(const Qdx& q);
+// The refusal of a bridge run while the batch is pending (CP850).
+std::string mensajePuentePendiente();
+
 // F_FICHEREN: writes the file of the declaration and lists it; true when
 // it was written.  False, with the message for row 23 (CP850) in `error`,
 // when it could not be: the list table held elsewhere, a number too wide
 // for its field (family, page and field named), a class without a form,
-// or the file not created (its name given).  Nothing is listed then.
+// or the file not created (its name given).  Nothing is listed then.  A
+// bridge run whose first file finds the batch of an earlier run pending is
+// refused before it erases or writes anything (`detenida`).
 bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPagina& escritores,
                 std::string& error);
+
+// Ends a run after its last declaration, whether that one was written or
+// not: the list is closed and, in bridge mode, exported as PAPELREN.BAT
+// when it lists at least one file.  A run whose last call wrote its file
+// has done this already; then nothing happens.
+void terminaCorrida(Qdx& q, CorridaRenta& c);
 
 }  // namespace qdx

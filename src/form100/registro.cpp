@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "form100/directa.h"
 #include "form100/entraimp.h"
 #include "form100/escritor.h"
 #include "form100/paginas.h"
@@ -27,6 +28,8 @@ EscritoresPagina escritoresRenta() {
 void registraImpresion(Qdx& q) {
     auto escritores = std::make_shared<EscritoresPagina>(escritoresRenta());
     registraRutina(q, "ENTRAIMP", [escritores](Qdx& k) { ENTRAIMP(k, *escritores); });
+    registraRutina(q, "IMPRDIRE", [escritores](Qdx& k) { IMPRDIRE(k, *escritores); });
+    registraRutina(q, "ENTRAERR", ENTRAERR);
 }
 
 }  // namespace qdx

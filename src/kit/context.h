@@ -63,6 +63,16 @@ inline constexpr std::string_view Internet = "6";      // form-100 file for Inte
 inline constexpr std::string_view Puente = "7";        // form-100 file for the PDF step
 }  // namespace modo
 
+// Thrown by an operation that ends the program for an outside step that
+// runs after it (the PDF step of the income-tax files): it unwinds to the
+// main routine, which leaves through its closing path (family released,
+// locks dropped, settings saved, tables closed) and answers `estado` as the
+// program's exit status.  Not a std::exception, so that no catch of
+// ordinary failures on the way (llama) stops it.
+struct FinPrograma {
+    int estado = 0;
+};
+
 struct Qdx {
     // The drive mapping and the printer start from the current directory
     // and the environment (QUOLIDAX_DRIVE, QUOLIDAX_LPT).

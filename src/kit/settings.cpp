@@ -52,6 +52,7 @@ const std::array kSettings = {
     SettingDef{"MMEMDOS", &Settings::MMEMDOS, Origin::BuiltIn, "+"},
     SettingDef{"MMEMCOLOR", &Settings::MMEMCOLOR, Origin::BuiltIn, "-"},
     SettingDef{"MMEMHACI", &Settings::MMEMHACI, Origin::BuiltIn, " "},
+    SettingDef{"MMEMABANDO", &Settings::MMEMABANDO, Origin::BuiltIn, " "},
 
     SettingDef{"MMEMAVISO", &Settings::MMEMAVISO, Origin::Delivered, {}},
     SettingDef{"MMEMCONFIR", &Settings::MMEMCONFIR, Origin::Delivered, {}},

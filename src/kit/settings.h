@@ -43,6 +43,7 @@ struct Settings {
     std::string MMEMDOS;      // "-" every save is flushed to disk
     std::string MMEMCOLOR;    // "+" colour scheme
     std::string MMEMHACI;     // marking of filed returns
+    std::string MMEMABANDO;   // "-": the last run ended for the PDF step
 
     // Settings whose values come with the delivered settings file.
     std::string MMEMAVISO;    // the bell character, or empty for silence

@@ -98,6 +98,8 @@ const Rechazo kRechazos[] = {
     {'5', [](std::string_view e, std::string_view) { return e == " "; }, " ¡ RENTA INACABADA !"},
     {'6', [](std::string_view, std::string_view p) { return p == "  "; }, " ¡ PATRIMONIO INACABADO !"},
     {'5', [](std::string_view e, std::string_view) { return e == "0"; }, " ¡ RENTA SIN ACTIVAR !      "},
+    // The error files of a return never activated: there is none to show.
+    {'9', [](std::string_view e, std::string_view) { return e == "0"; }, " ¡ RENTA SIN ACTIVAR !      "},
     {'6', [](std::string_view, std::string_view p) { return !p.empty() && p[0] == '0'; },
      " ¡ PATRIMONIO SIN ACTIVAR ! "},
     {'4', [](std::string_view e, std::string_view p) { return e == "0" && !p.empty() && p[0] == '0'; },

@@ -297,15 +297,20 @@ void cierraPrograma(Qdx& q) {
 }
 
 int QDX(Qdx& q) {
+    int estado = 0;
     try {
         arranque(q);
         menuPrincipal(q);
     } catch (const InputClosed&) {
         // The terminal went or the program was told to end: leave as the
         // exit question's "+" would.
+    } catch (const FinPrograma& fin) {
+        // An operation ends the run for a step outside the program (the
+        // PDF step), which its launcher runs on this exit status.
+        estado = fin.estado;
     }
     cierraPrograma(q);
-    return 0;
+    return estado;
 }
 
 }  // namespace qdx

@@ -39,9 +39,11 @@ Actualizacion actualizaFicheros(const DosPaths& paths);
 void arranque(Qdx& q);
 
 // The whole run: start-up, then the main menu until the user leaves or the
-// terminal goes.  Both ways end with the settings saved, the family
-// released and the tables closed.  Answers the exit status (0); throws when
-// the settings could not be saved.
+// terminal goes, or until an operation ends the run for an outside step
+// (FinPrograma).  Every way ends with the settings saved, the family
+// released and the tables closed.  Answers the exit status: 0, or the one
+// the operation asked for (2 for the PDF step); throws when the settings
+// could not be saved.
 int QDX(Qdx& q);
 
 // Seconds that leaving waits for the lock of the current family's record

@@ -277,12 +277,12 @@ TEST_F(SettingsTest, ByNameReadsAndAssignsThroughTheTable) {
     EXPECT_EQ(s.MMEMPAGINA, Num(66));
 
     // A new MMEM name is made and saved with the rest.
-    EXPECT_TRUE(s.set("MMEMABANDO", std::string("-")));
+    EXPECT_TRUE(s.set("MMEMNUEVA", std::string("-")));
     ASSERT_TRUE(qdx::saveSettings(s, file));
     Settings back;
     qdx::restoreSettings(back, file);
-    ASSERT_TRUE(back.get("MMEMABANDO"));
-    EXPECT_EQ(back.get("MMEMABANDO")->text, "-");
+    ASSERT_TRUE(back.get("MMEMNUEVA"));
+    EXPECT_EQ(back.get("MMEMNUEVA")->text, "-");
     EXPECT_EQ(back.MMEMPAGINA, Num(66));
 }
 

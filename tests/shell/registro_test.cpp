@@ -31,7 +31,7 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
     EXPECT_TRUE(q.F_RENTA);
     for (const char* r : {"ENTRACAR", "ENTRAREN", "ENTRAIMP", "ENTRAACA", "PREPABAN", "PREPAFAC", "ENTRAVIS",
                           "ENTRALIS", "ENTRAMAN", "ENTRAPAT", "ACABAPA", "ESTADPA", "ESTADRE", "IMPRCOMP", "ENTIMPPA",
-                          "IMPDIRPA"}) {
+                          "IMPDIRPA", "IMPRDIRE", "ENTRAERR"}) {
         ASSERT_TRUE(q.rutinas.count(r)) << r;
         EXPECT_TRUE(q.rutinas.at(r)) << r;
     }
@@ -41,8 +41,6 @@ TEST(Registro, EveryBuiltRoutineIsReachableFromTheMenus) {
 // what it does.  A routine leaves this list in the change that registers
 // it; when the last one lands the list is empty.
 const std::map<std::string, std::string> kPorConstruir = {
-    {"ENTRAERR", "errors of the PDF step (family menu 9)"},
-    {"IMPRDIRE", "direct preparation of the family's returns (family menu 8)"},
 };
 
 std::string leeFichero(const fs::path& p) {
