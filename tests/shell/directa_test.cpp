@@ -91,7 +91,7 @@ public:
         return "if exist " + raiz + ".REN call hextravo 100 " + raiz + " N N E\r\n";
     }
 
-    qdxtest::Oficina oficina{"pasopdf"};
+    qdxtest::OficinaRenta oficina{"pasopdf"};
 };
 
 TEST_F(PasoPdf, BridgeFilesOfThreeReturnsEndTheProgramWithStatusTwo) {
