@@ -208,6 +208,36 @@ TEST_F(Fichero714, PaginaDosEnDosHojas) {
     EXPECT_EQ(h1.cuerpo.substr(totales, 26), importe(3028000) + importe(3028000));
 }
 
+// The same case calculated, against its golden file.  Worked by hand: the
+// common items of 1,000.00, 2,000.00 and 3,000.00 count 500.00, 1,000.00
+// and 1,500.00, the own ones 10.00 to 70.00 add 280.00: cell 1 is 3,280.00,
+// written as the class total and as the amount after it on both sheets;
+// goods below the exempt minimum leave nothing to pay.
+TEST_F(Fichero714, PaginaDosCalculadaContraSuPatron) {
+    for (int i = 1; i <= 3; ++i)
+        bien(0, "A ", "UV" + padRight("REF" + std::to_string(i), 20) + padRight("COMUN " + std::to_string(i), 37),
+             100000 * i);
+    for (int i = 1; i <= 7; ++i)
+        bien(1, "A ", "P " + padRight("NO TIENE", 20) + padRight("PROPIO " + std::to_string(i), 37), 1000 * i);
+    q.familia.MNUMERO = Num(7);
+    q.familia.MREGISLIS = familia;
+    q.familia.MMENUDECLA = "012";
+    q.familia.MDECLAEXT = " ";
+    DeclaracionPatrimonio d = declaracion();
+    calculaDeclaracion(q, d);
+    EXPECT_EQ(d.pat.A_LIQUIPAT[1], Num::ratio(328000, 100));
+    EXPECT_EQ(d.pat.MCUOING, Num());
+    const auto v = escribe(d);
+    const Registro h1 = pagina(v, "02", 1), h2 = pagina(v, "02", 2);
+    EXPECT_EQ(h1.cuerpo.substr(0, 2), " 1");
+    EXPECT_EQ(h2.cuerpo.substr(0, 2), "C1");
+    const std::size_t totales = 2 + 2 * 67 + 3 * 13 + 8 * 68;
+    EXPECT_EQ(h1.cuerpo.substr(totales, 26), importe(328000) + importe(328000));
+    EXPECT_EQ(h1.cuerpo.substr(totales), h2.cuerpo.substr(totales));
+    EXPECT_EQ(h1.cuerpo.substr(2 + 2 * 67 + 3 * 13 + 55, 13), importe(50000));
+    EXPECT_TRUE(qdxtest::matchesGolden(ficheroPatrimonio(q, d), qdxtest::goldenPath("714007_1_pagina2.PAT")));
+}
+
 // A main home with owner "N" is written "P"; eleven extra sheets give "*".
 TEST_F(Fichero714, ViviendasEnMasDeDiezHojas) {
     for (int i = 1; i <= 22; ++i)
