@@ -87,6 +87,38 @@ void BM_FicheroPatrimonio100Bienes(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
+// The same file built in memory only: the page writers and the frame,
+// without the list table and the disk.
+void BM_FicheroPatrimonioEnMemoria(benchmark::State& state) {
+    Carpeta c("qdxbench_f714m");
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        WorkArea& r = db.area(kAreaRenta14);
+        alta(l, 1, 0, "GARCIA LOPEZ JUAN");
+        alta(l, 1, 1, "GARCIA LOPEZ JUAN");
+        for (int k = 0; k < 100; ++k) bien(r, 1, 1, kClases[k % 12], k);
+        db.closeAll();
+    }
+    HeadlessFrontend fe;
+    Console con(fe);
+    Qdx q(con, initialSettings());
+    q.carpetaTrabajo(c.rutas());
+    abreTablas(q.db);
+    q.familia.MNUMERO = Num(1);
+    q.familia.MREGISLIS = 1;
+    q.familia.MMENUDECLA = "1";
+    DeclaracionPatrimonio d;
+    d.MNUMERO = 1;
+    d.MDECLAR = 1;
+    d.registroFamilia = 1;
+    d.registroMiembro = 2;
+    calculaDeclaracion(q, d);
+    for (auto _ : state) benchmark::DoNotOptimize(ficheroPatrimonio(q, d));
+}
+BENCHMARK(BM_FicheroPatrimonioEnMemoria)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_FicheroPatrimonio100Bienes)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 constexpr int kFamilias = 998;
@@ -100,6 +132,7 @@ void BM_LotePatrimonios(benchmark::State& state) {
         WorkArea& r = db.area(kAreaRenta14);
         for (int n = 1; n <= kFamilias; ++n) {
             alta(l, n, 0, "APELLIDO" + std::to_string(n) + " NOMBRE");
+            l.bloqueoRegistro();
             l.replace({{"CONYUCLA", "+"}, {"HIJO1CLA", "+"}});
             l.unlock();
             for (int d = 1; d <= 3; ++d) {

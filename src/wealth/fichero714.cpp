@@ -70,7 +70,7 @@ std::string discoPatrimonio(const DeclaracionPatrimonio& d) {
 
 std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* paginaEnCurso) {
     FicheroFormulario f;
-    std::map<std::string, std::vector<BienPatrimonio>, std::less<>> bienes;
+    BienesPorClase bienes = bienesDeclaracion(q, d, true);
     cabecera(f, q);
     for (std::size_t i = 0; i + 1 < kPaginasPatrimonio714.size(); i += 2) {
         const std::string_view codigo = kPaginasPatrimonio714.substr(i, 2);

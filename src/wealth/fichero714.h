@@ -99,6 +99,13 @@ std::string discoPatrimonio(const DeclaracionPatrimonio& d);
 // member's own.  "A1" is the main homes of class A ("H" at TEXTO position
 // 2), "A " every other class A item.
 std::vector<BienPatrimonio> bienesClase(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clase);
+// Every item of the member by stored class, in the same order, read in one
+// walk per declarant; every class has its entry, empty when it has no
+// items.  With `partirA` class A is split as bienesClase splits it ("A1"
+// and "A "), else "A " holds all its items.
+using BienesPorClase = std::map<std::string, std::vector<BienPatrimonio>, std::less<>>;
+BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool partirA);
+
 // Every item of a stored class for the member, in the same order, class A
 // whole (main homes among the others, as they come).
 std::vector<BienPatrimonio> bienesDeClave(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clave);

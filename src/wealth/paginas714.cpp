@@ -482,6 +482,29 @@ std::vector<BienPatrimonio> bienesDeClave(Qdx& q, const DeclaracionPatrimonio& d
     return bienesFiltrados(q, d, padRight(clave, 2), [](const std::string&) { return true; });
 }
 
+BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool partirA) {
+    BienesPorClase bienes;
+    for (const ClasePatrimonio& c : clasesPatrimonio()) bienes[std::string(c.clave)];
+    if (partirA) bienes["A1"];
+    WorkArea& r = q.db.area(kAreaRenta14);
+    // One walk per declarant over its records in class order: the common
+    // items first, then the member's own, each class in record order.
+    auto recorre = [&](int declarante, const Num& parte) {
+        const std::string prefijo = claveDeclaranteClase(d.MNUMERO, declarante, "").substr(0, 4);
+        recorreClave(r, kOrdenPatrimonio, prefijo, [&](WorkArea& e) {
+            std::string clave = e.getC("CLAVE");
+            if (!esClasePatrimonio(clave)) return true;
+            const std::string texto = e.getC("TEXTO");
+            if (partirA && clave == "A " && texto.size() > 1 && texto[1] == 'H') clave = "A1";
+            bienes[clave].push_back({texto, round2(e.getN("VALOR") * parte)});
+            return true;
+        });
+    };
+    if (d.MDECLAR == 1 || d.MDECLAR == 2) recorre(0, Num::ratio(1, 2));
+    recorre(d.MDECLAR, Num(1));
+    return bienes;
+}
+
 const std::map<std::string, EscritorPatrimonio, std::less<>>& escritoresPatrimonio() {
     static const std::map<std::string, EscritorPatrimonio, std::less<>> kEscritores = {
         {"IMPPA1", IMPPA1},       {"IMPPA2", paginaBienes}, {"IMPPA3", paginaBienes}, {"IMPPA4", paginaBienes},

@@ -645,9 +645,9 @@ void indiceYPaginasPat(VisorPatrimonio& v) {
     for (int fila = 8; !indice.agotado() && fila <= 21; ++fila) s.write(fila, 1, indice.siguiente());
     limpiaMensaje(q);
     s.write(23, 4, "CALCULANDO . . .");
-    v.bienes.clear();
     v.d.pat = Patrimonio{};
     calculaDeclaracion(q, v.d);
+    v.bienes = bienesDeclaracion(q, v.d, false);
     for (int n = 1; n <= 5; ++n) {
         if (v.d.pat.A_PAGINAPA[n] != 0) s.write(n + 12, 1, "->");
         if (v.d.pat.A_PAGINAPA[n + 5] != 0) s.write(n + 12, 38, "->");
