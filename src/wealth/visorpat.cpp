@@ -156,10 +156,12 @@ private:
 };
 
 // A template line that is not shown: the cursor passes it and the output
-// goes one line down, where the program writes its own texts.
+// goes one line down, where the program writes its own texts (on the
+// screen over a cleared row, so that nothing of the screen before stays).
 void lineaSinPlantilla(VisorPatrimonio& v) {
     v.salida.avanza(1);
     ++v.salida.MLIN;
+    if (v.pantalla()) v.escribe(v.salida.MLIN, 1, std::string(kAnchoLineaTexto, ' '));
 }
 
 // The heading of a printed page, or of its continuation on a new sheet.
@@ -355,7 +357,7 @@ void formaClase(VisorPatrimonio& v) {
     CursorTexto forma(q.db, c->formulario);
     forma.salta(2);
     for (int fila = 5; fila <= 20; ++fila) s.write(fila, 1, padRight(forma.siguiente(), kAnchoLineaTexto));
-    s.write(3, 2, std::string(77, box::ShadeLight));
+    s.write(3, 1, std::string(kAnchoLineaTexto, box::ShadeLight));
     F_CENTRA(q, 3, 1, 78, " " + std::string(c->titulo) + " ");
     s.write(6, 8, c->cabecera);
     s.write(19, 62, v.MTEXTO == "A " ? std::string("  ") : std::string(c->codigo));

@@ -212,6 +212,23 @@ TEST_F(VisorPat, BienComunAMitadDeValor) {
     }
 }
 
+// Page 1 on the screen: the rows the program writes without a template
+// line show nothing of the screen they cover.
+TEST_F(VisorPat, PaginaUnoEnPantallaSobreFilasLimpias) {
+    VisorPatrimonio v(q);
+    calcula(v);
+    for (int r = 5; r <= 21; ++r) con.screen.write(r, 1, std::string(78, 'X'));
+    std::vector<std::string> filas;
+    fe.onWait([&](HeadlessFrontend& f) {
+        for (int r = 5; r <= 21; ++r) filas.push_back(f.line(r));
+    });
+    fe.addKeys({'x'});
+    ASSERT_TRUE(corridaPatrimonio(v, "1 "));
+    ASSERT_EQ(filas.size(), 17u);
+    for (const std::string& f : filas) EXPECT_EQ(f.find('X'), std::string::npos) << f;
+    EXPECT_NE(filas[2].find("REGIM.MATRIM.: GANANCIALES"), std::string::npos) << filas[2];
+}
+
 // On the printer port pages 1 and 9 start the run, page 10 follows page 9
 // on its sheet, and every item page starts a sheet of its own.
 TEST_F(VisorPat, HojasEnElPuerto) {
