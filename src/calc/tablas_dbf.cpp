@@ -207,21 +207,42 @@ const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
     // Read once into the step's groups, where F_CALCUDED finds it again.
     for (size_t i = 0; i < usados_; ++i)
         if (a_->grupos[i].family == family && a_->grupos[i].digit == digit) return a_->grupos[i].elementos;
+    const Crudo c = leeCrudo(family, digit, &a_->porDeclarante);
+    preparaFormato(renta_.table());
+    const std::string_view bytes = c.bytes();
+    // The same records, byte for byte, made into elements by an earlier
+    // calculation of this thread: those elements serve as they are.
+    for (size_t j = usados_; j < a_->grupos.size(); ++j) {
+        Grupo& h = a_->grupos[j];
+        if (h.family == family && h.digit == digit && h.formato == a_->versionFormato && h.bytes == bytes &&
+            std::equal(h.recnos.begin(), h.recnos.end(), c.recnos(), c.recnos() + (c.hasta - c.desde)) &&
+            h.recnos.size() == c.hasta - c.desde) {
+            std::swap(h, a_->grupos[usados_]);
+            return a_->grupos[usados_++].elementos;
+        }
+    }
     if (usados_ == a_->grupos.size()) a_->grupos.emplace_back();
     Grupo& g = a_->grupos[usados_];
     g.family = family;
     g.digit = digit;
+    g.formato = 0;
     // Counted in only once read: a failed reading leaves no half group.
-    leeGrupo(family, digit, g.elementos, a_->porDeclarante, renta_.orden());
+    pasaElementos(*c.g, c.desde, c.hasta, family, digit, g.elementos, true);
+    g.bytes.assign(bytes);
+    g.recnos.assign(c.recnos(), c.recnos() + (c.hasta - c.desde));
+    g.formato = a_->versionFormato;
     ++usados_;
     return g.elementos;
 }
 
 void DbfCalcTables::grupoClases(int family, int digit, std::vector<Elemento>& out) {
     const int antes = renta_.orden();
-    Familia& f = a_->porClase;
-    if (antes == ordenClases_ || (f.familia == family && f.orden == ordenClases_)) {
-        leeGrupo(family, digit, out, f, ordenClases_, false);
+    auto lee = [&] {
+        const Crudo c = leeCrudo(family, digit, nullptr);
+        pasaElementos(*c.g, c.desde, c.hasta, family, digit, out, false);
+    };
+    if (antes == ordenClases_) {
+        lee();
         return;
     }
     // The order the caller had, back on every way out.
@@ -233,7 +254,7 @@ void DbfCalcTables::grupoClases(int family, int digit, std::vector<Elemento>& ou
         }
     } vuelta{renta_, antes};
     renta_.orden(ordenClases_);
-    leeGrupo(family, digit, out, f, ordenClases_, false);
+    lee();
 }
 
 // True when the area's order leads with the family number and the
@@ -286,38 +307,35 @@ void DbfCalcTables::preparaFormato(const DbfTable& t) {
     fm.importes.assign(static_cast<size_t>(nValores), Importe{});
     for (int k = 1; k <= nValores; ++k) preparaImporte(fm.importes[static_cast<size_t>(k - 1)], t.field(10 + k - 1));
     fm.campos = campos;
+    ++a_->versionFormato;
 }
 
-void DbfCalcTables::leeGrupo(int family, int digit, std::vector<Elemento>& out, Familia& f, int orden,
-                             bool importes) {
-    // A family read under `orden` serves; else the area stands in that
-    // order now, and the records are read.
-    if (!(f.familia == family && f.orden == orden)) {
-        if (!ordenPorDeclarante()) {
-            // Group by group under an order of another shape.
-            f.familia = -1;
-            const std::string key = Num(family).str(3) + std::to_string(digit);
-            renta_.grupoClave(key, a_->leidos);
-            pasaElementos(a_->leidos, 0, a_->leidos.size(), family, digit, out, importes);
-            return;
-        }
+DbfCalcTables::Crudo DbfCalcTables::leeCrudo(int family, int digit, Familia* f) {
+    const int orden = renta_.orden();
+    if (!f || !ordenPorDeclarante()) {
+        // The group alone.
+        const std::string key = Num(family).str(3) + std::to_string(digit);
+        renta_.grupoClave(key, a_->leidos);
+        return Crudo{&a_->leidos, 0, a_->leidos.size()};
+    }
+    if (!(f->familia == family && f->orden == orden)) {
         // The whole family in one pass; its records' digits as the index
         // orders them (the key's digit is the record's DECLANUM).
-        f.familia = -1;
-        renta_.grupoClave(Num(family).str(3), f.registros);
+        f->familia = -1;
+        renta_.grupoClave(Num(family).str(3), f->registros);
         const DbfField& fDec = renta_.table().field("DECLANUM");
-        f.digitos.resize(f.registros.size());
-        for (size_t i = 0; i < f.registros.size(); ++i)
-            f.digitos[i] = static_cast<int>(centimos(fDec, f.registros.record(i)) / 100);
-        f.familia = family;
-        f.orden = orden;
+        f->digitos.resize(f->registros.size());
+        for (size_t i = 0; i < f->registros.size(); ++i)
+            f->digitos[i] = static_cast<int>(centimos(fDec, f->registros.record(i)) / 100);
+        f->familia = family;
+        f->orden = orden;
     }
     // The digit's records stand together.
     size_t desde = 0;
-    while (desde < f.digitos.size() && f.digitos[desde] != digit) ++desde;
+    while (desde < f->digitos.size() && f->digitos[desde] != digit) ++desde;
     size_t hasta = desde;
-    while (hasta < f.digitos.size() && f.digitos[hasta] == digit) ++hasta;
-    pasaElementos(f.registros, desde, hasta, family, digit, out, importes);
+    while (hasta < f->digitos.size() && f->digitos[hasta] == digit) ++hasta;
+    return Crudo{&f->registros, desde, hasta};
 }
 
 // Records desde..hasta of `g` into elements.

@@ -31,7 +31,6 @@ public:
         miembros_.clear();
         familiaLeida_ = -1;
         a_->porDeclarante.familia = -1;
-        a_->porClase.familia = -1;
         if (acumulacion) usados_ = 0;
     }
     long buscaMiembro(long regislis, int family, int digit) override;
@@ -82,12 +81,20 @@ private:
         std::vector<int> digitos;
     };
 
-    // The group of `family` and `digit` under order `orden`; without
-    // `importes` the amounts VALOR1.. are left at 0.  Taken from the
-    // family's records in `f`, read once for every digit of the family,
-    // when the order leads with family and digit; else read on its own.
-    // A read runs under the area's current order, which is `orden` then.
-    void leeGrupo(int family, int digit, std::vector<Elemento>& out, Familia& f, int orden, bool importes = true);
+    // The records of the group of `family` and `digit` under the area's
+    // current order: records desde..hasta of `g`.  With `f`, under an
+    // order that leads with family and digit, they are taken from the
+    // family's records, read once for all its digits; else the group is
+    // read on its own.
+    struct Crudo {
+        const GrupoRegistros* g;
+        std::size_t desde, hasta;
+        std::string_view bytes() const {
+            return std::string_view(g->bytes).substr(desde * g->recLen, (hasta - desde) * g->recLen);
+        }
+        const std::uint32_t* recnos() const { return g->recnos.data() + desde; }
+    };
+    Crudo leeCrudo(int family, int digit, Familia* f);
     bool ordenPorDeclarante();
     void pasaElementos(const GrupoRegistros& g, std::size_t desde, std::size_t hasta, int family, int digit,
                        std::vector<Elemento>& out, bool importes);
@@ -97,11 +104,18 @@ private:
     void miembrosRecorriendo(long regislis, int family);
 
     // A group read in this step: its family and digit and its elements.
-    // The slots and their elements are kept from one step to the next,
-    // so that reading a group again reuses their storage.
+    // The slots and their elements are kept from one calculation to the
+    // next: reading a group again reuses their storage, and a group whose
+    // records are byte for byte those a slot was made from takes that
+    // slot's elements without making them again.
     struct Grupo {
         int family = 0, digit = 0;
         std::vector<Elemento> elementos;
+        // The records they were made from, and the layout they were read
+        // under (Almacen::versionFormato; 0 none).
+        std::string bytes;
+        std::vector<std::uint32_t> recnos;
+        std::uint64_t formato = 0;
     };
 
     WorkArea& lista_;
@@ -131,8 +145,8 @@ private:
         GrupoRegistros familia;  // the LISTA14 records of the family last searched
         GrupoRegistros leidos;   // the RENTA14 records of the group being read
         Familia porDeclarante;   // the family under the order of the groups
-        Familia porClase;        // the family under the class order
         Formato formato;
+        std::uint64_t versionFormato = 0;  // raised whenever `formato` is worked out anew
     };
     static std::unique_ptr<Almacen>& sobrante();
     std::unique_ptr<Almacen> a_;

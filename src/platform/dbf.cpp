@@ -483,7 +483,10 @@ bool DbfTable::readRecordAt(std::uint32_t recno, std::string& buf) const {
 
 std::uint32_t DbfTable::readRecords(std::uint32_t recno, std::uint32_t count, std::string& buf) const {
     DataLock reading(*this, F_RDLCK);
-    std::uint32_t total = countOnDisk();
+    // Records within a count seen before are all there (see
+    // readCountedRecord); the header is read for a run that goes past it.
+    std::uint32_t total = countSeen_.load(std::memory_order_relaxed);
+    if (recno == 0 || count == 0 || std::uint64_t(recno) + count - 1 > total) total = countOnDisk();
     if (recno == 0 || recno > total) { buf.clear(); return 0; }
     count = std::min(count, total - recno + 1);
     buf.resize(size_t(count) * size_t(recLen_));

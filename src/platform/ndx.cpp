@@ -262,11 +262,16 @@ private:
 
 using Buf = std::vector<std::uint8_t>;
 
-// An entry in the sort of an index build: its first sixteen bytes as two
-// big-endian numbers, and its place among the entries.
+// An entry wider than sixteen bytes in the sort of an index build: its
+// first sixteen bytes as two big-endian numbers, and its place among the
+// entries.
 struct Orden {
     std::uint64_t hi, lo;
     std::uint32_t at;
+};
+// An entry of sixteen bytes or fewer, whole, as two big-endian numbers.
+struct Par {
+    std::uint64_t hi, lo;
 };
 
 // The buffers of index builds, kept from one build to the next in each
@@ -275,6 +280,7 @@ struct Orden {
 struct Scratch {
     std::vector<std::vector<std::uint8_t>> flats;  // the entries of each index
     std::vector<Orden> order;
+    std::vector<Par> pares;
     std::vector<std::uint8_t> run;  // pages on their way to the file
 };
 Scratch& scratch() {
@@ -1115,43 +1121,62 @@ struct NdxFile::Impl {
 
     void writeTree(const std::vector<std::uint8_t>& flat, std::uint64_t tableCount) {
         const std::size_t es = esize;
-        // Sorted through an array of the entries' first sixteen bytes, as
-        // two big-endian numbers, and their place: an entry of sixteen
-        // bytes or fewer (the usual key) is those two numbers alone, and
-        // is written from them.
+        // Sorted as numbers: an entry of sixteen bytes or fewer (the usual
+        // key) as two big-endian numbers, sorted and written from them; a
+        // wider one through its first sixteen bytes and its place.
         const std::size_t count = flat.size() / es;
-        std::vector<Orden>& order = scratch().order;
-        order.clear();
-        order.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* e = flat.data() + i * es;
-            std::uint64_t w[2] = {0, 0};
-            std::memcpy(w, e, std::min<std::size_t>(es, 16));
-            order.push_back({__builtin_bswap64(w[0]), __builtin_bswap64(w[1]), std::uint32_t(i)});
-        }
-        auto entry = [&](const Orden& o) { return flat.data() + std::size_t(o.at) * es; };
         const bool wide = es > 16;
-        std::sort(order.begin(), order.end(), [&](const Orden& a, const Orden& b) {
-            if (a.hi != b.hi) return a.hi < b.hi;
-            if (a.lo != b.lo) return a.lo < b.lo;
-            return wide && std::memcmp(entry(a) + 16, entry(b) + 16, es - 16) < 0;
-        });
-        // A record number given twice keeps one entry.
-        order.erase(std::unique(order.begin(), order.end(),
-                                [&](const Orden& a, const Orden& b) {
-                                    return a.hi == b.hi && a.lo == b.lo &&
-                                           (!wide || std::memcmp(entry(a) + 16, entry(b) + 16, es - 16) == 0);
-                                }),
-                    order.end());
-        auto put = [&](std::uint8_t* out, const Orden& o) {
+        auto head = [&](std::size_t i, std::uint64_t& hi, std::uint64_t& lo) {
+            std::uint64_t w[2] = {0, 0};
+            std::memcpy(w, flat.data() + i * es, std::min<std::size_t>(es, 16));
+            hi = __builtin_bswap64(w[0]);
+            lo = __builtin_bswap64(w[1]);
+        };
+        std::vector<Par>& pares = scratch().pares;
+        std::vector<Orden>& order = scratch().order;
+        pares.clear();
+        order.clear();
+        auto entry = [&](const Orden& o) { return flat.data() + std::size_t(o.at) * es; };
+        std::size_t total = 0;
+        if (!wide) {
+            pares.resize(count);
+            for (std::size_t i = 0; i < count; ++i) head(i, pares[i].hi, pares[i].lo);
+            std::sort(pares.begin(), pares.end(),
+                      [](const Par& a, const Par& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; });
+            // A record number given twice keeps one entry.
+            pares.erase(std::unique(pares.begin(), pares.end(),
+                                    [](const Par& a, const Par& b) { return a.hi == b.hi && a.lo == b.lo; }),
+                        pares.end());
+            total = pares.size();
+        } else {
+            order.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                head(i, order[i].hi, order[i].lo);
+                order[i].at = std::uint32_t(i);
+            }
+            std::sort(order.begin(), order.end(), [&](const Orden& a, const Orden& b) {
+                if (a.hi != b.hi) return a.hi < b.hi;
+                if (a.lo != b.lo) return a.lo < b.lo;
+                return std::memcmp(entry(a) + 16, entry(b) + 16, es - 16) < 0;
+            });
+            order.erase(std::unique(order.begin(), order.end(),
+                                    [&](const Orden& a, const Orden& b) {
+                                        return a.hi == b.hi && a.lo == b.lo &&
+                                               std::memcmp(entry(a) + 16, entry(b) + 16, es - 16) == 0;
+                                    }),
+                        order.end());
+            total = order.size();
+        }
+        // The i-th entry in order, into `out`.
+        auto put = [&](std::uint8_t* out, std::size_t i) {
             if (wide) {
-                std::memcpy(out, entry(o), es);
+                std::memcpy(out, entry(order[i]), es);
                 return;
             }
-            const std::uint64_t w[2] = {__builtin_bswap64(o.hi), __builtin_bswap64(o.lo)};
+            const std::uint64_t w[2] = {__builtin_bswap64(pares[i].hi), __builtin_bswap64(pares[i].lo)};
             std::memcpy(out, w, es);
         };
-        const std::size_t total = order.size();
+
 
         // Pages are laid out level by level and written in large runs.
         // Pages are filled to about nine tenths so that the first inserts
@@ -1195,7 +1220,7 @@ struct NdxFile::Impl {
             put32(p + 12, L == 0 ? 0 : no - 1);
             put32(p + 16, L + 1 == leaves ? 0 : no + 1);
             std::uint8_t* out = p + kPageHead;
-            for (std::size_t i = from; i < to; ++i, out += es) put(out, order[i]);
+            for (std::size_t i = from; i < to; ++i, out += es) put(out, i);
             seal(p, no);
             level.push_back({no, from});
         }
@@ -1216,7 +1241,7 @@ struct NdxFile::Impl {
                 put32(p + 12, level[from].page);
                 for (std::size_t c = from + 1; c < to; ++c) {
                     std::uint8_t* t = p + kPageHead + (c - from - 1) * (es + 4);
-                    put(t, order[level[c].firstEntry]);
+                    put(t, level[c].firstEntry);
                     put32(t + es, level[c].page);
                 }
                 seal(p, no);

@@ -379,7 +379,9 @@ void WorkArea::recorrido(const std::function<bool(WorkArea&)>& forCond,
     // scan and dropped as soon as this process writes to any table.
     const bool blocks = controlling() == nullptr;
     const size_t len = size_t(table_->recordLength());
-    constexpr std::uint32_t kBlock = 64;
+    // About 256 KiB a read: few reads, and a block that stays in the
+    // processor's cache while it is used.
+    const std::uint32_t kBlock = std::max<std::uint32_t>(64, std::uint32_t((256u << 10) / len));
     std::string block;
     std::uint32_t first = 0, have = 0;
     std::uint64_t gen = 0;
