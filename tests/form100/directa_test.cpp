@@ -14,6 +14,7 @@
 #include "families/renta.h"
 #include "form100/directa.h"
 #include "kit/familia.h"
+#include "kit/rutinas.h"
 #include "support/golden.h"
 
 namespace {
@@ -201,6 +202,22 @@ TEST_F(Directa, UnfinishedOrNeverActivatedReturnsAreRefused) {
     EXPECT_EQ(ire("1"), -1);
     EXPECT_EQ(q.MMENSAJE, cp(" ¡ RENTA SIN ACTIVAR !      "));
     EXPECT_FALSE(fs::exists(oficina.agencia() / "100001_1.REN"));
+}
+
+TEST_F(Directa, WealthChoiceCallsTheWealthPreparationByNameWhenFinished) {
+    int llamadas = 0;
+    registraRutina(q, "IMPDIRPA", [&llamadas](Qdx&) { ++llamadas; });
+    WorkArea& l = q.db.area(kAreaLista);
+    ASSERT_TRUE(l.busquedaClave(Num(1)));
+    const std::uint32_t reg = l.numeroRegistro();
+    qdxtest::campos(l, reg, {{"PATIMPRES", "  "}});
+    elige(1);
+    EXPECT_EQ(ire("2 "), -1);
+    EXPECT_TRUE(en23(filas23.size() - 1, "¡ PATRIMONIO SIN ACABAR !. Pulse una tecla ..."));
+    EXPECT_EQ(llamadas, 0);
+    qdxtest::campos(l, reg, {{"PATIMPRES", "- "}});
+    EXPECT_EQ(ire("2-"), -1);
+    EXPECT_EQ(llamadas, 1);
 }
 
 // ---- Option 9 -----------------------------------------------------------

@@ -471,6 +471,11 @@ TEST(FamilyRefusals, FirstMatchingRuleInOrder) {
         {'4', "0", "  ", ""},
         {'5', "1", "0 ", ""},
         {'1', " ", "  ", ""},
+        // Errors of the PDF step: none for a return never activated; an
+        // unfinished one is told by the option itself.
+        {'9', "0", "  ", " ¡ RENTA SIN ACTIVAR !      "},
+        {'9', " ", "  ", ""},
+        {'8', "0", "  ", ""},  // option 8 still offers the wealth return
     };
     for (const auto& c : cases)
         EXPECT_EQ(cp850ToUtf8(rechazoFamilia(c.op, c.ele, c.pat)), c.msg) << c.op << c.ele << c.pat;
