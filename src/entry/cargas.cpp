@@ -1,6 +1,7 @@
 #include "entry/cargas.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/text.h"
 #include "kit/areas.h"
@@ -45,12 +46,49 @@ struct Elemento {
     const Num& v(int i) const { return campo[static_cast<std::size_t>(i)]; }
 };
 
-void leeElemento(const WorkArea& a, Elemento& e) {
-    e.apartado = a.getC("APARTADO");
-    e.declanum = static_cast<int>(a.getN("DECLANUM").toLong());
-    e.texto = a.getC("TEXTO");
-    e.clave = a.getC("CLAVE");
-    for (int i = 1; i <= kCampos; ++i) e.campo[static_cast<std::size_t>(i)] = a.getN(campoValor(i));
+// An element from a record's bytes, the fields found by name and
+// position in the table's layout.
+void leeRegistro(const DbfTable& t, std::string_view rec, Elemento& e) {
+    e.apartado = readChar(t.field("APARTADO"), rec);
+    e.declanum = static_cast<int>(readNumeric(t.field("DECLANUM"), rec).toLong());
+    e.texto = readChar(t.field("TEXTO"), rec);
+    e.clave = readChar(t.field("CLAVE"), rec);
+    for (int i = 1; i <= kCampos; ++i) e.campo[static_cast<std::size_t>(i)] = readNumeric(t.field(campoValor(i) - 1), rec);
+}
+
+// The elements under one key of the second order (a family and a section),
+// read in one pass over the index and the table at every load, and made
+// into elements again only when their records are not byte for byte those
+// of the last load of the same key: the pages of a declaration load the
+// same sections over and over.
+const std::vector<Elemento>& elementosDe(WorkArea& a, std::string_view clave) {
+    struct Lectura {
+        std::string bytes;
+        std::vector<std::uint32_t> recnos;
+        std::vector<Elemento> elementos;
+    };
+    thread_local std::unordered_map<std::string, Lectura> lecturas;
+    thread_local GrupoRegistros g;
+    {
+        OrdenRenta14 orden(a, kOrdenImpresion);
+        a.grupoClave(clave, g);
+    }
+    const DbfTable& t = a.table();
+    std::string k = t.path();
+    k += '\n';
+    k += std::to_string(t.recordLength());
+    k += '\n';
+    k += clave;
+    if (lecturas.size() >= 512 && !lecturas.count(k)) lecturas.clear();
+    Lectura& l = lecturas[k];
+    if (l.bytes != g.bytes || l.recnos != g.recnos) {
+        l.bytes.clear();  // a failure half way leaves no reading to match
+        l.elementos.resize(g.size());
+        for (std::size_t i = 0; i < g.size(); ++i) leeRegistro(t, g.record(i), l.elementos[i]);
+        l.recnos = g.recnos;
+        l.bytes = g.bytes;
+    }
+    return l.elementos;
 }
 
 char posicion(const Elemento& e, int p) {
@@ -145,20 +183,17 @@ void recorre(Qdx& q, Ranuras& r, Cargador c, std::string_view declarantes, std::
     r.MLISTAELE = 0;
     r.MNUM = 0;
     const Num mitad = Num::ratio(1, 2);
-    Elemento e;
     WorkArea& a = q.db.area(kAreaRenta14);
-    recorreClave(a, kOrdenImpresion, r.MAMBITO, [&](WorkArea& w) {
-        const int d = static_cast<int>(w.getN("DECLANUM").toLong());
-        if (r.M_MENU.find(static_cast<char>('0' + d)) == std::string::npos) return true;
-        leeElemento(w, e);
-        if (!pasaFiltro(c, ranuras, filtro, extra, e)) return true;
+    for (const Elemento& e : elementosDe(a, r.MAMBITO)) {
+        const int d = e.declanum;
+        if (d < 0 || d > 9 || r.M_MENU.find(static_cast<char>('0' + d)) == std::string::npos) continue;
+        if (!pasaFiltro(c, ranuras, filtro, extra, e)) continue;
         ++r.MLISTAELE;
         r.MNUM = r.MLISTAELE;
         r.M_MULANT = r.M_MUL;
         r.M_MUL = d == 0 && r.M_MAX == 1 ? mitad : Num(1);
         cuerpo(e, r.MLISTAELE, d);
-        return true;
-    });
+    }
 }
 
 // Field i of the element times its share, rounded, unless taken whole.

@@ -13,8 +13,9 @@
 // The loaders read the family MNUMERO and its declarant digits MMENUDECLA
 // from the run's context, and the output mode from the operation's
 // Ranuras::MODOSALIDA: the form-100 file modes ("6", "7") give the file's
-// owner codes, any other mode the texts shown on screen and paper.  They only read RENTA14, which they walk
-// in its second order and leave in its first.
+// owner codes, any other mode the texts shown on screen and paper.  They only read RENTA14: the family's
+// section in its second order, in one pass over the index and the table, leaving the area in its first
+// order and on the record it stood on.
 #pragma once
 
 #include <string>
