@@ -253,6 +253,29 @@ TEST_F(VisorPat, HojasEnElPuerto) {
     EXPECT_EQ(b.substr(hojas[1] + 2, 11), " PATRIMONIO");
 }
 
+// A class longer than a sheet on the printer port goes on in a new sheet
+// with the heading, "Continuación", the class title and its column heading.
+TEST_F(VisorPat, ClaseLargaSigueEnOtraHoja) {
+    for (int i = 1; i <= 70; ++i)
+        bien(1, "B ", "P" + padRight("R" + std::to_string(i), 20) + padRight("TOLEDO", 11), 100 * i);
+    VisorPatrimonio v(q);
+    calcula(v);
+    const std::string b = imprime(v, "-", "2 ");
+    const std::size_t salto = b.find('\x0C');
+    ASSERT_NE(salto, std::string::npos);
+    // 66 lines a page: the break comes once line 56 is reached, after the
+    // heading (line 0), the title (2), the column heading (3) and 53 items.
+    const std::size_t r53 = b.find(" R53 "), r54 = b.find(" R54 ");
+    EXPECT_LT(r53, salto);
+    EXPECT_GT(r54, salto);
+    const std::string despues = b.substr(salto, r54 - salto);
+    EXPECT_NE(despues.find(" PATRIMONIO :   7/ 1.- DECLAR. GARCIA LOPEZ JUAN  PAGINA 2 "), std::string::npos) << despues;
+    EXPECT_NE(despues.find(cp("Continuación")), std::string::npos);
+    EXPECT_NE(despues.find("B.- BIENES INMUEBLES DE NATURALEZA RUSTICA"), std::string::npos);
+    EXPECT_NE(despues.find("*C*REFERENCIA CATASTRAL* MUNICIPIO"), std::string::npos);
+    EXPECT_NE(b.find("T O T A L . .[02]      2,485.00"), std::string::npos);
+}
+
 // ---- The operation, through the keyboard ------------------------------------
 
 TEST_F(VisorPat, IndiceYPreguntaDePagina) {
