@@ -62,10 +62,12 @@ void VISURO1(Visor& v) {
                                  " ");
     std::string poblacion = unir({l.getC("CODIGPOS"), l.getC("MUNIC"), l.getC("PROVI")}, "  ");
     const std::string represdni = l.getC("REPRESDNI"), represnom = l.getC("REPRESNOM");
+    // The tax period is cover data: only the family record keeps it up to
+    // date (a member record has none, or last year's whole year).
+    const Date periodo = l.getD("PERIODO");
+    const long dias = l.getN("DIAS").toLong();
 
     WorkArea& d = registroDeclaracion(v);
-    const Date periodo = d.getD("PERIODO");
-    const long dias = d.getN("DIAS").toLong();
     const std::string titular = unir({d.getC("DECLADNI"), d.getC("DECLANOM"), fecha(d.getD("DECLANAC"))}, " ");
     const std::string conyuge = unir({d.getC("CONYUDNI"), d.getC("CONYUNOM"), fecha(d.getD("CONYUNAC"))}, " ");
     const std::string decladis = d.getC("DECLADIS"), conyudis = d.getC("CONYUDIS"), declaasi = d.getC("DECLAASI");

@@ -341,6 +341,31 @@ TEST_F(PaginasTest, DwellingReferenceByItsClass) {
     }
 }
 
+// Page "1 " of a declarant's own return shows the tax period of the cover
+// data, which the family record keeps: a member record written by the
+// cover screens has none, and one carried over from last year keeps the
+// whole year after the period was shortened on the cover.
+TEST_F(PaginasTest, PeriodOfADeclarantsReturnIsTheFamilys) {
+    struct Caso {
+        const char* nombre;
+        bool miembroConAnoEntero;
+    } casos[] = {{"member record without period", false}, {"member record with the whole year", true}};
+    int numero = 40;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Familia f(numero++, 9);
+        f.fam().set("ELEDECLAR", "I").set("DECLANOM", "SOLA MARTIN EVA").setDate("PERIODO", 2014, 6, 30).setNum("DIAS", 181);
+        f.miembro(1).set("DECLANOM", "SOLA MARTIN EVA");
+        if (c.miembroConAnoEntero) f.miembro(1).setDate("PERIODO", 2014, 12, 31).setNum("DIAS", 365);
+        calcula(f, "1", false);
+        const auto linea = lineasCon(imprime("+", "1 "), latin1("Período desde:"));
+        ASSERT_EQ(linea.size(), 1u);
+        ASSERT_GE(linea[0].size(), 75u) << linea[0];
+        EXPECT_EQ(linea[0].substr(55, 8), "01-01-14") << linea[0];
+        EXPECT_EQ(linea[0].substr(67, 8), "30-06-14") << linea[0];
+    }
+}
+
 // The text file of every page and of the summary of three families that
 // fill every page; their key values are checked above and by hand.
 TEST_F(PaginasTest, GoldenTextFiles) {
