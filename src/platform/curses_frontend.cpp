@@ -178,6 +178,19 @@ void CursesFrontend::start(std::FILE* out, std::FILE* in, const Options& options
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
+    // Ctrl with Home, End, PgUp or PgDn: a terminal description that names
+    // them makes curses turn their sequences into codes it chooses now.
+    static constexpr struct {
+        const char* cap;
+        int code;
+    } kExtended[] = {{"kHOM5", key::CtrlHome}, {"kEND5", key::CtrlEnd},
+                     {"kPRV5", key::CtrlPgUp}, {"kNXT5", key::CtrlPgDn}};
+    for (const auto& e : kExtended) {
+        const char* seq = tigetstr(const_cast<char*>(e.cap));
+        if (!seq || seq == reinterpret_cast<char*>(-1)) continue;
+        int code = key_defined(seq);
+        if (code > 0) extendedKeys_.emplace_back(code, e.code);
+    }
     scrollok(stdscr, FALSE);
     set_escdelay(kEscDelayMs);
     if (has_colors()) {
@@ -294,13 +307,19 @@ bool CursesFrontend::inputGone() {
     return false;
 }
 
+int CursesFrontend::decodeKeyCode(int cursesCode) const {
+    for (const auto& [code, k] : extendedKeys_)
+        if (code == cursesCode) return k;
+    return decodeCursesKey(cursesCode);
+}
+
 int CursesFrontend::readEscape() {
     int v = 0;
     int r = nextRaw(kSequenceMs, v);
     if (r == ERR) return key::Esc;
     if (r == KEY_CODE_YES) {
         // Esc, then a key the terminal description knows.
-        if (int code = decodeCursesKey(v)) pending_.push_back(code);
+        if (int code = decodeKeyCode(v)) pending_.push_back(code);
         return key::Esc;
     }
     if (v == 27) {
@@ -316,7 +335,7 @@ int CursesFrontend::readEscape() {
         r = nextRaw(kSequenceMs, v);
         if (r == ERR) return 0;
         if (r == KEY_CODE_YES) {
-            if (int code = decodeCursesKey(v)) pending_.push_back(code);
+            if (int code = decodeKeyCode(v)) pending_.push_back(code);
             return 0;
         }
         if (v < 0x20 || v > 0x7E) return 0;
@@ -372,7 +391,7 @@ int CursesFrontend::readKey(int timeoutMs) {
                 wrefresh(stdscr);
                 continue;
             }
-            code = decodeCursesKey(v);
+            code = decodeKeyCode(v);
         } else if (v == 27) {
             code = readEscape();
         } else {

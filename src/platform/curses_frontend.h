@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/frontend.h"
@@ -93,6 +94,7 @@ private:
     int nextRaw(int timeoutMs, int& value);
     int readEscape();
     bool inputGone();
+    int decodeKeyCode(int cursesCode) const;
 
     struct Term;  // the curses SCREEN and its streams
     std::unique_ptr<Term> term_;
@@ -106,6 +108,9 @@ private:
     int maxPairs_ = 0;
     int cursorLevel_ = -1;
     std::deque<int> pending_;        // keys decoded ahead of time
+    // Key codes that curses makes up at start for the terminal's extended
+    // keys (Ctrl+Home and the like), with the program key each stands for.
+    std::vector<std::pair<int, int>> extendedKeys_;
     int earlyErrors_ = 0;
     bool closed_ = false;
     bool suspended_ = false;

@@ -236,6 +236,10 @@ TEST_F(StreamFrontend, DecodesRawInput) {
         {"\x1bOA\x1b[A\x1b[B\x1bOC\x1b[D", {key::Up, key::Up, key::Down, key::Right, key::Left}},
         {"\x1b[1~\x1b[4~\x1bOH\x1bOF", {key::Home, key::End, key::Home, key::End}},
         {"\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {key::PgUp, key::PgDn, key::Ins, key::Del}},
+        // Ctrl with Home, End, PgUp and PgDn (the editor's moves to the
+        // start and end of the text), which the terminal description names
+        // as extended keys of its own.
+        {"\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~", {key::CtrlHome, key::CtrlEnd, key::CtrlPgUp, key::CtrlPgDn}},
         {"\r\n\x7f\x08", {key::Enter, key::Enter, key::Backspace, key::Backspace}},
         // Control keys arrive as their codes.
         {"\x03\x13\x16\x17", {3, 19, 22, 23}},
