@@ -231,7 +231,8 @@ void FACTURAR(Qdx& q) {
     WorkArea& lista = q.db.area(kAreaLista);
     const ResultadoNumeracion res =
         numeraFacturas(q, MCLIENINI, MCLIENFIN, MNUMEROFAC, MFECHAFAC, [&](const Num& n, int familia, int digito) {
-            const std::string nombre = nombreDeclarante(lista, familia, digito);
+            // The name stands from column 49 to the frame: cut to fit.
+            const std::string nombre = nombreDeclarante(lista, familia, digito).substr(0, 30);
             if (primera) {
                 s.write(18, 10, cp("Creada Fac.Núm. :        Cliente : "));
                 s.write(18, 28, formatMask(n, "9,999"));
