@@ -68,7 +68,13 @@ Condicion numeroEntre(Num& v, std::initializer_list<int> validos) {
 // reads them; true when a value was changed.
 bool valores(Qdx& q, Configuracion& c, Modo modo) {
     Settings& m = q.mem;
-    F_GET(q, 6, kColValor, q.MFECHA);
+    // The working date dates invoices, letters and listings: it may be
+    // changed but not left empty.
+    F_GET(q, 6, kColValor, q.MFECHA, {}, {}, [](Qdx& k) {
+        if (!k.MFECHA.isEmpty()) return true;
+        aviso(k);
+        return false;
+    });
     F_GET(q, 8, kColValor, m.MMEMIMPWIN, "!", {}, unoDe(m.MMEMIMPWIN, "+-"));
     // The viewer's command keeps its letter case: commands and file names
     // are case-sensitive on this system.

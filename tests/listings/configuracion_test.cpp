@@ -37,6 +37,7 @@ struct PantallaConfiguracion : ::testing::Test {
                 q.mem.MMEMSOLO1 = "-";
                 q.MLONG = 72;
                 q.MCURSOR = 1;
+                q.MFECHA = Date::fromYmd(2015, 2, 1);  // set at start-up
                 q.MOPCION = "4";
                 ENTRAMAN(q);
                 if (despues) despues(q);
@@ -77,6 +78,20 @@ expect-end
     EXPECT_EQ(s.MMEMAVISO, "");
     EXPECT_EQ(s.MMEMDIRWIN, "less -R" + std::string(32, ' '));
     EXPECT_FALSE(fs::exists("RENSOLO1.POS"));
+}
+
+// An emptied working date is refused with the bell and the cursor kept in
+// the field: invoices, letters and listings take their date from it.
+TEST_F(PantallaConfiguracion, FechaDeTrabajoVaciaRechazada) {
+    corre(R"(keys +<Ctrl+Y><Enter>
+expect-cursor 6 32
+expect-bells 2
+keys 100315
+expect-cursor 8 32
+keys <PgDn><Space>
+expect-end
+)",
+          [](Qdx& q) { EXPECT_EQ(q.MFECHA, Date::fromYmd(2015, 3, 10)); });
 }
 
 // Accepting at once still saves the settings and sets the marker to match.
