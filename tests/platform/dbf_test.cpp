@@ -339,9 +339,21 @@ TEST_F(DbfFile, CountedRecordsFollowTheHeader) {
     EXPECT_FALSE(a->readCountedRecord(3, rec));
     EXPECT_TRUE(a->readCountedRecord(1, rec));
     EXPECT_EQ(rec, " R1  ");
+    // A run of records stops at the count, not at the end of the file.
+    std::string block;
+    EXPECT_EQ(a->readRecords(1, 10, block), 2u);
+    EXPECT_EQ(block, " R1   R2  ");
     ASSERT_EQ(b->appendRecord(" R4  "), 3u);
     EXPECT_TRUE(a->readCountedRecord(3, rec));
     EXPECT_EQ(rec, " R4  ");
+    // A run within the count seen, and one past it that finds the count
+    // another station raised.
+    EXPECT_EQ(a->readRecords(2, 2, block), 2u);
+    EXPECT_EQ(block, " R2   R4  ");
+    ASSERT_EQ(b->appendRecord(" R6  "), 4u);
+    EXPECT_EQ(a->readRecords(3, 10, block), 2u);
+    EXPECT_EQ(block, " R4   R6  ");
+    EXPECT_EQ(a->readRecords(5, 10, block), 0u);
     a.reset();
     b.reset();
 
@@ -349,6 +361,7 @@ TEST_F(DbfFile, CountedRecordsFollowTheHeader) {
     EXPECT_TRUE(x->readCountedRecord(3, rec));
     x->zap();
     EXPECT_FALSE(x->readCountedRecord(1, rec));
+    EXPECT_EQ(x->readRecords(1, 10, block), 0u);
     ASSERT_EQ(x->appendRecord(" R5  "), 1u);
     EXPECT_TRUE(x->readCountedRecord(1, rec));
     EXPECT_FALSE(x->readCountedRecord(2, rec));
