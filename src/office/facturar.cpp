@@ -174,11 +174,25 @@ bool preguntasNumeracion(Qdx& q, Num& MNUMEROFAC, Date& MFECHAFAC, Num& MCLIENIN
     RangoFamilias rango = rangoClientes(12);
     rango.avisoInferior = true;
     rango.filaError = 14;
+    // Esc leaves the option from the number and the date, which are asked
+    // until they are valid: without it there were no way out when no valid
+    // value can be typed (the last number 9,999, or a last date past what
+    // two-digit years reach).
+    const std::string pasaAntes = q.MPASA;
+    auto leeConEsc = [&q, &pasaAntes] {
+        q.MPASA = "-";
+        bindKey(q, key::Esc, F_ESCAREN);
+        q.con.entry.read();
+        unbindKey(q, key::Esc);
+        const bool esc = q.MPASA == "+";
+        q.MPASA = pasaAntes;
+        return !esc;
+    };
     for (;;) {
         s.write(8, 10, cp("Número Inicial   : "));
         for (;;) {
             F_GET(q, 8, kColCampo, MNUMEROFAC, "9,999");
-            q.con.entry.read();
+            if (!leeConEsc()) return false;
             if (MNUMEROFAC > q.mem.MMEMNUMERO && MNUMEROFAC <= Num(kMaxNumeroFactura)) break;
             aviso(q);
             aviso(q);
@@ -188,7 +202,7 @@ bool preguntasNumeracion(Qdx& q, Num& MNUMEROFAC, Date& MFECHAFAC, Num& MCLIENIN
         s.write(10, 10, "Fecha a Facturar : ");
         for (;;) {
             F_GET(q, 10, kColCampo, MFECHAFAC);
-            q.con.entry.read();
+            if (!leeConEsc()) return false;
             // A numbered invoice needs its date.
             if (!MFECHAFAC.isEmpty() && MFECHAFAC >= q.mem.MMEMFECHA) break;
             aviso(q);
