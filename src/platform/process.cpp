@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/dospath.h"
 #include "platform/frontend.h"
@@ -141,12 +142,64 @@ private:
     struct sigaction oldInt_ {}, oldQuit_ {};
 };
 
+// A UTF-8 copy of a Latin-1 text file, for the pager that stands in for the
+// Windows viewer: the program drives the terminal in UTF-8, where the
+// file's accented letters would show as odd bytes.  The copy lies in a
+// folder of its own under the system's temporary folder, under the file's
+// own name, and goes with this object.  No copy is made for a file of plain
+// ASCII or one that cannot be read: then the file itself is shown.
+class CopiaUtf8 {
+public:
+    explicit CopiaUtf8(const std::filesystem::path& original) {
+        std::FILE* in = std::fopen(original.c_str(), "rb");
+        if (!in) return;
+        std::string bytes;
+        char buf[8192];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+        std::fclose(in);
+        bool ascii = true;
+        for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+        if (ascii) return;
+        std::string utf8;
+        utf8.reserve(bytes.size() + bytes.size() / 8);
+        for (unsigned char c : bytes) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else {
+                utf8 += static_cast<char>(0xC0 | (c >> 6));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        std::error_code ec;
+        std::string plantilla = (std::filesystem::temp_directory_path(ec) / "qdxver_XXXXXX").string();
+        if (ec || !::mkdtemp(plantilla.data())) return;
+        carpeta_ = plantilla;
+        const std::filesystem::path copia = carpeta_ / original.filename();
+        std::FILE* out = std::fopen(copia.c_str(), "wb");
+        if (!out) return;
+        const bool escrito = std::fwrite(utf8.data(), 1, utf8.size(), out) == utf8.size();
+        if (std::fclose(out) == 0 && escrito) copia_ = copia;
+    }
+    ~CopiaUtf8() {
+        std::error_code ec;
+        if (!carpeta_.empty()) std::filesystem::remove_all(carpeta_, ec);
+    }
+    CopiaUtf8(const CopiaUtf8&) = delete;
+    CopiaUtf8& operator=(const CopiaUtf8&) = delete;
+    // The copy, or empty when the file is to be shown as it is.
+    const std::filesystem::path& copia() const { return copia_; }
+
+private:
+    std::filesystem::path carpeta_, copia_;
+};
+
 }  // namespace
 
 int runCommand(std::string_view commandText, std::string_view fileArg, Frontend* frontend,
                const DosPaths& paths) {
     std::vector<std::string> argv = splitWords(commandText);
     if (argv.empty()) return kCommandNotStarted;
+    bool paginador = false;
     if (looksLikeDosPath(argv[0])) {
         auto program = paths.resolve(argv[0]);
         if (program && isExecutableFile(*program)) {
@@ -154,11 +207,17 @@ int runCommand(std::string_view commandText, std::string_view fileArg, Frontend*
         } else {
             // The DOS viewer is not here: show the file in the user's pager.
             argv = pagerWords();
+            paginador = true;
         }
     }
+    std::optional<CopiaUtf8> copia;
     if (!fileArg.empty()) {
         auto file = fileWord(fileArg, paths);
         if (!file) return kCommandNotStarted;
+        if (paginador) {
+            copia.emplace(*paths.resolve(fileArg));
+            if (!copia->copia().empty()) file = copia->copia().string();
+        }
         argv.push_back(std::move(*file));
     }
 

@@ -165,6 +165,31 @@ TEST_F(ProcessTest, MissingDosViewerFallsBackToPager) {
     }
 }
 
+// The text files for the viewer are Latin-1 (what the Windows viewer reads);
+// the pager that stands in for it shows them on this program's UTF-8
+// terminal, so it is given a UTF-8 copy under the same name, removed when
+// it ends.  The file itself is left as it was written.
+TEST_F(ProcessTest, PagerStandingInForTheDosViewerShowsLatin1AsUtf8) {
+    const std::string latin1 = "GARC\xCD" "A L\xD3PEZ \xD1" "\r\n";
+    std::ofstream(root / "PROG" / "LISTOTAL.TXT", std::ios::binary) << latin1;
+    fs::path copia = root / "copia.out";
+    fs::path pagerScript = script("pager", "cp \"$1\" '" + copia.string() + "'\nprintf '%s\\n' \"$1\" > '" + out.string() + "'\n");
+    EnvVar pager("PAGER", pagerScript.string());
+    EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "LISTOTAL.TXT", nullptr, paths), 0);
+    EXPECT_EQ(leeSalida(copia), "GARC\xC3\x8D" "A L\xC3\x93PEZ \xC3\x91\r\n");
+    const fs::path visto = leeSalida(out).substr(0, leeSalida(out).size() - 1);
+    EXPECT_EQ(visto.filename(), "LISTOTAL.TXT");
+    EXPECT_FALSE(fs::exists(visto)) << "the copy is removed";
+    EXPECT_EQ(leeSalida(root / "PROG" / "LISTOTAL.TXT"), latin1);
+    // A file of plain ASCII is shown as it is; a viewer that exists is
+    // never given a copy.
+    std::ofstream(root / "PROG" / "PLANO.TXT", std::ios::binary) << "TEXTO\r\n";
+    EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "PLANO.TXT", nullptr, paths), 0);
+    EXPECT_EQ(leeSalida(out), "./PLANO.TXT\n");
+    EXPECT_EQ(runCommand(viewer.string(), "LISTOTAL.TXT", nullptr, paths), 0);
+    EXPECT_EQ(leeSalida(out), "./LISTOTAL.TXT\n");
+}
+
 TEST_F(ProcessTest, DosViewerThatExistsOnTheDriveRuns) {
     fs::create_directories(root / "utiles");
     script("ver", "printf 'ver %s\\n' \"$@\" > '" + out.string() + "'\n", root / "utiles");
