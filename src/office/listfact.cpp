@@ -233,7 +233,14 @@ struct SeleccionFacturas {
         const Num n = numeroLineaFactura(r);
         if (n < MFACTUINI || n > MFACTUFIN) return false;
         const std::optional<Date> d = fechaFactura(r);
-        return d && *d >= MFECHAINI && *d <= MFECHAFIN;
+        if (!d) return false;
+        auto dentro = [this](const Date& f) { return f >= MFECHAINI && f <= MFECHAFIN; };
+        if (dentro(*d)) return true;
+        // The stored "dd-mm-yy" loses the century: an invoice dated from
+        // 2020 on (the working date is the machine's) reads back a hundred
+        // years early, and is taken when its own year is in the range.
+        const std::optional<Date> siglo = Date::parse(fechaLineaFactura(r), Date::kEpoch + 100);
+        return siglo && dentro(*siglo);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -193,6 +194,37 @@ TEST(Despacho, AdjacentUnnumberedInvoicesAreTwo) {
     EXPECT_FALSE(b.conBanco);
     EXPECT_EQ(b.totales.MTOTAL, Num::val("48.40"));
     EXPECT_EQ(leeFacturaGuardada(r, m).familia, 2);
+}
+
+// A working date past 2019 (the clock of the machine): the invoices
+// prepared that day store its date as "dd-mm-yy", which reads back in the
+// two-digit range (1920 to 2019).  The default selection, today's dates,
+// still lists them.
+TEST(Despacho, TodaysInvoicesListedWhenTheYearIsPast2019) {
+    CarpetaOficina carpeta("despues2019");
+    qdxtest::memoria(25, Date::fromYmd(2026, 3, 1));
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& r = db.area(kAreaRenta14);
+        qdxtest::lineaFactura(r, 1, 1, 0, "10-03-26", "HONORARIOS RENTA", "++", "100.00");
+        qdxtest::lineaFactura(r, 1, 2, 0, "10-03-25", "DE OTRO DIA", "++", "50.00");
+    }
+    const ScenarioResult r = runScenario(
+        Scenario::parse("form opcion-4\nkeys <Enter><Enter><Enter><Enter><Enter><Enter><Space>\nexpect-end\n",
+                        "despues2019.scn"),
+        [](Console& c) {
+            Oficina o(c);
+            o.q.MFECHA = Date::fromYmd(2026, 3, 10);
+            registraDespacho(o.q);
+            o.q.MOPCION = "4";
+            ENTRADES(o.q);
+        });
+    EXPECT_TRUE(r.ok()) << r.report();
+    std::ifstream in("LPT1.PRN", std::ios::binary);
+    const std::string impreso((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(impreso.find("HONORARIOS RENTA"), std::string::npos) << impreso;
+    EXPECT_EQ(impreso.find("DE OTRO DIA"), std::string::npos) << impreso;
 }
 
 // ---- Numbering ------------------------------------------------------------------
