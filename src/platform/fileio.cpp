@@ -1,6 +1,9 @@
 #include "platform/fileio.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -9,8 +12,10 @@
 #include <atomic>
 #include <random>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,6 +111,69 @@ bool sharedPageCache(int fd) {
 }
 
 void assumeNetworkFiles(bool on) { gAssumeNetwork.store(on, std::memory_order_relaxed); }
+
+namespace {
+
+// A read of a mapped view whose bytes the file no longer holds raises
+// SIGBUS.  The copy in progress registers where to go back to; the handler
+// returns there, and a SIGBUS of anything else gets the disposition the
+// process had before.
+thread_local sigjmp_buf* tViewRead = nullptr;
+struct sigaction gBusBefore {};
+std::once_flag gBusOnce;
+
+extern "C" void onViewBus(int sig, siginfo_t* info, void*) {
+    if (sigjmp_buf* back = tViewRead) {
+        tViewRead = nullptr;
+        siglongjmp(*back, 1);
+    }
+    ::sigaction(SIGBUS, &gBusBefore, nullptr);
+    // A fault repeats as the instruction runs again; a signal sent by
+    // someone is sent on.
+    if (info == nullptr || info->si_code <= 0) ::raise(sig);
+}
+
+void catchViewFaults() {
+    std::call_once(gBusOnce, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = onViewBus;
+        sigemptyset(&sa.sa_mask);
+        // Not blocked while it runs, so that leaving the handler for the
+        // copy's return point leaves the signal mask as it was.
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+        ::sigaction(SIGBUS, &sa, &gBusBefore);
+    });
+}
+
+}  // namespace
+
+SharedView::~SharedView() {
+    if (base_) ::munmap(const_cast<unsigned char*>(base_), len_);
+}
+
+bool SharedView::map(int fd, std::size_t len) {
+    if (base_) return true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < off_t(len)) return false;
+    catchViewFaults();
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return false;
+    base_ = static_cast<const unsigned char*>(p);
+    len_ = len;
+    return true;
+}
+
+bool SharedView::copy(void* dst, std::size_t off, std::size_t n) const {
+    if (!base_ || off > len_ || n > len_ - off) return false;
+    sigjmp_buf back;
+    if (sigsetjmp(back, 0) != 0) return false;
+    tViewRead = &back;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(dst, base_ + off, n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    tViewRead = nullptr;
+    return true;
+}
 
 namespace {
 

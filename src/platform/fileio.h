@@ -43,6 +43,32 @@ bool sharedPageCache(int fd);
 // system: for tests and measurements of that behaviour on a local disk.
 void assumeNetworkFiles(bool on);
 
+// A read-only view of the first bytes of a file, mapped from the page
+// cache that every station writes through (use it only where
+// sharedPageCache()), so that reading them again takes no system call and
+// sees every write completed before it, as a pread would.  A file cut
+// shorter than the view while it is mapped does not bring the process
+// down: copy() then answers false.
+class SharedView {
+public:
+    SharedView() = default;
+    ~SharedView();
+    SharedView(const SharedView&) = delete;
+    SharedView& operator=(const SharedView&) = delete;
+
+    // Maps the first `len` bytes of `fd`; false (and nothing mapped) when
+    // the file is shorter or the mapping is refused.
+    bool map(int fd, std::size_t len);
+    bool mapped() const { return base_ != nullptr; }
+    // Copies `n` bytes from `off` of the view into `dst`; false when they
+    // are no longer in the file (`dst` then holds no meaningful bytes).
+    bool copy(void* dst, std::size_t off, std::size_t n) const;
+
+private:
+    const unsigned char* base_ = nullptr;
+    std::size_t len_ = 0;
+};
+
 // Temporary files and folders are held by their writer: a lock on one byte
 // (far above any data) of the file, or of the lock file inside the folder,
 // taken as soon as it is made and kept while the descriptor stays open.

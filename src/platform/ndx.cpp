@@ -312,6 +312,8 @@ struct NdxFile::Impl {
     bool cacheValid = false;  // pages cached belong to hdr.counter
     PageCache cache;
     bool lockFreeReads = false;  // the file system allows reads without the lock
+    SharedView view;             // page 0 mapped, for those reads (lockFreeReads)
+    bool viewTried = false;
     bool lockFree = false;       // a read without the lock is under way
     bool midLocked = false;      // ... which has taken the shared lock since
     int slot = -1;               // the update slot whose lock this open holds
@@ -421,7 +423,15 @@ struct NdxFile::Impl {
     bool unchangedSinceCache() {
         if (!lockFreeReads || !cacheValid) return false;
         std::uint8_t buf[kHeaderBytes];
-        return preadFull(fd, buf, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && get64(buf + 40) == hdr.counter && buf[21] == 0 &&
+        // The header through a mapping of page 0 when there is one: the
+        // same page cache a pread reads, without the system call.
+        if (!viewTried) {
+            viewTried = true;
+            (void)view.map(fd, kPage);
+        }
+        const bool got = view.mapped() ? view.copy(buf, 0, kHeaderBytes)
+                                       : preadFull(fd, buf, kHeaderBytes, 0) == ssize_t(kHeaderBytes);
+        return got && get64(buf + 40) == hdr.counter && buf[21] == 0 &&
                std::memcmp(buf + 4, kMagic, 8) == 0 && get32(buf) == checksum(buf + 4, kHeaderBytes - 4);
     }
 

@@ -399,6 +399,40 @@ TEST_F(NdxTest, DamagedPageMetDuringAWalkAsksForRebuild) {
     EXPECT_EQ(walkForward(f).size(), recs.size());
 }
 
+// Another program cuts the index short while a station has it open and
+// its pages in memory: the next seek asks for a rebuild (and the process
+// stays up), whether the header is read through a mapping or a read; the
+// rebuilt file is seen again.  A second seek after the cut must not take
+// the cached tree for current either.
+TEST_F(NdxTest, IndexCutShortWhileOpenAsksForRebuildAtTheNextSeek) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+CLAVE", kItems);
+    TableSignature sig = TableSignature::of("T", kItems);
+    std::vector<std::string> recs;
+    for (int i = 0; i < 3000; ++i) recs.push_back(item(i % 997, 0, "", "ZZ"));
+    const std::uintmax_t cuts[] = {0, 100};
+    for (std::uintmax_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        std::string p = path("T.NDX");
+        { build(p, e, sig, recs); }
+        NdxFile f = NdxFile::open(p, e, sig);
+        NdxCursor c;
+        ASSERT_EQ(f.seek(c, "  5"), SeekResult::Found);
+        ASSERT_EQ(f.seek(c, "  7"), SeekResult::Found);  // the cached, unlocked way
+        fs::resize_file(p, cut);
+        for (int again = 0; again < 2; ++again) {
+            try {
+                f.seek(c, "  5");
+                ADD_FAILURE() << "a seek on a cut index answered";
+            } catch (const NdxError& err) {
+                EXPECT_EQ(err.code(), NdxErrc::NeedsRebuild);
+            }
+        }
+        NdxFile g = build(p, e, sig, recs);
+        EXPECT_EQ(f.seek(c, "  5"), SeekResult::Found);
+        EXPECT_EQ(c.recno(), 6u);
+    }
+}
+
 // A station dies while it rebuilds the index: every station then hears
 // that the index needs rebuilding, rather than reading half a tree.
 TEST_F(NdxTest, WriterKilledHalfWayLeavesAnIndexThatAsksForRebuild) {
