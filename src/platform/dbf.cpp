@@ -267,6 +267,15 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
     }
     t->lockedIo_ = !sharedPageCache(t->fd_);
     t->readHeader();
+    if (!t->lockedIo_) {
+        // Room to grow: the file's size again, and at least 64 MiB.  Only
+        // address space: pages come in as records are read.
+        struct stat st{};
+        if (::fstat(t->fd_, &st) == 0) {
+            const std::size_t size = std::size_t(st.st_size);
+            (void)t->view_.map(t->fd_, size + std::max<std::size_t>(size, std::size_t{64} << 20), true);
+        }
+    }
     if (!t->readOnly_) t->repairCount();
     return t;
 }
@@ -472,10 +481,21 @@ bool DbfTable::readRecord(std::uint32_t recno, std::string& buf) const {
     return readRecordAt(recno, buf);
 }
 
+// Bytes read from the mapping, when they all lie inside the file.  Whole
+// pages past the end fail the copy; the rest of the last page reads as
+// zeros, and the last byte of a record the file holds whole is text, a
+// digit or a blank, never zero: a zero there sends the read to the file,
+// which tells a short record from a whole one.
+bool DbfTable::fromView(std::string& buf, off_t off) const {
+    if (buf.empty() || !view_.mapped() || off < 0) return false;
+    return view_.copy(buf.data(), std::size_t(off), buf.size()) && buf.back() != '\0';
+}
+
 bool DbfTable::readRecordAt(std::uint32_t recno, std::string& buf) const {
     buf.resize(size_t(recLen_));
     if (recno == 0) return false;
     off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
+    if (fromView(buf, off)) return true;
     ssize_t r = preadFull(fd_, buf.data(), buf.size(), off);
     if (r < 0) ioError("leer");
     return r == recLen_;
@@ -490,8 +510,8 @@ std::uint32_t DbfTable::readRecords(std::uint32_t recno, std::uint32_t count, st
     if (recno == 0 || recno > total) { buf.clear(); return 0; }
     count = std::min(count, total - recno + 1);
     buf.resize(size_t(count) * size_t(recLen_));
-    if (!preadAll(fd_, buf.data(), buf.size(), off_t(hdrLen_) + off_t(recno - 1) * recLen_))
-        ioError("leer");
+    const off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
+    if (!fromView(buf, off) && !preadAll(fd_, buf.data(), buf.size(), off)) ioError("leer");
     return count;
 }
 

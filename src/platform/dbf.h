@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "platform/date.h"
+#include "platform/fileio.h"
 #include "platform/lockbytes.h"
 #include "platform/num.h"
 
@@ -264,6 +265,11 @@ private:
     // open; zero again after this open empties the table.
     mutable std::atomic<std::uint32_t> countSeen_{0};
     void sawCount(std::uint32_t n) const;
+    // The file mapped, on a local disk only, so that reading records takes
+    // no system call; it reaches well past the end so that appended
+    // records come into it.
+    SharedView view_;
+    bool fromView(std::string& buf, off_t off) const;
 };
 
 }  // namespace qdx

@@ -151,10 +151,10 @@ SharedView::~SharedView() {
     if (base_) ::munmap(const_cast<unsigned char*>(base_), len_);
 }
 
-bool SharedView::map(int fd, std::size_t len) {
+bool SharedView::map(int fd, std::size_t len, bool pastEnd) {
     if (base_) return true;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < off_t(len)) return false;
+    if (len == 0 || ::fstat(fd, &st) != 0 || (!pastEnd && st.st_size < off_t(len))) return false;
     catchViewFaults();
     void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) return false;

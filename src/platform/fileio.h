@@ -57,9 +57,13 @@ public:
     SharedView& operator=(const SharedView&) = delete;
 
     // Maps the first `len` bytes of `fd`; false (and nothing mapped) when
-    // the file is shorter or the mapping is refused.
-    bool map(int fd, std::size_t len);
+    // the file is shorter, unless `pastEnd`, or the mapping is refused.
+    // With `pastEnd` the view may reach past the file's end: whole pages
+    // there make copy() answer false until the file grows over them, and
+    // the rest of the file's last page reads as zeros.
+    bool map(int fd, std::size_t len, bool pastEnd = false);
     bool mapped() const { return base_ != nullptr; }
+    std::size_t size() const { return len_; }
     // Copies `n` bytes from `off` of the view into `dst`; false when they
     // are no longer in the file (`dst` then holds no meaningful bytes).
     bool copy(void* dst, std::size_t off, std::size_t n) const;

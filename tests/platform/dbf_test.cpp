@@ -367,6 +367,54 @@ TEST_F(DbfFile, CountedRecordsFollowTheHeader) {
     EXPECT_FALSE(x->readCountedRecord(2, rec));
 }
 
+// Another program cuts the file short under an open table, through a
+// record or past whole pages of records, and puts it back: each record
+// reads as the file holds it then, a record cut in two or gone as missing
+// (never blank or zeros), and a record appended by another station reads
+// at once.
+TEST_F(DbfFile, RecordsCutOffOrAddedUnderAnOpenTableReadAsTheFileHoldsThem) {
+    DbfTable::create("T.DBF", {{"A", 'C', 250}, {"B", 'C', 250}, {"C", 'C', 250}, {"D", 'C', 249}});
+    auto a = DbfTable::open("T.DBF");
+    auto b = DbfTable::open("T.DBF");
+    std::vector<std::string> recs;
+    for (int i = 0; i < 20; ++i) {
+        recs.push_back(" " + std::string(999, char('a' + i)));
+        ASSERT_EQ(b->appendRecord(recs.back()), std::uint32_t(i + 1));
+    }
+    b->unlockAll();
+    std::string rec;
+    for (std::uint32_t n = 1; n <= 20; ++n) ASSERT_TRUE(a->readRecord(n, rec));
+    const std::string whole = slurp("T.DBF");
+    const size_t h = size_t(a->headerLength());
+    struct Cut {
+        size_t bytes;
+        std::uint32_t wholeRecords;
+    };
+    const Cut cuts[] = {{h + 5 * 1000 + 500, 5}, {h + 2 * 1000, 2}, {h, 0}, {h + 19 * 1000 + 999, 19}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.bytes);
+        spit("T.DBF", whole.substr(0, c.bytes));
+        for (std::uint32_t n = 1; n <= 20; ++n) {
+            const bool there = a->readRecord(n, rec);
+            EXPECT_EQ(there, n <= c.wholeRecords) << n;
+            if (there) EXPECT_EQ(rec, recs[n - 1]) << n;
+        }
+    }
+    spit("T.DBF", whole);
+    for (std::uint32_t n = 1; n <= 20; ++n) {
+        ASSERT_TRUE(a->readRecord(n, rec)) << n;
+        EXPECT_EQ(rec, recs[n - 1]);
+    }
+    const std::string more = " " + std::string(999, 'z');
+    ASSERT_EQ(b->appendRecord(more), 21u);
+    b->unlockAll();
+    ASSERT_TRUE(a->readCountedRecord(21, rec));
+    EXPECT_EQ(rec, more);
+    std::string block;
+    EXPECT_EQ(a->readRecords(19, 5, block), 3u);
+    EXPECT_EQ(block, recs[18] + recs[19] + more);
+}
+
 // A table is not replaced while another station has it open, shared or
 // exclusive: what that station appends afterwards lands in the live table.
 // Once it has closed the table, the table can be created anew.
