@@ -89,9 +89,68 @@ std::string scaledDigits(const Decimal& v, int dec) {
     return nz == std::string::npos ? std::string() : s.substr(nz);
 }
 
+// The usual str() of a field whose text holds at most 18 digits, worked in
+// a machine integer with the same reading, rounding and layout as below:
+// false, with nothing appended, when the text or the result falls outside.
+bool appendStrCorto(std::string& out, std::string_view t, int width, int dec) {
+    if (dec < 0 || dec > 18 || width < 0) return false;
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
+    std::uint64_t u = 0;
+    int digits = 0, scale = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 18) return false;
+            u = u * 10 + static_cast<unsigned>(c - '0');
+            if (point) ++scale;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    static constexpr std::uint64_t kPot[19] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                               10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                               100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+                                               100000000000000ULL, 1000000000000000ULL,
+                                               10000000000000000ULL, 100000000000000000ULL,
+                                               1000000000000000000ULL};
+    std::uint64_t m;
+    if (scale <= dec) {
+        if (digits + (dec - scale) > 18) return false;
+        m = u * kPot[dec - scale];
+    } else {
+        const int drop = scale - dec;  // 1..18: scale counts digits read
+        m = u / kPot[drop];
+        if (u / kPot[drop - 1] % 10 >= 5) ++m;
+    }
+    const bool negativo = neg && m != 0;
+    // The digits, at least dec + 1 of them, the point before the last dec.
+    char buf[48];
+    char* e = buf + sizeof buf;
+    char* p = e;
+    int n = 0;
+    do {
+        if (dec > 0 && n == dec) *--p = '.';
+        *--p = static_cast<char>('0' + m % 10);
+        m /= 10;
+        ++n;
+    } while (m != 0 || n <= dec);
+    if (negativo) *--p = '-';
+    const std::size_t len = static_cast<std::size_t>(e - p), w = static_cast<std::size_t>(width);
+    if (len > w) out.append(w, '*');
+    else out.append(w - len, ' ').append(p, len);
+    return true;
+}
+
 // str(value, width, decimals): right-aligned, rounded half away from zero,
 // asterisks when it does not fit.
 void appendStr(std::string& out, std::string_view fieldText, int width, int dec) {
+    if (appendStrCorto(out, fieldText, width, dec)) return;
     Decimal v = readDecimal(fieldText);
     std::string m = scaledDigits(v, dec);
     bool neg = v.neg && !m.empty();

@@ -139,5 +139,35 @@ TEST(KeyExpr, StrAgreesWithNumStr) {
     }
 }
 
+// str() of texts at the edges of the reading: rounding that carries, a
+// negative that rounds to zero, no digit before the point, a text cut by an
+// odd byte, and texts of more digits than a machine word holds.
+TEST(KeyExpr, StrOfUnusualFieldTexts) {
+    const std::vector<FieldDesc> f = {{"V", 'N', 1, 24, 0}};
+    const struct {
+        const char* text;
+        const char* expr;
+        const char* key;
+    } cases[] = {
+        {"9.995", "str(V,6,2)", " 10.00"},
+        {"-0.004", "str(V,5,2)", " 0.00"},
+        {"-.5", "str(V,3)", " -1"},
+        {"  +7.25", "str(V,5,1)", "  7.3"},
+        {"12ab", "str(V,4)", "  12"},
+        {"", "str(V,4,1)", " 0.0"},
+        {"999999999999999999", "str(V,20)", "  999999999999999999"},
+        {"12345678901234567890", "str(V,22)", "  12345678901234567890"},
+        {"-1234567890123456789.5", "str(V,22)", "  -1234567890123456790"},
+        {"0.0000000000000000000051", "str(V,5,2)", " 0.00"},
+        {"123456789012345678", "str(V,24,3)", "  123456789012345678.000"},
+    };
+    for (const auto& c : cases) {
+        KeyExpr e = KeyExpr::compile(c.expr, f);
+        std::string rec = " " + std::string(c.text);
+        rec.resize(25, ' ');
+        EXPECT_EQ(e.eval(rec), c.key) << c.text << " " << c.expr;
+    }
+}
+
 }  // namespace
 }  // namespace qdx
