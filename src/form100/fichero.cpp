@@ -141,7 +141,9 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
             } else if (!internet) {
                 c.lista->borraFicheros(q.rutas, 10, "", kModelo, kExtension);
                 c.lista->vacia();
-                c.lista->area().volcado();
+                // The copy reads the emptied table through the same file
+                // cache the writes went to, so it is not forced to disk
+                // first: the list is forced once, when the run closes it.
                 dosCopy(q.rutas, "PAPELREN.DBF", "PAPELREN.BAN");
             }
         }

@@ -88,7 +88,7 @@ void ListaFicheros::anade(std::string_view texto) {
     a.unlock();
 }
 
-void ListaFicheros::exporta(const std::string& fichero) { area().exportSdf(fichero); }
+void ListaFicheros::exporta(const std::string& fichero) { area().exportSdf(fichero, FolderSync::Later); }
 
 void ListaFicheros::cierra() {
     WorkArea& a = db_.area(area_);

@@ -62,7 +62,10 @@ public:
     void vacia();
     // One record with TEXTO = texto.
     void anade(std::string_view texto);
-    // The fixed-width export of the table (one line per record).
+    // The fixed-width export of the table (one line per record), forced to
+    // disk before it takes its name.  Its folder is forced with the next
+    // file put in place there (the settings, as the run ends) or at the
+    // program's end, not once more on its own.
     void exporta(const std::string& fichero);
     // Written out and closed now (the destructor then does nothing).
     void cierra();

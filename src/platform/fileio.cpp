@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -314,10 +315,35 @@ int fsyncFull(int fd) {
 
 }  // namespace
 
-bool syncFolderOf(const char* path) {
-    const std::string_view p(path);
+namespace {
+
+std::string folderOf(std::string_view p) {
     const auto slash = p.find_last_of('/');
-    const std::string dir(slash == p.npos ? std::string_view(".") : p.substr(0, slash == 0 ? 1 : slash));
+    return std::string(slash == p.npos ? std::string_view(".") : p.substr(0, slash == 0 ? 1 : slash));
+}
+
+// The folder of `p` spelt one way however the caller named the file.
+std::string folderKey(std::string_view p) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(p), ec);
+    if (ec) return folderOf(p);
+    return full.lexically_normal().parent_path().string();
+}
+
+// Folders whose new names are not yet forced to disk.  Whatever is still
+// noted when the process ends normally is forced then.
+struct FoldersPending {
+    std::mutex m;
+    std::set<std::string> folders;
+    ~FoldersPending();
+};
+
+FoldersPending& foldersPending() {
+    static FoldersPending p;
+    return p;
+}
+
+bool syncFolder(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const int r = fsyncFull(fd);
@@ -330,10 +356,58 @@ bool syncFolderOf(const char* path) {
     return ok;
 }
 
-bool renameIntoPlace(int fd, const char* tmp, const char* target) {
+FoldersPending::~FoldersPending() {
+    for (const std::string& dir : folders) syncFolder(dir);
+}
+
+}  // namespace
+
+bool syncFolderOf(const char* path) {
+    const std::string dir = folderOf(path);
+    const std::string key = folderKey(path);
+    FoldersPending& p = foldersPending();
+    // Taken out before the forcing: a name put in place meanwhile notes
+    // the folder again.  Noted again when the forcing fails.
+    bool noted;
+    {
+        std::lock_guard<std::mutex> g(p.m);
+        noted = p.folders.erase(key) > 0;
+    }
+    if (syncFolder(dir)) return true;
+    const int e = errno;
+    if (noted) {
+        std::lock_guard<std::mutex> g(p.m);
+        p.folders.insert(key);
+    }
+    errno = e;
+    return false;
+}
+
+bool syncPendingFolders() {
+    FoldersPending& p = foldersPending();
+    std::set<std::string> folders;
+    {
+        std::lock_guard<std::mutex> g(p.m);
+        folders.swap(p.folders);
+    }
+    bool ok = true;
+    for (const std::string& dir : folders)
+        if (!syncFolder(dir)) {
+            ok = false;
+            std::lock_guard<std::mutex> g(p.m);
+            p.folders.insert(dir);
+        }
+    return ok;
+}
+
+bool renameIntoPlace(int fd, const char* tmp, const char* target, FolderSync folder) {
     if (fsyncFull(fd) != 0) return false;
     if (::rename(tmp, target) != 0) return false;
-    return syncFolderOf(target);
+    if (folder == FolderSync::Now) return syncFolderOf(target);
+    FoldersPending& p = foldersPending();
+    std::lock_guard<std::mutex> g(p.m);
+    p.folders.insert(folderKey(target));
+    return true;
 }
 
 bool readWholeFile(const std::filesystem::path& file, std::string& bytes) {

@@ -131,11 +131,21 @@ int removeStaleTemps(const std::filesystem::path& folder);
 // and the folder is forced to disk so that the new name stays.  False on an
 // error (errno tells which); `tmp`, if still there, is the caller's to
 // remove.
-bool renameIntoPlace(int fd, const char* tmp, const char* target);
+//
+// With FolderSync::Later the folder is only noted: the next forcing of that
+// folder (another file put in place there, syncFolderOf) or
+// syncPendingFolders(), which the program's end calls, makes the name stay.
+// A run that writes several files into one folder so forces it once.
+enum class FolderSync { Now, Later };
+bool renameIntoPlace(int fd, const char* tmp, const char* target, FolderSync folder = FolderSync::Now);
 
 // Forces to disk the folder holding `path`: a file created, renamed or
 // removed there survives a power loss.  False on an error.
 bool syncFolderOf(const char* path);
+
+// Forces to disk every folder a FolderSync::Later left noted and not forced
+// since.  False when one of them could not be (it stays noted).
+bool syncPendingFolders();
 
 // Whether an open file description other than `fd`'s holds a lock on any
 // of `len` bytes from `start` (a lock that an exclusive one would meet).

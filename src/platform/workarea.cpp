@@ -686,7 +686,7 @@ void WorkArea::appendCopied(const std::string& rec) {
                        "El fichero " + baseName(table_->path()) + " est\xA0 en uso por otro puesto");
 }
 
-void WorkArea::exportSdf(const std::string& textFile) {
+void WorkArea::exportSdf(const std::string& textFile, FolderSync folder) {
     need();
     std::string host = ctx_->rutaHost(textFile);
     // Written under a name of its own beside the target (two stations may
@@ -713,7 +713,7 @@ void WorkArea::exportSdf(const std::string& textFile) {
         skip(1);
     }
     ok = ok && std::fflush(part.out) == 0 &&
-         renameIntoPlace(::fileno(part.out), part.name.c_str(), host.c_str());
+         renameIntoPlace(::fileno(part.out), part.name.c_str(), host.c_str(), folder);
     part.placed = ok;
     ok = std::fclose(std::exchange(part.out, nullptr)) == 0 && ok;
     if (!ok) throw DbfError(DbfErrc::Io, host, "Error al escribir " + baseName(host));

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/dbf.h"
+#include "platform/fileio.h"
 #include "platform/ndx.h"
 #include "platform/num.h"
 
@@ -219,8 +220,11 @@ public:
     // say, so that no station writes it while it is copied).
     void traspaso(const DbfTable& src);
     // Fixed-width text: one line per visible record, the fields one after
-    // another at their widths, CR LF at the end of each line.
-    void exportSdf(const std::string& textFile);
+    // another at their widths, CR LF at the end of each line.  The file is
+    // forced to disk before it takes its name; `folder` says whether the
+    // folder is forced at once or with the next file put in place there
+    // (see renameIntoPlace).
+    void exportSdf(const std::string& textFile, FolderSync folder = FolderSync::Now);
     // Appends one record per line of a fixed-width text file (CR LF or LF);
     // short lines leave the missing fields blank.  Returns the records
     // added.

@@ -289,11 +289,16 @@ void cierraPrograma(Qdx& q) {
     const bool guardado = !q.guardarMemoria || q.guardarMemoria(q);
     q.db.unlockAll();
     q.db.closeAll();
+    // Names put in place whose folder was left to be forced later (the
+    // batch of the PDF step): usually the settings' own saving in that
+    // folder has done it already.
+    const bool nombres = syncPendingFolders();
     // A settings file that cannot be written ends the run as an error, not
     // as a normal exit that would hide the loss of the settings.
     if (!guardado)
         throw std::runtime_error(cp("no se ha podido grabar el fichero de configuración ") +
                                  std::string(kSettingsFileName));
+    if (!nombres) throw std::runtime_error(cp("no se ha podido asegurar en disco la carpeta de trabajo"));
 }
 
 int QDX(Qdx& q) {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -149,6 +150,48 @@ TEST_F(FileReplace, NewFileAndFolderSyncedAroundTheRename) {
         EXPECT_LT(dir, synced.size()) << c.name << ": the folder was not synced after the rename";
         EXPECT_EQ(leftovers(c.target), std::vector<std::string>{}) << c.name;
     }
+}
+
+// A file put in place with its folder left for later: the file is forced
+// before the rename as always, the folder is not forced then but with the
+// next file put in place there (once, not twice), or by
+// syncPendingFolders() when none follows; a forced folder is not forced
+// again.
+TEST_F(FileReplace, FolderLeftForLaterIsSyncedOnceAfterwards) {
+    const std::string folder = fs::canonical(dir_).string();
+    auto record = [](const std::function<void()>& f) {
+        {
+            std::lock_guard<std::mutex> g(gMutex);
+            gSynced.clear();
+            gRecording = true;
+        }
+        f();
+        std::lock_guard<std::mutex> g(gMutex);
+        gRecording = false;
+        return gSynced;
+    };
+    auto count = [&folder](const std::vector<std::string>& v) { return std::count(v.begin(), v.end(), folder); };
+    WorkAreas db;
+    WorkArea& w = db.use(1, "T");
+
+    std::vector<std::string> s = record([&] { w.exportSdf("SALIDA.TXT", FolderSync::Later); });
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_TRUE(s[0].starts_with(folder + "/SALIDA.TXT.")) << s[0];
+    EXPECT_EQ(slurp("SALIDA.TXT"), kExport);
+    EXPECT_EQ(leftovers("SALIDA.TXT"), std::vector<std::string>{});
+    // The settings saved next in the same folder force it for both.
+    s = record([] { ASSERT_TRUE(writeMemFile("RENMEMOR.MEM", {MemVar::makeText("MMEMCOLOR", "+")})); });
+    EXPECT_EQ(count(s), 1);
+    s = record([] { EXPECT_TRUE(syncPendingFolders()); });
+    EXPECT_EQ(s, std::vector<std::string>{});
+
+    // None follows: the program's end forces it, once.
+    s = record([&] { w.exportSdf("SALIDA.TXT", FolderSync::Later); });
+    EXPECT_EQ(count(s), 0);
+    s = record([] { EXPECT_TRUE(syncPendingFolders()); });
+    EXPECT_EQ(s, std::vector<std::string>{folder});
+    s = record([] { EXPECT_TRUE(syncPendingFolders()); });
+    EXPECT_EQ(s, std::vector<std::string>{});
 }
 
 // Another station exports the same file from start to end while this one
