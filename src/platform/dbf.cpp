@@ -501,10 +501,49 @@ bool DbfTable::readRecordAt(std::uint32_t recno, std::string& buf) const {
     return r == recLen_;
 }
 
+// How many of `count` records from `recno` the table holds.  Records
+// within a count seen before are all there (see readCountedRecord); the
+// header is read for a run that goes past it.
+std::uint32_t DbfTable::recordsThere(std::uint32_t recno, std::uint32_t count) const {
+    std::uint32_t total = countSeen_.load(std::memory_order_relaxed);
+    if (recno == 0 || count == 0 || std::uint64_t(recno) + count - 1 > total) total = countOnDisk();
+    if (recno == 0 || recno > total) return 0;
+    return std::min(count, total - recno + 1);
+}
+
+std::uint32_t DbfTable::readRecordHeads(std::uint32_t recno, std::uint32_t count, std::size_t head,
+                                        std::string& buf) const {
+    head = std::min(std::max<std::size_t>(head, 1), std::size_t(recLen_));
+    if (head == std::size_t(recLen_) || !view_.mapped()) {
+        const std::uint32_t n = readRecords(recno, count, buf);
+        if (head < std::size_t(recLen_)) {
+            for (std::uint32_t i = 1; i < n; ++i)
+                std::memmove(buf.data() + i * head, buf.data() + std::size_t(i) * std::size_t(recLen_), head);
+            buf.resize(std::size_t(n) * head);
+        }
+        return n;
+    }
+    DataLock reading(*this, F_RDLCK);
+    count = recordsThere(recno, count);
+    buf.resize(std::size_t(count) * head);
+    if (count == 0) return 0;
+    const off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
+    // The run's last byte shows that the whole run is in the file (see
+    // fromView); otherwise the records are read whole from the file.
+    std::string last(1, '\0');
+    if (view_.gather(buf.data(), std::size_t(off), std::size_t(recLen_), head, count) &&
+        fromView(last, off + off_t(count) * recLen_ - 1))
+        return count;
+    std::string whole;
+    const std::uint32_t n = readRecords(recno, count, whole);
+    buf.resize(std::size_t(n) * head);
+    for (std::uint32_t i = 0; i < n; ++i)
+        std::memcpy(buf.data() + i * head, whole.data() + std::size_t(i) * std::size_t(recLen_), head);
+    return n;
+}
+
 std::uint32_t DbfTable::readRecords(std::uint32_t recno, std::uint32_t count, std::string& buf) const {
     DataLock reading(*this, F_RDLCK);
-    // Records within a count seen before are all there (see
-    // readCountedRecord); the header is read for a run that goes past it.
     std::uint32_t total = countSeen_.load(std::memory_order_relaxed);
     if (recno == 0 || count == 0 || std::uint64_t(recno) + count - 1 > total) total = countOnDisk();
     if (recno == 0 || recno > total) { buf.clear(); return 0; }

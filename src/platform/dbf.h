@@ -184,6 +184,12 @@ public:
     // Reads `count` consecutive records from `recno` into buf (as many as
     // exist); returns how many were read.  For sequential passes.
     std::uint32_t readRecords(std::uint32_t recno, std::uint32_t count, std::string& buf) const;
+    // The same, keeping only the first `head` bytes of each record, one
+    // after another in buf: for a pass that reads only the fields at the
+    // start of the records (the building of an index), which then need
+    // not all be brought in.
+    std::uint32_t readRecordHeads(std::uint32_t recno, std::uint32_t count, std::size_t head,
+                                  std::string& buf) const;
     // Reads the records named in `recnos` (any order, 1-based) into buf, one
     // after another in that order, recordLength() bytes each; held[i] is 1
     // when the file holds record recnos[i] (a record it does not hold reads
@@ -243,6 +249,7 @@ private:
     struct DataLock;
     DbfTable() = default;
     std::uint32_t countOnDisk() const;
+    std::uint32_t recordsThere(std::uint32_t recno, std::uint32_t count) const;
     bool readRecordAt(std::uint32_t recno, std::string& buf) const;
     void readHeader();
     void repairCount();

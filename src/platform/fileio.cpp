@@ -176,6 +176,28 @@ bool SharedView::copy(void* dst, std::size_t off, std::size_t n) const {
     return true;
 }
 
+bool SharedView::gather(void* dst, std::size_t off, std::size_t stride, std::size_t n, std::size_t count) const {
+    if (count == 0) return true;
+    if (!base_ || n > stride || off > len_ || (count - 1) > (len_ - off - n) / stride || n > len_ - off) return false;
+    sigjmp_buf back;
+    if (sigsetjmp(back, 0) != 0) return false;
+    tViewRead = &back;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    auto* out = static_cast<unsigned char*>(dst);
+    const unsigned char* in = base_ + off;
+    // Runs far apart are each a miss of the processor's caches: asking for
+    // those ahead keeps many of them under way at once.  (A prefetch never
+    // faults, even past the file's end.)
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i, out += n, in += stride) {
+        if (i + kAhead < count) __builtin_prefetch(in + kAhead * stride);
+        std::memcpy(out, in, n);
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    tViewRead = nullptr;
+    return true;
+}
+
 namespace {
 
 constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

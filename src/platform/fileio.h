@@ -67,6 +67,9 @@ public:
     // Copies `n` bytes from `off` of the view into `dst`; false when they
     // are no longer in the file (`dst` then holds no meaningful bytes).
     bool copy(void* dst, std::size_t off, std::size_t n) const;
+    // The same for `count` runs of `n` bytes, `stride` bytes apart from
+    // `off`, one after another into `dst`.
+    bool gather(void* dst, std::size_t off, std::size_t stride, std::size_t n, std::size_t count) const;
 
 private:
     const unsigned char* base_ = nullptr;

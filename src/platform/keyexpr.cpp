@@ -463,6 +463,22 @@ std::string encodeNumeric(const Decimal& v, int dec, std::size_t digits) {
 
 }  // namespace
 
+namespace {
+
+std::size_t bytesRead(const std::vector<Node>& nodes) {
+    std::size_t end = 0;
+    for (const Node& n : nodes) {
+        if (n.kind == Node::Kind::Field || n.kind == Node::Kind::Str || n.kind == Node::Kind::Dtos)
+            end = std::max(end, n.offset + n.length);
+        end = std::max(end, bytesRead(n.kids));
+    }
+    return end;
+}
+
+}  // namespace
+
+std::size_t KeyExpr::recordBytes() const { return bytesRead(nodes_); }
+
 std::string KeyExpr::eval(std::string_view record) const {
     if (type_ == KeyType::Numeric) {
         const Node& n = nodes_.front();

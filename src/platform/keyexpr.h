@@ -70,6 +70,9 @@ public:
     // The key of a record (the whole record, deletion mark included).  A
     // record shorter than the layout reads as blanks where it is missing.
     std::string eval(std::string_view record) const;
+    // How many bytes from the start of a record the expression reads: a
+    // record cut after them has the same key.
+    std::size_t recordBytes() const;
 
     // For a numeric index: the key of a value, as a seek wants it.  For a
     // character index this throws KeyExprError.

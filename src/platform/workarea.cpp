@@ -763,15 +763,18 @@ std::uint32_t WorkArea::importSdf(const std::string& textFile) {
 namespace {
 
 // Every record of a table in record order, read in large blocks, for the
-// building of indexes.
+// building of indexes: of each record, its first `head` bytes, those the
+// keys read.
 class LectorTabla {
 public:
-    explicit LectorTabla(const DbfTable& t) : t_(t), len_(std::size_t(t.recordLength())) {}
+    LectorTabla(const DbfTable& t, std::size_t head)
+        : t_(t), len_(std::min(std::max<std::size_t>(head, 1), std::size_t(t.recordLength()))),
+          run_(std::max<std::uint32_t>(64, std::uint32_t((std::size_t(1) << 20) / std::size_t(t.recordLength())))) {}
     bool operator()(std::string_view& rec, std::uint32_t& recno) {
         if (k_ == have_) {
             base_ += have_;
-            // About a megabyte a read.
-            have_ = t_.readRecords(base_, std::max<std::uint32_t>(64, std::uint32_t((1u << 20) / len_)), block_);
+            // About a megabyte of the file a read.
+            have_ = t_.readRecordHeads(base_, run_, len_, block_);
             k_ = 0;
             if (have_ == 0) return false;
         }
@@ -784,6 +787,7 @@ public:
 private:
     const DbfTable& t_;
     std::size_t len_;
+    std::uint32_t run_;
     std::string block_;
     std::uint32_t base_ = 1, have_ = 0, k_ = 0;
 };
@@ -839,7 +843,7 @@ void WorkArea::buildIndex(size_t i) {
     } catch (const KeyExprError& e) {
         throw DbfError(DbfErrc::BadValue, host, e.what());
     }
-    LectorTabla lector(*table_);
+    LectorTabla lector(*table_, expr.recordBytes());
     NdxFile::RecordSource source = [&](std::string_view& rec, std::uint32_t& recno) { return lector(rec, recno); };
     try {
         if (i < indexes_.size()) indexes_[i].rebuild(source);
@@ -909,7 +913,9 @@ void WorkArea::reindex() {
     std::vector<NdxFile*> todos;
     for (NdxFile& ix : indexes_) todos.push_back(&ix);
     if (!todos.empty()) {
-        LectorTabla lector(*table_);
+        std::size_t head = 1;
+        for (NdxFile* ix : todos) head = std::max(head, ix->expr().recordBytes());
+        LectorTabla lector(*table_, head);
         try {
             NdxFile::rebuildAll(todos, [&](std::string_view& rec, std::uint32_t& recno) { return lector(rec, recno); });
         } catch (const NdxError& e) {

@@ -399,12 +399,20 @@ TEST_F(DbfFile, RecordsCutOffOrAddedUnderAnOpenTableReadAsTheFileHoldsThem) {
             EXPECT_EQ(there, n <= c.wholeRecords) << n;
             if (there) EXPECT_EQ(rec, recs[n - 1]) << n;
         }
+        // A run of counted records the file no longer holds whole.
+        std::string heads;
+        EXPECT_THROW(a->readRecordHeads(1, 20, 4, heads), DbfError);
     }
     spit("T.DBF", whole);
     for (std::uint32_t n = 1; n <= 20; ++n) {
         ASSERT_TRUE(a->readRecord(n, rec)) << n;
         EXPECT_EQ(rec, recs[n - 1]);
     }
+    std::string heads;
+    ASSERT_EQ(a->readRecordHeads(2, 3, 4, heads), 3u);
+    EXPECT_EQ(heads, recs[1].substr(0, 4) + recs[2].substr(0, 4) + recs[3].substr(0, 4));
+    ASSERT_EQ(a->readRecordHeads(19, 9, 2000, heads), 2u);  // whole records
+    EXPECT_EQ(heads, recs[18] + recs[19]);
     const std::string more = " " + std::string(999, 'z');
     ASSERT_EQ(b->appendRecord(more), 21u);
     b->unlockAll();

@@ -94,6 +94,26 @@ TEST(KeyExpr, TooWideAKeyIsRefused) {
     EXPECT_THROW(KeyExpr::compile("LARGO+LARGO", f), KeyExprError);
 }
 
+// How far into a record an expression reads: a record cut there keeps its
+// key, so an index build may read no further.
+TEST(KeyExpr, RecordBytesCoverEveryFieldRead) {
+    std::string rec = record("7", "1", "C1", "BA", "Pe\xA4" "a", "-1234.5", "20140531");
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"CLAVE", 9},
+        {"str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", 7},
+        {"str(RENTANUM,3)+APARTADO+str(DECLANUM,1)", 7},
+        {"upper(substr(DECLANOM,1,2)+'x')", 19},
+        {"dtos(FECHA)+CLAVE", 35},
+        {"\"F\"+CLAVE+[-]", 9},
+        {"IMPORTE", 27},
+    };
+    for (const auto& [text, bytes] : cases) {
+        KeyExpr e = KeyExpr::compile(text, kFields);
+        EXPECT_EQ(e.recordBytes(), bytes) << text;
+        EXPECT_EQ(e.eval(rec.substr(0, bytes)), e.eval(rec)) << text;
+    }
+}
+
 TEST(KeyExpr, ShortRecordReadsAsBlanks) {
     KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+CLAVE", kFields);
     EXPECT_EQ(e.eval(" 12"), " 12  ");
