@@ -425,9 +425,13 @@ void DbfTable::repairCount() {
 // ---------------------------------------------------------------- fields
 
 int DbfTable::fieldIndex(std::string_view name) const {
-    std::string u = asciiUpper(name);
-    while (!u.empty() && u.back() == ' ') u.pop_back();
-    auto it = byName_.find(u);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    // A field's name has at most 10 bytes: the upper-cased name is made on
+    // the stack, and a longer one names no field.
+    char u[16];
+    if (name.size() > sizeof u) return -1;
+    for (std::size_t i = 0; i < name.size(); ++i) u[i] = asciiUpper(name[i]);
+    auto it = byName_.find(std::string_view(u, name.size()));
     return it == byName_.end() ? -1 : it->second;
 }
 

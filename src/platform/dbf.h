@@ -265,7 +265,12 @@ private:
     int hdrLen_ = 0;
     int recLen_ = 0;
     std::vector<DbfField> fields_;
-    std::unordered_map<std::string, int> byName_;
+    // Looked up by a view of the name, without making a string of it.
+    struct HashNombre {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, HashNombre, std::equal_to<>> byName_;
     bool tableLocked_ = false;
     std::uint32_t lockedRec_ = 0;
     // The highest record count read from the header or written by this

@@ -123,6 +123,19 @@ TEST_F(DbfFile, ThreeHundredFields) {
     EXPECT_EQ(run("/usr/bin/python3 n.py 2>&1"), "300 1.0 256.0 300.0\n");
 }
 
+// A field is found by its name in any letter case and with trailing
+// blanks; a name that no field has, however long, finds none.
+TEST_F(DbfFile, FieldFoundByNameInAnyCase) {
+    DbfTable::create("N.DBF", {{"CLAVE", 'C', 2}, {"IMPORTE10", 'N', 8, 2}});
+    auto t = DbfTable::open("N.DBF");
+    const struct {
+        const char* name;
+        int index;
+    } cases[] = {{"CLAVE", 0},     {"clave", 0},           {"Importe10  ", 1}, {"IMPORTE", -1},
+                 {"", -1},         {"   ", -1},           {"IMPORTE10X", -1}, {"IMPORTE10IMPORTE10IMPORTE10", -1}};
+    for (const auto& c : cases) EXPECT_EQ(t->fieldIndex(c.name), c.index) << '"' << c.name << '"';
+}
+
 // A value that does not fit its numeric field is refused and the record
 // keeps what it had; one that fits is rounded half away from zero.
 TEST_F(DbfFile, NumericWidthAndRounding) {
