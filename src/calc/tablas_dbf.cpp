@@ -183,6 +183,19 @@ void DbfCalcTables::miembrosRecorriendo(long regislis, int family) {
 const RegistroLista& DbfCalcTables::lista(long recno) {
     auto it = cache_.find(recno);
     if (it != cache_.end()) return it->second;
+    // The family record of the family the last step searched, asked first
+    // by the next step: that family's records are read now, in one reading
+    // that holds this record, for the search that comes right after.
+    const long anterior = a_->familiaAnterior;
+    if (familiaLeida_ == -1 && anterior > 0 && anterior / 1000 == recno) {
+        if (miembrosDelGrupo(recno, static_cast<int>(anterior % 1000))) {
+            familiaLeida_ = anterior;
+            it = cache_.find(recno);
+            if (it != cache_.end()) return it->second;
+        } else {
+            miembros_.clear();
+        }
+    }
     // Read from the table as it stands, without moving the work area: a
     // number past the record count (an append still under way) or not in
     // the file reads as the empty record.

@@ -29,6 +29,7 @@ public:
     void inicio(bool acumulacion) override {
         cache_.clear();
         miembros_.clear();
+        if (familiaLeida_ != -1) a_->familiaAnterior = familiaLeida_;
         familiaLeida_ = -1;
         a_->porDeclarante.familia = -1;
         if (acumulacion) usados_ = 0;
@@ -143,6 +144,9 @@ private:
         // hold this calculation's groups.
         std::deque<Grupo> grupos;
         GrupoRegistros familia;  // the LISTA14 records of the family last searched
+        // The family record and number (as familiaLeida_) searched by the
+        // last step that searched one; -1 none.
+        long familiaAnterior = -1;
         GrupoRegistros leidos;   // the RENTA14 records of the group being read
         Familia porDeclarante;   // the family under the order of the groups
         Formato formato;
