@@ -280,12 +280,50 @@ struct Par {
 struct Scratch {
     std::vector<std::vector<std::uint8_t>> flats;  // the entries of each index
     std::vector<Orden> order;
-    std::vector<Par> pares;
+    std::vector<Par> pares, paresOtros;  // the second for sortPares()
     std::vector<std::uint8_t> run;  // pages on their way to the file
 };
 Scratch& scratch() {
     thread_local Scratch s;
     return s;
+}
+
+// Sorts pairs as 128-bit numbers (hi, then lo): a radix sort, least
+// significant byte first, with one count of every byte's values up front and
+// then one stable pass per byte whose value is not the same in every pair
+// (blanks that pad the keys and the high bytes of record numbers, mostly).
+// `spare` is scratch of the same size; the sorted pairs end up in `v`.
+void sortPares(std::vector<Par>& v, std::vector<Par>& spare) {
+    const std::size_t n = v.size();
+    if (n < 512) {
+        std::sort(v.begin(), v.end(), [](const Par& a, const Par& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; });
+        return;
+    }
+    std::vector<std::uint32_t> counts(16 * 256, 0);
+    for (const Par& p : v)
+        for (int b = 0; b < 8; ++b) {
+            ++counts[std::size_t(b) * 256 + ((p.lo >> (8 * b)) & 0xFF)];
+            ++counts[std::size_t(b + 8) * 256 + ((p.hi >> (8 * b)) & 0xFF)];
+        }
+    spare.resize(n);
+    for (int b = 0; b < 16; ++b) {
+        std::uint32_t* c = counts.data() + std::size_t(b) * 256;
+        if (std::any_of(c, c + 256, [&](std::uint32_t k) { return k == n; })) continue;
+        std::uint32_t at = 0;
+        for (int d = 0; d < 256; ++d) {
+            const std::uint32_t k = c[d];
+            c[d] = at;
+            at += k;
+        }
+        const int shift = 8 * (b & 7);
+        const Par* from = v.data();
+        Par* to = spare.data();
+        if (b < 8)
+            for (std::size_t i = 0; i < n; ++i) to[c[(from[i].lo >> shift) & 0xFF]++] = from[i];
+        else
+            for (std::size_t i = 0; i < n; ++i) to[c[(from[i].hi >> shift) & 0xFF]++] = from[i];
+        v.swap(spare);
+    }
 }
 
 
@@ -1151,8 +1189,7 @@ struct NdxFile::Impl {
         if (!wide) {
             pares.resize(count);
             for (std::size_t i = 0; i < count; ++i) head(i, pares[i].hi, pares[i].lo);
-            std::sort(pares.begin(), pares.end(),
-                      [](const Par& a, const Par& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; });
+            sortPares(pares, scratch().paresOtros);
             // A record number given twice keeps one entry.
             pares.erase(std::unique(pares.begin(), pares.end(),
                                     [](const Par& a, const Par& b) { return a.hi == b.hi && a.lo == b.lo; }),

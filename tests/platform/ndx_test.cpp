@@ -433,6 +433,43 @@ TEST_F(NdxTest, IndexCutShortWhileOpenAsksForRebuildAtTheNextSeek) {
     }
 }
 
+// A build orders entries of every short width by key bytes, then record
+// number, whatever bytes differ (high bytes of large record numbers, key
+// bytes above 0x7F, a byte that is the same in every entry): it walks as an
+// ordered set of the same entries does, a record number given twice kept
+// once.
+TEST_F(NdxTest, BuildOrdersShortEntriesAsTheirBytes) {
+    std::mt19937 rng(715);
+    for (std::size_t width : {1u, 4u, 8u, 12u}) {
+        SCOPED_TRACE(width);
+        std::vector<FieldDesc> fields = {{"K", 'C', 1, width, 0}};
+        KeyExpr e = KeyExpr::compile("K", fields);
+        std::vector<std::pair<std::string, std::uint32_t>> given;
+        for (int i = 0; i < 3000; ++i) {
+            std::string rec = " ";
+            for (std::size_t b = 0; b < width; ++b)
+                rec.push_back(b == 0 ? 'Q' : char(rng() % 2 ? 0xC0 + rng() % 4 : 'A' + rng() % 3));
+            const std::uint32_t recno = i % 7 == 0 ? std::uint32_t(i + 1) : 1 + std::uint32_t(rng() % 0x7FFFFFFFu);
+            given.emplace_back(rec, recno);
+        }
+        given.push_back(given[10]);  // the same entry twice
+        std::set<std::pair<std::string, std::uint32_t>> model;
+        for (const auto& [rec, recno] : given) model.emplace(rec.substr(1), recno);
+        std::size_t i = 0;
+        NdxFile f = NdxFile::create(path("W.NDX"), e, TableSignature::of("W", fields),
+                                    [&](std::string_view& rec, std::uint32_t& recno) {
+                                        if (i == given.size()) return false;
+                                        rec = given[i].first;
+                                        recno = given[i].second;
+                                        ++i;
+                                        return true;
+                                    });
+        f.verify();
+        const std::vector<std::pair<std::string, std::uint32_t>> ordered(model.begin(), model.end());
+        EXPECT_EQ(walkForward(f), ordered);
+    }
+}
+
 // A station dies while it rebuilds the index: every station then hears
 // that the index needs rebuilding, rather than reading half a tree.
 TEST_F(NdxTest, WriterKilledHalfWayLeavesAnIndexThatAsksForRebuild) {
