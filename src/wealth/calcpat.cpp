@@ -191,7 +191,10 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
     // 2. Each digit's items, with half of the couple's common items for
     // the declarant and the spouse.
     const bool comunes = !p.fam().MMENUDECLA.empty() && p.fam().MMENUDECLA[0] == '0';
-    std::vector<Elemento> grupo;
+    // One group's elements at a time, their storage kept from one
+    // calculation to the next of this thread: reading a group again
+    // overwrites the elements and their texts in place.
+    thread_local std::vector<Elemento> grupo;
     long miembro = 0;
     for (const char d : digits) {
         if (d < '1' || d > '8') continue;
