@@ -447,9 +447,10 @@ struct NdxFile::Impl {
     //    was hdr.counter (no writer at work then), or written by ourselves
     //    under the exclusive lock that ended with that counter: they are
     //    exactly the tree of that counter.
-    //  - The header is read in one pread through the page cache that every
-    //    station writes through (lockFreeReads: local file systems only),
-    //    so it shows every header write completed before it.  Seeing the
+    //  - The header is copied from a mapping of page 0 (or read by one
+    //    pread when there is none), both the page cache that every station
+    //    writes through (lockFreeReads: local file systems only), so it
+    //    shows every header write completed before it.  Seeing the
     //    same counter and no mark means no writer had begun on this tree
     //    when we looked: the tree on disk at that instant is the one we
     //    hold, and the read answers as if it had run entirely at that

@@ -17,8 +17,9 @@
 // only while the header's change counter has not moved: each operation
 // reads the counter first, so every station sees every other station's
 // writes at its next operation.  On a local file system a read whose pages
-// are all cached and whose counter has not moved takes no lock: one read of
-// the header is enough (the reasoning is at Impl::reading in ndx.cpp).
+// are all cached and whose counter has not moved takes no lock and no
+// system call: one look at the header, through a mapping of the file's
+// first page, is enough (the reasoning is at Impl::reading in ndx.cpp).
 //
 // Damage: open() checks the header against the expected expression and
 // table; pages carry a checksum and are checked as they are read.  Any
