@@ -51,71 +51,55 @@ void bien(WorkArea& r, int n, int d, const char* clave, int k) {
     r.unlock();
 }
 
-void BM_FicheroPatrimonio100Bienes(benchmark::State& state) {
-    Carpeta c("qdxbench_f714");
-    {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        WorkArea& r = db.area(kAreaRenta14);
-        alta(l, 1, 0, "GARCIA LOPEZ JUAN");
-        alta(l, 1, 1, "GARCIA LOPEZ JUAN");
-        for (int k = 0; k < 100; ++k) bien(r, 1, 1, kClases[k % 12], k);
-        db.closeAll();
-    }
+// A declarant with 100 items of every class, calculated once, in a
+// folder of its own.
+struct Declarante100 {
+    Carpeta c;
     HeadlessFrontend fe;
-    Console con(fe);
-    Qdx q(con, initialSettings());
-    q.carpetaTrabajo(c.rutas());
-    abreTablas(q.db);
-    q.familia.MNUMERO = Num(1);
-    q.familia.MREGISLIS = 1;
-    q.familia.MMENUDECLA = "1";
+    Console con{fe};
+    Qdx q{con, initialSettings()};
     DeclaracionPatrimonio d;
-    d.MNUMERO = 1;
-    d.MDECLAR = 1;
-    d.registroFamilia = 1;
-    d.registroMiembro = 2;
-    calculaDeclaracion(q, d);
+    explicit Declarante100(const char* carpeta) : c(carpeta) {
+        {
+            WorkAreas db;
+            abreTablas(db);
+            WorkArea& l = db.area(kAreaLista);
+            WorkArea& r = db.area(kAreaRenta14);
+            alta(l, 1, 0, "GARCIA LOPEZ JUAN");
+            alta(l, 1, 1, "GARCIA LOPEZ JUAN");
+            for (int k = 0; k < 100; ++k) bien(r, 1, 1, kClases[k % 12], k);
+            db.closeAll();
+        }
+        q.carpetaTrabajo(c.rutas());
+        abreTablas(q.db);
+        q.familia.MNUMERO = Num(1);
+        q.familia.MREGISLIS = 1;
+        q.familia.MMENUDECLA = "1";
+        d.MNUMERO = 1;
+        d.MDECLAR = 1;
+        d.registroFamilia = 1;
+        d.registroMiembro = 2;
+        calculaDeclaracion(q, d);
+    }
+};
+
+void BM_FicheroPatrimonio100Bienes(benchmark::State& state) {
+    Declarante100 x("qdxbench_f714");
     std::size_t bytes = 0;
     for (auto _ : state) {
         CorridaPatrimonio corrida;
         corrida.MCANTIDAD = 1;
         std::string error;
-        if (!F_FICHEPAT(q, corrida, d, error)) state.SkipWithError(error.c_str());
-        bytes = fs::file_size(c.dir.path() / "UNIDAD" / "AEAT" / "714" / "714001_1.PAT");
+        if (!F_FICHEPAT(x.q, corrida, x.d, error)) state.SkipWithError(error.c_str());
+        bytes = fs::file_size(x.c.dir.path() / "UNIDAD" / "AEAT" / "714" / "714001_1.PAT");
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 // The same file built in memory only: the page writers and the frame,
 // without the list table and the disk.
 void BM_FicheroPatrimonioEnMemoria(benchmark::State& state) {
-    Carpeta c("qdxbench_f714m");
-    {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        WorkArea& r = db.area(kAreaRenta14);
-        alta(l, 1, 0, "GARCIA LOPEZ JUAN");
-        alta(l, 1, 1, "GARCIA LOPEZ JUAN");
-        for (int k = 0; k < 100; ++k) bien(r, 1, 1, kClases[k % 12], k);
-        db.closeAll();
-    }
-    HeadlessFrontend fe;
-    Console con(fe);
-    Qdx q(con, initialSettings());
-    q.carpetaTrabajo(c.rutas());
-    abreTablas(q.db);
-    q.familia.MNUMERO = Num(1);
-    q.familia.MREGISLIS = 1;
-    q.familia.MMENUDECLA = "1";
-    DeclaracionPatrimonio d;
-    d.MNUMERO = 1;
-    d.MDECLAR = 1;
-    d.registroFamilia = 1;
-    d.registroMiembro = 2;
-    calculaDeclaracion(q, d);
-    for (auto _ : state) benchmark::DoNotOptimize(ficheroPatrimonio(q, d));
+    Declarante100 x("qdxbench_f714m");
+    for (auto _ : state) benchmark::DoNotOptimize(ficheroPatrimonio(x.q, x.d));
 }
 BENCHMARK(BM_FicheroPatrimonioEnMemoria)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
