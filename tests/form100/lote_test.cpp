@@ -34,14 +34,10 @@ struct Lote : ::testing::Test {
     // Runs option 2 with the scenario's keys; the list table is closed
     // when it returns.
     void corre(const std::string& texto) {
-        const ScenarioResult r = runScenario(Scenario::parse(texto, "lote.scn"), [this](Console& c) {
-            qdxtest::Puesto p(c, oficina.rutas());
-            p.q.mem.MMEMHACI = hacienda;
-            ENTRAIMP(p.q, escritoresRenta());
-            EXPECT_FALSE(p.q.db.area(kAreaListas).used());
-            EXPECT_EQ(p.q.db.current, kAreaLista);
+        qdxtest::correLote(oficina, texto, "lote.scn", [this](Qdx& q) {
+            q.mem.MMEMHACI = hacienda;
+            ENTRAIMP(q, escritoresRenta());
         });
-        EXPECT_TRUE(r.ok()) << r.report();
     }
     std::vector<std::string> escritos() const { return oficina.escritos(); }
     // Every family's CARACTER, families 1 to 7.

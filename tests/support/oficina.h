@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 #include "platform/dospath.h"
 #include "platform/workarea.h"
 #include "support/golden_file.h"
+#include "support/scenario.h"
 #include "support/workdir.h"
 
 namespace qdxtest {
@@ -79,6 +81,20 @@ struct Puesto {
     }
     qdx::Qdx q;
 };
+
+// Runs a filing batch (`lote`, on a station of `oficina`) through the
+// scenario `texto`; the batch must leave the list area closed and LISTA14
+// selected, whichever way it ends.
+inline void correLote(const Oficina& oficina, const std::string& texto, const std::string& nombre,
+                      const std::function<void(qdx::Qdx&)>& lote) {
+    const qdx::ScenarioResult r = qdx::runScenario(qdx::Scenario::parse(texto, nombre), [&](qdx::Console& c) {
+        Puesto p(c, oficina.rutas());
+        lote(p.q);
+        EXPECT_FALSE(p.q.db.area(qdx::kAreaListas).used());
+        EXPECT_EQ(p.q.db.current, qdx::kAreaLista);
+    });
+    EXPECT_TRUE(r.ok()) << r.report();
+}
 
 // A field of the record of family `familia` and DECLANUM `declanum`, as on
 // disk now; "<no hay>" when there is no such record.

@@ -81,14 +81,10 @@ struct LotePatrimonio : ::testing::Test {
         q.mem.MMEMNIFDES = "B12345674";
     }
     void corre(const std::string& texto) {
-        const ScenarioResult r = runScenario(Scenario::parse(texto, "lotepat.scn"), [this](Console& c) {
-            qdxtest::Puesto p(c, oficina.rutas());
-            prepara(p.q);
-            ENTIMPPA(p.q);
-            EXPECT_FALSE(p.q.db.area(kAreaListas).used());
-            EXPECT_EQ(p.q.db.current, kAreaLista);
+        qdxtest::correLote(oficina, texto, "lotepat.scn", [this](Qdx& q) {
+            prepara(q);
+            ENTIMPPA(q);
         });
-        EXPECT_TRUE(r.ok()) << r.report();
     }
     std::vector<std::string> escritos() const { return oficina.escritos(); }
     static std::string marcas() { return qdxtest::marcas(6); }
