@@ -285,6 +285,9 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
         // A last return that could not be written leaves the list open:
         // the files that were written get their list and batch all the same.
         terminaCorrida(q, p.corrida);
+        // No file written (the user has been told why): nothing was
+        // processed, so there is nothing to mark as filed.
+        if (p.corrida.MCANTIDEC == 0) return;
     }
 
     const bool impresa = marcarImpresa(q);

@@ -157,6 +157,18 @@ TEST_F(Directa, OnlyUnwritableReturnsEndNoRunAndExportNoBatch) {
     EXPECT_NE(q.mem.MMEMABANDO, "-");
 }
 
+TEST_F(Directa, NoFileWrittenAsksNoMarkingQuestion) {
+    // No \AEAT\100\: the Internet file cannot be made.
+    fs::remove_all(oficina.agencia());
+    elige(3);
+    // Internet; a key for the message; "+" would mark the returns filed if
+    // the marking question came; "-" leaves.
+    ire("1I +-");
+    EXPECT_EQ(veces("¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?"), 0);
+    EXPECT_EQ(campo(3, 1, "RENIMPRES"), "  ");
+    EXPECT_EQ(campo(3, 2, "RENIMPRES"), "- ");
+}
+
 TEST_F(Directa, APendingBatchRefusesABridgeRunBeforeAnythingIsErased) {
     std::ofstream(trabajo("PAPELREN.BAT"), std::ios::binary)
         << "if exist 100003_1.REN call hextravo 100 100003_1 N N E\r\n";
