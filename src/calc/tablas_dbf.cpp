@@ -249,25 +249,13 @@ const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
 }
 
 void DbfCalcTables::grupoClases(int family, int digit, std::vector<Elemento>& out) {
-    const int antes = renta_.orden();
-    auto lee = [&] {
-        const Crudo c = leeCrudo(family, digit, nullptr);
-        pasaElementos(*c.g, c.desde, c.hasta, family, digit, out, false);
-    };
-    if (antes == ordenClases_) {
-        lee();
-        return;
-    }
-    // The order the caller had, back on every way out.
-    struct Vuelta {
-        WorkArea& r;
-        int orden;
-        ~Vuelta() {
-            if (r.used()) r.orden(orden);
-        }
-    } vuelta{renta_, antes};
-    renta_.orden(ordenClases_);
-    lee();
+    // Straight from the class order's index, the area's order and position
+    // left as they are; of each record only the fields up to VALORANT,
+    // those the wealth calculation reads, are brought in.
+    preparaFormato(renta_.table());
+    const std::string key = Num(family).str(3) + std::to_string(digit);
+    renta_.grupoClaveCabezas(ordenClases_, key, a_->formato.cabeza, a_->leidos);
+    pasaElementos(a_->leidos, 0, a_->leidos.size(), family, digit, out, false);
 }
 
 // True when the area's order leads with the family number and the
@@ -316,6 +304,9 @@ void DbfCalcTables::preparaFormato(const DbfTable& t) {
     fm.clave = t.field("CLAVE");
     preparaImporte(fm.valor, t.field("VALOR"));
     preparaImporte(fm.valorant, t.field("VALORANT"));
+    fm.cabeza = 0;
+    for (const DbfField* f : {&fm.apartado, &fm.texto, &fm.elemento, &fm.clave, &fm.valor.f, &fm.valorant.f})
+        fm.cabeza = std::max(fm.cabeza, static_cast<size_t>(f->offset + f->length));
     const int nValores = std::max(0, std::min(45, t.fieldCount() - 10));
     fm.importes.assign(static_cast<size_t>(nValores), Importe{});
     for (int k = 1; k <= nValores; ++k) preparaImporte(fm.importes[static_cast<size_t>(k - 1)], t.field(10 + k - 1));

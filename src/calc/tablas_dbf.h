@@ -39,8 +39,8 @@ public:
     void situaLista(long recno) override;
     void grupo(int family, int digit, std::vector<Elemento>& out) override;
     const std::vector<Elemento>& grupoLeido(int family, int digit) override;
-    // Under the class order: the area is switched to it for the reading and
-    // back, unless it already stands in it.
+    // Under the class order, read from its index without switching the
+    // area to it.
     void grupoClases(int family, int digit, std::vector<Elemento>& out) override;
 
     // A LISTA14 record read once: its bytes and the table's fields.
@@ -133,6 +133,9 @@ private:
         DbfField apartado, texto, elemento, clave;
         Importe valor, valorant;        // VALOR, VALORANT
         std::vector<Importe> importes;  // VALOR1.. in order
+        // The record's bytes up to the last of the fields before VALOR1:
+        // all that a reading without the amounts needs.
+        std::size_t cabeza = 0;
     };
 
     // Where the reading goes, its storage reused from one calculation to

@@ -618,6 +618,41 @@ void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::str
         if (!held[k]) std::memset(buf.data() + k * len, ' ', len);
 }
 
+void DbfTable::readRecordHeadList(const std::vector<std::uint32_t>& recnos, std::size_t head, std::string& buf,
+                                  std::vector<std::uint8_t>& held) const {
+    const size_t len = size_t(recLen_), n = recnos.size();
+    head = std::min(std::max<size_t>(head, 1), len);
+    if (view_.mapped() && n > 0) {
+        DataLock reading(*this, F_RDLCK);
+        // The last byte of the farthest record shows that every listed
+        // record lies whole in the file (see fromView): the heads are then
+        // taken from the mapping, each a short copy.
+        const std::uint32_t last = *std::max_element(recnos.begin(), recnos.end());
+        std::string fin(1, '\0');
+        if (last >= 1 && fromView(fin, off_t(hdrLen_) + off_t(last) * recLen_ - 1)) {
+            buf.resize(n * head);
+            held.assign(n, 0);
+            bool ok = true;
+            for (size_t i = 0; i < n && ok; ++i) {
+                char* to = buf.data() + i * head;
+                if (recnos[i] == 0) {
+                    std::memset(to, ' ', head);
+                    continue;
+                }
+                ok = view_.copy(to, size_t(hdrLen_) + size_t(recnos[i] - 1) * len, head);
+                held[i] = 1;
+            }
+            if (ok) return;
+            // The file was cut meanwhile: read from it as it is now.
+        }
+    }
+    readRecordList(recnos, buf, held);
+    if (head < len) {
+        for (size_t i = 1; i < n; ++i) std::memmove(buf.data() + i * head, buf.data() + i * len, head);
+        buf.resize(n * head);
+    }
+}
+
 void DbfTable::writeRecord(std::uint32_t recno, std::string_view rec) {
     writeBytes(recno, 0, rec.substr(0, size_t(recLen_)));
 }

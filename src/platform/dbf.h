@@ -198,6 +198,12 @@ public:
     // decides what the count says about them.
     void readRecordList(const std::vector<std::uint32_t>& recnos, std::string& buf,
                         std::vector<std::uint8_t>& held) const;
+    // The same, keeping only the first `head` bytes of each record, one
+    // after another in buf: for a reading that needs only the fields at the
+    // start of the records.  Where the file is mapped, those bytes are
+    // taken from the mapping and the rest of each record is never copied.
+    void readRecordHeadList(const std::vector<std::uint32_t>& recnos, std::size_t head, std::string& buf,
+                            std::vector<std::uint8_t>& held) const;
     // Writes a whole record, or some of its bytes; the station holds the
     // record's lock (see holdsLock).
     void writeRecord(std::uint32_t recno, std::string_view rec);

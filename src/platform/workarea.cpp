@@ -370,6 +370,49 @@ std::size_t WorkArea::grupoClave(std::string_view key, GrupoRegistros& out) {
     return out.recnos.size();
 }
 
+std::size_t WorkArea::grupoClaveCabezas(int orden, std::string_view key, std::size_t head, GrupoRegistros& out) {
+    need();
+    if (orden < 1 || orden > int(indexes_.size()))
+        throw DbfError(DbfErrc::NoField, table_->path(),
+                       "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    out.recnos.clear();
+    NdxFile* ix = &indexes_[size_t(orden - 1)];
+    const size_t len = std::min(size_t(table_->recordLength()), std::max(head, ix->expr().recordBytes()));
+    out.recLen = len;
+    std::string numeric;
+    if (ix->keyType() == KeyType::Numeric) {
+        numeric = ix->expr().numericKey(Num::val(key));
+        key = numeric;
+    }
+    std::vector<std::uint32_t>& recnos = out.recnos;
+    onIndex(size_t(orden - 1), [&] { return ix->collect(key, recnos); });
+    table_->readRecordHeadList(recnos, len, out.bytes, held_);
+    // As grupoClave: records there, visible and still under the key.  The
+    // key is made only of the bytes it reads, so a record whose bytes there
+    // are those of the record before has that record's key: neighbours in
+    // an order mostly share them, and the key is worked out once a run.
+    const size_t keyBytes = std::min(len, ix->expr().recordBytes());
+    std::string antes;
+    bool antesVale = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < recnos.size(); ++i) {
+        if (!held_[i]) continue;
+        std::string_view rec(out.bytes.data() + i * len, len);
+        if (hiding() && rec[0] == '*') continue;
+        const std::string_view cabeza = rec.substr(0, keyBytes);
+        if (antes.size() != keyBytes || cabeza != antes) {
+            antes.assign(cabeza);
+            antesVale = ix->keyOf(rec).compare(0, key.size(), key) == 0;
+        }
+        if (!antesVale) continue;
+        if (kept != i) std::memmove(out.bytes.data() + kept * len, rec.data(), len);
+        recnos[kept++] = recnos[i];
+    }
+    recnos.resize(kept);
+    out.bytes.resize(kept * len);
+    return out.recnos.size();
+}
+
 void WorkArea::recorrido(const std::function<bool(WorkArea&)>& forCond,
                          const std::function<bool(WorkArea&)>& whileCond,
                          const std::function<void(WorkArea&)>& body) {

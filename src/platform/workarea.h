@@ -137,6 +137,13 @@ public:
     // as a number; a key longer than the index's keys throws BadValue.
     // Returns how many records.
     std::size_t grupoClave(std::string_view key, GrupoRegistros& out);
+    // The same group under order `orden` of the index list, whatever the
+    // controlling order (neither the order nor the position moves), with
+    // only the first `head` bytes of each record (at least those the key
+    // reads): out.recLen is what each record keeps.  For a reading that
+    // needs only the fields at the start of the records.  An order outside
+    // the list throws NoField.
+    std::size_t grupoClaveCabezas(int orden, std::string_view key, std::size_t head, GrupoRegistros& out);
 
     // RECORRIDO: from the current record, while `whileCond` holds, calls
     // `body` for every record for which `forCond` holds; stops at the end.

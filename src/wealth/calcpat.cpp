@@ -362,13 +362,29 @@ bool F_PATINGRE(Patrimonio& p, CalcTables& t, int modo) {
 
 namespace {
 
+// RENTA14's area back in its first order at the end, on every way out.
+// The items are read from the class order's index without switching the
+// area to it, so an area already in its first order is left untouched.
+class PrimerOrden {
+public:
+    explicit PrimerOrden(WorkArea& area) : area_(area) {}
+    ~PrimerOrden() {
+        if (area_.used() && area_.orden() != kOrdenSeccion) area_.orden(kOrdenSeccion);
+    }
+    PrimerOrden(const PrimerOrden&) = delete;
+    PrimerOrden& operator=(const PrimerOrden&) = delete;
+
+private:
+    WorkArea& area_;
+};
+
 // The wealth calculation on the run's tables: the caller values from the
-// run, RENTA14 under its class order until the end and then in its first
-// order, area 5 selected at the end.
+// run, the items read under RENTA14's class order, RENTA14 in its first
+// order and area 5 selected at the end.
 class CalculoPatrimonio {
 public:
     CalculoPatrimonio(Qdx& q, Patrimonio& p)
-        : q_(q), orden_(q.db.area(kAreaRenta14), kOrdenPatrimonio),
+        : q_(q), orden_(q.db.area(kAreaRenta14)),
           tablas_(q.db.area(kAreaLista), q.db.area(kAreaRenta14), kOrdenPatrimonio) {
         p.familia = &q.familia;
         p.MPATOBLBIE = q.MPATOBLBIE;
@@ -385,7 +401,7 @@ public:
 
 private:
     Qdx& q_;
-    OrdenRenta14 orden_;
+    PrimerOrden orden_;
     DbfCalcTables tablas_;
 };
 

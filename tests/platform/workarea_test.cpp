@@ -6,6 +6,7 @@
 
 #include "index_check.h"
 #include "platform/dospath.h"
+#include "platform/fileio.h"
 #include "support/commands.h"
 #include "table_fixture.h"
 #include "support/num.h"
@@ -339,6 +340,8 @@ TEST_F(Areas, WalkPassesOverARecordWhoseKeyJustChanged) {
         EXPECT_EQ(walkBack(w), "c a3 a2 b ");
         GrupoRegistros g;
         EXPECT_EQ(w.grupoClave("  71", g), 2u);
+        EXPECT_EQ(w.grupoClaveCabezas(1, "  71", 1, g), 2u);
+        EXPECT_EQ(g.recnos, (std::vector<std::uint32_t>{2, 3}));
     }
     ASSERT_EQ(other.receive(), '1');
     EXPECT_EQ(walk(w), "b a2 a3 c a1 ");
@@ -424,8 +427,28 @@ TEST_F(Areas, GroupReadEqualsSeekAndSkips) {
                 w.go(g.recnos[i]);
                 EXPECT_EQ(g.record(i), w.record());
             }
+            // The same group by heads, from an area standing in another
+            // order on another record: as many bytes of each record as
+            // asked, never fewer than the key reads; neither the order nor
+            // the record moves.
+            const int otra = c.order == 1 ? 2 : 1;
+            for (std::size_t head : {std::size_t{1}, std::size_t{9}, std::size_t{1000}}) {
+                SCOPED_TRACE("cabeza " + std::to_string(head));
+                w.orden(otra);
+                w.go(23);
+                GrupoRegistros h;
+                ASSERT_EQ(w.grupoClaveCabezas(c.order, c.key, head, h), n);
+                EXPECT_EQ(w.orden(), otra);
+                EXPECT_EQ(w.numeroRegistro(), 23u);
+                EXPECT_EQ(h.recnos, expected);
+                const std::size_t keyBytes = c.order == 3 ? 4 : 7;
+                EXPECT_EQ(h.recLen, std::min<std::size_t>(std::max(head, keyBytes), g.recLen));
+                for (std::size_t i = 0; i < h.size(); ++i) EXPECT_EQ(h.record(i), g.record(i).substr(0, h.recLen));
+            }
         }
     }
+    EXPECT_THROW(w.grupoClaveCabezas(4, "  3", 1, g), DbfError);  // no such order
+    EXPECT_THROW(w.grupoClaveCabezas(0, "  3", 1, g), DbfError);
     w.orden(0);
     EXPECT_THROW(w.grupoClave("  3", g), DbfError);  // no controlling order
     w.orden(1);
@@ -441,22 +464,42 @@ TEST_F(Areas, RecordListReadsEachRecordAsReadingItAlone) {
     std::vector<Row> rows;
     for (const auto& t : texts) rows.push_back({1, 1, "A ", t.c_str(), false});
     makeTable(rows);
-    auto t = DbfTable::open("RENTA14.DBF");
-    const std::vector<std::vector<std::uint32_t>> cases = {
-        {},         {7},         {3, 4, 5, 6},     {6, 5, 4, 3},    {1, 9, 2, 30, 31, 120},
-        {5, 5, 5},  {119, 120, 121, 122}, {0, 1},  {121},          {100, 2, 60, 1, 119, 3}};
-    std::string buf, one;
-    std::vector<std::uint8_t> held;
-    for (const auto& recnos : cases) {
-        t->readRecordList(recnos, buf, held);
-        ASSERT_EQ(buf.size(), recnos.size() * size_t(t->recordLength()));
-        ASSERT_EQ(held.size(), recnos.size());
-        for (size_t i = 0; i < recnos.size(); ++i) {
-            SCOPED_TRACE("record " + std::to_string(recnos[i]));
-            const bool there = t->readRecord(recnos[i], one);
-            EXPECT_EQ(held[i] != 0, there);
-            std::string_view got(buf.data() + i * size_t(t->recordLength()), size_t(t->recordLength()));
-            EXPECT_EQ(got, there ? one : t->blankRecord());
+    // On a local disk (records from the file's mapping) and as on a network
+    // folder (every read from the file).
+    for (bool red : {false, true}) {
+        SCOPED_TRACE(red ? "red" : "local");
+        assumeNetworkFiles(red);
+        auto t = DbfTable::open("RENTA14.DBF");
+        assumeNetworkFiles(false);
+        const std::vector<std::vector<std::uint32_t>> cases = {
+            {},         {7},         {3, 4, 5, 6},     {6, 5, 4, 3},    {1, 9, 2, 30, 31, 120},
+            {5, 5, 5},  {119, 120, 121, 122}, {0, 1},  {121},          {100, 2, 60, 1, 119, 3}};
+        std::string buf, one;
+        std::vector<std::uint8_t> held;
+        for (const auto& recnos : cases) {
+            t->readRecordList(recnos, buf, held);
+            ASSERT_EQ(buf.size(), recnos.size() * size_t(t->recordLength()));
+            ASSERT_EQ(held.size(), recnos.size());
+            for (size_t i = 0; i < recnos.size(); ++i) {
+                SCOPED_TRACE("record " + std::to_string(recnos[i]));
+                const bool there = t->readRecord(recnos[i], one);
+                EXPECT_EQ(held[i] != 0, there);
+                std::string_view got(buf.data() + i * size_t(t->recordLength()), size_t(t->recordLength()));
+                EXPECT_EQ(got, there ? one : t->blankRecord());
+            }
+            // Only the first bytes of each, the same bytes and marks.
+            std::string heads;
+            std::vector<std::uint8_t> heldHeads;
+            for (std::size_t head : {std::size_t{1}, std::size_t{8}, std::size_t(t->recordLength()) + 3}) {
+                SCOPED_TRACE("cabeza " + std::to_string(head));
+                t->readRecordHeadList(recnos, head, heads, heldHeads);
+                const std::size_t h = std::min(head, std::size_t(t->recordLength()));
+                ASSERT_EQ(heads.size(), recnos.size() * h);
+                EXPECT_EQ(heldHeads, held);
+                for (size_t i = 0; i < recnos.size(); ++i)
+                    EXPECT_EQ(std::string_view(heads).substr(i * h, h),
+                              std::string_view(buf).substr(i * size_t(t->recordLength()), h));
+            }
         }
     }
 }
@@ -489,14 +532,22 @@ TEST_F(Areas, OtherStationsChangesSeenByNextGroupRead) {
         Station::answer(out, '1');
     });
     ASSERT_EQ(other.ask("g"), '1');
+    GrupoRegistros h;
     ASSERT_EQ(w.grupoClave("  51", g), 3u);
     EXPECT_EQ(g.recnos, (std::vector<std::uint32_t>{1, 4, 2}));
     EXPECT_EQ(g.record(1).substr(7, 6), "cuatro");
+    ASSERT_EQ(w.grupoClaveCabezas(1, "  51", 13, h), 3u);
+    EXPECT_EQ(h.recnos, g.recnos);
+    EXPECT_EQ(h.record(1).substr(7, 6), "cuatro");
     ASSERT_EQ(other.ask("g"), '1');
     ASSERT_EQ(w.grupoClave("  51", g), 1u);
     EXPECT_EQ(g.recnos, (std::vector<std::uint32_t>{4}));
+    ASSERT_EQ(w.grupoClaveCabezas(1, "  51", 13, h), 1u);
+    EXPECT_EQ(h.recnos, g.recnos);
     ASSERT_EQ(w.grupoClave("  61", g), 2u);
     EXPECT_EQ(g.recnos, (std::vector<std::uint32_t>{1, 3}));
+    ASSERT_EQ(w.grupoClaveCabezas(1, "  61", 13, h), 2u);
+    EXPECT_EQ(h.recnos, g.recnos);
     EXPECT_EQ(other.wait(), 0);
 }
 
