@@ -293,8 +293,8 @@ void ReadFileOnce(benchmark::State& state) {
 BENCHMARK(ReadFileOnce)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // ---- Append a record with its three indexes kept up to date.  Ours as
-// the entry screens add one: a blank record appended and entered in the
-// indexes, then its fields written in one write, each index entry moved.
+// the entry screens add one: the record appended holding its values and
+// entered once in each index at its final key.
 
 void Ours_Append(benchmark::State& state) {
     WorkAreas db;
@@ -303,10 +303,9 @@ void Ours_Append(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         Fila f = filaAlAzar(rng, kRecords + i++);
-        w.appendBlank();
-        w.replace({{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"APARTADO", f.apartado},
-                   {"ELEMENTO", f.elemento}, {"CLAVE", f.clave}, {"TEXTO", f.texto},
-                   {"VALOR", Num::ratio(f.cents[0], 100)}, {"VALORANT", Num::ratio(f.cents[1], 100)}});
+        w.appendFilled({{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"APARTADO", f.apartado},
+                        {"ELEMENTO", f.elemento}, {"CLAVE", f.clave}, {"TEXTO", f.texto},
+                        {"VALOR", Num::ratio(f.cents[0], 100)}, {"VALORANT", Num::ratio(f.cents[1], 100)}});
     }
     w.unlock();
 }

@@ -41,4 +41,13 @@ bool ADDREC(WorkAreas& db, Keyboard& keyboard, double seconds) {
     return retry(keyboard, seconds, [&] { return area.appendBlank(); });
 }
 
+bool ADDREC(WorkAreas& db, Keyboard& keyboard, std::span<const FieldAssign> values, double seconds) {
+    WorkArea& area = db.selected();
+    return retry(keyboard, seconds, [&] { return area.appendFilled(values); });
+}
+
+bool ADDREC(WorkAreas& db, Keyboard& keyboard, std::initializer_list<FieldAssign> values, double seconds) {
+    return ADDREC(db, keyboard, std::span<const FieldAssign>(values.begin(), values.size()), seconds);
+}
+
 }  // namespace qdx

@@ -4,6 +4,9 @@
 // they need.
 #pragma once
 
+#include <initializer_list>
+#include <span>
+
 #include "platform/keyboard.h"
 #include "platform/workarea.h"
 
@@ -24,5 +27,12 @@ bool RECLOCK(WorkAreas& db, Keyboard& keyboard, double seconds = kLockDefaultSec
 // in use by another station.  On success the new record is current and
 // locked.
 bool ADDREC(WorkAreas& db, Keyboard& keyboard, double seconds = kLockDefaultSeconds);
+
+// The same for a record whose values are known before it is appended: it
+// is appended holding them (WorkArea::appendFilled), never seen blank.
+bool ADDREC(WorkAreas& db, Keyboard& keyboard, std::span<const FieldAssign> values,
+            double seconds = kLockDefaultSeconds);
+bool ADDREC(WorkAreas& db, Keyboard& keyboard, std::initializer_list<FieldAssign> values,
+            double seconds = kLockDefaultSeconds);
 
 }  // namespace qdx

@@ -680,8 +680,17 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
 
     // The count on disk now, not what this station saw before: other
     // stations may have appended meanwhile.  (Taking the append lock has
-    // made a network client check its cache already.)
-    std::uint32_t count = countOnDisk();
+    // made a network client check its cache already.)  On a local disk
+    // through the file's mapping, the page cache every station writes the
+    // count through: what the last append wrote, without a read.
+    std::uint32_t count;
+    unsigned char c[4];
+    if (view_.mapped() && view_.copy(c, 4, 4)) {
+        count = get32(c);
+        sawCount(count);
+    } else {
+        count = countOnDisk();
+    }
     std::uint32_t recno = count + 1;
     // The new record is locked before anyone can see it; a station holding
     // the table lock makes this fail.

@@ -164,6 +164,37 @@ bool SharedView::map(int fd, std::size_t len, bool pastEnd) {
     return true;
 }
 
+bool SharedView::mapWritable(int fd, std::size_t len) {
+    if (base_ && writable_ && len_ == len) return true;
+    if (base_) {
+        ::munmap(const_cast<unsigned char*>(base_), len_);
+        base_ = nullptr;
+        len_ = 0;
+        writable_ = false;
+    }
+    struct stat st {};
+    if (len == 0 || ::fstat(fd, &st) != 0 || st.st_size < off_t(len)) return false;
+    catchViewFaults();
+    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return false;
+    base_ = static_cast<const unsigned char*>(p);
+    len_ = len;
+    writable_ = true;
+    return true;
+}
+
+bool SharedView::put(std::size_t off, const void* src, std::size_t n) {
+    if (!base_ || !writable_ || off > len_ || n > len_ - off) return false;
+    sigjmp_buf back;
+    if (sigsetjmp(back, 0) != 0) return false;
+    tViewRead = &back;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(const_cast<unsigned char*>(base_) + off, src, n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    tViewRead = nullptr;
+    return true;
+}
+
 bool SharedView::copy(void* dst, std::size_t off, std::size_t n) const {
     if (!base_ || off > len_ || n > len_ - off) return false;
     sigjmp_buf back;

@@ -62,7 +62,12 @@ public:
     // there make copy() answer false until the file grows over them, and
     // the rest of the file's last page reads as zeros.
     bool map(int fd, std::size_t len, bool pastEnd = false);
+    // Maps the first `len` bytes of `fd` (opened for writing) for writing
+    // as well, replacing a read-only mapping held before; false (and
+    // nothing mapped) when the file is shorter or the mapping is refused.
+    bool mapWritable(int fd, std::size_t len);
     bool mapped() const { return base_ != nullptr; }
+    bool writable() const { return writable_; }
     std::size_t size() const { return len_; }
     // Copies `n` bytes from `off` of the view into `dst`; false when they
     // are no longer in the file (`dst` then holds no meaningful bytes).
@@ -70,10 +75,15 @@ public:
     // The same for `count` runs of `n` bytes, `stride` bytes apart from
     // `off`, one after another into `dst`.
     bool gather(void* dst, std::size_t off, std::size_t stride, std::size_t n, std::size_t count) const;
+    // Stores `n` bytes from `src` at `off` of a writable view: into the
+    // page cache, as a pwrite would, without the system call.  False when
+    // the bytes are no longer in the file (part of them may be stored).
+    bool put(std::size_t off, const void* src, std::size_t n);
 
 private:
     const unsigned char* base_ = nullptr;
     std::size_t len_ = 0;
+    bool writable_ = false;
 };
 
 // Temporary files and folders are held by their writer: a lock on one byte

@@ -352,10 +352,13 @@ struct NdxFile::Impl {
     bool lockFreeReads = false;  // the file system allows reads without the lock
     SharedView view;             // page 0 mapped, for those reads (lockFreeReads)
     bool viewTried = false;
+    bool writeViewTried = false; // ... made writable for the write side
     bool lockFree = false;       // a read without the lock is under way
     bool midLocked = false;      // ... which has taken the shared lock since
     int slot = -1;               // the update slot whose lock this open holds
     bool marked = false;         // ... and whose byte it has set to 1
+    bool deferMark = false;      // a change under writing(): its mark waits for its end
+    bool commitsAlone = false;   // ... and one page of it needs no mark (an append)
 
     Impl(std::size_t cachePages) : cache(cachePages) {}
     ~Impl() {
@@ -529,21 +532,43 @@ struct NdxFile::Impl {
         return false;
     }
 
+    // Page 0 (the header and the update slots) for the write side: on a
+    // local file system through a writable mapping of it.  The mapping is
+    // the page cache that every station's pread and mapped read look at,
+    // so a store there is seen by them exactly as a pwrite would be, and
+    // goes to disk with the file's other pages; it only saves the system
+    // call.  A network folder (or a mapping refused) keeps pread/pwrite.
+    bool pageZeroMapped() {
+        if (!lockFreeReads) return false;
+        if (!view.writable() && !writeViewTried) {
+            writeViewTried = true;
+            viewTried = true;  // replaces the read-only view, if one was made
+            (void)view.mapWritable(fd, kPage);
+        }
+        return view.writable();
+    }
+
     void writeHeader() {
         std::uint8_t buf[kHeaderBytes];
         encodeHeader(hdr, buf);
+        // A writer killed in the middle of the store leaves a header whose
+        // checksum fails: every station then rebuilds, as for a marked one.
+        if (pageZeroMapped() && view.put(0, buf, kHeaderBytes)) return;
         pwriteAll(buf, kHeaderBytes, 0);
     }
 
-    // A write marks the header before its first page, so that a writer
-    // that dies half-way leaves a header every station refuses; the end of
-    // the write raises the change counter and clears the mark.  Changes
-    // call touch() before they write anything; an operation that found
-    // nothing to change writes nothing.
+    // A change marks the header "write in progress" before its first page,
+    // so that a writer that dies half-way leaves a header every station
+    // refuses; the end of the change raises the change counter and clears
+    // the mark in one header write.  Changes call touch() before they write
+    // anything; an operation that found nothing to change writes nothing.
+    // Under writing() the mark is written at the end of the change, before
+    // its pages (which all wait in `pending` until then), and only when it
+    // is needed (see writing()).
     void touch() {
         if (hdr.dirty) return;
         hdr.dirty = 1;
-        writeHeader();
+        if (!deferMark) writeHeader();
     }
     void endWrite() {
         hdr.dirty = 0;
@@ -553,31 +578,94 @@ struct NdxFile::Impl {
 
     // Runs a change under the exclusive lock, on the index as it stands now
     // and after a look at the update slots; `f` calls touch() before it
-    // writes, and the header is written once more at the end.
+    // writes.
     //
-    // The header and the slots after it are read in one read.  The pages a
-    // change writes are kept aside (pending) and written at its end, each
-    // page once however often the change rewrote it, pages that follow
-    // each other in the file in one write, before the header write that
-    // clears the mark.
+    // The header and the slots after it are read in one read (or one copy
+    // from the mapping of page 0).  The pages a change writes are kept
+    // aside (pending) and written at its end, each page once however often
+    // the change rewrote it, pages that follow each other in the file in
+    // one write: the mark first, then the pages, then the header write that
+    // raises the counter and clears the mark.
+    //
+    // An append that changes one page (one more entry in a leaf, the usual
+    // case) and raises the table's count the index is up to date with
+    // (commitsAlone) writes no mark: its page, then the header.  The header
+    // write commits it; until then the change is invisible to everyone who
+    // trusts the counter, and a writer that dies between the two is caught
+    // by the table's count.  Why each station stays right then:
+    //  - What is on disk: the leaf with the new entry, under the old header
+    //    (old counter, old entry count, the table count without the new
+    //    record).  The tree is whole either way: one leaf holds one entry
+    //    more, within the key range its parents give it, no link or page
+    //    count changed.  The new entry names a record the table holds (the
+    //    table's record is written before its index entries).
+    //  - A read without the lock (unchangedSinceCache) that sees the old
+    //    counter while the writer is between its two writes answers from
+    //    the pages it cached for that counter, the tree before the append,
+    //    which is the tree as committed at that instant.  A page it does
+    //    not hold sends it to the lock (lockMidRead), which waits for the
+    //    writer: the counter has then moved and the read starts again.
+    //  - A read under the lock cannot run between the two writes.  After a
+    //    writer died there, reads see the old tree, or the old tree with
+    //    the one extra entry where they read that leaf from the file: both
+    //    sound trees, the difference one record that the table holds.
+    //  - The dead writer's record is past the index's table count: the next
+    //    append of any station (insertAppended) and the next open of the
+    //    index (WorkArea::setIndexes) find the count behind and rebuild, as
+    //    after an appender that died before entering its record at all.  A
+    //    change of another kind meanwhile keeps the tree sound (it rewrites
+    //    the leaf whole, with or without the extra entry) and the count
+    //    behind.
+    // A change of several pages (a split, a key move) could leave a tree
+    // that is not whole, and keeps the mark.
+    //
+    // A change that fails half way leaves the mark on the file if it had
+    // begun writing (as if its writer had died), and drops what this open
+    // cached, which may hold pages it did not commit.
     template <class F>
     auto writing(F&& f) -> decltype(f()) {
         Lock lock(*this, true);
         std::uint8_t buf[kHeaderBytes + kSlots];
-        const ssize_t n = preadFull(fd, buf, sizeof buf, 0);
-        if (n < 0) ioError("lectura");
-        if (std::size_t(n) < kHeaderBytes) needsRebuild("fichero mas corto que su cabecera");
-        std::memset(buf + n, 0, sizeof buf - std::size_t(n));
+        if (!(pageZeroMapped() && view.copy(buf, 0, sizeof buf))) {
+            const ssize_t n = preadFull(fd, buf, sizeof buf, 0);
+            if (n < 0) ioError("lectura");
+            if (std::size_t(n) < kHeaderBytes) needsRebuild("fichero mas corto que su cabecera");
+            std::memset(buf + n, 0, sizeof buf - std::size_t(n));
+        }
         useHeader(buf);
         checkSlotBytes(buf + kHeaderBytes);
         struct Fin {
             Impl& im;
-            ~Fin() { im.pending.clear(); }
+            ~Fin() {
+                im.pending.clear();
+                im.deferMark = false;
+                im.commitsAlone = false;
+            }
         } fin{*this};
-        auto r = f();
-        writePending();
-        if (hdr.dirty) endWrite();
-        return r;
+        deferMark = true;
+        commitsAlone = false;
+        bool begun = false;
+        try {
+            auto r = f();
+            if (hdr.dirty) {
+                begun = true;
+                if (!(commitsAlone && pending.size() <= 1)) writeHeader();  // the mark
+                writePending();
+                endWrite();
+            }
+            return r;
+        } catch (...) {
+            if (begun || hdr.dirty) {
+                hdr.dirty = 1;
+                try {
+                    writeHeader();
+                } catch (...) {
+                }
+            }
+            hdr.dirty = 0;
+            cacheValid = false;
+            throw;
+        }
     }
 
     // Pages written by the change under way, by page number, not yet in
@@ -635,7 +723,11 @@ struct NdxFile::Impl {
         if (n < 0) ioError("lectura");
         std::memset(b + n, 0, kSlots - std::size_t(n));
     }
-    void writeSlot(int s, std::uint8_t v) const { pwriteAll(&v, 1, kSlotBytes + s); }
+    // One byte, stored whole whichever way it goes.
+    void writeSlot(int s, std::uint8_t v) {
+        if (pageZeroMapped() && view.put(std::size_t(kSlotBytes) + std::size_t(s), &v, 1)) return;
+        pwriteAll(&v, 1, kSlotBytes + s);
+    }
 
     // Throws NeedsRebuild when a slot is marked by a station that is gone:
     // nobody holds its lock (this open's own mark aside).
@@ -1495,11 +1587,14 @@ void NdxFile::insertAppended(std::string_view key, std::uint32_t recno) {
     Impl& im = *impl_;
     im.writing([&] {
         if (im.hdr.tableCount + 1 < recno) im.needsRebuild("le faltan registros anadidos a la tabla");
-        im.insertEntry(e);
         if (im.hdr.tableCount + 1 == recno) {
+            // The raised count lets a change of one page commit by the
+            // header write alone (see writing()).
+            im.commitsAlone = true;
             im.touch();
             im.hdr.tableCount = recno;
         }
+        im.insertEntry(e);
         return true;
     });
 }

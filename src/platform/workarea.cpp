@@ -633,6 +633,25 @@ bool WorkArea::appendBlank() {
     return true;
 }
 
+bool WorkArea::appendFilled(std::initializer_list<FieldAssign> values) {
+    return appendFilled(std::span<const FieldAssign>(values.begin(), values.size()));
+}
+
+bool WorkArea::appendFilled(std::span<const FieldAssign> values) {
+    need();
+    // The whole image first: a value that does not fit refuses the append
+    // before anything is written.
+    std::string rec = table_->blankRecord();
+    for (const auto& a : values) setValue(field(a.field), rec, a);
+    std::uint32_t recno = appendIndexed(rec);
+    if (recno == 0) return false;
+    rec_ = std::move(rec);
+    recno_ = recno;
+    eof_ = bof_ = found_ = false;
+    placeCursor();
+    return true;
+}
+
 // ---------------------------------------------------------------- locks
 
 bool WorkArea::bloqueoRegistro() {

@@ -20,6 +20,7 @@
 //       r.replace("RENTANUM", Num(7));
 //       r.replace("TEXTO", "...");
 //   }
+//   r.appendFilled({{"RENTANUM", 7}, {"TEXTO", "..."}});  // the same, at once
 //   r.volcado();
 #pragma once
 
@@ -206,6 +207,15 @@ public:
     // it locked for this station.  False when another station holds the
     // table lock (the table is in use).
     bool appendBlank();
+    // Appends a record holding these values (every other field blank),
+    // makes it current and leaves it locked for this station: the record
+    // appendBlank() followed by replace() of the same values leaves, but
+    // written once and entered in each index once, at its final key.
+    // Other stations never see it blank.  A value that does not fit throws
+    // BadValue before anything is appended.  False when another station
+    // holds the table lock (the table is in use).
+    bool appendFilled(std::initializer_list<FieldAssign> values);
+    bool appendFilled(std::span<const FieldAssign> values);
 
     // ---- locks (single attempts)
     // BLOQUEOREGISTRO of the current record; releases this station's other

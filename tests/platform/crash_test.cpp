@@ -3,7 +3,9 @@
 // test holds an index's lock so that the station waits there, inside the
 // window, until it is killed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -146,9 +148,86 @@ TEST_P(KilledInWindow, Append) {
     expectSeenAndRebuilt(held, "  0", 7);  // the blank record
 }
 
+// A record appended holding its values: entered once in each index, at its
+// final key, with no blank entry and no update mark in between.
+TEST_P(KilledInWindow, FilledAppend) {
+    const size_t held = GetParam();
+    killInWindow(
+        held,
+        [](WorkArea& w) { w.appendFilled({{"RENTANUM", 9}, {"DECLANUM", 2}, {"APARTADO", "C "}}); },
+        [] { return countOnDisk() == 7u; }, [](NdxFile& ix) { return ix.tableCount() == 7u; });
+    expectSeenAndRebuilt(held, "  9", 7);
+}
+
 // Held at the first index the station dies before any index follows; held
 // at the second, after the first one did.
 INSTANTIATE_TEST_SUITE_P(HeldIndex, KilledInWindow, ::testing::Values(size_t(0), size_t(1)));
+
+// An append that adds one entry to one leaf writes the leaf and then the
+// header, with no "write in progress" mark before them.  An appender that
+// dies between the two leaves, in the index it had reached, the leaf with
+// its entry under the header from before: the indexes before it are done,
+// those after it untouched.  A station that had the index open reads it
+// as it was before the append; the index is behind the table's count, so
+// the next append of any station, and the next open, rebuild it.
+class DiedBetweenLeafAndHeader : public IndexCrash, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(DiedBetweenLeafAndHeader, EveryStationReadsRightOrRebuilds) {
+    const size_t died = GetParam();
+    WorkAreas reader;
+    WorkArea& r = reader.use(1, "RENTA14");
+    r.setIndexes(kIndexes);
+    std::vector<std::string> before;
+    for (size_t i = 0; i < kIndexes.size(); ++i) {
+        r.orden(int(i) + 1);
+        std::string texts;
+        for (r.goTop(); !r.eof(); r.skip()) texts += r.getC("TEXTO").substr(0, 2);
+        before.push_back(texts);
+    }
+    std::vector<std::string> files;
+    for (const auto& spec : kIndexes) files.push_back(slurp(spec.file));
+    {
+        WorkAreas writer;
+        WorkArea& w = writer.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        ASSERT_TRUE(w.appendFilled({{"RENTANUM", 2}, {"DECLANUM", 1}, {"APARTADO", "A "}, {"TEXTO", "r7"}}));
+    }
+    for (size_t i = died; i < kIndexes.size(); ++i) {
+        std::string now = slurp(kIndexes[i].file);
+        ASSERT_EQ(now.size(), files[i].size()) << "one more entry in a leaf takes no new page";
+        if (i == died) now.replace(0, 4096, files[i], 0, 4096);  // the header from before
+        else now = files[i];                                     // not reached
+        // In place, as the file is written (the stations have it open).
+        const int fd = ::open(kIndexes[i].file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, now.data(), now.size(), 0), ssize_t(now.size()));
+        ::close(fd);
+    }
+    // The station that had it open: the index as before the append.
+    for (size_t i = 0; i < kIndexes.size(); ++i) {
+        r.orden(int(i) + 1);
+        std::string texts;
+        for (r.goTop(); !r.eof(); r.skip()) texts += r.getC("TEXTO").substr(0, 2);
+        if (i < died) EXPECT_EQ(texts.size(), before[i].size() + 2) << kIndexes[i].file;
+        else EXPECT_EQ(texts, before[i]) << kIndexes[i].file;
+    }
+    for (size_t i = 0; i < kIndexes.size(); ++i)
+        EXPECT_EQ(checkIndex("RENTA14.DBF", kIndexes[i]).state, i < died ? IndexState::Agrees : IndexState::NeedsRebuild)
+            << kIndexes[i].file;
+    // Its next append rebuilds what is behind, and every index then holds
+    // every record once, its entry count right.
+    ASSERT_TRUE(r.appendFilled({{"RENTANUM", 3}, {"DECLANUM", 1}, {"APARTADO", "B "}, {"TEXTO", "r8"}}));
+    auto t = table();
+    for (size_t i = 0; i < kIndexes.size(); ++i) {
+        auto v = checkIndex("RENTA14.DBF", kIndexes[i]);
+        EXPECT_EQ(v.state, IndexState::Agrees) << kIndexes[i].file << " " << v.detail;
+        NdxFile ix = openIndex(*t, "RENTA14.DBF", kIndexes[i]);
+        EXPECT_NO_THROW(ix.verify()) << kIndexes[i].file;
+        EXPECT_EQ(ix.count(), 8u) << kIndexes[i].file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InIndex, DiedBetweenLeafAndHeader, ::testing::Values(size_t(0), size_t(1)));
 
 // A rebuild reads the table while another station is in its key change:
 // the rebuild has read the record with its old key, the station writes the

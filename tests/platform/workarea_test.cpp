@@ -186,6 +186,50 @@ TEST_F(Areas, SeveralFieldsAtOnce) {
     EXPECT_EQ(w.getN("VALOR"), qdx::test::n("1.01"));
 }
 
+// A record appended holding its values is stored as appendBlank() and
+// replace() of the same values store it, sits at its final key in every
+// index, is current and locked, and leaves no update mark.  A value that
+// does not fit appends nothing; another station's table lock refuses it.
+TEST_F(Areas, FilledAppendStoresWhatBlankAppendAndReplaceStore) {
+    makeTable({{7, 1, "A ", "r1", false}, {3, 2, "B ", "r2", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    ASSERT_TRUE(w.appendBlank());
+    w.replace({{"RENTANUM", 5}, {"APARTADO", "C"}, {"DECLANUM", 1}, {"TEXTO", "r3"}, {"VALOR", qdx::test::n("12.345")}});
+    const std::string viaReplace = w.record();
+    ASSERT_TRUE(w.appendFilled(
+        {{"RENTANUM", 5}, {"APARTADO", "C"}, {"DECLANUM", 1}, {"TEXTO", "r3"}, {"VALOR", qdx::test::n("12.345")}}));
+    EXPECT_EQ(w.numeroRegistro(), 4u);
+    EXPECT_TRUE(w.table().holdsLock(4));
+    EXPECT_FALSE(w.table().holdsLock(3));
+    std::string onDisk;
+    ASSERT_TRUE(w.table().readRecord(4, onDisk));
+    EXPECT_EQ(onDisk, viaReplace);
+    EXPECT_EQ(w.record(), viaReplace);
+    for (const auto& spec : kIndexes) {
+        EXPECT_EQ(qdx::test::checkIndex("RENTA14.DBF", spec).state, qdx::test::IndexState::Agrees) << spec.file;
+        EXPECT_FALSE(qdx::test::updateMarked(spec.file)) << spec.file;
+    }
+    // The area's cursor stands on the new record in the controlling order.
+    w.skip();
+    EXPECT_EQ(w.getC("TEXTO").substr(0, 2), "r1");
+    w.orden(2);
+    ASSERT_TRUE(w.busquedaClave("  5C 1"));
+    EXPECT_EQ(w.numeroRegistro(), 3u);
+
+    EXPECT_THROW(w.appendFilled({{"RENTANUM", 9}, {"VALOR", Num(1000000000) * Num(1000)}}), DbfError);
+    EXPECT_EQ(w.recCount(), 4u);
+    w.unlock();
+    auto other = DbfTable::open("RENTA14.DBF");
+    ASSERT_TRUE(other->lockTable());
+    EXPECT_FALSE(w.appendFilled({{"RENTANUM", 9}}));
+    EXPECT_EQ(w.recCount(), 4u);
+    other->unlockAll();
+    for (const auto& spec : kIndexes)
+        EXPECT_EQ(qdx::test::checkIndex("RENTA14.DBF", spec).state, qdx::test::IndexState::Agrees) << spec.file;
+}
+
 // Indexes built when missing, rebuilt when they belong to another table or
 // expression or are damaged, and rebuilt on request.
 TEST_F(Areas, IndexesBuiltRebuiltAndChecked) {
