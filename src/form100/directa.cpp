@@ -287,7 +287,7 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
         terminaCorrida(q, p.corrida);
         // No file written (the user has been told why): nothing was
         // processed, so there is nothing to mark as filed.
-        if (p.corrida.MCANTIDEC == 0) return;
+        if (p.corrida.escritos == 0) return;
     }
 
     const bool impresa = marcarImpresa(q);

@@ -1,5 +1,6 @@
 #include "form100/entraimp.h"
 
+#include <exception>
 #include <memory>
 
 #include "families/lista14.h"
@@ -113,6 +114,9 @@ Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::
         return IMPRCONT(q, corrida, f, d, escritores, ultimaClase);
     };
     lote.finEscritura = [&corrida](Qdx& q, EstadoLote&) {
+        // A run that ends before its counted last declaration puts its
+        // queued files in place here; one left by an error is dropped.
+        if (std::uncaught_exceptions() == 0) terminaCorrida(q, corrida);
         corrida.lista.reset();
         q.db.select(kAreaLista);
     };

@@ -40,6 +40,16 @@ void pagina(Qdx& q, FicheroFormulario& f, const DeclaracionRenta& d, const Escri
 }
 
 // The batch line of a bridge file (54 characters).
+// Puts the run's queued files in place and lists each.  False, with the
+// message of row 23 (CP850) in `error`, when one cannot be: the run stops.
+bool colocaPendientes(Qdx& q, CorridaRenta& c, std::string& error) {
+    if (c.pendientes.pendientes() == 0) return true;
+    const bool ok = c.pendientes.colocaEn(*c.lista, c.escritos, error);
+    q.db.select(kAreaLista);
+    if (!ok) c.detenida = true;
+    return ok;
+}
+
 std::string lineaPuente(const CorridaRenta& c, const DeclaracionRenta& d, const std::string& lengua) {
     const std::string raiz = d.M_DISCO.substr(0, 8);
     return "if exist " + d.M_DISCO + " call hextravo " + std::string(kModelo) + " " + raiz + " " +
@@ -154,10 +164,15 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
     d.MOPCION = std::string(internet ? modo::Internet : modo::Puente);
     d.M_DISCO = discoRenta(q, c, d);
     s.write(23, 4, (internet ? "PREPARANDO -> " : "PREPARANDO DATOS EN FICHERO PUENTE -> ") + d.M_DISCO);
-    if (d.MCLASE != "O") {
-        error = "¡ " + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla");
+    // A declaration that gets no file puts the files queued before it in
+    // place first, as it stops the run; a file that cannot be put in place
+    // is what the user is told of then.
+    auto sinFichero = [&](std::string mensaje) {
+        if (colocaPendientes(q, c, error)) error = std::move(mensaje);
         return false;
-    }
+    };
+    if (d.MCLASE != "O")
+        return sinFichero("¡ " + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla"));
 
     std::string paginaEnCurso;
     std::string bytes;
@@ -165,20 +180,19 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         bytes = ficheroRenta(q, d, escritores, &paginaEnCurso);
     } catch (const CampoNoCabe& e) {
         q.db.select(kAreaLista);
-        error = "¡ " + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso + " CAMPO " +
-                std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
-                std::to_string(e.ancho) + " ! Pulse una tecla";
-        return false;
+        return sinFichero("¡ " + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
+                          " CAMPO " + std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
+                          std::to_string(e.ancho) + " ! Pulse una tecla");
     }
+    // Queued, and put in place (and listed) with the others of its group:
+    // at the run's last declaration, or when the group is full.
     std::string motivo;
-    if (!guardaFormulario(q.rutas, d.M_DISCO, bytes, motivo)) {
-        error = cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla";
-        return false;
-    }
-
-    c.lista->anade(internet ? d.M_DISCO : lineaPuente(c, d, q.mem.MMEMLENGU));
-    ++c.escritos;
-    if (c.MCANTIDEC >= c.MCANTIDAD - 1) terminaCorrida(q, c);
+    if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, internet ? d.M_DISCO : lineaPuente(c, d, q.mem.MMEMLENGU),
+                            motivo))
+        return sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+    const bool ultima = c.MCANTIDEC >= c.MCANTIDAD - 1;
+    if ((ultima || c.pendientes.lleno()) && !colocaPendientes(q, c, error)) return false;
+    if (ultima) terminaCorrida(q, c);
     q.db.select(kAreaLista);
     return true;
 }
@@ -191,6 +205,10 @@ std::string mensajePuentePendiente() {
 
 void terminaCorrida(Qdx& q, CorridaRenta& c) {
     if (!c.lista) return;
+    // Files still queued (the run ended before its counted last
+    // declaration) go in place now; one that cannot is told here.
+    std::string error;
+    if (!colocaPendientes(q, c, error)) avisoTecla(q, error);
     if (c.MINTERNET != "+" && c.escritos > 0) c.lista->exporta(std::string(kLotePuente));
     c.lista.reset();
     q.db.select(kAreaLista);

@@ -39,7 +39,11 @@ struct CorridaRenta {
     std::string M_VALIDA_P = "N"; // bridge: validation flag of the batch line
     std::string M_COPIA_P = "N";  // bridge: office-copy flag
     std::unique_ptr<ListaFicheros> lista;
-    int escritos = 0;             // files written and listed by this run
+    // Files written and waiting to be put in place with their group; a
+    // run dropped half way removes them.  Declared after the list, so that
+    // they go first.
+    FormulariosPendientes pendientes;
+    int escritos = 0;             // files put in place and listed by this run
     // The run cannot write any file: its list table could not be opened,
     // or an earlier bridge run's batch has not been run yet.
     bool detenida = false;
@@ -104,13 +108,17 @@ bool puentePendiente(const Qdx& q);
 // The refusal of a bridge run while the batch is pending (CP850).
 std::string mensajePuentePendiente();
 
-// F_FICHEREN: writes the file of the declaration and lists it; true when
-// it was written.  False, with the message for row 23 (CP850) in `error`,
-// when it could not be: the list table held elsewhere, a number too wide
-// for its field (family, page and field named), a class without a form,
-// or the file not created (its name given).  Nothing is listed then.  A
-// bridge run whose first file finds the batch of an earlier run pending is
-// refused before it erases or writes anything (`detenida`).
+// F_FICHEREN: writes the file of the declaration; true when it was
+// written.  Written files are put in place and listed in groups (see
+// FormulariosPendientes): at the run's last declaration, when a group is
+// full, before a declaration that gets no file, and at terminaCorrida.
+// False, with the message for row 23 (CP850) in `error`, when it could not
+// be written: the list table held elsewhere, a number too wide for its
+// field (family, page and field named), a class without a form, or a file
+// not created or not put in place (its name given; the run stops).
+// Nothing is listed for it then.  A bridge run whose first file finds the
+// batch of an earlier run pending is refused before it erases or writes
+// anything (`detenida`).
 bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPagina& escritores,
                 std::string& error);
 

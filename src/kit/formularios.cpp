@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/cp850.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
 
@@ -25,37 +26,94 @@ bool esNombreFormulario(std::string_view n, std::string_view modelo, std::string
 
 bool guardaFormulario(const DosPaths& rutas, std::string_view dosPath, std::string_view bytes,
                       std::string& error) {
+    FormulariosPendientes uno;
+    std::string fallido;
+    return uno.anade(rutas, dosPath, bytes, {}, error) && uno.coloca({}, fallido, error);
+}
+
+FormulariosPendientes::~FormulariosPendientes() { descarta(0); }
+
+bool FormulariosPendientes::colocaEn(ListaFicheros& lista, int& listados, std::string& mensaje) {
+    if (cola_.empty()) return true;
+    std::string fallido, motivo;
+    if (coloca(
+            [&](const std::string& linea) {
+                lista.anade(linea);
+                ++listados;
+            },
+            fallido, motivo))
+        return true;
+    mensaje = cp("¡ NO SE PUEDE CREAR ") + fallido + " ! Pulse una tecla";
+    return false;
+}
+
+void FormulariosPendientes::descarta(std::size_t desde) {
+    for (std::size_t i = desde; i < cola_.size(); ++i) {
+        std::remove(cola_[i].tmp.c_str());
+        ::close(cola_[i].fd);
+    }
+    cola_.resize(std::min(desde, cola_.size()));
+}
+
+bool FormulariosPendientes::anade(const DosPaths& rutas, std::string_view dosPath, std::string_view bytes,
+                                  std::string linea, std::string& error) {
     const auto destino = rutas.resolve(dosPath);
     if (!destino) {
         error = "ruta no valida";
         return false;
     }
-    const std::string host = destino->string();
-    std::string tmp;
-    const int fd = createBeside(host, tmp);
-    if (fd < 0) {
+    Fichero f{-1, {}, destino->string(), std::string(dosPath), std::move(linea)};
+    f.fd = createBeside(f.destino, f.tmp);
+    if (f.fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    // A form file is written again from the return whenever it is lost, so
-    // it is not forced to disk: a batch of a thousand files stays fast.
-    // Renamed while still open: the open file holds the lock that keeps a
-    // start-up's cleaning away from it.
-    bool ok = pwriteFull(fd, bytes.data(), bytes.size(), 0);
-    int err = ok ? 0 : errno;
-    if (ok && std::rename(tmp.c_str(), host.c_str()) != 0) {
-        ok = false;
-        err = errno;
+    if (!pwriteFull(f.fd, bytes.data(), bytes.size(), 0)) {
+        error = std::strerror(errno);
+        std::remove(f.tmp.c_str());
+        ::close(f.fd);
+        return false;
     }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+    // The disk starts on this file's data now; coloca() then only waits
+    // for what is not yet written.
+    startWriteback(f.fd);
+    cola_.push_back(std::move(f));
+    return true;
+}
+
+bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>& colocado, std::string& fallido,
+                                   std::string& error) {
+    // The data of every file forced first, then the names: a name never
+    // stands for a file whose data may still be missing after a power loss.
+    // A single file puts its folder on disk at once; a group notes each
+    // folder and forces it once at the end.
+    std::vector<int> fds;
+    fds.reserve(cola_.size());
+    for (const Fichero& f : cola_) fds.push_back(f.fd);
+    const std::size_t forzados = syncDataTogether(fds.data(), fds.size());
+    const FolderSync carpeta = cola_.size() == 1 ? FolderSync::Now : FolderSync::Later;
+    for (std::size_t i = 0; i < cola_.size(); ++i) {
+        Fichero& f = cola_[i];
+        if (i == forzados || !renameSynced(f.tmp.c_str(), f.destino.c_str(), carpeta)) {
+            error = std::strerror(errno);
+            fallido = f.dosPath;
+            descarta(i);
+            cola_.clear();
+            return false;
+        }
+        ::close(f.fd);
+        f.fd = -1;
+        f.tmp.clear();
+        if (colocado) colocado(f.linea);
     }
-    if (!ok) {
-        std::remove(tmp.c_str());
-        error = std::strerror(err);
+    const std::string ultimo = cola_.empty() ? std::string() : cola_.back().dosPath;
+    cola_.clear();
+    if (carpeta == FolderSync::Later && !syncPendingFolders()) {
+        error = std::strerror(errno);
+        fallido = ultimo;
+        return false;
     }
-    return ok;
+    return true;
 }
 
 ListaFicheros::ListaFicheros(WorkAreas& db, const std::string& tabla, int area) : db_(db), area_(area) {

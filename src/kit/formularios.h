@@ -17,8 +17,10 @@
 //   // closed when `lista` goes, however the run ends
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dospath.h"
 #include "platform/workarea.h"
@@ -39,6 +41,53 @@ bool esNombreFormulario(std::string_view nombre, std::string_view modelo, std::s
 // words, CP850) when the path leads nowhere or the file cannot be written.
 bool guardaFormulario(const DosPaths& rutas, std::string_view dosPath, std::string_view bytes,
                       std::string& error);
+
+// The form files of one run, put in place together.  Each is written whole
+// to a new file beside its final name and kept open (its lock keeps a
+// start-up's cleaning away from it); coloca() forces all their data to
+// disk, renames each over its final name and forces each folder once.  A
+// power loss so leaves under a form file's name either the old file or the
+// whole new one, and a run of a thousand files waits for the disk once
+// per group instead of once per file.  Each file carries the line its run
+// lists once the file is in place.
+class ListaFicheros;
+
+class FormulariosPendientes {
+public:
+    // Files held open at once: a run flushes at this many.
+    static constexpr std::size_t kMaximo = 128;
+
+    FormulariosPendientes() = default;
+    ~FormulariosPendientes();  // the files never put in place are removed
+    FormulariosPendientes(const FormulariosPendientes&) = delete;
+    FormulariosPendientes& operator=(const FormulariosPendientes&) = delete;
+
+    // Writes `bytes` for the file at `dosPath` and queues it with `linea`.
+    // False, with the reason in `error` (plain words, CP850), when the path
+    // leads nowhere or the file cannot be written; nothing is queued then.
+    bool anade(const DosPaths& rutas, std::string_view dosPath, std::string_view bytes, std::string linea,
+               std::string& error);
+    // Puts every queued file in place, in the order queued, calling
+    // `colocado(linea)` for each once it is there.  Stops at the first that
+    // cannot be: false, with its DOS path in `fallido` and the reason in
+    // `error`; that one and the rest are removed.
+    bool coloca(const std::function<void(const std::string&)>& colocado, std::string& fallido,
+                std::string& error);
+    // The same for a run's list table: each file's line added to `lista`
+    // and counted in `listados`.  On a failure `mensaje` is the message of
+    // row 23 (CP850) naming the file.
+    bool colocaEn(ListaFicheros& lista, int& listados, std::string& mensaje);
+    std::size_t pendientes() const { return cola_.size(); }
+    bool lleno() const { return cola_.size() >= kMaximo; }
+
+private:
+    struct Fichero {
+        int fd;
+        std::string tmp, destino, dosPath, linea;
+    };
+    void descarta(std::size_t desde);
+    std::vector<Fichero> cola_;
+};
 
 // A list table open exclusive in its work area (kAreaListas) for a run.
 class ListaFicheros {

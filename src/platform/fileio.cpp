@@ -453,14 +453,47 @@ bool syncPendingFolders() {
     return ok;
 }
 
-bool renameIntoPlace(int fd, const char* tmp, const char* target, FolderSync folder) {
-    if (fsyncFull(fd) != 0) return false;
+void startWriteback(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
+std::size_t syncDataTogether(const int* fds, std::size_t n) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Every file's data written out and waited for first, all of them
+    // under way at once (startWriteback began most as they were written).
+    for (std::size_t i = 0; i < n; ++i)
+        (void)::sync_file_range(fds[i], 0, 0,
+                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+#endif
+    // On a local disk, one forcing of the file system for the whole group:
+    // the data are already out, so what is left is one journal commit.  A
+    // network folder forces its files one by one, not the whole share.
+    if (n > 1 && sharedPageCache(fds[0]) && ::syncfs(fds[0]) == 0) return n;
+    for (std::size_t i = 0; i < n; ++i) {
+        int r;
+        do r = ::fdatasync(fds[i]);
+        while (r != 0 && errno == EINTR);
+        if (r != 0) return i;
+    }
+    return n;
+}
+
+bool renameSynced(const char* tmp, const char* target, FolderSync folder) {
     if (::rename(tmp, target) != 0) return false;
     if (folder == FolderSync::Now) return syncFolderOf(target);
     FoldersPending& p = foldersPending();
     std::lock_guard<std::mutex> g(p.m);
     p.folders.insert(folderKey(target));
     return true;
+}
+
+bool renameIntoPlace(int fd, const char* tmp, const char* target, FolderSync folder) {
+    if (fsyncFull(fd) != 0) return false;
+    return renameSynced(tmp, target, folder);
 }
 
 bool readWholeFile(const std::filesystem::path& file, std::string& bytes) {

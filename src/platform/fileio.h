@@ -152,6 +152,22 @@ int removeStaleTemps(const std::filesystem::path& folder);
 enum class FolderSync { Now, Later };
 bool renameIntoPlace(int fd, const char* tmp, const char* target, FolderSync folder = FolderSync::Now);
 
+// Asks the system to start writing the file's data to disk now, without
+// waiting: a later forcing of the file then waits only for what is left.
+// Nothing happens where the system cannot.
+void startWriteback(int fd);
+
+// Forces the data of `n` open files to disk together (their contents and
+// what the file system needs to find them, as fdatasync does), waiting
+// for the disk once for the group where the system allows.  Answers how
+// many of them, from the first, were forced: `n` when all were; errno
+// tells why the next was not.
+std::size_t syncDataTogether(const int* fds, std::size_t n);
+
+// renameIntoPlace() for a file whose data are already forced to disk
+// (syncDataTogether): the rename and the folder only.
+bool renameSynced(const char* tmp, const char* target, FolderSync folder = FolderSync::Now);
+
 // Forces to disk the folder holding `path`: a file created, renamed or
 // removed there survives a power loss.  False on an error.
 bool syncFolderOf(const char* path);

@@ -87,6 +87,26 @@ void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d) {
     calculaPatrimonio(q, d.pat, static_cast<char>('0' + d.MDECLAR));
 }
 
+namespace {
+
+// Puts the run's queued files in place and lists each; false, with the
+// message of row 23 in `error`, when one cannot be.
+bool colocaPendientes(Qdx& q, CorridaPatrimonio& c, std::string& error) {
+    if (c.pendientes.pendientes() == 0 || !c.lista) return true;
+    const bool ok = c.pendientes.colocaEn(*c.lista, c.escritos, error);
+    q.db.select(kAreaLista);
+    return ok;
+}
+
+}  // namespace
+
+void terminaCorridaPatrimonio(Qdx& q, CorridaPatrimonio& c) {
+    std::string error;
+    if (!colocaPendientes(q, c, error)) avisoTecla(q, error);
+    c.lista.reset();
+    q.db.select(kAreaLista);
+}
+
 bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error) {
     Screen& s = q.con.screen;
     error.clear();
@@ -111,29 +131,31 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
     d.M_DISCO = discoPatrimonio(d);
     s.write(23, 4, "PREPARANDO -> " + d.M_DISCO);
 
+    // A member that gets no file puts the files queued before it in place
+    // first, as it stops the run; a file that cannot be put in place is
+    // what the user is told of then.
+    auto sinFichero = [&](std::string mensaje) {
+        q.db.select(kAreaLista);
+        if (colocaPendientes(q, c, error)) error = std::move(mensaje);
+        return false;
+    };
     std::string paginaEnCurso;
     std::string bytes;
     try {
         bytes = ficheroPatrimonio(q, d, &paginaEnCurso);
     } catch (const CampoNoCabe& e) {
-        q.db.select(kAreaLista);
-        error = cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") + paginaEnCurso +
-                " CAMPO NO CABE EN " + std::to_string(e.ancho) + " ! Pulse una tecla";
-        return false;
+        return sinFichero(cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") +
+                          paginaEnCurso + " CAMPO NO CABE EN " + std::to_string(e.ancho) + " ! Pulse una tecla");
     } catch (const std::logic_error&) {
-        q.db.select(kAreaLista);
-        error = cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") + paginaEnCurso +
-                " MAL FORMADA ! Pulse una tecla";
-        return false;
+        return sinFichero(cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") +
+                          paginaEnCurso + " MAL FORMADA ! Pulse una tecla");
     }
     std::string motivo;
-    if (!guardaFormulario(q.rutas, d.M_DISCO, bytes, motivo)) {
-        error = cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla";
-        return false;
-    }
-
-    c.lista->anade(d.M_DISCO);
-    if (c.MCANTIDEC >= c.MCANTIDAD - 1) c.lista.reset();
+    if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, d.M_DISCO, motivo))
+        return sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+    const bool ultima = c.MCANTIDEC >= c.MCANTIDAD - 1;
+    if ((ultima || c.pendientes.lleno()) && !colocaPendientes(q, c, error)) return false;
+    if (ultima) c.lista.reset();
     q.db.select(kAreaLista);
     return true;
 }

@@ -11,7 +11,7 @@
 // body is checked against the page's fixed length before the file is put
 // on disk, so a file of the wrong shape never reaches the agency's program.
 //
-// The file is built whole in memory and written by guardaFormulario into
+// The file is built whole in memory and written, with the run's others, into
 // \AEAT\714\ as "714NNN_d.PAT"; the list table holds its path.
 //
 //   CorridaPatrimonio c;              // the operation's run
@@ -45,6 +45,10 @@ struct CorridaPatrimonio {
     int MCANTIDEC = 0;           // files already written (the caller raises it)
     std::string M_COPIA = " ";   // "+": erase the files the previous run listed
     std::unique_ptr<ListaFicheros> lista;
+    // Files written and waiting to be put in place with their group; a run
+    // dropped half way removes them.
+    FormulariosPendientes pendientes;
+    int escritos = 0;            // files put in place and listed
 };
 
 // One member's wealth return as the writers read it.
@@ -119,10 +123,17 @@ std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::strin
 // into d.pat (both steps, as the file and the viewer need them).
 void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d);
 
-// F_FICHEPAT: writes the member's file and lists it; true when written.
-// False, with the message for row 23 (CP850) in `error`, when it could not
-// be: the list table held elsewhere, a field that does not fit, or the
-// file not created (no \AEAT\714\ on the drive).  Nothing is listed then.
+// F_FICHEPAT: writes the member's file; true when written.  Written files
+// are put in place and listed in groups (see FormulariosPendientes): at the
+// run's last file, when a group is full, before a member that gets no file,
+// and at terminaCorridaPatrimonio.  False, with the message for row 23
+// (CP850) in `error`, when it could not be written: the list table held
+// elsewhere, a field that does not fit, or a file not created or not put in
+// place (no \AEAT\714\ on the drive).  Nothing is listed for it then.
 bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error);
+
+// Ends a run, however it ended: files still queued go in place (one that
+// cannot is told on row 23) and the list table is closed.
+void terminaCorridaPatrimonio(Qdx& q, CorridaPatrimonio& c);
 
 }  // namespace qdx

@@ -1,5 +1,6 @@
 #include "wealth/impripat.h"
 
+#include <exception>
 #include <vector>
 
 #include "families/lista14.h"
@@ -152,6 +153,9 @@ Lote lotePatrimonios(CorridaPatrimonio& corrida) {
     };
     // INTERPAT is closed however the pass ended.
     lote.finEscritura = [&corrida](Qdx& q, EstadoLote&) {
+        // A run that ends before its counted last file puts its queued
+        // files in place here; one left by an error is dropped.
+        if (std::uncaught_exceptions() == 0) terminaCorridaPatrimonio(q, corrida);
         corrida.lista.reset();
         q.db.select(kAreaLista);
     };
@@ -245,7 +249,7 @@ void IMPDIRPA(Qdx& q) {
             limpiaMensaje(q);
             s.write(23, 4, "PREPARANDO PATRIMONIO INTERNET EN \\AEAT\\714\\ ...");
         }
-        corrida.lista.reset();
+        terminaCorridaPatrimonio(q, corrida);
     }
 
     const bool impresa = preguntaMarcar(q, "¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?", 53);

@@ -198,11 +198,16 @@ TEST_F(Marco, ClaseSSeEscribeComoOYClaseCSeRechaza) {
     std::string error;
     ASSERT_TRUE(F_FICHEREN(q, c, d, {}, error)) << error;
     EXPECT_EQ(d.MCLASE, "O");
-    EXPECT_TRUE(fs::exists(oficina.agencia() / "100007_1.REN"));
+    // Written and queued: not under its name until its group is placed.
+    EXPECT_FALSE(fs::exists(oficina.agencia() / "100007_1.REN"));
     c.MCANTIDEC = 1;
     DeclaracionRenta conjunta = declaracion(8, "0", "C");
     EXPECT_FALSE(F_FICHEREN(q, c, conjunta, {}, error));
+    EXPECT_NE(error.find("CLASE SIN IMPRESO"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(oficina.agencia() / "100008_0.REN"));
+    // The refused declaration put the file queued before it in place.
+    EXPECT_TRUE(fs::exists(oficina.agencia() / "100007_1.REN"));
+    EXPECT_EQ(c.escritos, 1);
     c.lista.reset();
     EXPECT_EQ(lista("INTERREN"), std::vector<std::string>{"\\AEAT\\100\\100007_1.REN"});
 }

@@ -383,13 +383,18 @@ TEST_F(Fichero714, CorridaListaYBorraSoloFormularios) {
     ASSERT_TRUE(F_FICHEPAT(q, c, d1, error)) << error;
     EXPECT_FALSE(fs::exists(agencia() / "714003_1.PAT"));
     EXPECT_TRUE(fs::exists(dir.dir() / "LISTA14.DBF"));
-    EXPECT_TRUE(fs::exists(agencia() / "714007_1.PAT"));
+    // Written, and put in place with the run's last file.
+    EXPECT_FALSE(fs::exists(agencia() / "714007_1.PAT"));
+    EXPECT_EQ(c.pendientes.pendientes(), 1u);
     ++c.MCANTIDEC;
     // Open while the run goes on: another station cannot take it.
     EXPECT_THROW(lista(), DbfError);
     DeclaracionPatrimonio d2 = declaracion(2);
     ASSERT_TRUE(F_FICHEPAT(q, c, d2, error)) << error;
     EXPECT_FALSE(c.lista);
+    EXPECT_TRUE(fs::exists(agencia() / "714007_1.PAT"));
+    EXPECT_TRUE(fs::exists(agencia() / "714007_2.PAT"));
+    EXPECT_EQ(c.escritos, 2);
     EXPECT_EQ(lista(), (std::vector<std::string>{"\\AEAT\\714\\714007_1.PAT", "\\AEAT\\714\\714007_2.PAT"}));
 }
 
