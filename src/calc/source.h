@@ -95,8 +95,15 @@ public:
     // may be left at 0).
     virtual void grupoClases(int family, int digit, std::vector<Elemento>& out) = 0;
 
+    // The same group without a copy where the tables keep it read: valid
+    // until the next call on these tables.
+    virtual const std::vector<Elemento>& grupoClasesLeido(int family, int digit) {
+        grupoClases(family, digit, leidoClases_);
+        return leidoClases_;
+    }
+
 private:
-    std::vector<Elemento> leido_;
+    std::vector<Elemento> leido_, leidoClases_;
 };
 
 // Tables held in memory: the fixtures of the tests and benchmarks.

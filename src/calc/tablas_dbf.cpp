@@ -155,7 +155,10 @@ void DbfCalcTables::anotaMiembro(const DbfTable* t, const DbfField& fDec, long r
 // foreign record there): the walk then decides.
 bool DbfCalcTables::miembrosDelGrupo(long regislis, int family) {
     if (asciiUpper(lista_.expresionOrden()) != "RENTANUM") return false;
-    if (lista_.grupoClave(std::to_string(family), a_->familia) == 0) return false;
+    // Whole records, from the file's mapping where there is one.
+    if (lista_.grupoClaveCabezas(lista_.orden(), std::to_string(family),
+                                 static_cast<size_t>(lista_.table().recordLength()), a_->familia) == 0)
+        return false;
     const auto& recnos = a_->familia.recnos;
     const auto desde = std::find(recnos.begin(), recnos.end(), static_cast<std::uint32_t>(regislis));
     if (desde == recnos.end()) return false;
@@ -249,13 +252,36 @@ const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
 }
 
 void DbfCalcTables::grupoClases(int family, int digit, std::vector<Elemento>& out) {
+    out = grupoClasesLeido(family, digit);
+}
+
+const std::vector<Elemento>& DbfCalcTables::grupoClasesLeido(int family, int digit) {
     // Straight from the class order's index, the area's order and position
     // left as they are; of each record only the fields up to VALORANT,
-    // those the wealth calculation reads, are brought in.
+    // those the wealth calculation reads, are brought in.  (Reading the
+    // whole family at once and splitting it by declarant brings in every
+    // other declarant's items too, and measures slower for one return.)
     preparaFormato(renta_.table());
     const std::string key = Num(family).str(3) + std::to_string(digit);
-    renta_.grupoClaveCabezas(ordenClases_, key, a_->formato.cabeza, a_->leidos);
-    pasaElementos(a_->leidos, 0, a_->leidos.size(), family, digit, out, false);
+    GrupoRegistros& g = a_->leidos;
+    renta_.grupoClaveCabezas(ordenClases_, key, a_->formato.cabeza, g);
+    // The same records, byte for byte, made into elements lately (the
+    // common items for the spouse after the declarant, the same return
+    // calculated again): those elements serve as they are.
+    for (Grupo& h : a_->clases)
+        if (h.formato == a_->versionFormato && h.family == family && h.digit == digit && h.recnos == g.recnos &&
+            h.bytes == g.bytes)
+            return h.elementos;
+    Grupo& h = a_->clases[a_->siguienteClases];
+    a_->siguienteClases = (a_->siguienteClases + 1) % a_->clases.size();
+    h.formato = 0;  // until made whole
+    h.family = family;
+    h.digit = digit;
+    pasaElementos(g, 0, g.size(), family, digit, h.elementos, false);
+    h.bytes = g.bytes;
+    h.recnos = g.recnos;
+    h.formato = a_->versionFormato;
+    return h.elementos;
 }
 
 // True when the area's order leads with the family number and the
@@ -342,15 +368,14 @@ DbfCalcTables::Crudo DbfCalcTables::leeCrudo(int family, int digit, Familia* f) 
     return Crudo{&f->registros, desde, hasta};
 }
 
-// Records desde..hasta of `g` into elements.
+// Records desde..hasta of `g` into elements, under the layout that
+// preparaFormato worked out for them.
 void DbfCalcTables::pasaElementos(const GrupoRegistros& g, size_t desde, size_t hasta, int family, int digit,
                                   std::vector<Elemento>& out, bool importes) {
     if (desde >= hasta) {
         out.clear();
         return;
     }
-    const DbfTable& t = renta_.table();
-    preparaFormato(t);
     const Formato& fm = a_->formato;
     const DbfField& fAp = fm.apartado;
     const DbfField& fTx = fm.texto;

@@ -8,6 +8,7 @@
 #include "calc/source.h"
 #include "platform/workarea.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -42,6 +43,7 @@ public:
     // Under the class order, read from its index without switching the
     // area to it.
     void grupoClases(int family, int digit, std::vector<Elemento>& out) override;
+    const std::vector<Elemento>& grupoClasesLeido(int family, int digit) override;
 
     // A LISTA14 record read once: its bytes and the table's fields.
     class Registro : public RegistroLista {
@@ -152,6 +154,11 @@ private:
         long familiaAnterior = -1;
         GrupoRegistros leidos;   // the RENTA14 records of the group being read
         Familia porDeclarante;   // the family under the order of the groups
+        // The last groups read under the class order, each with the bytes
+        // it was made from: a group read again whose records are those
+        // bytes takes its elements as they are.  Used in turn.
+        std::array<Grupo, 4> clases;
+        std::size_t siguienteClases = 0;
         Formato formato;
         std::uint64_t versionFormato = 0;  // raised whenever `formato` is worked out anew
     };

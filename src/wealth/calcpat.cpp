@@ -93,8 +93,8 @@ std::string primero(const RegistroLista& r, std::string_view campo) {
 // Adds the items of declarant `digito` at share `mul`, class by class in
 // key order; records with no class ("  ", first in the order) are passed
 // over.
-void sumaDeclarante(Patrimonio& p, CalcTables& t, int digito, const Num& mul, std::vector<Elemento>& grupo) {
-    t.grupoClases(p.fam().numero(), digito, grupo);
+void sumaDeclarante(Patrimonio& p, CalcTables& t, int digito, const Num& mul) {
+    const std::vector<Elemento>& grupo = t.grupoClasesLeido(p.fam().numero(), digito);
     p.M_MUL = mul;
     size_t i = 0;
     while (i < grupo.size()) {
@@ -191,10 +191,6 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
     // 2. Each digit's items, with half of the couple's common items for
     // the declarant and the spouse.
     const bool comunes = !p.fam().MMENUDECLA.empty() && p.fam().MMENUDECLA[0] == '0';
-    // One group's elements at a time, their storage kept from one
-    // calculation to the next of this thread: reading a group again
-    // overwrites the elements and their texts in place.
-    thread_local std::vector<Elemento> grupo;
     long miembro = 0;
     for (const char d : digits) {
         if (d < '1' || d > '8') continue;
@@ -208,8 +204,8 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
         const int comunidad = comunidadDeclaracion(t, p.fam().MREGISLIS, p.fam().numero(), std::string_view(&d, 1));
         p.MCATALAN = comunidad >= 1 && comunidad <= 17 ? comunidad : 0;
         p.discapacidad = comunidad == 10 && (discapacidad == '1' || discapacidad == '2' || discapacidad == '3');
-        if (comunes && (digito == 1 || digito == 2)) sumaDeclarante(p, t, 0, kMedio(), grupo);
-        sumaDeclarante(p, t, digito, Num(1), grupo);
+        if (comunes && (digito == 1 || digito == 2)) sumaDeclarante(p, t, 0, kMedio());
+        sumaDeclarante(p, t, digito, Num(1));
     }
     t.situaLista(miembro);
 

@@ -3,6 +3,8 @@
 // family record, and where the work areas are left.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixture.h"
 
 using namespace qdx;
@@ -165,6 +167,58 @@ TEST(TablasDbf, GruposLeidosDeNuevoEnCadaCalculo) {
     EXPECT_EQ(g1[0].texto.substr(0, 3), "UNO");
     EXPECT_EQ(g1[0].C(4), 1100);
     EXPECT_EQ(t.grupoLeido(7, 3).size(), 0u);
+}
+
+// A declarant's items by class are read again at each calculation: a new
+// value, text, class or deletion made since the last reading is seen, the
+// group untouched reads as before, and a group read after another one of
+// the same records gives its own items.
+TEST(TablasDbf, BienesPorClaseLeidosDeNuevo) {
+    MemTables m;
+    m.addLista(7, 0);
+    m.addBien(7, 1, "B ", n("20"), "PV");
+    m.addBien(7, 1, "A ", n("10"), "PH");
+    m.addBien(7, 0, "A ", n("30"), "PH");
+    m.addBien(7, 1, "C1", n("5"), "X");
+    TablasDbf td(m);
+    CalcTables& t = td.tablas();
+    auto resumen = [&](int digito) {
+        std::string s;
+        for (const Elemento& e : t.grupoClasesLeido(7, digito))
+            s += e.clave + e.texto.substr(0, 2) + std::to_string(e.valor) + ";";
+        return s;
+    };
+    t.inicio(true);
+    EXPECT_EQ(resumen(1), "A PH1000;B PV2000;C1X 500;");
+    EXPECT_EQ(resumen(0), "A PH3000;");
+    t.inicio(true);
+    EXPECT_EQ(resumen(1), "A PH1000;B PV2000;C1X 500;");
+
+    WorkArea& r = td.renta();
+    auto cambia = [&](std::uint32_t recno, const std::function<void()>& f) {
+        r.go(recno);
+        ASSERT_TRUE(r.bloqueoRegistro());
+        f();
+        r.unlock();
+    };
+    cambia(1, [&] { r.replace("VALOR", n("21.5")); });
+    t.inicio(true);
+    EXPECT_EQ(resumen(1), "A PH1000;B PV2150;C1X 500;");
+    cambia(2, [&] { r.replace("TEXTO", "PV"); });
+    t.inicio(true);
+    EXPECT_EQ(resumen(1), "A PV1000;B PV2150;C1X 500;");
+    cambia(4, [&] { r.replace("CLAVE", "A "); });
+    t.inicio(true);
+    EXPECT_EQ(resumen(0), "A PH3000;");
+    EXPECT_EQ(resumen(1), "A PV1000;A X 500;B PV2150;");
+    cambia(2, [&] { r.del(); });
+    t.inicio(true);
+    EXPECT_EQ(resumen(1), "A X 500;B PV2150;");
+    std::vector<Elemento> copia;
+    t.grupoClases(7, 1, copia);
+    ASSERT_EQ(copia.size(), 2u);
+    EXPECT_EQ(copia[1].valor, 2150);
+    EXPECT_EQ(resumen(2), "");
 }
 
 // The member record of a digit: the first visible one, in the order of
