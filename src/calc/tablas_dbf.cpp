@@ -228,11 +228,19 @@ const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
     const std::string_view bytes = c.bytes();
     // The same records, byte for byte, made into elements by an earlier
     // calculation of this thread: those elements serve as they are.
+    // Made from the same records of a reading still unchanged, they need
+    // no comparing.
     for (size_t j = usados_; j < a_->grupos.size(); ++j) {
         Grupo& h = a_->grupos[j];
-        if (h.family == family && h.digit == digit && h.formato == a_->versionFormato && h.bytes == bytes &&
-            std::equal(h.recnos.begin(), h.recnos.end(), c.recnos(), c.recnos() + (c.hasta - c.desde)) &&
-            h.recnos.size() == c.hasta - c.desde) {
+        if (h.family != family || h.digit != digit || h.formato != a_->versionFormato) continue;
+        const bool mismaLectura =
+            h.fuente != 0 && h.fuente == c.g->version && h.desde == c.desde && h.hasta == c.hasta;
+        if (mismaLectura ||
+            (h.bytes == bytes && h.recnos.size() == c.hasta - c.desde &&
+             std::equal(h.recnos.begin(), h.recnos.end(), c.recnos()))) {
+            h.fuente = c.g->version;
+            h.desde = c.desde;
+            h.hasta = c.hasta;
             std::swap(h, a_->grupos[usados_]);
             return a_->grupos[usados_++].elementos;
         }
@@ -242,11 +250,15 @@ const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
     g.family = family;
     g.digit = digit;
     g.formato = 0;
+    g.fuente = 0;
     // Counted in only once read: a failed reading leaves no half group.
     pasaElementos(*c.g, c.desde, c.hasta, family, digit, g.elementos, true);
     g.bytes.assign(bytes);
     g.recnos.assign(c.recnos(), c.recnos() + (c.hasta - c.desde));
     g.formato = a_->versionFormato;
+    g.fuente = c.g->version;
+    g.desde = c.desde;
+    g.hasta = c.hasta;
     ++usados_;
     return g.elementos;
 }

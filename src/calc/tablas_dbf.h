@@ -119,6 +119,10 @@ private:
         std::string bytes;
         std::vector<std::uint32_t> recnos;
         std::uint64_t formato = 0;
+        // The reading they came from (GrupoRegistros::version; 0 none) and
+        // where in it: while it reads the same, so do they.
+        std::uint64_t fuente = 0;
+        std::size_t desde = 0, hasta = 0;
     };
 
     WorkArea& lista_;

@@ -568,6 +568,19 @@ void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::str
     held.assign(n, 0);
     if (n == 0) return;
     DataLock reading(*this, F_RDLCK);
+    // On a local disk each record is copied from the mapping into its
+    // place; a record whose last byte reads as zero may lie past the
+    // file's end (see fromView), and then the whole list is read from the
+    // file as below, which tells a short record from a whole one.
+    if (view_.mapped() &&
+        view_.gatherNumbered(buf.data(), size_t(hdrLen_), len, len, recnos.data(), n)) {
+        bool whole = true;
+        for (size_t i = 0; i < n; ++i) whole &= buf[i * len + len - 1] != '\0';
+        if (whole) {
+            held.assign(n, 1);
+            return;
+        }
+    }
     auto readRun = [&](char* to, size_t bytes, std::uint32_t first) {
         // Reads what the file holds of the run; a short read is its end.
         ssize_t got = preadFull(fd_, to, bytes, off_t(hdrLen_) + off_t(first - 1) * recLen_);
@@ -651,6 +664,17 @@ void DbfTable::readRecordHeadList(const std::vector<std::uint32_t>& recnos, std:
         for (size_t i = 1; i < n; ++i) std::memmove(buf.data() + i * head, buf.data() + i * len, head);
         buf.resize(n * head);
     }
+}
+
+bool DbfTable::sameRecords(const std::vector<std::uint32_t>& recnos, std::string_view bytes) const {
+    const size_t len = size_t(recLen_), n = recnos.size();
+    if (!view_.mapped() || bytes.size() != n * len) return false;
+    // Records read whole end in a byte that is never zero (see fromView):
+    // equal to them, the mapping's bytes lie inside the file.
+    for (size_t i = 0; i < n; ++i)
+        if (bytes[i * len + len - 1] == '\0') return false;
+    DataLock reading(*this, F_RDLCK);
+    return view_.equalNumbered(bytes.data(), size_t(hdrLen_), len, len, recnos.data(), n);
 }
 
 void DbfTable::writeRecord(std::uint32_t recno, std::string_view rec) {

@@ -204,6 +204,11 @@ public:
     // taken from the mapping and the rest of each record is never copied.
     void readRecordHeadList(const std::vector<std::uint32_t>& recnos, std::size_t head, std::string& buf,
                             std::vector<std::uint8_t>& held) const;
+    // Whether the file holds these records now, whole and byte for byte as
+    // `bytes` holds them one after another (as readRecordList would read
+    // them), checked without copying them.  False when that cannot be told
+    // so cheaply (a network folder): the caller then reads them.
+    bool sameRecords(const std::vector<std::uint32_t>& recnos, std::string_view bytes) const;
     // Writes a whole record, or some of its bytes; the station holds the
     // record's lock (see holdsLock).
     void writeRecord(std::uint32_t recno, std::string_view rec);

@@ -229,6 +229,55 @@ bool SharedView::gather(void* dst, std::size_t off, std::size_t stride, std::siz
     return true;
 }
 
+bool SharedView::numberedInside(std::size_t off, std::size_t stride, std::size_t n, const std::uint32_t* recnos,
+                                std::size_t count) const {
+    if (!base_ || n > stride || off > len_) return false;
+    const std::size_t room = len_ - off;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t r = recnos[i];
+        if (r == 0 || n > room || std::size_t(r - 1) > (room - n) / stride) return false;
+    }
+    return true;
+}
+
+bool SharedView::equalNumbered(const void* with, std::size_t off, std::size_t stride, std::size_t n,
+                               const std::uint32_t* recnos, std::size_t count) const {
+    if (count == 0) return true;
+    if (!numberedInside(off, stride, n, recnos, count)) return false;
+    sigjmp_buf back;
+    if (sigsetjmp(back, 0) != 0) return false;
+    tViewRead = &back;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const auto* mine = static_cast<const unsigned char*>(with);
+    const unsigned char* in = base_ + off;
+    bool equal = true;
+    for (std::size_t i = 0; equal && i < count; ++i, mine += n)
+        equal = std::memcmp(mine, in + std::size_t(recnos[i] - 1) * stride, n) == 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    tViewRead = nullptr;
+    return equal;
+}
+
+bool SharedView::gatherNumbered(void* dst, std::size_t off, std::size_t stride, std::size_t n,
+                                const std::uint32_t* recnos, std::size_t count) const {
+    if (count == 0) return true;
+    if (!numberedInside(off, stride, n, recnos, count)) return false;
+    sigjmp_buf back;
+    if (sigsetjmp(back, 0) != 0) return false;
+    tViewRead = &back;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    auto* out = static_cast<unsigned char*>(dst);
+    const unsigned char* in = base_ + off;
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < count; ++i, out += n) {
+        if (i + kAhead < count) __builtin_prefetch(in + std::size_t(recnos[i + kAhead] - 1) * stride);
+        std::memcpy(out, in + std::size_t(recnos[i] - 1) * stride, n);
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    tViewRead = nullptr;
+    return true;
+}
+
 namespace {
 
 constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

@@ -79,8 +79,20 @@ public:
     // page cache, as a pwrite would, without the system call.  False when
     // the bytes are no longer in the file (part of them may be stored).
     bool put(std::size_t off, const void* src, std::size_t n);
+    // The same for records of `n` bytes, `stride` bytes each from `off`,
+    // numbered from 1: record recnos[i] into the i-th place of `dst`.  False
+    // when any of them lies outside the view or no longer in the file.
+    bool gatherNumbered(void* dst, std::size_t off, std::size_t stride, std::size_t n, const std::uint32_t* recnos,
+                        std::size_t count) const;
+    // Whether those records hold, byte for byte, what `with` holds (laid
+    // out as gatherNumbered lays them).  False also when any of them lies
+    // outside the view or no longer in the file.
+    bool equalNumbered(const void* with, std::size_t off, std::size_t stride, std::size_t n,
+                       const std::uint32_t* recnos, std::size_t count) const;
 
 private:
+    bool numberedInside(std::size_t off, std::size_t stride, std::size_t n, const std::uint32_t* recnos,
+                        std::size_t count) const;
     const unsigned char* base_ = nullptr;
     std::size_t len_ = 0;
     bool writable_ = false;

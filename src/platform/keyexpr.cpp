@@ -175,7 +175,7 @@ std::string_view fieldView(std::string_view record, std::size_t off, std::size_t
     return record.substr(off, std::min(len, record.size() - off));
 }
 
-void evalParts(const std::vector<Node>& parts, std::string_view record, std::string& out) {
+void evalParts(std::span<const Node> parts, std::string_view record, std::string& out) {
     for (const Node& n : parts) {
         switch (n.kind) {
         case Node::Kind::Field:
@@ -488,6 +488,18 @@ std::string KeyExpr::eval(std::string_view record) const {
     out.reserve(width_);
     evalParts(nodes_, record, out);
     return out;
+}
+
+void KeyExpr::evalPrefix(std::string_view record, std::size_t n, std::string& out) const {
+    out.clear();
+    if (type_ == KeyType::Numeric) {
+        out = eval(record);
+        return;
+    }
+    for (const Node& part : nodes_) {
+        if (out.size() >= n) break;
+        evalParts(std::span<const Node>(&part, 1), record, out);
+    }
 }
 
 std::string KeyExpr::numericKey(const Num& value) const {

@@ -70,6 +70,10 @@ public:
     // The key of a record (the whole record, deletion mark included).  A
     // record shorter than the layout reads as blanks where it is missing.
     std::string eval(std::string_view record) const;
+    // The key's first `n` bytes at least (the whole key when shorter) into
+    // `out`, whose storage is reused: the parts past them are not worked
+    // out.  For checking which records a key prefix still holds.
+    void evalPrefix(std::string_view record, std::size_t n, std::string& out) const;
     // How many bytes from the start of a record the expression reads: a
     // record cut after them has the same key.
     std::size_t recordBytes() const;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -339,34 +340,60 @@ bool WorkArea::seekKey(std::string_view key) {
     return false;
 }
 
+namespace {
+
+// Numbers the contents grupoClave leaves in a GrupoRegistros: a new one
+// each time they change, never the same for two contents.
+std::atomic<std::uint64_t> gVersionGrupo{0};
+
+}  // namespace
+
 std::size_t WorkArea::grupoClave(std::string_view key, GrupoRegistros& out) {
     need();
-    out.recnos.clear();
-    out.recLen = size_t(table_->recordLength());
+    const size_t len = size_t(table_->recordLength());
     NdxFile* ix = searchIndex();
     std::string numeric;
     if (ix->keyType() == KeyType::Numeric) {
         numeric = ix->expr().numericKey(Num::val(key));
         key = numeric;
     }
-    std::vector<std::uint32_t>& recnos = out.recnos;
+    std::vector<std::uint32_t>& recnos = recnosGrupo_;
     onIndex(size_t(order_ - 1), [&] { return ix->collect(key, recnos); });
-    table_->readRecordList(recnos, out.bytes, held_);
+    // The same records as `out` holds, and the table holds them byte for
+    // byte as `out` does: what a reading would bring is there already.
+    // Else they are read.
+    const bool same = out.version != 0 && out.recLen == len && out.recnos == recnos &&
+                      table_->sameRecords(recnos, out.bytes);
+    if (!same) {
+        out.version = 0;  // until whole again
+        out.recLen = len;
+        out.recnos.swap(recnos);
+        table_->readRecordList(out.recnos, out.bytes, held_);
+    } else {
+        held_.assign(out.recnos.size(), 1);
+    }
     // Keep the records that are there, visible, and still under the key
     // (the record is read after the index: another station may have moved
     // it to another key in between); the others are squeezed out in place.
-    const size_t len = out.recLen;
+    // Only the key's first key.size() bytes are worked out for that.
+    const KeyExpr& expr = ix->expr();
+    std::string& clave = claveGrupo_;
+    std::vector<std::uint32_t>& kept_recnos = out.recnos;
     size_t kept = 0;
-    for (size_t i = 0; i < recnos.size(); ++i) {
+    for (size_t i = 0; i < kept_recnos.size(); ++i) {
         if (!held_[i]) continue;
         std::string_view rec(out.bytes.data() + i * len, len);
         if (hiding() && rec[0] == '*') continue;
-        if (ix->keyOf(rec).compare(0, key.size(), key) != 0) continue;
+        expr.evalPrefix(rec, key.size(), clave);
+        if (clave.compare(0, key.size(), key) != 0) continue;
         if (kept != i) std::memmove(out.bytes.data() + kept * len, rec.data(), len);
-        recnos[kept++] = recnos[i];
+        kept_recnos[kept++] = kept_recnos[i];
     }
-    recnos.resize(kept);
-    out.bytes.resize(kept * len);
+    if (!same || kept != kept_recnos.size()) {
+        kept_recnos.resize(kept);
+        out.bytes.resize(kept * len);
+        out.version = ++gVersionGrupo;
+    }
     return out.recnos.size();
 }
 
@@ -375,6 +402,7 @@ std::size_t WorkArea::grupoClaveCabezas(int orden, std::string_view key, std::si
     if (orden < 1 || orden > int(indexes_.size()))
         throw DbfError(DbfErrc::NoField, table_->path(),
                        "B\xA3squeda sin \xA1ndice en " + baseName(table_->path()));
+    out.version = 0;  // until whole again
     out.recnos.clear();
     NdxFile* ix = &indexes_[size_t(orden - 1)];
     const size_t len = std::min(size_t(table_->recordLength()), std::max(head, ix->expr().recordBytes()));
@@ -410,6 +438,7 @@ std::size_t WorkArea::grupoClaveCabezas(int orden, std::string_view key, std::si
     }
     recnos.resize(kept);
     out.bytes.resize(kept * len);
+    out.version = ++gVersionGrupo;
     return out.recnos.size();
 }
 

@@ -54,6 +54,10 @@ struct GrupoRegistros {
     std::vector<std::uint32_t> recnos;
     std::string bytes;  // the records one after another, recLen bytes each
     std::size_t recLen = 0;
+    // Set by grupoClave: a number that changes whenever the records or
+    // their bytes change, never the same for two different contents (0:
+    // none yet).  Equal numbers mean the same records, byte for byte.
+    std::uint64_t version = 0;
     std::size_t size() const { return recnos.size(); }
     bool empty() const { return recnos.empty(); }
     // The raw bytes of the i-th record (deletion mark first).
@@ -309,6 +313,8 @@ private:
     std::vector<NdxFile> indexes_;
     NdxCursor cursor_;
     std::vector<std::uint8_t> held_;  // scratch of grupoClave
+    std::string claveGrupo_;          // scratch of grupoClave: a record's key
+    std::vector<std::uint32_t> recnosGrupo_;  // scratch of grupoClave: the index's numbers
     int order_ = 0;
 };
 

@@ -59,6 +59,14 @@ TEST(KeyExpr, EvaluatesTheKeyFormsOfTheSystem) {
         EXPECT_EQ(e.eval(rec), c.key) << c.expr;
         EXPECT_EQ(e.width(), c.key.size()) << c.expr;
         EXPECT_EQ(e.type(), KeyType::Character) << c.expr;
+        // A prefix of the key, at least as long as asked (or the whole key),
+        // in a buffer that held another key before.
+        std::string p = "sobrante";
+        for (std::size_t n = 0; n <= c.key.size() + 1; ++n) {
+            e.evalPrefix(rec, n, p);
+            EXPECT_GE(p.size(), std::min(n, c.key.size())) << c.expr << " n=" << n;
+            EXPECT_TRUE(c.key.starts_with(p)) << c.expr << " n=" << n << " \"" << p << "\"";
+        }
     }
 }
 

@@ -595,6 +595,51 @@ TEST_F(Areas, OtherStationsChangesSeenByNextGroupRead) {
     EXPECT_EQ(other.wait(), 0);
 }
 
+// A group read again over records that did not change keeps its bytes
+// and its version; a change of a field outside the key (another station's
+// write, which leaves the index alone) and the deleted switch are seen,
+// each with a new version.
+TEST_F(Areas, GroupReadAgainKeepsItsVersionUntilItsRecordsChange) {
+    makeTable({{5, 1, "A ", "uno", false}, {5, 1, "B ", "dos", true}, {6, 1, "A ", "tres", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    db.hideDeleted = false;
+    GrupoRegistros g;
+    ASSERT_EQ(w.grupoClave("  51", g), 2u);
+    const std::uint64_t v1 = g.version;
+    EXPECT_NE(v1, 0u);
+    ASSERT_EQ(w.grupoClave("  51", g), 2u);
+    EXPECT_EQ(g.version, v1);
+    db.hideDeleted = true;
+    ASSERT_EQ(w.grupoClave("  51", g), 1u);
+    EXPECT_EQ(g.recnos, (std::vector<std::uint32_t>{1}));
+    const std::uint64_t v2 = g.version;
+    EXPECT_NE(v2, v1);
+    Station other([this](int in, int out) {
+        WorkAreas o;
+        WorkArea& a = o.use(1, "RENTA14");
+        a.setIndexes(kIndexes);
+        Station::next(in);
+        a.go(1);
+        a.bloqueoRegistro();
+        a.replace("TEXTO", "otro");
+        a.unlock();
+        Station::answer(out, '1');
+    });
+    ASSERT_EQ(other.ask("g"), '1');
+    ASSERT_EQ(w.grupoClave("  51", g), 1u);
+    EXPECT_NE(g.version, v2);
+    EXPECT_EQ(g.record(0).substr(7, 10), "otro      ");
+    w.go(1);
+    EXPECT_EQ(g.record(0), w.record());
+    db.hideDeleted = false;
+    ASSERT_EQ(w.grupoClave("  51", g), 2u);
+    EXPECT_EQ(g.recnos, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(g.record(1).substr(7, 3), "dos");
+    EXPECT_EQ(other.wait(), 0);
+}
+
 // Appending from a table of another layout: fields matched by name, the
 // others dropped or left blank, deleted source records left out.
 TEST_F(Areas, AppendFromAnotherLayout) {
