@@ -185,6 +185,8 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
     }
 
     WorkArea& r = q.db.select(kAreaRenta14);
+    // The class as stored, for the record written below.
+    const std::string clave = F_ADAPPA(e.MCLAVE);
     if (nuevo) {
         if (elementoAnulado(e)) {
             e.guardado = Guardado::Descartado;
@@ -196,9 +198,18 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
             e.MELEMENTO = 0;
             return true;
         }
-        if (!ADDREC(q.db, q.con.keyboard, kEsperaSinLimite)) return false;
+        // A new element is appended holding its keys, text and value.
+        if (!ADDREC(q.db, q.con.keyboard,
+                    {{"RENTANUM", q.familia.MNUMERO},
+                     {"DECLANUM", Num::val(e.MDECLAR)},
+                     {"ELEMENTO", numero},
+                     {"APARTADO", padRight(e.MAPARTADO, 2)},
+                     {"CLAVE", padRight(clave, 2)},
+                     {"TEXTO", e.MTEXTO},
+                     {"VALOR", e.MVALOR}},
+                    kEsperaSinLimite))
+            return false;
         e.MNUEVOELE = numero;
-        r.replace({{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", Num::val(e.MDECLAR)}, {"ELEMENTO", numero}});
         if (e.MREGIS == 0) e.MREGIS = r.numeroRegistro();
         e.MREGISELE = r.numeroRegistro();
         e.MELEMENTO = numero;
@@ -206,13 +217,12 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
     } else {
         r.go(e.MREGISELE);
         if (!RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) return false;
+        r.replace({{"APARTADO", padRight(e.MAPARTADO, 2)},
+                   {"CLAVE", padRight(clave, 2)},
+                   {"TEXTO", e.MTEXTO},
+                   {"VALOR", e.MVALOR}});
     }
-
-    e.MCLAVE = F_ADAPPA(e.MCLAVE);
-    r.replace({{"APARTADO", padRight(e.MAPARTADO, 2)},
-               {"CLAVE", padRight(e.MCLAVE, 2)},
-               {"TEXTO", e.MTEXTO},
-               {"VALOR", e.MVALOR}});
+    e.MCLAVE = clave;
     std::vector<Num> importes(e.A_ELEMENTO.begin(), e.A_ELEMENTO.begin() + std::min<std::size_t>(e.A_ELEMENTO.size(), static_cast<std::size_t>(std::max(n, 0))));
     if (first == kPrimerImporte) {
         escribeImportes(r, importes);

@@ -123,8 +123,7 @@ void escribeConyuge(WorkArea& l, const std::string& cla, const std::string& dni,
 bool miembro(Qdx& q, WorkArea& l, int declanum) {
     q.db.select(l.number());
     if (lista::recuperaMiembro(q.db, q.con.keyboard, q.familia.MREGISLIS, declanum) != 0) return false;
-    ADDREC(q.db, q.con.keyboard, 0);
-    l.replace({{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", declanum}});
+    ADDREC(q.db, q.con.keyboard, {{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", declanum}}, 0);
     return true;
 }
 
@@ -561,11 +560,10 @@ bool asignaNumero(Qdx& q, Caratula& c) {
 
         q.familia.MNUMERO = numero;
         q.db.select(kAreaLista);
-        ADDREC(q.db, q.con.keyboard, 0);
         // Reserved as the family prompt reserves: the mark, backed by the
-        // reservation lock.
+        // reservation lock, taken before the record appears with the mark.
         tomaReserva(l, int(numero.toLong()));
-        l.replace({{"RENTANUM", numero}, {"DECLANUM", 0}, {"CARACTER", "R "}});
+        ADDREC(q.db, q.con.keyboard, {{"RENTANUM", numero}, {"DECLANUM", 0}, {"CARACTER", "R "}}, 0);
         q.familia.MREGISLIS = l.numeroRegistro();
         t.unlock();
         c.rechazo.clear();

@@ -80,16 +80,17 @@ void guarda(Qdx& q, int digito, const CuentaBanco& c) {
         }
         return;
     }
+    const std::string texto = c.texto();
+    const FieldAssign valores[] = {{"RENTANUM", familia},
+                                   {"CLAVE", kClaveCuentaBanco},
+                                   {"DECLANUM", digito},
+                                   {"TEXTO", texto}};
     if (reg != 0) {
         if (!RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) return;
-    } else if (!ADDREC(q.db, q.con.keyboard, kEsperaSinLimite)) {
+        r.replace(valores);
+    } else if (!ADDREC(q.db, q.con.keyboard, valores, kEsperaSinLimite)) {
         return;
     }
-    const std::string texto = c.texto();
-    r.replace({{"RENTANUM", familia},
-               {"CLAVE", kClaveCuentaBanco},
-               {"DECLANUM", digito},
-               {"TEXTO", texto}});
     r.unlock();
 }
 

@@ -141,8 +141,8 @@ void ListaFicheros::vacia() { area().zap(); }
 
 void ListaFicheros::anade(std::string_view texto) {
     WorkArea& a = area();
-    if (!a.appendBlank()) throw DbfError(DbfErrc::Io, a.table().path(), "No se puede ampliar " + a.nombreArea());
-    a.replace("TEXTO", texto);
+    if (!a.appendFilled({{"TEXTO", texto}}))
+        throw DbfError(DbfErrc::Io, a.table().path(), "No se puede ampliar " + a.nombreArea());
     a.unlock();
 }
 

@@ -303,8 +303,7 @@ public:
             valores.emplace_back("ELEDECLAR0", eledeclar0);
             valores.emplace_back("PATIMPRES0", patimpres0);
         }
-        if (!a.appendBlank()) throw DbfError(DbfErrc::Io, a.table().path(), "No se puede ampliar ALFAB");
-        a.replace(valores);
+        if (!a.appendFilled(valores)) throw DbfError(DbfErrc::Io, a.table().path(), "No se puede ampliar ALFAB");
     }
 
     // The rows in order of name and declarant digit, from a fresh index.

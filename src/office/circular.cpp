@@ -99,8 +99,8 @@ public:
     void carga(const std::vector<std::string>& lineas) {
         WorkArea& a = area();
         for (const std::string& l : lineas) {
-            if (!a.appendBlank()) throw DbfError(DbfErrc::Io, a.table().path(), "No se puede ampliar RENCIRCU");
-            a.replace("TEXTO", l);
+            if (!a.appendFilled({{"TEXTO", l}}))
+                throw DbfError(DbfErrc::Io, a.table().path(), "No se puede ampliar RENCIRCU");
         }
     }
     // The lines as loaded, in record order.

@@ -105,9 +105,14 @@ void guardaFactura(Qdx& q, int familia, int digito, Factura& f) {
             }
         } else {
             if (vacio) return;
-            ADDREC(q.db, q.con.keyboard, kEsperaSinLimite);
-            r.replace({{"RENTANUM", familia}, {"CLAVE", clave}, {"DECLANUM", digito}});
+            // A new line is appended holding all it stores.
+            std::vector<FieldAssign> valores = {
+                {"RENTANUM", familia}, {"CLAVE", clave}, {"DECLANUM", digito}, {"TEXTO", texto}};
+            if (valor) valores.emplace_back("VALOR", *valor);
+            ADDREC(q.db, q.con.keyboard, valores, kEsperaSinLimite);
             registro = r.numeroRegistro();
+            r.unlock();
+            return;
         }
         r.replace("TEXTO", texto);
         if (valor) r.replace("VALOR", *valor);

@@ -441,9 +441,12 @@ struct NdxFile::Impl {
     // read of the header; when its change counter is the one our cached
     // pages belong to and no write is marked in progress, the read runs on
     // the cached pages alone.  Why that answer is as fresh as a locked one:
-    //  - A writer holds the exclusive lock, marks the header "write in
-    //    progress" before it changes any page, and clears the mark in the
-    //    same header write that raises the counter, after its last page.
+    //  - A writer holds the exclusive lock and raises the counter in its
+    //    last header write, after its last page; a change of several pages
+    //    marks the header "write in progress" before it changes any of
+    //    them and clears the mark in that last write.  (An append of one
+    //    page needs no mark; a writer dead before its last write leaves
+    //    at most one entry more under the old counter: see writing().)
     //    Counters never come back (a rebuilt file continues its old
     //    counter), so one counter value names one tree.
     //  - Our cached pages were read under the shared lock while the counter

@@ -26,8 +26,11 @@
 // mismatch or damage throws NdxError with code NeedsRebuild, which the
 // caller answers by building the index again (NdxFile::create, or
 // rebuild() of the open file).  A writer
-// that dies half-way leaves the header marked, and the next operation of
-// any station reports NeedsRebuild as well.
+// that dies half-way through a change of several pages leaves the header
+// marked, and the next operation of any station reports NeedsRebuild as
+// well.  An append that adds one entry to one leaf is committed by its
+// header write alone; one that dies before it leaves the index behind the
+// table's count (below).
 //
 // A table write and the index update that follows it are two writes of two
 // files; a station may die between them.  Either way the next open sees it:

@@ -249,12 +249,13 @@ void F_TRASPASA(Qdx& q, EntradaPatrimonio& op) {
         const std::string texto = textoDeFila(d, f);
         if (f.registro == 0) {
             if (isBlank(texto)) continue;
-            ADDREC(q.db, q.con.keyboard, kSinLimite);
-            renta.replace({{"RENTANUM", familia},
-                           {"CLAVE", op.MCLAVE},
-                           {"DECLANUM", declarante},
-                           {"TEXTO", texto},
-                           {"VALOR", f.valor}});
+            ADDREC(q.db, q.con.keyboard,
+                   {{"RENTANUM", familia},
+                    {"CLAVE", op.MCLAVE},
+                    {"DECLANUM", declarante},
+                    {"TEXTO", texto},
+                    {"VALOR", f.valor}},
+                   kSinLimite);
             renta.unlock();
             continue;
         }

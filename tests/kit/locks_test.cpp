@@ -147,6 +147,33 @@ TEST_F(LockHelpers, AddrecLeavesTheNewRecordCurrentAndLocked) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A record whose values are known before it is appended: while another
+// station holds the table lock nothing is appended; once it is free the
+// record appears holding its values, current and locked.
+TEST_F(LockHelpers, AddrecWithValuesAppendsTheFilledRecordOnceTheTableIsFree) {
+    qdxtest::Station holder([this](int in, int out) {
+        auto t = qdx::DbfTable::open(table_);
+        qdxtest::Station::answer(out, t->lockTable() ? '1' : '0');
+        qdxtest::Station::next(in);
+    });
+    ASSERT_EQ(holder.receive(), '1');
+    qdx::HeadlessFrontend fe;
+    qdx::Console con(fe);
+    qdx::WorkAreas db;
+    db.use(2, table_);
+    EXPECT_FALSE(qdx::ADDREC(db, con.keyboard, {{"CLAVE", "ZZ"}, {"TEXTO", "dos"}}, 0.5));
+    EXPECT_EQ(db.selected().recCount(), 1u);
+    holder.send('g');
+    EXPECT_EQ(holder.wait(), 0);
+    ASSERT_TRUE(qdx::ADDREC(db, con.keyboard, {{"CLAVE", "ZZ"}, {"TEXTO", "dos"}}));
+    qdx::WorkArea& w = db.selected();
+    EXPECT_EQ(w.numeroRegistro(), 2u);
+    EXPECT_TRUE(w.table().holdsLock(2));
+    std::string rec;
+    ASSERT_TRUE(w.table().readRecord(2, rec));
+    EXPECT_EQ(rec, " ZZdos" + std::string(17, ' '));
+}
+
 }  // namespace
 
 // ---- Semaphores -------------------------------------------------------------
