@@ -470,7 +470,7 @@ struct NdxFile::Impl {
         std::uint8_t buf[kHeaderBytes];
         // The header through a mapping of page 0 when there is one: the
         // same page cache a pread reads, without the system call.
-        if (!viewTried) {
+        if (!view.mapped() && !viewTried) {
             viewTried = true;
             (void)view.map(fd, kPage);
         }
@@ -545,8 +545,10 @@ struct NdxFile::Impl {
         if (!lockFreeReads) return false;
         if (!view.writable() && !writeViewTried) {
             writeViewTried = true;
-            viewTried = true;  // replaces the read-only view, if one was made
+            // Replaces the read-only view, if one was made.  Refused (a file
+            // still shorter than a page), the reads may map it later.
             (void)view.mapWritable(fd, kPage);
+            viewTried = view.mapped();
         }
         return view.writable();
     }
