@@ -8,6 +8,7 @@
 #include "kit/areas.h"
 #include "registros/clases.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -374,6 +375,38 @@ private:
     WorkArea& area_;
 };
 
+// The run's tables as the wealth steps read them, LISTA14 put where a step
+// leaves it only when the area's position is looked at (before the step
+// between the two passes, and at the end): the first pass's placing, which
+// the second pass's replaces, takes no seek.
+class ListaAlFinal : public CalcTables {
+public:
+    explicit ListaAlFinal(CalcTables& t) : t_(t) {}
+    void inicio(bool acumulacion) override { t_.inicio(acumulacion); }
+    long buscaMiembro(long regislis, int family, int digit) override {
+        return t_.buscaMiembro(regislis, family, digit);
+    }
+    const RegistroLista& lista(long recno) override { return t_.lista(recno); }
+    void situaLista(long recno) override { pendiente_ = recno; }
+    void grupo(int family, int digit, std::vector<Elemento>& out) override { t_.grupo(family, digit, out); }
+    const std::vector<Elemento>& grupoLeido(int family, int digit) override { return t_.grupoLeido(family, digit); }
+    void grupoClases(int family, int digit, std::vector<Elemento>& out) override {
+        t_.grupoClases(family, digit, out);
+    }
+    const std::vector<Elemento>& grupoClasesLeido(int family, int digit) override {
+        return t_.grupoClasesLeido(family, digit);
+    }
+    // LISTA14 where the last step left it.
+    void situa() {
+        if (pendiente_) t_.situaLista(*pendiente_);
+        pendiente_.reset();
+    }
+
+private:
+    CalcTables& t_;
+    std::optional<long> pendiente_;
+};
+
 // The wealth calculation on the run's tables: the caller values from the
 // run, the items read under RENTA14's class order, RENTA14 in its first
 // order and area 5 selected at the end.
@@ -381,7 +414,7 @@ class CalculoPatrimonio {
 public:
     CalculoPatrimonio(Qdx& q, Patrimonio& p)
         : q_(q), orden_(q.db.area(kAreaRenta14)),
-          tablas_(q.db.area(kAreaLista), q.db.area(kAreaRenta14), kOrdenPatrimonio) {
+          tablas_(q.db.area(kAreaLista), q.db.area(kAreaRenta14), kOrdenPatrimonio), pasos_(tablas_) {
         p.familia = &q.familia;
         p.MPATOBLBIE = q.MPATOBLBIE;
         p.MPATDEDGEN = q.MPATDEDGEN;
@@ -393,12 +426,13 @@ public:
     CalculoPatrimonio(const CalculoPatrimonio&) = delete;
     CalculoPatrimonio& operator=(const CalculoPatrimonio&) = delete;
 
-    CalcTables& tablas() { return tablas_; }
+    ListaAlFinal& tablas() { return pasos_; }
 
 private:
     Qdx& q_;
     PrimerOrden orden_;
     DbfCalcTables tablas_;
+    ListaAlFinal pasos_;
 };
 
 }  // namespace
@@ -409,17 +443,20 @@ void calculaPatrimonio(Qdx& q, Patrimonio& p, char digito, const std::function<v
     p.MDECLAR = std::string(1, digito);
     F_QDXCALPA(p, c.tablas(), p.MDECLAR);
     if (entrePasos) {
+        c.tablas().situa();
         entrePasos(p);
         // LISTA14 as the step left it: read anew.
         c.tablas().inicio(false);
     }
     F_PATINGRE(p, c.tablas(), 3);
+    c.tablas().situa();
 }
 
 void basePatrimonio(Qdx& q, Patrimonio& p, std::string_view digitos) {
     CalculoPatrimonio c(q, p);
     p.MDECLAR = digitos.empty() ? std::string() : std::string(1, digitos.back());
     F_QDXCALPA(p, c.tablas(), digitos);
+    c.tablas().situa();
 }
 
 }  // namespace qdx
