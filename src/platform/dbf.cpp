@@ -644,19 +644,12 @@ void DbfTable::readRecordHeadList(const std::vector<std::uint32_t>& recnos, std:
         std::string fin(1, '\0');
         if (last >= 1 && fromView(fin, off_t(hdrLen_) + off_t(last) * recLen_ - 1)) {
             buf.resize(n * head);
-            held.assign(n, 0);
-            bool ok = true;
-            for (size_t i = 0; i < n && ok; ++i) {
-                char* to = buf.data() + i * head;
-                if (recnos[i] == 0) {
-                    std::memset(to, ' ', head);
-                    continue;
-                }
-                ok = view_.copy(to, size_t(hdrLen_) + size_t(recnos[i] - 1) * len, head);
-                held[i] = 1;
+            if (view_.gatherNumbered(buf.data(), size_t(hdrLen_), len, head, recnos.data(), n)) {
+                held.assign(n, 1);
+                return;
             }
-            if (ok) return;
-            // The file was cut meanwhile: read from it as it is now.
+            // A record 0, or the file cut meanwhile: read from the file as
+            // it is now.
         }
     }
     readRecordList(recnos, buf, held);

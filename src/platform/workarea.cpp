@@ -419,8 +419,10 @@ std::size_t WorkArea::grupoClaveCabezas(int orden, std::string_view key, std::si
     // key is made only of the bytes it reads, so a record whose bytes there
     // are those of the record before has that record's key: neighbours in
     // an order mostly share them, and the key is worked out once a run.
-    const size_t keyBytes = std::min(len, ix->expr().recordBytes());
+    const KeyExpr& expr = ix->expr();
+    const size_t keyBytes = std::min(len, expr.recordBytes());
     std::string antes;
+    std::string& clave = claveGrupo_;
     bool antesVale = false;
     size_t kept = 0;
     for (size_t i = 0; i < recnos.size(); ++i) {
@@ -430,7 +432,8 @@ std::size_t WorkArea::grupoClaveCabezas(int orden, std::string_view key, std::si
         const std::string_view cabeza = rec.substr(0, keyBytes);
         if (antes.size() != keyBytes || cabeza != antes) {
             antes.assign(cabeza);
-            antesVale = ix->keyOf(rec).compare(0, key.size(), key) == 0;
+            expr.evalPrefix(rec, key.size(), clave);
+            antesVale = clave.compare(0, key.size(), key) == 0;
         }
         if (!antesVale) continue;
         if (kept != i) std::memmove(out.bytes.data() + kept * len, rec.data(), len);
