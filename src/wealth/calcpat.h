@@ -76,13 +76,15 @@ bool F_PATINGRE(Patrimonio& p, CalcTables& t, int modo = 3);
 
 // The wealth return of member `digito` ('1' to '8') of the current family,
 // into the caller's `p`: the caller values from the run (the current
-// family's MDECLAEXT read anew from its record), RENTA14 read under its
-// class order and put back in its first order, F_QDXCALPA, then
-// `entrePasos` when one is given, then F_PATINGRE.  `entrePasos` is where
-// finishing stores the first pass's base and quota and puts the stored ones
-// back in `p` for F_PATINGRE; what it writes into LISTA14 is what
-// F_PATINGRE reads.  Afterwards area 5 is selected and LISTA14 stands on the
-// member's record.  Throws std::invalid_argument for any other digit.
+// family's MDECLAEXT read anew from its record), RENTA14's items read by
+// its class order (from that index: the area's order and position do not
+// move for it), F_QDXCALPA, then `entrePasos` when one is given, then
+// F_PATINGRE.  `entrePasos` is where finishing stores the first pass's base
+// and quota and puts the stored ones back in `p` for F_PATINGRE; when it
+// runs, LISTA14 stands on the member's record, and what it writes into
+// LISTA14 is what F_PATINGRE reads.  Afterwards area 5 is selected, LISTA14
+// stands on the member's record and RENTA14's area is in its first order.
+// Throws std::invalid_argument for any other digit.
 void calculaPatrimonio(Qdx& q, Patrimonio& p, char digito,
                        const std::function<void(Patrimonio&)>& entrePasos = {});
 
