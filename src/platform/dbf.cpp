@@ -739,7 +739,15 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
         unsigned char h[7];
         putToday(h);
         put32(h + 3, recno);
-        if (!pwriteFull(fd_, h, 7, 1)) fails();
+        // On a local disk through the header's mapping (see headerMapped):
+        // the count in one aligned four-byte store, after the record is in
+        // the file, so that a station reading it meanwhile sees the old
+        // count or the new one, never a mix.
+        if (headerMapped()) {
+            if (!headView_.put(1, h, 3) || !headView_.put(4, h + 3, 4)) fails();
+        } else if (!pwriteFull(fd_, h, 7, 1)) {
+            fails();
+        }
     }
     sawCount(recno);
     if (!tableLocked_ && before != 0 && before != recno)
@@ -747,6 +755,19 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
     lockedRec_ = recno;
     if (whileAppending) whileAppending(recno);
     return recno;
+}
+
+// The header's first bytes mapped for writing, on a local disk only: the
+// page cache every station reads the count from, which a store fills as a
+// pwrite would, without the system call.  False where there is no such
+// mapping (a network folder keeps its write under the data lock).
+bool DbfTable::headerMapped() {
+    if (lockedIo_) return false;
+    if (!headViewTried_) {
+        headViewTried_ = true;
+        (void)headView_.mapWritable(fd_, 8);
+    }
+    return headView_.writable();
 }
 
 void DbfTable::whileNoAppend(const std::function<void()>& fn) {

@@ -293,6 +293,11 @@ private:
     // records come into it.
     SharedView view_;
     bool fromView(std::string& buf, off_t off) const;
+    // The header's first bytes mapped for writing, on a local disk only,
+    // so that an append stores its date and count without a system call.
+    SharedView headView_;
+    bool headViewTried_ = false;
+    bool headerMapped();
 };
 
 }  // namespace qdx

@@ -43,13 +43,21 @@ std::atomic<off_t> gFailWriteAt{-1};
 
 void failNextWriteAt(off_t off) { gFailWriteAt.store(off, std::memory_order_relaxed); }
 
-bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off) {
+namespace {
+// True, once, for the write that failNextWriteAt() armed.
+bool writeArmedToFail(off_t off) {
     off_t armed = off;
     if (gFailWriteAt.load(std::memory_order_relaxed) == off &&
         gFailWriteAt.compare_exchange_strong(armed, -1, std::memory_order_relaxed)) {
         errno = EIO;
-        return false;
+        return true;
     }
+    return false;
+}
+}  // namespace
+
+bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off) {
+    if (writeArmedToFail(off)) return false;
     auto* p = static_cast<const char*>(buf);
     std::size_t done = 0;
     while (done < n) {
@@ -185,11 +193,19 @@ bool SharedView::mapWritable(int fd, std::size_t len) {
 
 bool SharedView::put(std::size_t off, const void* src, std::size_t n) {
     if (!base_ || !writable_ || off > len_ || n > len_ - off) return false;
+    if (writeArmedToFail(off_t(off))) return false;
     sigjmp_buf back;
     if (sigsetjmp(back, 0) != 0) return false;
     tViewRead = &back;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(const_cast<unsigned char*>(base_) + off, src, n);
+    unsigned char* to = const_cast<unsigned char*>(base_) + off;
+    if (n == 4 && reinterpret_cast<std::uintptr_t>(to) % 4 == 0) {
+        std::uint32_t v;
+        std::memcpy(&v, src, 4);
+        __atomic_store_n(reinterpret_cast<std::uint32_t*>(to), v, __ATOMIC_RELEASE);
+    } else {
+        std::memcpy(to, src, n);
+    }
     std::atomic_signal_fence(std::memory_order_seq_cst);
     tViewRead = nullptr;
     return true;

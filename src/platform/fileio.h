@@ -21,9 +21,9 @@ ssize_t preadFull(int fd, void* buf, std::size_t n, off_t off);
 // Writes all `n` bytes at `off`; false on an error (errno tells which).
 bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off);
 
-// Makes the next pwriteFull at offset `off` (in any file) fail with EIO
-// and write nothing, as a failing disk would: for tests of what a failed
-// write leaves behind.
+// Makes the next pwriteFull at offset `off` (in any file), or the next
+// SharedView::put there, fail with EIO and write nothing, as a failing
+// disk would: for tests of what a failed write leaves behind.
 void failNextWriteAt(off_t off);
 
 // Sets (F_RDLCK, F_WRLCK) or drops (F_UNLCK) an open-file-description lock
@@ -76,8 +76,10 @@ public:
     // `off`, one after another into `dst`.
     bool gather(void* dst, std::size_t off, std::size_t stride, std::size_t n, std::size_t count) const;
     // Stores `n` bytes from `src` at `off` of a writable view: into the
-    // page cache, as a pwrite would, without the system call.  False when
-    // the bytes are no longer in the file (part of them may be stored).
+    // page cache, as a pwrite would, without the system call.  Four bytes
+    // at an offset that is a multiple of four go in one store, which a
+    // reader sees whole or not at all.  False when the bytes are no longer
+    // in the file (part of them may be stored).
     bool put(std::size_t off, const void* src, std::size_t n);
     // The same for records of `n` bytes, `stride` bytes each from `off`,
     // numbered from 1: record recnos[i] into the i-th place of `dst`.  False
