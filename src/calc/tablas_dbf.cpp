@@ -12,7 +12,7 @@ namespace {
 // An amount field in cents.  The usual form (blanks, a sign, digits, a
 // point and at most two decimals) is read directly; anything else goes
 // through the table engine's reading and is rounded to cents.
-long long centimos(const DbfField& f, std::string_view rec) {
+[[gnu::noinline]] long long centimos(const DbfField& f, std::string_view rec) {
     std::string_view b = fieldBytes(f, rec);
     const size_t n = b.size();
     size_t i = 0;
@@ -71,7 +71,7 @@ std::uint64_t palabra(const char* p) {
 
 // An amount in cents: zero straight from its image when it holds one of
 // the two, else parsed.
-long long importe(const DbfCalcTables::Importe& m, std::string_view rec) {
+[[gnu::always_inline]] inline long long importe(const DbfCalcTables::Importe& m, std::string_view rec) {
     const char* p = rec.data() + m.off;
     if (m.palabras) {
         const std::uint64_t a = palabra(p), b = palabra(p + m.len - 8);
