@@ -642,7 +642,7 @@ struct NdxFile::Impl {
         struct Fin {
             Impl& im;
             ~Fin() {
-                im.pending.clear();
+                im.pendingUsed = 0;
                 im.deferMark = false;
                 im.commitsAlone = false;
             }
@@ -654,7 +654,7 @@ struct NdxFile::Impl {
             auto r = f();
             if (hdr.dirty) {
                 begun = true;
-                if (!(commitsAlone && pending.size() <= 1)) writeHeader();  // the mark
+                if (!(commitsAlone && pendingUsed <= 1)) writeHeader();  // the mark
                 writePending();
                 endWrite();
             }
@@ -675,29 +675,40 @@ struct NdxFile::Impl {
 
     // Pages written by the change under way, by page number, not yet in
     // the file.
+    // The first `pendingUsed` entries; the buffers after them are kept for
+    // the next change, so that the usual change allocates no page buffer.
     std::vector<std::pair<std::uint32_t, Buf>> pending;
+    std::size_t pendingUsed = 0;
+    Buf leafBuf;  // the leaf an entry goes into or out of
 
     const std::uint8_t* pendingPage(std::uint32_t no) const {
-        for (const auto& [n, b] : pending)
-            if (n == no) return b.data();
+        for (std::size_t i = 0; i < pendingUsed; ++i)
+            if (pending[i].first == no) return pending[i].second.data();
         return nullptr;
     }
 
     void writePending() {
-        if (pending.empty()) return;
-        std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (pendingUsed == 0) return;
+        const std::size_t used = pendingUsed;
+        if (used == 1) {  // the usual change: one page
+            pwriteAll(pending[0].second.data(), kPage, off_t(pending[0].first) * off_t(kPage));
+            pendingUsed = 0;
+            return;
+        }
+        std::sort(pending.begin(), pending.begin() + std::ptrdiff_t(used),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<struct iovec> iov;
-        for (std::size_t i = 0; i < pending.size();) {
+        for (std::size_t i = 0; i < used;) {
             std::size_t j = i;
             iov.clear();
-            while (j < pending.size() && pending[j].first == pending[i].first + (j - i) && iov.size() < 64) {
+            while (j < used && pending[j].first == pending[i].first + (j - i) && iov.size() < 64) {
                 iov.push_back({pending[j].second.data(), kPage});
                 ++j;
             }
             if (!pwritevFull(iov, off_t(pending[i].first) * off_t(kPage))) ioError("escritura");
             i = j;
         }
-        pending.clear();
+        pendingUsed = 0;
     }
 
     bool pwritevFull(std::vector<struct iovec>& iov, off_t off) const {
@@ -806,7 +817,7 @@ struct NdxFile::Impl {
     // ---- Pages.
     const std::uint8_t* page(std::uint32_t no, int level) {
         if (no == 0 || no >= hdr.pageCount) needsRebuild("enlace a una pagina inexistente");
-        const std::uint8_t* p = pending.empty() ? nullptr : pendingPage(no);
+        const std::uint8_t* p = pendingUsed == 0 ? nullptr : pendingPage(no);
         if (!p) p = cache.find(no);
         if (!p) {
             if (lockFree && !lockMidRead()) throw NeedsLock{};
@@ -846,13 +857,17 @@ struct NdxFile::Impl {
         put32(b.data() + 4, no);
         put32(b.data(), checksum(b.data() + 4, kPage - 4));
         std::memcpy(cache.slot(no), b.data(), kPage);
-        for (auto& [n, q] : pending) {
-            if (n == no) {
-                q = b;
+        for (std::size_t i = 0; i < pendingUsed; ++i) {
+            if (pending[i].first == no) {
+                std::memcpy(pending[i].second.data(), b.data(), kPage);
                 return;
             }
         }
-        pending.emplace_back(no, b);
+        if (pendingUsed == pending.size()) pending.emplace_back(no, Buf(kPage));
+        pending[pendingUsed].first = no;
+        pending[pendingUsed].second.resize(kPage);
+        std::memcpy(pending[pendingUsed].second.data(), b.data(), kPage);
+        ++pendingUsed;
     }
 
     std::uint32_t allocPage() {
@@ -1026,7 +1041,10 @@ struct NdxFile::Impl {
         const auto* e = reinterpret_cast<const std::uint8_t*>(es.data());
         std::vector<PathStep> path;
         std::uint32_t leafNo = descend(e, esize, &path);
-        Buf leaf = copy(leafNo, 0);
+        // The leaf in a buffer kept from change to change.
+        Buf& leaf = leafBuf;
+        const std::uint8_t* at = page(leafNo, 0);
+        leaf.assign(at, at + kPage);
         std::size_t n = get16(leaf.data() + 10);
         std::size_t s = lowerSlot(leaf.data(), e, esize);
         if (s < n && std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) == 0) return false;
@@ -1139,7 +1157,10 @@ struct NdxFile::Impl {
         const auto* e = reinterpret_cast<const std::uint8_t*>(es.data());
         std::vector<PathStep> path;
         std::uint32_t leafNo = descend(e, esize, &path);
-        Buf leaf = copy(leafNo, 0);
+        // The leaf in a buffer kept from change to change.
+        Buf& leaf = leafBuf;
+        const std::uint8_t* at = page(leafNo, 0);
+        leaf.assign(at, at + kPage);
         std::size_t n = get16(leaf.data() + 10);
         std::size_t s = lowerSlot(leaf.data(), e, esize);
         if (s >= n || std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) != 0) return false;
