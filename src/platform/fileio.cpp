@@ -172,7 +172,7 @@ bool SharedView::map(int fd, std::size_t len, bool pastEnd) {
     return true;
 }
 
-bool SharedView::mapWritable(int fd, std::size_t len) {
+bool SharedView::mapWritable(int fd, std::size_t len, bool pastEnd) {
     if (base_ && writable_ && len_ == len) return true;
     if (base_) {
         ::munmap(const_cast<unsigned char*>(base_), len_);
@@ -181,7 +181,7 @@ bool SharedView::mapWritable(int fd, std::size_t len) {
         writable_ = false;
     }
     struct stat st {};
-    if (len == 0 || ::fstat(fd, &st) != 0 || st.st_size < off_t(len)) return false;
+    if (len == 0 || (!pastEnd && (::fstat(fd, &st) != 0 || st.st_size < off_t(len)))) return false;
     catchViewFaults();
     void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) return false;

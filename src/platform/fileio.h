@@ -63,9 +63,11 @@ public:
     // the rest of the file's last page reads as zeros.
     bool map(int fd, std::size_t len, bool pastEnd = false);
     // Maps the first `len` bytes of `fd` (opened for writing) for writing
-    // as well, replacing a read-only mapping held before; false (and
-    // nothing mapped) when the file is shorter or the mapping is refused.
-    bool mapWritable(int fd, std::size_t len);
+    // as well, replacing the mapping held before; false (and nothing
+    // mapped) when the file is shorter, unless `pastEnd`, or the mapping
+    // is refused.  Past the file's end a store does not reach the file:
+    // put() answers false there for whole pages.
+    bool mapWritable(int fd, std::size_t len, bool pastEnd = false);
     bool mapped() const { return base_ != nullptr; }
     bool writable() const { return writable_; }
     std::size_t size() const { return len_; }

@@ -352,7 +352,7 @@ struct NdxFile::Impl {
     bool lockFreeReads = false;  // the file system allows reads without the lock
     SharedView view;             // page 0 mapped, for those reads (lockFreeReads)
     bool viewTried = false;
-    bool writeViewTried = false; // ... made writable for the write side
+    bool writeViewFailed = false; // ... could not be made writable for the write side
     bool lockFree = false;       // a read without the lock is under way
     bool midLocked = false;      // ... which has taken the shared lock since
     int slot = -1;               // the update slot whose lock this open holds
@@ -535,23 +535,40 @@ struct NdxFile::Impl {
         return false;
     }
 
-    // Page 0 (the header and the update slots) for the write side: on a
+    // The file for the write side, its first `upTo` bytes at least: on a
     // local file system through a writable mapping of it.  The mapping is
     // the page cache that every station's pread and mapped read look at,
     // so a store there is seen by them exactly as a pwrite would be, and
     // goes to disk with the file's other pages; it only saves the system
-    // call.  A network folder (or a mapping refused) keeps pread/pwrite.
-    bool pageZeroMapped() {
-        if (!lockFreeReads) return false;
-        if (!view.writable() && !writeViewTried) {
-            writeViewTried = true;
-            // Replaces the read-only view, if one was made.  Refused (a file
-            // still shorter than a page), the reads may map it later.
-            (void)view.mapWritable(fd, kPage);
-            viewTried = view.mapped();
+    // call.  It reaches past the file's end, so that the file grows into
+    // it: a page past the end (the new page of a split, a file still
+    // empty) cannot be stored so, put() answers false there and the page
+    // goes by pwrite, which extends the file.  A writer killed in the
+    // middle of a store leaves a page or header whose checksum fails:
+    // every station that reads it from the file then rebuilds, as for a
+    // mark.  A network folder (or a mapping refused) keeps pread/pwrite.
+    bool fileMapped(std::size_t upTo) {
+        if (!lockFreeReads || writeViewFailed) return false;
+        if (view.writable() && view.size() >= upTo) return true;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            // Room for the file to double, and a megabyte at least: only
+            // address space.
+            std::size_t len = std::max({upTo, std::size_t(st.st_size)}) * 2;
+            len = std::max<std::size_t>(len, std::size_t{1} << 20);
+            len = (len + kPage - 1) / kPage * kPage;
+            // Replaces the read-only view of the reads, if one was made.
+            if (view.mapWritable(fd, len, true)) {
+                viewTried = true;
+                return true;
+            }
         }
-        return view.writable();
+        // Refused: the writes keep pread/pwrite, the reads may map page 0.
+        writeViewFailed = true;
+        viewTried = false;
+        return false;
     }
+    bool pageZeroMapped() { return fileMapped(kPage); }
 
     void writeHeader() {
         std::uint8_t buf[kHeaderBytes];
@@ -691,7 +708,9 @@ struct NdxFile::Impl {
         if (pendingUsed == 0) return;
         const std::size_t used = pendingUsed;
         if (used == 1) {  // the usual change: one page
-            pwriteAll(pending[0].second.data(), kPage, off_t(pending[0].first) * off_t(kPage));
+            const std::size_t at = std::size_t(pending[0].first) * kPage;
+            if (!(fileMapped(at + kPage) && view.put(at, pending[0].second.data(), kPage)))
+                pwriteAll(pending[0].second.data(), kPage, off_t(at));
             pendingUsed = 0;
             return;
         }

@@ -274,6 +274,41 @@ TEST_F(NdxTest, MatchesAnOrderedSetOverRandomOperations) {
     EXPECT_TRUE(c.eof());
 }
 
+// An index that grows far beyond the size it had when a station first
+// wrote it (past the pages that station's writes reach without the file
+// growing): every page written by one station is read right by another,
+// and the other's writes into the grown file by the first.
+TEST_F(NdxTest, IndexGrownByOneStationIsReadAndWrittenRightByAnother) {
+    std::vector<FieldDesc> fields = {{"TEXTO", 'C', 1, 200, 0}};
+    KeyExpr e = KeyExpr::compile("TEXTO", fields);
+    TableSignature sig = TableSignature::of("P", fields);
+    NdxFile a = NdxFile::create(path("P.NDX"), e, sig, [](std::string_view&, std::uint32_t&) { return false; });
+    NdxFile b = NdxFile::open(path("P.NDX"), e, sig);
+    using Entry = std::pair<std::string, std::uint32_t>;
+    std::vector<Entry> want;
+    auto key = [](int i) {
+        std::string k = "K" + std::to_string(100000 + i);
+        k.resize(200, ' ');
+        return k;
+    };
+    // Keys in order fill each leaf whole: about 19 a page, 400 pages.
+    for (int i = 0; i < 7600; ++i) {
+        a.insert(key(2 * i), std::uint32_t(i + 1));
+        want.emplace_back(key(2 * i), i + 1);
+    }
+    EXPECT_GT(fs::file_size(path("P.NDX")), std::uintmax_t{400} * 4096);
+    ASSERT_EQ(walkForward(b), want);
+    b.verify();
+    for (int i = 0; i < 7600; i += 97) {
+        b.insert(key(2 * i + 1), std::uint32_t(9000 + i));
+        want.emplace_back(key(2 * i + 1), 9000 + i);
+    }
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(walkForward(a), want);
+    a.verify();
+    EXPECT_EQ(a.count(), want.size());
+}
+
 TEST_F(NdxTest, CursorFindsItsWayAfterAnotherHandleChangesTheIndex) {
     KeyExpr e = KeyExpr::compile("CLAVE", kItems);
     TableSignature sig = TableSignature::of("T", kItems);
