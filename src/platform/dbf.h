@@ -37,7 +37,9 @@
 // dropping one makes it send what it holds.  There every read of records or
 // of the count takes the data byte shared, and every write takes it whole,
 // for the span of that one read or write.  On a local disk every station
-// reads and writes through one page cache, and no such lock is taken.
+// reads and writes through one page cache, and no such lock is taken; an
+// append there reads the count and stores the new one through mappings of
+// the file instead of a read and a write.
 #pragma once
 
 #include <atomic>

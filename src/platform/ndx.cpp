@@ -691,9 +691,9 @@ struct NdxFile::Impl {
     }
 
     // Pages written by the change under way, by page number, not yet in
-    // the file.
-    // The first `pendingUsed` entries; the buffers after them are kept for
-    // the next change, so that the usual change allocates no page buffer.
+    // the file: the first `pendingUsed` entries.  The buffers after them
+    // are kept for the next change, so that the usual change allocates no
+    // page buffer.
     std::vector<std::pair<std::uint32_t, Buf>> pending;
     std::size_t pendingUsed = 0;
     Buf leafBuf;  // the leaf an entry goes into or out of

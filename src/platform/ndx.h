@@ -20,6 +20,10 @@
 // are all cached and whose counter has not moved takes no lock and no
 // system call: one look at the header, through a mapping of the file's
 // first page, is enough (the reasoning is at Impl::reading in ndx.cpp).
+// There a write, under its lock, reads and writes the header and the
+// update slots, and stores a change of one page, through a writable
+// mapping of the file: the same page cache a pread or pwrite goes through
+// (Impl::fileMapped).
 //
 // Damage: open() checks the header against the expected expression and
 // table; pages carry a checksum and are checked as they are read.  Any
