@@ -142,6 +142,22 @@ extern "C" void onViewBus(int sig, siginfo_t* info, void*) {
     if (info == nullptr || info->si_code <= 0) ::raise(sig);
 }
 
+// Runs `touch` (reads of, or stores into, a mapped view) so that a fault
+// of the mapping (the file cut shorter meanwhile) comes back here: false
+// then, true when `touch` ran to its end.  Never inlined (it calls
+// sigsetjmp), so the frame it returns to lives for the whole of `touch`.
+template <class F>
+bool faultGuarded(F&& touch) {
+    sigjmp_buf back;
+    if (sigsetjmp(back, 0) != 0) return false;
+    tViewRead = &back;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    touch();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    tViewRead = nullptr;
+    return true;
+}
+
 void catchViewFaults() {
     std::call_once(gBusOnce, [] {
         struct sigaction sa {};
@@ -194,55 +210,38 @@ bool SharedView::mapWritable(int fd, std::size_t len, bool pastEnd) {
 bool SharedView::put(std::size_t off, const void* src, std::size_t n) {
     if (!base_ || !writable_ || off > len_ || n > len_ - off) return false;
     if (writeArmedToFail(off_t(off))) return false;
-    sigjmp_buf back;
-    if (sigsetjmp(back, 0) != 0) return false;
-    tViewRead = &back;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
     unsigned char* to = const_cast<unsigned char*>(base_) + off;
-    if (n == 4 && reinterpret_cast<std::uintptr_t>(to) % 4 == 0) {
-        std::uint32_t v;
-        std::memcpy(&v, src, 4);
-        __atomic_store_n(reinterpret_cast<std::uint32_t*>(to), v, __ATOMIC_RELEASE);
-    } else {
-        std::memcpy(to, src, n);
-    }
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    tViewRead = nullptr;
-    return true;
+    return faultGuarded([&] {
+        if (n == 4 && reinterpret_cast<std::uintptr_t>(to) % 4 == 0) {
+            std::uint32_t v;
+            std::memcpy(&v, src, 4);
+            __atomic_store_n(reinterpret_cast<std::uint32_t*>(to), v, __ATOMIC_RELEASE);
+        } else {
+            std::memcpy(to, src, n);
+        }
+    });
 }
 
 bool SharedView::copy(void* dst, std::size_t off, std::size_t n) const {
     if (!base_ || off > len_ || n > len_ - off) return false;
-    sigjmp_buf back;
-    if (sigsetjmp(back, 0) != 0) return false;
-    tViewRead = &back;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(dst, base_ + off, n);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    tViewRead = nullptr;
-    return true;
+    return faultGuarded([&] { std::memcpy(dst, base_ + off, n); });
 }
 
 bool SharedView::gather(void* dst, std::size_t off, std::size_t stride, std::size_t n, std::size_t count) const {
     if (count == 0) return true;
     if (!base_ || n > stride || off > len_ || (count - 1) > (len_ - off - n) / stride || n > len_ - off) return false;
-    sigjmp_buf back;
-    if (sigsetjmp(back, 0) != 0) return false;
-    tViewRead = &back;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    auto* out = static_cast<unsigned char*>(dst);
-    const unsigned char* in = base_ + off;
-    // Runs far apart are each a miss of the processor's caches: asking for
-    // those ahead keeps many of them under way at once.  (A prefetch never
-    // faults, even past the file's end.)
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < count; ++i, out += n, in += stride) {
-        if (i + kAhead < count) __builtin_prefetch(in + kAhead * stride);
-        std::memcpy(out, in, n);
-    }
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    tViewRead = nullptr;
-    return true;
+    return faultGuarded([&] {
+        auto* out = static_cast<unsigned char*>(dst);
+        const unsigned char* in = base_ + off;
+        // Runs far apart are each a miss of the processor's caches: asking
+        // for those ahead keeps many of them under way at once.  (A
+        // prefetch never faults, even past the file's end.)
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < count; ++i, out += n, in += stride) {
+            if (i + kAhead < count) __builtin_prefetch(in + kAhead * stride);
+            std::memcpy(out, in, n);
+        }
+    });
 }
 
 bool SharedView::numberedInside(std::size_t off, std::size_t stride, std::size_t n, const std::uint32_t* recnos,
@@ -260,38 +259,28 @@ bool SharedView::equalNumbered(const void* with, std::size_t off, std::size_t st
                                const std::uint32_t* recnos, std::size_t count) const {
     if (count == 0) return true;
     if (!numberedInside(off, stride, n, recnos, count)) return false;
-    sigjmp_buf back;
-    if (sigsetjmp(back, 0) != 0) return false;
-    tViewRead = &back;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    const auto* mine = static_cast<const unsigned char*>(with);
-    const unsigned char* in = base_ + off;
     bool equal = true;
-    for (std::size_t i = 0; equal && i < count; ++i, mine += n)
-        equal = std::memcmp(mine, in + std::size_t(recnos[i] - 1) * stride, n) == 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    tViewRead = nullptr;
-    return equal;
+    return faultGuarded([&] {
+        const auto* mine = static_cast<const unsigned char*>(with);
+        const unsigned char* in = base_ + off;
+        for (std::size_t i = 0; equal && i < count; ++i, mine += n)
+            equal = std::memcmp(mine, in + std::size_t(recnos[i] - 1) * stride, n) == 0;
+    }) && equal;
 }
 
 bool SharedView::gatherNumbered(void* dst, std::size_t off, std::size_t stride, std::size_t n,
                                 const std::uint32_t* recnos, std::size_t count) const {
     if (count == 0) return true;
     if (!numberedInside(off, stride, n, recnos, count)) return false;
-    sigjmp_buf back;
-    if (sigsetjmp(back, 0) != 0) return false;
-    tViewRead = &back;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    auto* out = static_cast<unsigned char*>(dst);
-    const unsigned char* in = base_ + off;
-    constexpr std::size_t kAhead = 4;
-    for (std::size_t i = 0; i < count; ++i, out += n) {
-        if (i + kAhead < count) __builtin_prefetch(in + std::size_t(recnos[i + kAhead] - 1) * stride);
-        std::memcpy(out, in + std::size_t(recnos[i] - 1) * stride, n);
-    }
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    tViewRead = nullptr;
-    return true;
+    return faultGuarded([&] {
+        auto* out = static_cast<unsigned char*>(dst);
+        const unsigned char* in = base_ + off;
+        constexpr std::size_t kAhead = 4;
+        for (std::size_t i = 0; i < count; ++i, out += n) {
+            if (i + kAhead < count) __builtin_prefetch(in + std::size_t(recnos[i + kAhead] - 1) * stride);
+            std::memcpy(out, in + std::size_t(recnos[i] - 1) * stride, n);
+        }
+    });
 }
 
 namespace {
