@@ -24,13 +24,6 @@ bool esNombreFormulario(std::string_view n, std::string_view modelo, std::string
            n.substr(9, 3) == extension;
 }
 
-bool guardaFormulario(const DosPaths& rutas, std::string_view dosPath, std::string_view bytes,
-                      std::string& error) {
-    FormulariosPendientes uno;
-    std::string fallido;
-    return uno.anade(rutas, dosPath, bytes, {}, error) && uno.coloca({}, fallido, error);
-}
-
 FormulariosPendientes::~FormulariosPendientes() { descarta(0); }
 
 bool FormulariosPendientes::colocaEn(ListaFicheros& lista, int& listados, std::string& mensaje) {

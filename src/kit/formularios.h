@@ -1,6 +1,7 @@
 // The files of the tax agency's forms (100 and 714) on disk: their names,
-// writing one whole, and the list tables (INTERREN, PAPELREN, INTERPAT)
-// that record the files of a run.
+// writing them whole and putting a run's files in place together, and the
+// list tables (INTERREN, PAPELREN, INTERPAT) that record the files of a
+// run.
 //
 // A form file is named by its model, the family number in three digits,
 // "_", the declarant digit and its extension: "100007_1.REN",
@@ -34,13 +35,6 @@ std::string nombreFormulario(std::string_view modelo, int familia, int digito, s
 // True when `nombre` is exactly a form file's name of that model and
 // extension (12 characters, digits where the number and digit go).
 bool esNombreFormulario(std::string_view nombre, std::string_view modelo, std::string_view extension);
-
-// Writes a whole form file at a DOS path, replacing any file of that name:
-// the bytes go to a new file beside it, which is then renamed over it, so a
-// failure leaves no partial file.  False with the reason in `error` (plain
-// words, CP850) when the path leads nowhere or the file cannot be written.
-bool guardaFormulario(const DosPaths& rutas, std::string_view dosPath, std::string_view bytes,
-                      std::string& error);
 
 // The form files of one run, put in place together.  Each is written whole
 // to a new file beside its final name and kept open (its lock keeps a
