@@ -39,7 +39,6 @@ void pagina(Qdx& q, FicheroFormulario& f, const DeclaracionRenta& d, const Escri
     }
 }
 
-// The batch line of a bridge file (54 characters).
 // Puts the run's queued files in place and lists each.  False, with the
 // message of row 23 (CP850) in `error`, when one cannot be: the run stops.
 bool colocaPendientes(Qdx& q, CorridaRenta& c, std::string& error) {
@@ -50,6 +49,7 @@ bool colocaPendientes(Qdx& q, CorridaRenta& c, std::string& error) {
     return ok;
 }
 
+// The batch line of a bridge file (54 characters).
 std::string lineaPuente(const CorridaRenta& c, const DeclaracionRenta& d, const std::string& lengua) {
     const std::string raiz = d.M_DISCO.substr(0, 8);
     return "if exist " + d.M_DISCO + " call hextravo " + std::string(kModelo) + " " + raiz + " " +
