@@ -98,21 +98,14 @@ int longitudPaginaPatrimonio(std::string_view pagina);
 // "\AEAT\714\714NNN_d.PAT".
 std::string discoPatrimonio(const DeclaracionPatrimonio& d);
 
-// The items of a class for the member, in the form's order: for members 1
-// and 2 the couple's common items (member 0) at half value first, then the
-// member's own.  "A1" is the main homes of class A ("H" at TEXTO position
-// 2), "A " every other class A item.
-std::vector<BienPatrimonio> bienesClase(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clase);
-// Every item of the member by stored class, in the same order, read in one
-// walk per declarant; every class has its entry, empty when it has no
-// items.  With `partirA` class A is split as bienesClase splits it ("A1"
-// and "A "), else "A " holds all its items.
+// Every item of the member by stored class, in the form's order: for
+// members 1 and 2 the couple's common items (member 0) at half value first,
+// then the member's own; read in one walk per declarant.  Every class has
+// its entry, empty when it has no items.  With `partirA` class A is split:
+// "A1" is the main homes ("H" at TEXTO position 2), "A " every other class
+// A item; else "A " holds all its items, as they come.
 using BienesPorClase = std::map<std::string, std::vector<BienPatrimonio>, std::less<>>;
 BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool partirA);
-
-// Every item of a stored class for the member, in the same order, class A
-// whole (main homes among the others, as they come).
-std::vector<BienPatrimonio> bienesDeClave(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clave);
 
 // The whole file in memory (no list, no disk).  Throws CampoNoCabe for a
 // number that does not fit its field and std::logic_error for a sheet body

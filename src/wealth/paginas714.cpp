@@ -3,6 +3,7 @@
 // page 9, the liquidation page 10 and the payment document D.
 #include <array>
 #include <cmath>
+#include <stdexcept>
 
 #include "kit/areas.h"
 #include "platform/text.h"
@@ -104,9 +105,11 @@ void huecoVacio(FicheroFormulario& f, const DisposicionHueco& h) {
     F_IMPR(f, 0, 0, kCero);
 }
 
+// The items of a class as the file read them (bienesDeclaracion, class A
+// split): every class a page asks for has its entry there.
 const std::vector<BienPatrimonio>& bienesDe(HojaPatrimonio& h, std::string_view clase) {
     auto it = h.bienes->find(clase);
-    if (it == h.bienes->end()) it = h.bienes->emplace(std::string(clase), bienesClase(h.q, h.d, clase)).first;
+    if (it == h.bienes->end()) throw std::logic_error("class not read: " + std::string(clase));
     return it->second;
 }
 
@@ -446,41 +449,6 @@ void IMPPAD(Qdx& q, HojaPatrimonio& h) {
 }
 
 }  // namespace
-
-namespace {
-
-// The member's items of a stored class in the form's order, those that
-// `toma` accepts by their TEXTO.
-template <typename Filtro>
-std::vector<BienPatrimonio> bienesFiltrados(Qdx& q, const DeclaracionPatrimonio& d, const std::string& clave,
-                                            Filtro toma) {
-    std::vector<BienPatrimonio> bienes;
-    WorkArea& r = q.db.area(kAreaRenta14);
-    auto recorre = [&](int declarante, const Num& parte) {
-        recorreClave(r, kOrdenPatrimonio, claveDeclaranteClase(d.MNUMERO, declarante, clave), [&](WorkArea& e) {
-            const std::string texto = e.getC("TEXTO");
-            if (toma(texto)) bienes.push_back({texto, round2(e.getN("VALOR") * parte)});
-            return true;
-        });
-    };
-    if (d.MDECLAR == 1 || d.MDECLAR == 2) recorre(0, Num::ratio(1, 2));
-    recorre(d.MDECLAR, Num(1));
-    return bienes;
-}
-
-}  // namespace
-
-std::vector<BienPatrimonio> bienesClase(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clase) {
-    const bool vivienda = clase == "A1";
-    const std::string clave = vivienda ? std::string("A ") : std::string(clase);
-    return bienesFiltrados(q, d, clave, [&](const std::string& texto) {
-        return clave != "A " || (texto.size() > 1 && texto[1] == 'H') == vivienda;
-    });
-}
-
-std::vector<BienPatrimonio> bienesDeClave(Qdx& q, const DeclaracionPatrimonio& d, std::string_view clave) {
-    return bienesFiltrados(q, d, padRight(clave, 2), [](const std::string&) { return true; });
-}
 
 BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool partirA) {
     BienesPorClase bienes;

@@ -378,10 +378,13 @@ void tituloClaseImpreso(VisorPatrimonio& v, int lineas) {
     F_VISPA(v, 0, 1, 1, v.MCABECERA);
 }
 
+// The member's items of a stored class, all classes read at the first
+// that is asked for when the member's menu has not read them yet.
 const std::vector<BienPatrimonio>& bienesVisor(VisorPatrimonio& v, std::string_view clave) {
+    static const std::vector<BienPatrimonio> kNinguno;
+    if (v.bienes.empty()) v.bienes = bienesDeclaracion(v.q, v.d, false);
     auto it = v.bienes.find(clave);
-    if (it == v.bienes.end()) it = v.bienes.emplace(std::string(clave), bienesDeClave(v.q, v.d, clave)).first;
-    return it->second;
+    return it == v.bienes.end() ? kNinguno : it->second;
 }
 
 bool esperaTecla(VisorPatrimonio& v) {

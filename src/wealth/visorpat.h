@@ -32,7 +32,7 @@ struct VisorPatrimonio {
     Qdx& q;
     Salida salida;              // template cursor of the page being written
     DeclaracionPatrimonio d;    // the member's return, as calculated
-    std::map<std::string, std::vector<BienPatrimonio>, std::less<>> bienes;  // items by class, read once
+    BienesPorClase bienes;      // items by class, read once
 
     std::string MNOMBREVIS;     // "PATRIMONIO :   7/ 1.- DECLAR. NAME"
     std::string MMENSAJE;       // name of the run: "TODAS LAS PAGINAS", "PAGINA 3 " ...
