@@ -66,17 +66,6 @@ struct Preparada {
     int digito;
 };
 
-// The first record of the third order whose family is at least `desde`
-// (the end when there is none).
-void primeraFamilia(WorkArea& r, const Num& desde) {
-    if (desde <= Num(0)) {
-        r.goTop();
-        return;
-    }
-    for (long f = desde.toLong(); f <= 999; ++f)
-        if (r.busquedaClave(strNum(f, 3))) return;
-}
-
 bool dentroRango(const WorkArea& r, const Num& hasta) { return !r.eof() && r.getN("RENTANUM") <= hasta; }
 
 // From the current record, the next prepared invoice line of the range.
@@ -120,7 +109,7 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
 
     // The prepared invoices of the range, in order of family and digit.
     std::vector<Preparada> preparadas;
-    primeraFamilia(r, desde);
+    primeraFamiliaDesde(r, desde);
     while (siguientePreparada(r, hasta)) {
         const Preparada p{r.numeroRegistro(), enteroCampo(r, "RENTANUM"), enteroCampo(r, "DECLANUM")};
         preparadas.push_back(p);

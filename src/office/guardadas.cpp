@@ -22,6 +22,15 @@ std::optional<Date> fechaFactura(const WorkArea& r) {
     return d;
 }
 
+void primeraFamiliaDesde(WorkArea& r, const Num& desde) {
+    if (desde <= Num(0)) {
+        r.goTop();
+        return;
+    }
+    for (long f = desde.toLong(); f <= 999; ++f)
+        if (r.busquedaClave(strNum(f, 3))) return;
+}
+
 bool mismaFactura(const WorkArea& r, int familia, int digito, const Num& numero) {
     return !r.eof() && esLineaFactura(r) && entero(r, "RENTANUM") == familia && entero(r, "DECLANUM") == digito &&
            numeroLineaFactura(r) == numero;

@@ -37,6 +37,11 @@ struct FacturaGuardada {
     TotalesFactura totales;
 };
 
+// The area (order 3) on the first record whose family is at least
+// `desde`, or at its end when there is none; on the first record for
+// `desde` 0 or less.
+void primeraFamiliaDesde(WorkArea& r, const Num& desde);
+
 // The invoice whose first line is the current record of `r` (an "FA"
 // record; order 3).  Leaves `r` on the record after the last one read:
 // after the payment record when it follows, else after the last line.

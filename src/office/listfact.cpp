@@ -8,6 +8,7 @@
 #include "kit/fields.h"
 #include "kit/windows.h"
 #include "office/circular.h"
+#include "office/guardadas.h"
 #include "platform/cp850.h"
 #include "platform/output.h"
 #include "platform/text.h"
@@ -304,15 +305,6 @@ bool siguienteFactura(WorkArea& r, const SeleccionFacturas& s) {
     return false;
 }
 
-void primeraDelRango(WorkArea& r, const Num& desde) {
-    if (desde <= Num(0)) {
-        r.goTop();
-        return;
-    }
-    for (long f = desde.toLong(); f <= 999; ++f)
-        if (r.busquedaClave(strNum(f, 3))) return;
-}
-
 }  // namespace
 
 void LIMIFACT(Qdx& q, const std::string& circular) {
@@ -341,7 +333,7 @@ void LIMIFACT(Qdx& q, const std::string& circular) {
         Qdx& q;
         ~Fin() { q.db.select(kAreaLista); }
     } fin{q};
-    primeraDelRango(r, s.MCLIENINI);
+    primeraFamiliaDesde(r, s.MCLIENINI);
     if (!siguienteFactura(r, s)) {
         avisoTecla(q, opcion == '4' || opcion == '5'
                           ? cp("¡ NO HAY FACTURAS PARA LISTAR !, Pulse un tecla ...")
