@@ -245,6 +245,23 @@ struct SeleccionFacturas {
     }
 };
 
+// Reads a pair of limits (`pide` queues their fields) until the first is
+// not above the second; the warning stands at row `filaAviso`, column 40,
+// and goes when they are right.
+template <typename T, typename Pide>
+void leeLimites(Qdx& q, const T& desde, const T& hasta, int filaAviso, Pide pide) {
+    Screen& p = q.con.screen;
+    for (;;) {
+        pide();
+        leerGrupo(q, Modo::Edicion);
+        if (desde <= hasta) break;
+        aviso(q);
+        aviso(q);
+        p.write(filaAviso, 40, cp("¡ LIMITES NO VALIDOS !"));
+    }
+    p.clear(filaAviso, 40, filaAviso, 78);
+}
+
 // Steps 2 to 6; false when the user leaves.
 bool preguntasSeleccion(Qdx& q, char opcion, SeleccionFacturas& s) {
     Screen& p = q.con.screen;
@@ -255,28 +272,16 @@ bool preguntasSeleccion(Qdx& q, char opcion, SeleccionFacturas& s) {
     for (;;) {
         p.write(8, 10, cp("Desde la Número  : "));
         p.write(9, 10, "Hasta \"    \"     : ");
-        for (;;) {
+        leeLimites(q, s.MFACTUINI, s.MFACTUFIN, 8, [&] {
             F_GET(q, 8, 30, s.MFACTUINI, "9,999");
             F_GET(q, 9, 30, s.MFACTUFIN, "9,999");
-            leerGrupo(q, Modo::Edicion);
-            if (s.MFACTUINI <= s.MFACTUFIN) break;
-            aviso(q);
-            aviso(q);
-            p.write(8, 40, cp("¡ LIMITES NO VALIDOS !"));
-        }
-        p.clear(8, 40, 8, 78);
+        });
         p.write(11, 10, "Desde la Fecha   : ");
         p.write(12, 10, "Hasta la Fecha   : ");
-        for (;;) {
+        leeLimites(q, s.MFECHAINI, s.MFECHAFIN, 10, [&] {
             F_GET(q, 11, 30, s.MFECHAINI);
             F_GET(q, 12, 30, s.MFECHAFIN);
-            leerGrupo(q, Modo::Edicion);
-            if (s.MFECHAINI <= s.MFECHAFIN) break;
-            aviso(q);
-            aviso(q);
-            p.write(10, 40, cp("¡ LIMITES NO VALIDOS !"));
-        }
-        p.clear(10, 40, 10, 78);
+        });
         preguntaRango(q, rango, s.MCLIENINI, s.MCLIENFIN);
         if (opcion == '7') {
             p.write(17, 10, "Cantid.por Decla.: ");
