@@ -164,7 +164,9 @@ TEST(Despacho, RentablaBackInItsAreaAfterAFailedPrint) {
             EXPECT_TRUE(o.q.db.area(kAreaRentabla).used());
         });
         EXPECT_TRUE(r.ok()) << r.report();
-        if (otra) EXPECT_EQ(otra->wait(), 0);
+        if (otra) {
+            EXPECT_EQ(otra->wait(), 0);
+        }
     }
 }
 
