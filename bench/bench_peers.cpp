@@ -8,9 +8,7 @@
 // Run pinned to one core, medians of three rounds, CPU time:
 //   taskset -c 1 build/bench/bench_peers --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,68 +18,26 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "platform/workarea.h"
+#include "renta_azar.h"
 
 namespace {
 
 using namespace qdx;
 
-constexpr int kRecords = 100000;
+constexpr int kRecords = bench::kRegistrosAzar;
+const std::vector<IndexSpec>& kIndexes = bench::kIndicesRenta;
+constexpr int kValores = bench::kValoresAzar;
+using bench::FilaAzar;
+using bench::filaAlAzar;
 
-const std::vector<IndexSpec> kIndexes = {
-    {"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
-    {"IMPRE14.NDX", "str(RENTANUM,3)+APARTADO+str(DECLANUM,1)"},
-    {"PATRI14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+CLAVE"},
-};
 // The same three keys in SQLite; equal keys keep rowid order there too.
 const char* const kSqlIndexes[] = {
     "CREATE INDEX renta14 ON renta(RENTANUM, DECLANUM, APARTADO)",
     "CREATE INDEX impre14 ON renta(RENTANUM, APARTADO, DECLANUM)",
     "CREATE INDEX patri14 ON renta(RENTANUM, DECLANUM, CLAVE)",
 };
-
-const char* kApartados[] = {"A ", "B1", "B2", "C ", "E1", "F1", "G1", "I1", "OD", "DC"};
-constexpr int kValores = 45;
-
-// One record's values, drawn as bench_tables draws them.
-struct Fila {
-    int rentanum, declanum, elemento;
-    std::string apartado, clave, texto;
-    long long cents[2 + kValores];  // VALOR, VALORANT, VALOR1..45
-};
-
-Fila filaAlAzar(std::mt19937& rng, int i) {
-    Fila f;
-    f.rentanum = 1 + int(rng() % 998);
-    f.declanum = int(rng() % 4);
-    f.apartado = kApartados[rng() % 10];
-    f.elemento = int(rng() % 50);
-    f.clave = rng() % 3 ? "  " : "BA";
-    f.texto = "TEXTO DEL ELEMENTO " + std::to_string(i);
-    for (long long& c : f.cents) c = long(rng() % 10000000);
-    return f;
-}
-
-std::vector<DbfField> campos() {
-    std::vector<DbfField> f = {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"APARTADO", 'C', 2},
-                               {"ELEMENTO", 'N', 3}, {"CLAVE", 'C', 2},   {"TEXTO", 'C', 70},
-                               {"VALOR", 'N', 14, 2}, {"VALORANT", 'N', 14, 2}};
-    for (int k = 1; k <= kValores; ++k) f.push_back({"VALOR" + std::to_string(k), 'N', 14, 2});
-    return f;
-}
-
-// The record of a row in the table's layout.
-void enRegistro(const DbfTable& t, const Fila& f, std::string& rec) {
-    rec = t.blankRecord();
-    const auto& fl = t.fields();
-    (void)writeNumeric(fl[0], rec, Num(f.rentanum));
-    (void)writeNumeric(fl[1], rec, Num(f.declanum));
-    writeChar(fl[2], rec, f.apartado);
-    (void)writeNumeric(fl[3], rec, Num(f.elemento));
-    writeChar(fl[4], rec, f.clave);
-    writeChar(fl[5], rec, f.texto);
-    for (int k = 0; k < 2 + kValores; ++k) (void)writeNumeric(fl[size_t(6 + k)], rec, Num::ratio(f.cents[k], 100));
-}
 
 void sqlOk(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -103,7 +59,7 @@ std::string sqlInsert() {
     return s + ")";
 }
 
-void sqlBind(sqlite3_stmt* st, const Fila& f) {
+void sqlBind(sqlite3_stmt* st, const FilaAzar& f) {
     sqlite3_bind_int(st, 1, f.rentanum);
     sqlite3_bind_int(st, 2, f.declanum);
     sqlite3_bind_text(st, 3, f.apartado.c_str(), -1, SQLITE_STATIC);
@@ -114,27 +70,12 @@ void sqlBind(sqlite3_stmt* st, const Fila& f) {
     for (int k = 0; k < 2 + kValores; ++k) sqlite3_bind_double(st, 7 + k, double(f.cents[k]) / 100.0);
 }
 
-// A scratch folder of the benchmark's own, its working folder meanwhile.
-struct Carpeta {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qdxpeers" + std::to_string(::getpid()));
-    Carpeta() {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-    }
-    ~Carpeta() {
-        std::error_code ec;
-        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
 // The two stores, made once in a scratch folder: RENTA14.DBF with its three
 // .NDX files, and RENTA14.DB with its table and three indexes.
 struct Fixture {
-    Carpeta dir;
+    bench::CarpetaTemporal dir{"qdxpeers"};
     Fixture() {
-        DbfTable::create("RENTA14.DBF", campos());
+        DbfTable::create("RENTA14.DBF", bench::camposAzar());
         auto t = DbfTable::open("RENTA14.DBF", OpenMode::Exclusive);
         sqlite3* db = nullptr;
         sqlOk(sqlite3_open("RENTA14.DB", &db), db, "open");
@@ -145,8 +86,8 @@ struct Fixture {
         std::mt19937 rng(14);
         std::string rec;
         for (int i = 0; i < kRecords; ++i) {
-            Fila f = filaAlAzar(rng, i);
-            enRegistro(*t, f, rec);
+            FilaAzar f = filaAlAzar(rng, i);
+            bench::enRegistro(*t, f, rec);
             t->appendRecord(rec);
             sqlBind(ins, f);
             sqlOk(sqlite3_step(ins), db, "insert");
@@ -199,8 +140,7 @@ void Ours_Seek(benchmark::State& state) {
     std::mt19937 rng(3);
     Num sum;
     for (auto _ : state) {
-        const int fam = 1 + int(rng() % 998), dec = int(rng() % 4);
-        if (w.busquedaClave(Num(fam).str(3) + std::to_string(dec))) sum += w.getN("VALOR");
+        if (w.busquedaClave(bench::claveAlAzar(rng))) sum += w.getN("VALOR");
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -281,14 +221,7 @@ BENCHMARK(Sqlite_Scan)->Iterations(5)->Unit(benchmark::kMillisecond);
 // The yardstick of a scan: the table file's bytes read once.
 void ReadFileOnce(benchmark::State& state) {
     fixture();
-    std::vector<char> buf(1 << 20);
-    for (auto _ : state) {
-        int fd = ::open("RENTA14.DBF", O_RDONLY);
-        long total = 0;
-        for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += n;
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
+    bench::leeUnaVez(state, "RENTA14.DBF");
 }
 BENCHMARK(ReadFileOnce)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -302,7 +235,7 @@ void Ours_Append(benchmark::State& state) {
     std::mt19937 rng(7);
     int i = 0;
     for (auto _ : state) {
-        Fila f = filaAlAzar(rng, kRecords + i++);
+        FilaAzar f = filaAlAzar(rng, kRecords + i++);
         w.appendFilled({{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"APARTADO", f.apartado},
                         {"ELEMENTO", f.elemento}, {"CLAVE", f.clave}, {"TEXTO", f.texto},
                         {"VALOR", Num::ratio(f.cents[0], 100)}, {"VALORANT", Num::ratio(f.cents[1], 100)}});
@@ -318,7 +251,7 @@ void Sqlite_Append(benchmark::State& state, const char* pragmas) {
     std::mt19937 rng(7);
     int i = 0;
     for (auto _ : state) {
-        Fila f = filaAlAzar(rng, kRecords + i++);
+        FilaAzar f = filaAlAzar(rng, kRecords + i++);
         sqlBind(st, f);
         sqlOk(sqlite3_step(st), s.db, "insert");
         sqlite3_reset(st);

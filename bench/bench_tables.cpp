@@ -6,7 +6,6 @@
 // taken as on a network folder, where every read and write of the table and
 // its indexes takes its lock.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <random>
 
 #include "bench_util.h"
+#include "renta_azar.h"
 #include "platform/fileio.h"
 #include "platform/workarea.h"
 
@@ -22,39 +22,21 @@ namespace {
 
 using namespace qdx;
 
-constexpr int kRecords = 100000;
-
-const std::vector<IndexSpec> kIndexes = {
-    {"RENTA14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
-    {"IMPRE14.NDX", "str(RENTANUM,3)+APARTADO+str(DECLANUM,1)"},
-    {"PATRI14.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+CLAVE"},
-};
-
-const char* kApartados[] = {"A ", "B1", "B2", "C ", "E1", "F1", "G1", "I1", "OD", "DC"};
+const std::vector<IndexSpec>& kIndexes = bench::kIndicesRenta;
+const auto& kApartados = bench::kApartadosAzar;
+using bench::claveAlAzar;
 
 // The table and its indexes, made once in a scratch directory.
 struct Fixture {
     bench::CarpetaTemporal dir{"qdxbench"};
     Fixture() {
-        std::vector<DbfField> f = {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"APARTADO", 'C', 2},
-                                   {"ELEMENTO", 'N', 3}, {"CLAVE", 'C', 2}, {"TEXTO", 'C', 70},
-                                   {"VALOR", 'N', 14, 2}, {"VALORANT", 'N', 14, 2}};
-        for (int k = 1; k <= 45; ++k) f.push_back({"VALOR" + std::to_string(k), 'N', 14, 2});
-        DbfTable::create("RENTA14.DBF", f);
+        DbfTable::create("RENTA14.DBF", bench::camposAzar());
         // Written record by record through the table, without indexes.
         auto t = DbfTable::open("RENTA14.DBF", OpenMode::Exclusive);
-        std::string rec = t->blankRecord();
+        std::string rec;
         std::mt19937 rng(14);
-        for (int i = 0; i < kRecords; ++i) {
-            const auto& fl = t->fields();
-            (void)writeNumeric(fl[0], rec, Num(1 + int(rng() % 998)));
-            (void)writeNumeric(fl[1], rec, Num(int(rng() % 4)));
-            writeChar(fl[2], rec, kApartados[rng() % 10]);
-            (void)writeNumeric(fl[3], rec, Num(int(rng() % 50)));
-            writeChar(fl[4], rec, rng() % 3 ? "  " : "BA");
-            writeChar(fl[5], rec, "TEXTO DEL ELEMENTO " + std::to_string(i));
-            for (int k = 6; k < t->fieldCount(); ++k)
-                (void)writeNumeric(fl[size_t(k)], rec, Num::ratio(long(rng() % 10000000), 100));
+        for (int i = 0; i < bench::kRegistrosAzar; ++i) {
+            bench::enRegistro(*t, bench::filaAlAzar(rng, i), rec);
             t->appendRecord(rec);
         }
         t->unlockAll();
@@ -67,13 +49,6 @@ struct Fixture {
 Fixture& fixture() {
     static Fixture f;
     return f;
-}
-
-// The key of a declarant's group (family and declarant) drawn at random:
-// the family first, then the declarant.
-std::string claveAlAzar(std::mt19937& rng) {
-    const int fam = 1 + int(rng() % 998);
-    return Num(fam).str(3) + std::to_string(rng() % 4);
 }
 
 // The table of the fixture opened in `db` with its three indexes.
@@ -186,14 +161,7 @@ BENCHMARK(BM_FullScan)->Iterations(5)->Unit(benchmark::kMillisecond);
 // The yardstick: the file's bytes read once, in large blocks.
 void BM_ReadFileOnce(benchmark::State& state) {
     fixture();
-    std::vector<char> buf(1 << 20);
-    for (auto _ : state) {
-        int fd = ::open("RENTA14.DBF", O_RDONLY);
-        long total = 0;
-        for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += n;
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
+    bench::leeUnaVez(state, "RENTA14.DBF");
 }
 BENCHMARK(BM_ReadFileOnce)->Iterations(5)->Unit(benchmark::kMillisecond);
 
