@@ -249,11 +249,6 @@ std::string aparte(std::string_view fichero) {
     return f.substr(0, f.find('.')) + ".NUX";
 }
 
-bool guardaAjustes(Qdx& q) {
-    if (q.guardarMemoria) return q.guardarMemoria(q);
-    return saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName));
-}
-
 // A table of the working folder built aside and its index files.
 struct Construida {
     std::string tabla;  // LISTA14, RENTA14
@@ -350,7 +345,7 @@ void recuperaCabeceras(Qdx& q) {
 
     // 6. The folder is kept in the settings.
     q.mem.MMEMDIRANT = carpeta;
-    guardaAjustes(q);
+    mant::guardaAjustes(q);
 
     const ResultadoArrastre r = arrastra(q, carpeta);
     q.db.unlockAll();

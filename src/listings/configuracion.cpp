@@ -9,6 +9,7 @@
 #include "kit/settings.h"
 #include "kit/windows.h"
 #include "listings/mantenimiento.h"
+#include "listings/mantenimiento_comun.h"
 #include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/text.h"
@@ -118,11 +119,6 @@ void aplica(Qdx& q, const Configuracion& c) {
     q.MPANTAMENU = s.save(0, 0, Screen::Rows - 1, Screen::Cols - 1);
 }
 
-bool guarda(Qdx& q) {
-    if (q.guardarMemoria) return q.guardarMemoria(q);
-    return saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName));
-}
-
 }  // namespace
 
 void marcaSolo1(const DosPaths& rutas, bool solo1) {
@@ -154,7 +150,7 @@ void configuraciones(Qdx& q) {
     }
     limpiaMensaje(q);
     q.mem.MMEMCURSOR = q.MCURSOR;
-    if (!guarda(q))
+    if (!mant::guardaAjustes(q))
         avisoTecla(q, cp("¡ NO SE HA PODIDO GRABAR LA CONFIGURACION ! Pulse una tecla"));
     marcaSolo1(q.rutas, q.mem.MMEMSOLO1 == "+");
 }

@@ -11,6 +11,7 @@
 #include "kit/areas.h"
 #include "kit/familia.h"
 #include "kit/fields.h"
+#include "kit/settings.h"
 #include "kit/windows.h"
 #include "listings/mantenimiento_comun.h"
 #include "platform/cp850.h"
@@ -79,6 +80,11 @@ bool reabreExclusivas(Qdx& q, std::span<const int> areas) {
         if (e.code() == DbfErrc::InUse) return false;
         throw;
     }
+}
+
+bool guardaAjustes(Qdx& q) {
+    if (q.guardarMemoria) return q.guardarMemoria(q);
+    return saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName));
 }
 
 std::string clave3(int numero) { return padLeft(std::to_string(numero), 3); }

@@ -79,6 +79,11 @@ bool reabreExclusivas(Qdx& q, std::span<const int> areas);
 // index files (a missing one is built); the family table selected.
 void reabreCompartidas(Qdx& q, std::span<const int> areas);
 
+// The settings saved: through the run's own saver when it has one, else
+// into the settings file of the working folder.  False when they could
+// not be written.
+bool guardaAjustes(Qdx& q);
+
 // A family number as the first three characters of RENTA14's keys.
 std::string clave3(int numero);
 
