@@ -385,9 +385,6 @@ private:
 
 }  // namespace
 
-// The editing of a circular's text on the screen; defined with the editor.
-bool editaCircular(Qdx& q, std::string& bytes, const std::string& titulo);
-
 void EDITCIRC(Qdx& q) {
     Screen& s = q.con.screen;
     F_CENTRA(q, 3, 1, 78, " 6.3.- EDITAR CIRCULARES ");

@@ -48,6 +48,12 @@ std::unique_ptr<ImpresionDestinatarios> impresionCircular(Qdx& q, const std::str
 // `porDeclarante` labels for each addressee, two to a row.
 std::unique_ptr<ImpresionDestinatarios> impresionEtiquetas(Qdx& q, int porDeclarante);
 
+// Edits the circular's bytes (CP850, as the file holds them) on the screen
+// under `titulo` until Ctrl+W; the bytes become the lines as wrapped, each
+// ended by CR LF, and the end-of-file byte.  True when it ended with the
+// new text.
+bool editaCircular(Qdx& q, std::string& bytes, const std::string& titulo);
+
 // EDITCIRC (6.3) and LIMICIRC (6.6 and 6.7, MOPCION "6" or "7").
 void EDITCIRC(Qdx& q);
 void LIMICIRC(Qdx& q);

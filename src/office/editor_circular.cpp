@@ -1,6 +1,8 @@
 // The editing of a circular's text on the screen (option 6.3): the key
 // help in column 1, a frame around the editor's rectangle of 60 columns,
 // and the text written back with the lines as wrapped on the screen.
+#include "office/circular.h"
+
 #include <string>
 
 #include "kit/context.h"
