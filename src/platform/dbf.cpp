@@ -515,43 +515,43 @@ std::uint32_t DbfTable::recordsThere(std::uint32_t recno, std::uint32_t count) c
     return std::min(count, total - recno + 1);
 }
 
+namespace {
+
+// Records of `len` bytes, `n` of them in `buf`, cut to their first `head`
+// bytes each, in place.
+void squeezeToHeads(std::string& buf, std::size_t n, std::size_t len, std::size_t head) {
+    if (head >= len) return;
+    for (std::size_t i = 1; i < n; ++i) std::memmove(buf.data() + i * head, buf.data() + i * len, head);
+    buf.resize(n * head);
+}
+
+}  // namespace
+
 std::uint32_t DbfTable::readRecordHeads(std::uint32_t recno, std::uint32_t count, std::size_t head,
                                         std::string& buf) const {
     head = std::min(std::max<std::size_t>(head, 1), std::size_t(recLen_));
-    if (head == std::size_t(recLen_) || !view_.mapped()) {
-        const std::uint32_t n = readRecords(recno, count, buf);
-        if (head < std::size_t(recLen_)) {
-            for (std::uint32_t i = 1; i < n; ++i)
-                std::memmove(buf.data() + i * head, buf.data() + std::size_t(i) * std::size_t(recLen_), head);
-            buf.resize(std::size_t(n) * head);
-        }
-        return n;
+    if (head < std::size_t(recLen_) && view_.mapped()) {
+        DataLock reading(*this, F_RDLCK);
+        count = recordsThere(recno, count);
+        buf.resize(std::size_t(count) * head);
+        if (count == 0) return 0;
+        const off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
+        // The run's last byte shows that the whole run is in the file (see
+        // fromView); otherwise the records are read whole from the file.
+        std::string last(1, '\0');
+        if (view_.gather(buf.data(), std::size_t(off), std::size_t(recLen_), head, count) &&
+            fromView(last, off + off_t(count) * recLen_ - 1))
+            return count;
     }
-    DataLock reading(*this, F_RDLCK);
-    count = recordsThere(recno, count);
-    buf.resize(std::size_t(count) * head);
-    if (count == 0) return 0;
-    const off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
-    // The run's last byte shows that the whole run is in the file (see
-    // fromView); otherwise the records are read whole from the file.
-    std::string last(1, '\0');
-    if (view_.gather(buf.data(), std::size_t(off), std::size_t(recLen_), head, count) &&
-        fromView(last, off + off_t(count) * recLen_ - 1))
-        return count;
-    std::string whole;
-    const std::uint32_t n = readRecords(recno, count, whole);
-    buf.resize(std::size_t(n) * head);
-    for (std::uint32_t i = 0; i < n; ++i)
-        std::memcpy(buf.data() + i * head, whole.data() + std::size_t(i) * std::size_t(recLen_), head);
+    const std::uint32_t n = readRecords(recno, count, buf);
+    squeezeToHeads(buf, n, std::size_t(recLen_), head);
     return n;
 }
 
 std::uint32_t DbfTable::readRecords(std::uint32_t recno, std::uint32_t count, std::string& buf) const {
     DataLock reading(*this, F_RDLCK);
-    std::uint32_t total = countSeen_.load(std::memory_order_relaxed);
-    if (recno == 0 || count == 0 || std::uint64_t(recno) + count - 1 > total) total = countOnDisk();
-    if (recno == 0 || recno > total) { buf.clear(); return 0; }
-    count = std::min(count, total - recno + 1);
+    count = recordsThere(recno, count);
+    if (count == 0) { buf.clear(); return 0; }
     buf.resize(size_t(count) * size_t(recLen_));
     const off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
     if (!fromView(buf, off) && !preadAll(fd_, buf.data(), buf.size(), off)) ioError("leer");
@@ -653,10 +653,7 @@ void DbfTable::readRecordHeadList(const std::vector<std::uint32_t>& recnos, std:
         }
     }
     readRecordList(recnos, buf, held);
-    if (head < len) {
-        for (size_t i = 1; i < n; ++i) std::memmove(buf.data() + i * head, buf.data() + i * len, head);
-        buf.resize(n * head);
-    }
+    squeezeToHeads(buf, n, len, head);
 }
 
 bool DbfTable::sameRecords(const std::vector<std::uint32_t>& recnos, std::string_view bytes) const {
