@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/dospath.h"
+#include "platform/fileio.h"
 #include "platform/frontend.h"
 
 extern char** environ;
@@ -151,12 +152,8 @@ private:
 class CopiaUtf8 {
 public:
     explicit CopiaUtf8(const std::filesystem::path& original) {
-        std::FILE* in = std::fopen(original.c_str(), "rb");
-        if (!in) return;
         std::string bytes;
-        char buf[8192];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
-        std::fclose(in);
+        if (!readWholeFile(original, bytes)) return;
         bool ascii = true;
         for (unsigned char c : bytes) ascii = ascii && c < 0x80;
         if (ascii) return;
