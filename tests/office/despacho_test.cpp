@@ -158,12 +158,22 @@ TEST(Despacho, RentablaBackInItsAreaAfterAFailedPrint) {
             if (c.impresoraRota) o.q.salida.setSink(PrinterSink{(std::filesystem::current_path() / "NO/LPT1").string()});
             registraDespacho(o.q);
             o.q.MOPCION = "6";
+            // The process's own folder is not the office's: a table made
+            // again goes to the office's folder all the same.
+            const std::filesystem::path oficina = std::filesystem::current_path();
+            std::filesystem::create_directories(oficina / "OTRA");
+            std::filesystem::current_path(oficina / "OTRA");
             ENTRADES(o.q);
+            std::filesystem::current_path(oficina);
             muestraDespacho(con, o.q);
             // The work table is usable again, and RENTABLA answers.
             EXPECT_TRUE(o.q.db.area(kAreaRentabla).used());
         });
         EXPECT_TRUE(r.ok()) << r.report();
+        if (c.rencircuBorrada) {
+            EXPECT_TRUE(std::filesystem::exists("RENCIRCU.DBF"));
+            EXPECT_FALSE(std::filesystem::exists("OTRA/RENCIRCU.DBF"));
+        }
         if (otra) {
             EXPECT_EQ(otra->wait(), 0);
         }
