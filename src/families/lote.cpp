@@ -195,17 +195,7 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
     }
 
     // The marking question and pass.
-    aviso(q);
-    limpiaMensaje(q);
-    s.write(23, 4, cp("¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?"));
-    s.write(23, 58, cp("[ ] [+] Sí / [-] No"));
-    std::string respuesta = " ";
-    F_GET(q, 23, 59, respuesta, "#", {}, [&respuesta](Qdx& k) { return respuestaMenu(k, respuesta, "+-"); });
-    {
-        Confirmacion sinConfirmar(q);
-        q.con.entry.read();
-    }
-    const bool impresa = respuesta == "+";
+    const bool impresa = preguntaMarcar(q, "¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?", 58);
     e.MCANTIDEC = 0;
     recorreMarcadas(q, lote, e, [&](const FamiliaLote& f) {
         for (const DeclaracionLote& d : f.declaraciones) {

@@ -80,23 +80,6 @@ std::string preguntaLetra(Qdx& q, std::string_view texto, std::string_view opcio
     return respuesta;
 }
 
-// "¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?": true for "+".
-bool marcarImpresa(Qdx& q) {
-    Screen& s = q.con.screen;
-    aviso(q);
-    limpiaMensaje(q);
-    s.write(23, 4, cp("¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?"));
-    s.write(23, 53, cp("[ ] [+] Sí / [-] No"));
-    std::string respuesta = " ";
-    {
-        Confirmacion sinConfirmar(q);
-        F_GET(q, 23, 54, respuesta, "#", {},
-              [&respuesta](Qdx& k) { return respuestaMenu(k, respuesta, "+-"); });
-        q.con.entry.read();
-    }
-    return respuesta == "+";
-}
-
 // The returns that one direct preparation works on.
 struct PreparacionDirecta {
     bool conjunta = false;
@@ -290,7 +273,7 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
         if (p.corrida.escritos == 0) return;
     }
 
-    const bool impresa = marcarImpresa(q);
+    const bool impresa = preguntaMarcar(q, "¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?", 53);
     const std::string marca = impresa ? "+" + (q.mem.MMEMHACI == "+" ? padRight(p.MCLASE, 1) : std::string(" "))
                                       : std::string(lista::renimp::kSinMarcar);
     std::vector<std::uint32_t> registros;

@@ -175,4 +175,20 @@ Condicion noVacio(std::string& v) {
     return [&v](Qdx&) { return !isBlank(v); };
 }
 
+bool preguntaMarcar(Qdx& q, std::string_view texto, int colOpciones) {
+    Screen& s = q.con.screen;
+    aviso(q);
+    limpiaMensaje(q);
+    s.write(23, 4, cp(texto));
+    s.write(23, colOpciones, cp("[ ] [+] Sí / [-] No"));
+    std::string respuesta = " ";
+    F_GET(q, 23, colOpciones + 1, respuesta, "#", {},
+          [&respuesta](Qdx& k) { return respuestaMenu(k, respuesta, "+-"); });
+    {
+        Confirmacion sinConfirmar(q);
+        q.con.entry.read();
+    }
+    return respuesta == "+";
+}
+
 }  // namespace qdx

@@ -97,4 +97,9 @@ private:
 // false.
 bool vacio(const Binding& value);
 
+// A "¿ MARCAR ... ?" question on row 23 (`texto` in UTF-8) with its
+// "[ ] [+] Sí / [-] No" at `colOpciones`, after the bell: true for "+".
+// It is answered without confirmation whatever the settings say.
+bool preguntaMarcar(Qdx& q, std::string_view texto, int colOpciones);
+
 }  // namespace qdx
