@@ -175,6 +175,14 @@ Condicion noVacio(std::string& v) {
     return [&v](Qdx&) { return !isBlank(v); };
 }
 
+Condicion entre(Num& v, Num desde, Num hasta) {
+    return [&v, desde, hasta](Qdx& q) {
+        if (v >= desde && v <= hasta) return true;
+        aviso(q);
+        return false;
+    };
+}
+
 bool preguntaMarcar(Qdx& q, std::string_view texto, int colOpciones) {
     Screen& s = q.con.screen;
     aviso(q);

@@ -518,11 +518,7 @@ void LIMICIRC(Qdx& q) {
         leerGrupo(q, Modo::Edicion);
         if (opcion == '7') {
             s.write(17, 10, "Cantid.por Decla.: ");
-            F_GET(q, 17, 30, METIQNUM, "99", {}, [&METIQNUM](Qdx& k) {
-                if (METIQNUM >= Num(1) && METIQNUM <= Num(99)) return true;
-                aviso(k);
-                return false;
-            });
+            F_GET(q, 17, 30, METIQNUM, "99", {}, entre(METIQNUM, Num(1), Num(99)));
             q.con.entry.read();
         }
         s.clear(19, 1, 19, 78);

@@ -55,21 +55,13 @@ struct Cabecera {
     }
 };
 
-Condicion tipoValido(Num& v) {
-    return [&v](Qdx& q) {
-        if (v >= Num(1) && v <= Num(99)) return true;
-        aviso(q);
-        return false;
-    };
-}
-
 void camposCabecera(Qdx& q, Cabecera& c) {
     for (int i = 0; i < 6; ++i) F_GET(q, 7 + i, kColCabecera, c.MLINEA[i], std::string(kAnchoCabecera, 'X'));
     F_GET(q, 14, kColCabecera, c.MLUGAR, std::string(kAnchoCabecera, 'X'));
     F_GET(q, 16, kColCabecera, c.MFACTURA, "X", {}, enLista(c.MFACTURA, "+-"));
     F_GET(q, 17, kColCabecera, c.MCABECERA, "X", {}, enLista(c.MCABECERA, "+-"));
-    F_GET(q, 18, kColCabecera, c.MIVA, "99", {}, tipoValido(c.MIVA));
-    F_GET(q, 19, kColCabecera, c.MRET, "99", {}, tipoValido(c.MRET));
+    F_GET(q, 18, kColCabecera, c.MIVA, "99", {}, entre(c.MIVA, Num(1), Num(99)));
+    F_GET(q, 19, kColCabecera, c.MRET, "99", {}, entre(c.MRET, Num(1), Num(99)));
 }
 
 }  // namespace

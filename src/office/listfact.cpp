@@ -285,11 +285,7 @@ bool preguntasSeleccion(Qdx& q, char opcion, SeleccionFacturas& s) {
         preguntaRango(q, rango, s.MCLIENINI, s.MCLIENFIN);
         if (opcion == '7') {
             p.write(17, 10, "Cantid.por Decla.: ");
-            F_GET(q, 17, 31, s.METIQNUM, "99", {}, [&s](Qdx& k) {
-                if (s.METIQNUM >= Num(1) && s.METIQNUM <= Num(99)) return true;
-                aviso(k);
-                return false;
-            });
+            F_GET(q, 17, 31, s.METIQNUM, "99", {}, entre(s.METIQNUM, Num(1), Num(99)));
             q.con.entry.read();
         }
         if (opcion == '5') {
