@@ -348,14 +348,7 @@ std::optional<std::string> pideNombre(Qdx& q, bool editar) {
 // that a failure leaves the old one.
 bool escribeFichero(const Qdx& q, const std::string& nombre, std::string_view bytes) {
     const auto existente = ficheroCircular(q, nombre);
-    const std::string destino = (existente ? *existente : q.rutas.workDir / nombre).string();
-    std::string tmp;
-    const int fd = createBeside(destino, tmp);
-    if (fd < 0) return false;
-    const bool bien = pwriteFull(fd, bytes.data(), bytes.size(), 0) && renameIntoPlace(fd, tmp.c_str(), destino.c_str());
-    ::close(fd);
-    if (!bien) ::unlink(tmp.c_str());
-    return bien;
+    return writeWholeFile(existente ? *existente : q.rutas.workDir / nombre, bytes);
 }
 
 // A run of letters or labels: the job opened, the run's codes, the

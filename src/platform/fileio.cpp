@@ -550,6 +550,18 @@ bool renameIntoPlace(int fd, const char* tmp, const char* target, FolderSync fol
     return renameSynced(tmp, target, folder);
 }
 
+bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+    std::string tmp;
+    const int fd = createBeside(file.string(), tmp);
+    if (fd < 0) return false;
+    bool ok = pwriteFull(fd, bytes.data(), bytes.size(), 0) && renameIntoPlace(fd, tmp.c_str(), file.c_str());
+    const int e = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) ::unlink(tmp.c_str());
+    errno = e;
+    return ok;
+}
+
 bool readWholeFile(const std::filesystem::path& file, std::string& bytes) {
     std::ifstream f(file, std::ios::binary);
     if (!f) return false;

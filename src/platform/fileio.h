@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace qdx {
 
@@ -199,6 +200,12 @@ bool lockHeldElsewhere(int fd, off_t start, off_t len);
 
 // The whole content of a file; false when it cannot be read.
 bool readWholeFile(const std::filesystem::path& file, std::string& bytes);
+
+// Writes a whole file in place of `file` so that a power loss leaves either
+// the old file or the whole new one: the bytes go to a new file beside it,
+// which renameIntoPlace() moves over it.  False on an error (errno tells
+// which), with nothing left behind.
+bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes);
 
 inline std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 inline std::uint32_t get32(const std::uint8_t* p) {

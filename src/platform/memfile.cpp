@@ -190,14 +190,7 @@ std::optional<std::vector<MemVar>> readMemFile(const std::filesystem::path& file
 }
 
 bool writeMemFile(const std::filesystem::path& file, const std::vector<MemVar>& vars) {
-    std::string bytes = encodeMemFile(vars);
-    std::string tmp;
-    int fd = createBeside(file.string(), tmp);
-    if (fd < 0) return false;
-    bool ok = pwriteFull(fd, bytes.data(), bytes.size(), 0) && renameIntoPlace(fd, tmp.c_str(), file.c_str());
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return writeWholeFile(file, encodeMemFile(vars));
 }
 
 bool memNameMatches(std::string_view p, std::string_view n) {
