@@ -231,9 +231,12 @@ bool dosRename(const DosPaths& paths, std::string_view from, std::string_view to
     if (fs::symlink_status(*src, ec).type() == fs::file_type::not_found || ec) return false;
     if (sameEntryOtherCase(*src, *dst)) {
         // Same file under another letter case: a plain rename changes the case.
-        return *src == *dst || ::rename(src->c_str(), dst->c_str()) == 0;
+        if (*src == *dst) return true;
+        writePoint();
+        return ::rename(src->c_str(), dst->c_str()) == 0;
     }
     // The kernel refuses atomically when the target exists.
+    writePoint();
     if (::renameat2(AT_FDCWD, src->c_str(), AT_FDCWD, dst->c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: check, then rename.
@@ -273,6 +276,7 @@ bool dosCopy(const DosPaths& paths, std::string_view from, std::string_view to) 
     }
     struct stat st {};
     if (ok && ::stat(src->c_str(), &st) == 0) ::fchmod(out, st.st_mode & 07777);
+    if (ok) writePoint();
     ok = ok && ::rename(tmp.c_str(), dst->c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
     ::close(out);

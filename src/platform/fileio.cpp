@@ -44,6 +44,23 @@ std::atomic<off_t> gFailWriteAt{-1};
 void failNextWriteAt(off_t off) { gFailWriteAt.store(off, std::memory_order_relaxed); }
 
 namespace {
+// Writes left before the one that killAtWrite() armed (0: none armed).
+std::atomic<long> gKillCountdown{0};
+}  // namespace
+
+void killAtWrite(long n) { gKillCountdown.store(n < 0 ? 0 : n, std::memory_order_relaxed); }
+
+void writePoint() {
+    long n = gKillCountdown.load(std::memory_order_relaxed);
+    if (n <= 0) return;
+    if (n == 1) {
+        ::kill(::getpid(), SIGKILL);
+        for (;;) ::pause();
+    }
+    gKillCountdown.store(n - 1, std::memory_order_relaxed);
+}
+
+namespace {
 // True, once, for the write that failNextWriteAt() armed.
 bool writeArmedToFail(off_t off) {
     off_t armed = off;
@@ -57,6 +74,7 @@ bool writeArmedToFail(off_t off) {
 }  // namespace
 
 bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off) {
+    writePoint();
     if (writeArmedToFail(off)) return false;
     auto* p = static_cast<const char*>(buf);
     std::size_t done = 0;
@@ -209,6 +227,7 @@ bool SharedView::mapWritable(int fd, std::size_t len, bool pastEnd) {
 
 bool SharedView::put(std::size_t off, const void* src, std::size_t n) {
     if (!base_ || !writable_ || off > len_ || n > len_ - off) return false;
+    writePoint();
     if (writeArmedToFail(off_t(off))) return false;
     unsigned char* to = const_cast<unsigned char*>(base_) + off;
     return faultGuarded([&] {
@@ -414,6 +433,7 @@ namespace {
 
 // fsync carried on past interruptions: 0, or -1 with errno.
 int fsyncFull(int fd) {
+    writePoint();
     int r;
     do r = ::fsync(fd);
     while (r != 0 && errno == EINTR);
@@ -537,6 +557,7 @@ std::size_t syncDataTogether(const int* fds, std::size_t n) {
 }
 
 bool renameSynced(const char* tmp, const char* target, FolderSync folder) {
+    writePoint();
     if (::rename(tmp, target) != 0) return false;
     if (folder == FolderSync::Now) return syncFolderOf(target);
     FoldersPending& p = foldersPending();

@@ -27,6 +27,19 @@ bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off);
 // disk would: for tests of what a failed write leaves behind.
 void failNextWriteAt(off_t off);
 
+// For tests of work that must survive a kill at any instant: after
+// killAtWrite(n), the n-th following write of this process (pwriteFull, a
+// store through a SharedView, a rename, a file cut short, a file forced to
+// disk: every primitive that calls writePoint()) is not made, and the
+// process kills itself with SIGKILL instead, as a power cut or a kill -9
+// there would leave things.  0 disarms.  A test runs the work in a child
+// process for n = 1, 2, ... until it completes, and checks after each kill
+// that the next start finds the work whole or not begun.
+void killAtWrite(long n);
+// The point before a write where killAtWrite() strikes; every write
+// primitive of the program calls it.
+void writePoint();
+
 // Sets (F_RDLCK, F_WRLCK) or drops (F_UNLCK) an open-file-description lock
 // on `len` bytes from `start`; with `wait`, waits for a conflicting lock to
 // go.  False when refused or on an error (errno tells which).

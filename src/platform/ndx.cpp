@@ -732,6 +732,7 @@ struct NdxFile::Impl {
 
     bool pwritevFull(std::vector<struct iovec>& iov, off_t off) const {
         if (iov.size() == 1) return pwriteFull(fd, iov[0].iov_base, iov[0].iov_len, off);
+        writePoint();
         std::size_t k = 0;
         while (k < iov.size()) {
             ssize_t w = ::pwritev(fd, iov.data() + k, int(iov.size() - k), off);

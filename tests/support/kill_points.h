@@ -1,0 +1,65 @@
+// Kills a real process at every write of a piece of work, one kill a round:
+// for work that changes several records or files and must be found, after
+// a kill at any instant, whole or not begun (or marked, and finished or
+// undone by the next start).
+//
+//   int kills = qdxtest::killAtEveryWrite(
+//       [&] { prepareFolder(); },                 // parent: a fresh start
+//       [&] { runTheWork(); },                    // child: the work itself
+//       [&](long k) { checkWholeOrNone(k); });    // parent: after each round
+//
+// Round k lays the folder out again, forks a child that arms
+// qdx::killAtWrite(k) and runs the work, and waits for it.  A child killed
+// at its k-th write leaves what a kill -9 or a power cut at that instant
+// leaves; `check` runs after every round, the killed ones and the last,
+// whole one (the child that completed), and the rounds stop there.  The
+// answer is the number of kills.  A child that ends in any other way than
+// completing or being killed fails the test.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "platform/fileio.h"
+
+namespace qdxtest {
+
+inline long killAtEveryWrite(const std::function<void()>& prepare, const std::function<void()>& work,
+                             const std::function<void(long round)>& check, long maxRounds = 100000) {
+    long kills = 0;
+    for (long k = 1; k <= maxRounds; ++k) {
+        prepare();
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            qdx::killAtWrite(k);
+            try {
+                work();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "killed work, round %ld: %s\n", k, e.what());
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        const bool killed = WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
+        const bool whole = WIFEXITED(st) && WEXITSTATUS(st) == 0;
+        EXPECT_TRUE(killed || whole) << "round " << k << ": status " << st;
+        if (!killed && !whole) return kills;
+        check(k);
+        if (whole) return kills;
+        ++kills;
+    }
+    ADD_FAILURE() << "the work did not complete in " << maxRounds << " rounds";
+    return kills;
+}
+
+}  // namespace qdxtest
