@@ -95,8 +95,8 @@ int longitudPagina(std::string_view p, int comunidad) {
     return kPorEtiqueta[std::stoi(tag) - 21];
 }
 
-std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d) {
-    const std::string nombre = nombreFormulario(kModelo, q.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()), kExtension);
+std::string discoRenta(const CorridaRenta& c, const DeclaracionRenta& d) {
+    const std::string nombre = nombreFormulario(kModelo, d.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()), kExtension);
     return c.MINTERNET == "+" ? std::string(kCarpetaAgencia) + nombre : nombre;
 }
 
@@ -162,7 +162,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
 
     if (d.MCLASE == "S") d.MCLASE = "O";
     d.MOPCION = std::string(internet ? modo::Internet : modo::Puente);
-    d.M_DISCO = discoRenta(q, c, d);
+    d.M_DISCO = discoRenta(c, d);
     s.write(23, 4, (internet ? "PREPARANDO -> " : "PREPARANDO DATOS EN FICHERO PUENTE -> ") + d.M_DISCO);
     // A declaration that gets no file puts the files queued before it in
     // place first, as it stops the run; a file that cannot be put in place
@@ -180,7 +180,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         bytes = ficheroRenta(q, d, escritores, &paginaEnCurso);
     } catch (const CampoNoCabe& e) {
         q.db.select(kAreaLista);
-        return sinFichero("¡ " + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
+        return sinFichero("¡ " + strZero(d.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
                           " CAMPO " + std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
                           std::to_string(e.ancho) + " ! Pulse una tecla");
     }

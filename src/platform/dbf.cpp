@@ -818,11 +818,18 @@ void DbfTable::checkWriteLock([[maybe_unused]] std::uint32_t recno) const {
 
 bool DbfTable::lockReservation(int n) {
     if (n < 0 || n >= DbfLockBytes::kReservationCount) return false;
-    return setLock(F_WRLCK, DbfLockBytes::kReservations + n, 1, false);
+    if (!setLock(F_WRLCK, DbfLockBytes::kReservations + n, 1, false)) return false;
+    reservations_.set(static_cast<std::size_t>(n));
+    return true;
 }
 
 void DbfTable::unlockReservations() {
     setLock(F_UNLCK, DbfLockBytes::kReservations, DbfLockBytes::kReservationCount, false);
+    reservations_.reset();
+}
+
+bool DbfTable::holdsReservation(int n) const {
+    return n >= 0 && n < DbfLockBytes::kReservationCount && reservations_.test(static_cast<std::size_t>(n));
 }
 
 // ---------------------------------------------------------------- whole table

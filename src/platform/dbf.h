@@ -43,6 +43,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -248,6 +249,9 @@ public:
     bool lockReservation(int n);
     // Drops every reservation this station holds in the table.
     void unlockReservations();
+    // True when this station holds the reservation of number `n` (taken by
+    // lockReservation on this open and not dropped since).
+    bool holdsReservation(int n) const;
 
     // Forces written data to the disk.
     void flush();
@@ -286,6 +290,7 @@ private:
     std::unordered_map<std::string, int, HashNombre, std::equal_to<>> byName_;
     bool tableLocked_ = false;
     std::uint32_t lockedRec_ = 0;
+    std::bitset<DbfLockBytes::kReservationCount> reservations_;
     // The highest record count read from the header or written by this
     // open; zero again after this open empties the table.
     mutable std::atomic<std::uint32_t> countSeen_{0};

@@ -65,7 +65,7 @@ int longitudPaginaPatrimonio(std::string_view p) {
 }
 
 std::string discoPatrimonio(const DeclaracionPatrimonio& d) {
-    return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, d.MNUMERO, d.MDECLAR, kExtension);
+    return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, d.familia.numero(), d.MDECLAR, kExtension);
 }
 
 std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* paginaEnCurso) {
@@ -84,7 +84,7 @@ std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::strin
 }
 
 void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d) {
-    calculaPatrimonio(q, d.pat, static_cast<char>('0' + d.MDECLAR));
+    calculaPatrimonio(q, d.familia, d.pat, static_cast<char>('0' + d.MDECLAR));
 }
 
 namespace {
@@ -144,10 +144,10 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
     try {
         bytes = ficheroPatrimonio(q, d, &paginaEnCurso);
     } catch (const CampoNoCabe& e) {
-        return sinFichero(cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") +
+        return sinFichero(cp("¡ ") + strZero(d.familia.numero(), 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") +
                           paginaEnCurso + " CAMPO NO CABE EN " + std::to_string(e.ancho) + " ! Pulse una tecla");
     } catch (const std::logic_error&) {
-        return sinFichero(cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") +
+        return sinFichero(cp("¡ ") + strZero(d.familia.numero(), 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") +
                           paginaEnCurso + " MAL FORMADA ! Pulse una tecla");
     }
     std::string motivo;

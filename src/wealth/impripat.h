@@ -14,8 +14,9 @@
 
 namespace qdx {
 
-// IMPPACON: one member's return of the batch: the family made current,
-// the wealth tax calculated and the file written.  False (the user told
+// IMPPACON: one member's return of the batch: set up for its family (the
+// station's own family stays as it is), the wealth tax calculated and the
+// file written.  False (the user told
 // why) when the file could not be written.
 bool IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const DeclaracionLote& dl);
 

@@ -26,6 +26,7 @@
 
 #include "support/workdir.h"
 #include "kit/areas.h"
+#include "kit/familia.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ protected:
     static bool reservaPrimera(Qdx& q) {
         WorkArea& l = q.db.select(kAreaLista);
         l.goTop();
-        if (l.eof() || !l.bloqueoRegistro()) return false;
+        if (l.eof() || !l.bloqueoRegistro() || !tomaReserva(l, static_cast<int>(l.getN("RENTANUM").toLong())))
+            return false;
         l.replace("CARACTER", "R ");
         q.familia.MNUMERO = l.getN("RENTANUM");
         q.familia.MREGISLIS = l.numeroRegistro();

@@ -120,9 +120,10 @@ struct Fichero714 : ::testing::Test {
     }
     DeclaracionPatrimonio declaracion(int digito = 1) {
         DeclaracionPatrimonio d;
-        d.MNUMERO = 7;
+        d.familia.MNUMERO = Num(7);
+        d.familia.MREGISLIS = familia;
+        d.familia.MMENUDECLA = "012";
         d.MDECLAR = digito;
-        d.registroFamilia = familia;
         d.registroMiembro = familia + static_cast<std::uint32_t>(digito);
         d.pat.A_PAGINAPA[1] = d.pat.A_PAGINAPA[9] = d.pat.A_PAGINAPA[10] = 1;
         d.M_DISCO = discoPatrimonio(d);
@@ -219,10 +220,6 @@ TEST_F(Fichero714, PaginaDosCalculadaContraSuPatron) {
              100000 * i);
     for (int i = 1; i <= 7; ++i)
         bien(1, "A ", "P " + padRight("NO TIENE", 20) + padRight("PROPIO " + std::to_string(i), 37), 1000 * i);
-    q.familia.MNUMERO = Num(7);
-    q.familia.MREGISLIS = familia;
-    q.familia.MMENUDECLA = "012";
-    q.familia.MDECLAEXT = " ";
     DeclaracionPatrimonio d = declaracion();
     calculaDeclaracion(q, d);
     EXPECT_EQ(d.pat.A_LIQUIPAT[1], Num::ratio(328000, 100));
