@@ -804,6 +804,12 @@ void DbfTable::unlockAll() {
     lockedRec_ = 0;
 }
 
+bool DbfTable::tableLockedElsewhere() const {
+    // Record 0 has no record lock of its own: only a table lock covers its
+    // byte.
+    return !exclusive_ && lockHeldElsewhere(fd_, kRecordBase, 1);
+}
+
 bool DbfTable::holdsLock(std::uint32_t recno) const {
     return exclusive_ || tableLocked_ || (recno != 0 && lockedRec_ == recno);
 }

@@ -237,6 +237,10 @@ public:
     bool lockTable();
     void unlockAll();
     bool tableLocked() const { return tableLocked_; }
+    // True when another station holds the table lock (not a record lock):
+    // tells a table taken whole, as the file maintenance takes it, from a
+    // record that another station is writing.
+    bool tableLockedElsewhere() const;
     std::uint32_t lockedRecord() const { return lockedRec_; }
     // True when this station may write the record: it holds its lock or
     // the table lock, or the table is open exclusive.

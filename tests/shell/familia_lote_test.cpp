@@ -53,18 +53,18 @@ void patrimoniosPendientes() {
 // A batch of main-menu option 2 or 3: the option, the range 1 to 3 (three
 // families), the counted quantity, no erasing, written, marked filed, and
 // back to the main menu.
-struct Caso {
+struct LoteDeFamilias {
     const char* nombre;
     const char* teclas;   // from the main menu to the main menu again
     const char* modelo;   // the agency's folder
     const char* ultimo;   // the last file written, of family 3
 };
-const Caso kCasos[] = {
+const LoteDeFamilias kLotesDeFamilias[] = {
     {"Renta", "26" "1\r3\r\r\r\r+-", "100", "100003_2.REN"},
     {"Patrimonio", "34" "1\r3\r\r\r\r+-", "714", "714003_2.PAT"},
 };
 
-class FamiliaTrasLote : public ::testing::TestWithParam<Caso> {
+class FamiliaTrasLote : public ::testing::TestWithParam<LoteDeFamilias> {
 protected:
     FamiliaTrasLote() {
         fs::create_directories(oficina.dir() / "UNIDAD" / "AEAT" / "714");
@@ -79,7 +79,7 @@ protected:
 // menu; station B then chooses family 3, the batch's last, and goes on
 // working on it; A leaves the program.  B's reservation stays.
 TEST_P(FamiliaTrasLote, LeavingAfterABatchKeepsAnotherStationsReservation) {
-    const Caso& c = GetParam();
+    const LoteDeFamilias& c = GetParam();
     const std::string drive = unidad();
     const std::string dir = oficina.dir().string();
     Station a([&](int in, int out) {
@@ -133,7 +133,7 @@ TEST_P(FamiliaTrasLote, LeavingAfterABatchKeepsAnotherStationsReservation) {
 // chosen before (as a station that comes back from the family menu would
 // have none; any value must come back unchanged).
 TEST_P(FamiliaTrasLote, ABatchLeavesTheRunsFamilyAsItWas) {
-    const Caso& c = GetParam();
+    const LoteDeFamilias& c = GetParam();
     FamiliaActual antes;
     antes.MNUMERO = 6;
     antes.MREGISLIS = 77;
@@ -159,7 +159,7 @@ TEST_P(FamiliaTrasLote, ABatchLeavesTheRunsFamilyAsItWas) {
     EXPECT_EQ(despues.MDECLAEXT, antes.MDECLAEXT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lotes, FamiliaTrasLote, ::testing::ValuesIn(kCasos),
-                         [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Lotes, FamiliaTrasLote, ::testing::ValuesIn(kLotesDeFamilias),
+                         [](const ::testing::TestParamInfo<LoteDeFamilias>& i) { return std::string(i.param.nombre); });
 
 }  // namespace
