@@ -179,8 +179,6 @@ void creaGlobales(Qdx& q) {
     const Ejercicio& ej = ejercicio();
     q.MRENPERINI = ej.inicio;
     q.MRENPERFIN = ej.fin;
-    q.MPATOBLBIE = ej.obligacionBienes;
-    q.MPATDEDGEN = ej.minimoExento;
     q.familia.limpia();
 }
 

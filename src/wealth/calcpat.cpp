@@ -224,7 +224,7 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
     p.MBASIMP = p.MTOTBIE - p.A_LIQUIPAT[kCeldaDeudas];
 
     // 6. Obligation by the value of the goods.
-    if (p.MTOTBIE + p.MSUMVIVEXE > p.MPATOBLBIE) p.MOBLDEC = "+";
+    if (p.MTOTBIE + p.MSUMVIVEXE > ejercicio().obligacionBienes) p.MOBLDEC = "+";
 
     // 7. Exempt minimum.
     const Ejercicio& ej = ejercicio();
@@ -235,7 +235,7 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
     else if (p.MCATALAN == 10)
         p.MDEDGEN = p.discapacidad ? ej.minimoExentoDiscapacidad10 : ej.minimoExentoComunidad10;
     else
-        p.MDEDGEN = p.MPATDEDGEN;
+        p.MDEDGEN = ejercicio().minimoExento;
 
     // 8. Net base.
     p.MBASLIQ = positivo(p.MBASIMP - p.MDEDGEN);
@@ -416,8 +416,6 @@ public:
         : q_(q), orden_(q.db.area(kAreaRenta14)),
           tablas_(q.db.area(kAreaLista), q.db.area(kAreaRenta14), kOrdenPatrimonio), pasos_(tablas_) {
         p.familia = &f;
-        p.MPATOBLBIE = ejercicio().obligacionBienes;
-        p.MPATDEDGEN = ejercicio().minimoExento;
         tablas_.inicio(true);
         // The cover screen may have changed it since the family was chosen.
         f.MDECLAEXT = primero(tablas_.lista(f.MREGISLIS), "DECLAEXT");

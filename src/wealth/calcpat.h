@@ -9,10 +9,11 @@
 //
 // Call contract: F_QDXCALPA(p, t, digits) then F_PATINGRE(p, t), with
 // p.familia pointing at the family (its MNUMERO, MREGISLIS, MMENUDECLA and
-// MDECLAEXT are read there), p.MDECLAR and the two tax-year constants set.
-// The program's subsystems calculate through calculaPatrimonio /
-// basePatrimonio, which set them for the family they are handed into a
-// Patrimonio of the caller's own.
+// MDECLAEXT are read there) and p.MDECLAR set; the tax year's thresholds
+// (the goods above which the return is due, the exempt minimum) are read
+// from the year's table (calc/ejercicio.h).  The program's subsystems
+// calculate through calculaPatrimonio / basePatrimonio, which set them for
+// the family they are handed into a Patrimonio of the caller's own.
 #pragma once
 
 #include "calc/patrimonio.h"
