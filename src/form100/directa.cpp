@@ -263,7 +263,7 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
     for (std::uint32_t reg : registros) {
         WorkArea& a = q.db.select(kAreaLista);
         a.go(reg);
-        RECLOCK(q.db, q.con.keyboard, 0);
+        RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
         a.replace("RENIMPRES", marca);
         a.unlock();
     }

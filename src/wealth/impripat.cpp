@@ -211,7 +211,7 @@ void IMPDIRPA(Qdx& q) {
     for (const MiembroDirecto& m : miembros) {
         WorkArea& a = q.db.select(kAreaLista);
         a.go(m.registro);
-        RECLOCK(q.db, q.con.keyboard, 0);
+        RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
         a.replace("PATIMPRES", estadoMarcado(q, impresa));
         a.unlock();
     }
