@@ -95,9 +95,13 @@ int longitudPagina(std::string_view p, int comunidad) {
     return kPorEtiqueta[std::stoi(tag) - 21];
 }
 
+std::string discoRenta(bool internet, int familia, int digito) {
+    const std::string nombre = nombreFormulario(kModelo, familia, digito, kExtension);
+    return internet ? std::string(kCarpetaAgencia) + nombre : nombre;
+}
+
 std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d) {
-    const std::string nombre = nombreFormulario(kModelo, q.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()), kExtension);
-    return c.MINTERNET == "+" ? std::string(kCarpetaAgencia) + nombre : nombre;
+    return discoRenta(c.MINTERNET == "+", q.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()));
 }
 
 std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagina& escritores,
@@ -172,7 +176,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         return false;
     };
     if (d.MCLASE != "O")
-        return sinFichero("¡ " + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla"));
+        return sinFichero(cp("¡ ") + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla"));
 
     std::string paginaEnCurso;
     std::string bytes;
@@ -180,7 +184,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         bytes = ficheroRenta(q, d, escritores, &paginaEnCurso);
     } catch (const CampoNoCabe& e) {
         q.db.select(kAreaLista);
-        return sinFichero("¡ " + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
+        return sinFichero(cp("¡ ") + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
                           " CAMPO " + std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
                           std::to_string(e.ancho) + " ! Pulse una tecla");
     }
@@ -188,8 +192,12 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
     // at the run's last declaration, or when the group is full.
     std::string motivo;
     if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, internet ? d.M_DISCO : lineaPuente(c, d, q.mem.MMEMLENGU),
-                            motivo))
-        return sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+                            motivo)) {
+        // No file can be made where this one goes: the run stops.
+        sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+        c.detenida = true;
+        return false;
+    }
     const bool ultima = c.MCANTIDEC >= c.MCANTIDAD - 1;
     if ((ultima || c.pendientes.lleno()) && !colocaPendientes(q, c, error)) return false;
     if (ultima) terminaCorrida(q, c);
@@ -204,13 +212,13 @@ std::string mensajePuentePendiente() {
 }
 
 void terminaCorrida(Qdx& q, CorridaRenta& c) {
-    if (!c.lista) return;
+    if (!c.lista || c.terminada) return;
+    c.terminada = true;
     // Files still queued (the run ended before its counted last
     // declaration) go in place now; one that cannot is told here.
     std::string error;
     if (!colocaPendientes(q, c, error)) avisoTecla(q, error);
     if (c.MINTERNET != "+" && c.escritos > 0) c.lista->exporta(std::string(kLotePuente));
-    c.lista.reset();
     q.db.select(kAreaLista);
 }
 

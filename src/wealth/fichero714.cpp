@@ -64,9 +64,11 @@ int longitudPaginaPatrimonio(std::string_view p) {
     return n >= 1 && n <= 10 ? kLongitudes[n - 1] : -1;
 }
 
-std::string discoPatrimonio(const DeclaracionPatrimonio& d) {
-    return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, d.MNUMERO, d.MDECLAR, kExtension);
+std::string discoPatrimonio(int familia, int digito) {
+    return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, familia, digito, kExtension);
 }
+
+std::string discoPatrimonio(const DeclaracionPatrimonio& d) { return discoPatrimonio(d.MNUMERO, d.MDECLAR); }
 
 std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* paginaEnCurso) {
     FicheroFormulario f;
@@ -95,6 +97,7 @@ bool colocaPendientes(Qdx& q, CorridaPatrimonio& c, std::string& error) {
     if (c.pendientes.pendientes() == 0 || !c.lista) return true;
     const bool ok = c.pendientes.colocaEn(*c.lista, c.escritos, error);
     q.db.select(kAreaLista);
+    if (!ok) c.detenida = true;
     return ok;
 }
 
@@ -103,7 +106,6 @@ bool colocaPendientes(Qdx& q, CorridaPatrimonio& c, std::string& error) {
 void terminaCorridaPatrimonio(Qdx& q, CorridaPatrimonio& c) {
     std::string error;
     if (!colocaPendientes(q, c, error)) avisoTecla(q, error);
-    c.lista.reset();
     q.db.select(kAreaLista);
 }
 
@@ -111,6 +113,7 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
     Screen& s = q.con.screen;
     error.clear();
 
+    if (c.detenida) return false;
     if (!c.lista) {
         try {
             c.lista = std::make_unique<ListaFicheros>(q.db, "INTERPAT", kAreaListas);
@@ -118,6 +121,7 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
             q.db.select(kAreaLista);
             error = cp("¡ NO SE PUEDE ABRIR INTERPAT") + (e.code() == DbfErrc::InUse ? " (EN USO)" : "") +
                     cp(" ! Pulse una tecla");
+            c.detenida = true;
             return false;
         }
         if (c.MCANTIDEC == 0 && c.M_COPIA == "+") {
@@ -151,11 +155,14 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
                           paginaEnCurso + " MAL FORMADA ! Pulse una tecla");
     }
     std::string motivo;
-    if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, d.M_DISCO, motivo))
-        return sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+    if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, d.M_DISCO, motivo)) {
+        // No file can be made where this one goes: the run stops.
+        sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+        c.detenida = true;
+        return false;
+    }
     const bool ultima = c.MCANTIDEC >= c.MCANTIDAD - 1;
     if ((ultima || c.pendientes.lleno()) && !colocaPendientes(q, c, error)) return false;
-    if (ultima) c.lista.reset();
     q.db.select(kAreaLista);
     return true;
 }

@@ -19,6 +19,8 @@
 //   calculaDeclaracion(q, d);
 //   std::string error;
 //   if (!F_FICHEPAT(q, c, d, error)) avisoTecla(q, error);
+//   terminaCorridaPatrimonio(q, c);
+//   // ... the marking question ...
 //   // c.lista goes with c: INTERPAT is closed however the operation ends
 #pragma once
 
@@ -37,9 +39,10 @@
 namespace qdx {
 
 // The variables of a run of form-714 files: calls with MCANTIDEC from 0 to
-// MCANTIDAD - 1.  The list table is opened at the first call and closed
-// after the last one, or when the run is dropped (the operation ends),
-// whichever comes first.
+// MCANTIDAD - 1.  The list table is opened at the first call and held until
+// the run is dropped: the caller keeps the run to the end of its marking
+// question, so that no other station's run erases the files of this one
+// before they are marked filed.
 struct CorridaPatrimonio {
     int MCANTIDAD = 0;           // files of the run
     int MCANTIDEC = 0;           // files already written (the caller raises it)
@@ -49,6 +52,9 @@ struct CorridaPatrimonio {
     // dropped half way removes them.
     FormulariosPendientes pendientes;
     int escritos = 0;            // files put in place and listed
+    // The run cannot write any more files: its list table could not be
+    // opened, or a file could not be created or put in place.
+    bool detenida = false;
 };
 
 // One member's wealth return as the writers read it.
@@ -96,11 +102,13 @@ std::string etiquetaPaginaPatrimonio(std::string_view pagina);
 int longitudPaginaPatrimonio(std::string_view pagina);
 
 // "\AEAT\714\714NNN_d.PAT".
+std::string discoPatrimonio(int familia, int digito);
 std::string discoPatrimonio(const DeclaracionPatrimonio& d);
 
 // Every item of the member by stored class, in the form's order: for
 // members 1 and 2 the couple's common items (member 0) at half value first,
-// then the member's own; read in one walk per declarant.  Every class has
+// when the calculation counts them (cuentaBienesComunes, the family of
+// d.pat), then the member's own; read in one walk per declarant.  Every class has
 // its entry, empty when it has no items.  With `partirA` class A is split:
 // "A1" is the main homes ("H" at TEXTO position 2), "A " every other class
 // A item; else "A " holds all its items, as they come.
@@ -120,13 +128,15 @@ void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d);
 // are put in place and listed in groups (see FormulariosPendientes): at the
 // run's last file, when a group is full, before a member that gets no file,
 // and at terminaCorridaPatrimonio.  False, with the message for row 23
-// (CP850) in `error`, when it could not be written: the list table held
-// elsewhere, a field that does not fit, or a file not created or not put in
-// place (no \AEAT\714\ on the drive).  Nothing is listed for it then.
+// (CP850) in `error`, when it could not be written: a field that does not
+// fit or a malformed page, and the run goes on with the next member; or the
+// list table held elsewhere, a file not created or not put in place (no
+// \AEAT\714\ on the drive), and the run stops (`detenida`): every later
+// call answers false at once.  Nothing is listed for it then.
 bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error);
 
 // Ends a run, however it ended: files still queued go in place (one that
-// cannot is told on row 23) and the list table is closed.
+// cannot is told on row 23).  The list stays held until the run goes.
 void terminaCorridaPatrimonio(Qdx& q, CorridaPatrimonio& c);
 
 }  // namespace qdx

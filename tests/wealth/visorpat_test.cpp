@@ -320,6 +320,11 @@ TEST_F(VisorPat, IndiceYPreguntaDePagina) {
     EXPECT_NE(indice[0].substr(38, 2), "->");
     EXPECT_EQ(indice[3].substr(38, 2), "->");
     EXPECT_EQ(indice[4].substr(38, 2), "->");
+    // A mark stands apart from the text on its left and the page it marks.
+    for (const std::string& fila : indice) {
+        EXPECT_EQ(fila[37], ' ') << fila;
+        EXPECT_EQ(fila.substr(40, 2), " [") << fila;
+    }
     bool sinDatos = false;
     for (const std::string& f : filas23) sinDatos |= f.find(cp("¡ PAGINA SIN DATOS !. Pulse una tecla ...")) != std::string::npos;
     EXPECT_TRUE(sinDatos);
