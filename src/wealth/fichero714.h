@@ -100,7 +100,8 @@ std::string discoPatrimonio(const DeclaracionPatrimonio& d);
 
 // Every item of the member by stored class, in the form's order: for
 // members 1 and 2 the couple's common items (member 0) at half value first,
-// then the member's own; read in one walk per declarant.  Every class has
+// when the calculation counts them (cuentaBienesComunes, the family of
+// d.pat), then the member's own; read in one walk per declarant.  Every class has
 // its entry, empty when it has no items.  With `partirA` class A is split:
 // "A1" is the main homes ("H" at TEXTO position 2), "A " every other class
 // A item; else "A " holds all its items, as they come.
