@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "platform/text.h"
 #include "support/oficina.h"
 #include "support/sesion.h"
+#include "support/kill_points.h"
+#include "support/molde.h"
 #include "support/pausa.h"
 #include "support/station.h"
 #include "support/workdir.h"
@@ -248,6 +252,58 @@ expect-end
     EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
     for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "+X") << d;
     EXPECT_EQ(marcas(), kLibres);
+}
+
+// The wealth batch run on a console of its own with the keys given.
+void loteConTeclas(const qdx::DosPaths& rutas, const std::string& teclas) {
+    HeadlessFrontend fe(Scenario::parse("keys " + teclas).keys);
+    Console c(fe);
+    qdxtest::Puesto p(c, rutas);
+    p.q.mem.MMEMHACI = "X";
+    p.q.mem.MMEMNIFDES = "B12345674";
+    ENTIMPPA(p.q);
+}
+
+// The batch killed at every write in turn (the count's marks, the erasing
+// of the previous run's files, the files, the list, the marks): after each
+// kill every return marked filed has its whole file, and the next run
+// leaves every return of the range filed with its file and no mark behind.
+TEST_F(LotePatrimonio, MatadoEnCadaEscrituraSoloMarcaLoQueTieneFichero) {
+    std::ofstream(agencia() / "714009_1.PAT") << "VIEJO";
+    {
+        WorkAreas db;
+        WorkArea& a = db.use(1, "INTERPAT");
+        ASSERT_TRUE(a.appendFilled({{"TEXTO", "\\AEAT\\714\\714009_1.PAT"}}));
+    }
+    const qdxtest::Molde molde(oficina.dir());
+    const std::vector<std::pair<int, int>> devueltas{{1, 1}, {2, 1}, {2, 2}, {2, 3}};
+    auto entero = [this](int f, int d) {
+        const std::string b = qdxtest::Oficina::lee(agencia() / nombreFormulario("714", f, d, "PAT"));
+        return b.starts_with("<T714020140A0000>") && b.ends_with("</T714020140A0000>\r\n");
+    };
+    long rondas = 0;
+    auto comprueba = [&](long k) {
+        ++rondas;
+        for (const auto& [f, d] : devueltas) {
+            if (campo(f, d, "PATIMPRES") == "+X") {
+                EXPECT_TRUE(entero(f, d)) << "round " << k << ": " << f << "/" << d;
+            }
+        }
+        int pendientes = 0;
+        for (const auto& [f, d] : devueltas) pendientes += campo(f, d, "PATIMPRES") != "+X";
+        loteConTeclas(oficina.rutas(), pendientes == 0 ? "4<Enter><Enter>x-" : "4<Enter><Enter><Enter><Enter><Enter>+-");
+        for (const auto& [f, d] : devueltas) {
+            EXPECT_EQ(campo(f, d, "PATIMPRES"), "+X") << "round " << k << ": " << f << "/" << d;
+            EXPECT_TRUE(entero(f, d)) << "round " << k << ": " << f << "/" << d;
+        }
+        EXPECT_EQ(marcas(), kLibres) << "round " << k;
+    };
+    const long muertes = qdxtest::killAtEveryWrite(
+        [&] { molde.restaura(); },
+        [this] { loteConTeclas(oficina.rutas(), "4<Enter><Enter><Enter>+<Enter>+-"); }, comprueba);
+    EXPECT_GE(muertes, 10);
+    EXPECT_EQ(rondas, muertes + 1);
+    std::printf("wealth batch: %ld rounds, %ld kills\n", rondas, muertes);
 }
 
 // The current family as the family prompt leaves it, for direct
