@@ -343,9 +343,7 @@ expect-end
 )");
     EXPECT_EQ(escritos(), deB);
     EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
-    b.send('g');
-    EXPECT_EQ(b.receive(), 'f');
-    EXPECT_EQ(b.wait(), 0);
+    qdxtest::sigue(b);
     EXPECT_EQ(escritos(), deB);
     for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "+X") << d;
 }
@@ -374,9 +372,7 @@ expect-end
                                              IMPDIRPA(p.q);
                                          });
     EXPECT_TRUE(r.ok()) << r.report();
-    a.send('g');
-    EXPECT_EQ(a.receive(), 'f');
-    EXPECT_EQ(a.wait(), 0);
+    qdxtest::sigue(a);
     EXPECT_EQ(escritos(), (std::vector<std::string>{"714001_1.PAT", "714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
     EXPECT_EQ(campo(1, 1, "PATIMPRES"), "+X");
     EXPECT_EQ(campo(2, 3, "PATIMPRES"), "+X");
@@ -431,13 +427,7 @@ expect-end
                                              qdxtest::Puesto p(c, oficina.rutas());
                                              Qdx& q = p.q;
                                              prepara(q);
-                                             WorkArea& l = q.db.area(kAreaLista);
-                                             for (l.goTop(); !l.eof(); l.skip())
-                                                 if (l.getN("RENTANUM") == Num(2) && l.getN("DECLANUM").isZero())
-                                                     break;
-                                             q.familia.MNUMERO = Num(2);
-                                             q.familia.MREGISLIS = l.numeroRegistro();
-                                             q.familia.MMENUDECLA = "0123";
+                                             eligeFamilia(q, 2, "0123");
                                              IMPDIRPA(q);
                                              EXPECT_FALSE(q.db.area(kAreaListas).used());
                                          });
