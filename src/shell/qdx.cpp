@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
 #include "kit/areas.h"
+#include "kit/borrado.h"
 #include "kit/familia.h"
 #include "kit/locks.h"
 #include "shell/menus.h"
@@ -257,6 +258,11 @@ void arranque(Qdx& q) {
         avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
     if (arrastre == Retomada::Deshecha)
         avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: NADA CAMBIADO ! Pulse una tecla"));
+    const BorradoPendiente borrado = terminaBorrado(q.db, paths, true);
+    q.db.select(kAreaLista);
+    if (borrado.terminado)
+        avisoTecla(q, cp("¡ ELIMINACION DE LA FAMILIA ") + std::to_string(borrado.familia) +
+                          cp(" INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
 
     // 7. The run's arrays and scalars.
     creaGlobales(q);
