@@ -233,9 +233,9 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
     t->path_ = hostPath(name);
     t->exclusive_ = mode == OpenMode::Exclusive;
     for (int attempt = 0;; ++attempt) {
-        t->readOnly_ = false;
-        t->fd_ = ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
-        if (t->fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+        t->readOnly_ = mode == OpenMode::ReadOnly;
+        t->fd_ = t->readOnly_ ? -1 : ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
+        if (t->fd_ < 0 && (t->readOnly_ || errno == EACCES || errno == EROFS)) {
             t->fd_ = ::open(t->path_.c_str(), O_RDONLY | O_CLOEXEC);
             t->readOnly_ = t->fd_ >= 0;
         }
