@@ -172,7 +172,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         return false;
     };
     if (d.MCLASE != "O")
-        return sinFichero("¡ " + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla"));
+        return sinFichero(cp("¡ ") + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla"));
 
     std::string paginaEnCurso;
     std::string bytes;
@@ -180,7 +180,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         bytes = ficheroRenta(q, d, escritores, &paginaEnCurso);
     } catch (const CampoNoCabe& e) {
         q.db.select(kAreaLista);
-        return sinFichero("¡ " + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
+        return sinFichero(cp("¡ ") + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
                           " CAMPO " + std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
                           std::to_string(e.ancho) + " ! Pulse una tecla");
     }
