@@ -76,12 +76,22 @@ struct Lote {
     // Marks the return record under the cursor, locked: `impresa` is the
     // answer "+".
     std::function<void(Qdx&, WorkArea&, bool impresa)> marcaDeclaracion;
+    // The DOS path of a return's file.  A return that the writing pass
+    // took is marked filed only while its file is there; one without it
+    // keeps its status and is listed as the run ends.
+    std::function<std::string(const FamiliaLote&, const DeclaracionLote&)> fichero;
 };
 
 // The run, from the semaphore to the end of the marking pass, after the
 // caller has drawn its title.  Returns when the run is over (the caller
 // shows its option menu again); the semaphore and the marks go then.
 void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e);
+
+// "125/1": a return as the messages name it.
+std::string nombreDeclaracion(int familia, int digito);
+// Tells the user which returns were left without a file and unmarked: a
+// window listing them, as many screens as they need, each ended by a key.
+void listaSinFichero(Qdx& q, const std::vector<std::string>& declaraciones);
 
 // ---- The steps, for tests and for batches that need them ---------------
 // Every batch mark in LISTA14 cleared.  Answers how many were.

@@ -115,10 +115,13 @@ Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::
     };
     lote.finEscritura = [&corrida](Qdx& q, EstadoLote&) {
         // A run that ends before its counted last declaration puts its
-        // queued files in place here; one left by an error is dropped.
+        // queued files in place here; one left by an error is dropped.  The
+        // list stays held until the run goes, after the marking pass.
         if (std::uncaught_exceptions() == 0) terminaCorrida(q, corrida);
-        corrida.lista.reset();
         q.db.select(kAreaLista);
+    };
+    lote.fichero = [](const FamiliaLote& f, const DeclaracionLote& d) {
+        return discoRenta(true, f.numero, d.digito);
     };
     lote.marcaDeclaracion = [&ultimaClase](Qdx& q, WorkArea& l, bool impresa) {
         if (!impresa)

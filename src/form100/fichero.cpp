@@ -95,9 +95,13 @@ int longitudPagina(std::string_view p, int comunidad) {
     return kPorEtiqueta[std::stoi(tag) - 21];
 }
 
+std::string discoRenta(bool internet, int familia, int digito) {
+    const std::string nombre = nombreFormulario(kModelo, familia, digito, kExtension);
+    return internet ? std::string(kCarpetaAgencia) + nombre : nombre;
+}
+
 std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d) {
-    const std::string nombre = nombreFormulario(kModelo, q.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()), kExtension);
-    return c.MINTERNET == "+" ? std::string(kCarpetaAgencia) + nombre : nombre;
+    return discoRenta(c.MINTERNET == "+", q.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()));
 }
 
 std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagina& escritores,
@@ -204,13 +208,13 @@ std::string mensajePuentePendiente() {
 }
 
 void terminaCorrida(Qdx& q, CorridaRenta& c) {
-    if (!c.lista) return;
+    if (!c.lista || c.terminada) return;
+    c.terminada = true;
     // Files still queued (the run ended before its counted last
     // declaration) go in place now; one that cannot is told here.
     std::string error;
     if (!colocaPendientes(q, c, error)) avisoTecla(q, error);
     if (c.MINTERNET != "+" && c.escritos > 0) c.lista->exporta(std::string(kLotePuente));
-    c.lista.reset();
     q.db.select(kAreaLista);
 }
 

@@ -30,7 +30,9 @@ namespace qdx {
 
 // The variables of a run of form-100 files: the calls with MCANTIDEC going
 // from 0 to MCANTIDAD - 1.  The list table is opened at the first call and
-// closed after the last, or when the run is dropped, whichever comes first.
+// held until the run is dropped: the caller keeps the run to the end of its
+// marking question, so that no other station's run erases the files of
+// this one before they are marked filed.
 struct CorridaRenta {
     std::string MINTERNET = "+";  // "+" Internet, "-" PDF bridge
     int MCANTIDAD = 0;            // declarations of the run
@@ -47,6 +49,7 @@ struct CorridaRenta {
     // The run cannot write any file: its list table could not be opened,
     // or an earlier bridge run's batch has not been run yet.
     bool detenida = false;
+    bool terminada = false;       // terminaCorrida has run
 };
 
 // The declaration being written, as the caller and the calculation leave
@@ -91,7 +94,9 @@ std::string etiquetaPagina(std::string_view pagina, int comunidad);
 // 1: both records with the tags between them); -1 for an unknown code.
 int longitudPagina(std::string_view pagina, int comunidad);
 
-// The file's name or path (M_DISCO) and the message of row 23.
+// The file's name or path (M_DISCO): "\AEAT\100\100NNN_d.REN" for
+// Internet, "100NNN_d.REN" in the working directory for the PDF bridge.
+std::string discoRenta(bool internet, int familia, int digito);
 std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d);
 
 // The whole file of one declaration, in memory (no list, no disk).  Throws
@@ -123,9 +128,10 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
                 std::string& error);
 
 // Ends a run after its last declaration, whether that one was written or
-// not: the list is closed and, in bridge mode, exported as PAPELREN.BAT
-// when it lists at least one file.  A run whose last call wrote its file
-// has done this already; then nothing happens.
+// not: the files still queued are put in place and, in bridge mode, the
+// list is exported as PAPELREN.BAT when it lists at least one file.  The
+// list stays held until the run goes.  A run whose last call wrote its
+// file has done this already; then nothing happens.
 void terminaCorrida(Qdx& q, CorridaRenta& c);
 
 }  // namespace qdx

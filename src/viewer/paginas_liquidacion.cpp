@@ -369,7 +369,7 @@ void VISURO16(Visor& v) {
     seis();
     if (auto k = primeras(r, 1, [&](int k) { return r.elem(k)[2].sign() > 0; }); !k.empty()) {
         p.linea("Tk:13-20@23(1,22)", k[0]);
-        p.linea("F(k.29,#6,#2)@10(1,9) Tk:31-50@24(16,8)", k[0]);
+        p.linea("STR(k.29,#6,#2)@10(1,9) Tk:31-50@24(16,8)", k[0]);
     } else {
         p.mapa({"-", "-"});
     }

@@ -64,9 +64,11 @@ int longitudPaginaPatrimonio(std::string_view p) {
     return n >= 1 && n <= 10 ? kLongitudes[n - 1] : -1;
 }
 
-std::string discoPatrimonio(const DeclaracionPatrimonio& d) {
-    return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, d.MNUMERO, d.MDECLAR, kExtension);
+std::string discoPatrimonio(int familia, int digito) {
+    return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, familia, digito, kExtension);
 }
+
+std::string discoPatrimonio(const DeclaracionPatrimonio& d) { return discoPatrimonio(d.MNUMERO, d.MDECLAR); }
 
 std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* paginaEnCurso) {
     FicheroFormulario f;
@@ -103,7 +105,6 @@ bool colocaPendientes(Qdx& q, CorridaPatrimonio& c, std::string& error) {
 void terminaCorridaPatrimonio(Qdx& q, CorridaPatrimonio& c) {
     std::string error;
     if (!colocaPendientes(q, c, error)) avisoTecla(q, error);
-    c.lista.reset();
     q.db.select(kAreaLista);
 }
 
@@ -155,7 +156,6 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
         return sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
     const bool ultima = c.MCANTIDEC >= c.MCANTIDAD - 1;
     if ((ultima || c.pendientes.lleno()) && !colocaPendientes(q, c, error)) return false;
-    if (ultima) c.lista.reset();
     q.db.select(kAreaLista);
     return true;
 }

@@ -19,6 +19,8 @@
 //   calculaDeclaracion(q, d);
 //   std::string error;
 //   if (!F_FICHEPAT(q, c, d, error)) avisoTecla(q, error);
+//   terminaCorridaPatrimonio(q, c);
+//   // ... the marking question ...
 //   // c.lista goes with c: INTERPAT is closed however the operation ends
 #pragma once
 
@@ -37,9 +39,10 @@
 namespace qdx {
 
 // The variables of a run of form-714 files: calls with MCANTIDEC from 0 to
-// MCANTIDAD - 1.  The list table is opened at the first call and closed
-// after the last one, or when the run is dropped (the operation ends),
-// whichever comes first.
+// MCANTIDAD - 1.  The list table is opened at the first call and held until
+// the run is dropped: the caller keeps the run to the end of its marking
+// question, so that no other station's run erases the files of this one
+// before they are marked filed.
 struct CorridaPatrimonio {
     int MCANTIDAD = 0;           // files of the run
     int MCANTIDEC = 0;           // files already written (the caller raises it)
@@ -96,6 +99,7 @@ std::string etiquetaPaginaPatrimonio(std::string_view pagina);
 int longitudPaginaPatrimonio(std::string_view pagina);
 
 // "\AEAT\714\714NNN_d.PAT".
+std::string discoPatrimonio(int familia, int digito);
 std::string discoPatrimonio(const DeclaracionPatrimonio& d);
 
 // Every item of the member by stored class, in the form's order: for
@@ -126,7 +130,7 @@ void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d);
 bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error);
 
 // Ends a run, however it ended: files still queued go in place (one that
-// cannot is told on row 23) and the list table is closed.
+// cannot is told on row 23).  The list stays held until the run goes.
 void terminaCorridaPatrimonio(Qdx& q, CorridaPatrimonio& c);
 
 }  // namespace qdx

@@ -10,6 +10,7 @@
 #include "kit/semaforo.h"
 #include "kit/windows.h"
 #include "platform/cp850.h"
+#include "platform/dospath.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -134,14 +135,14 @@ Lote lotePatrimonios(CorridaPatrimonio& corrida) {
         corrida.M_COPIA = e.M_COPIA;
         return IMPPACON(q, corrida, f, d);
     };
-    // INTERPAT is closed however the pass ended.
     lote.finEscritura = [&corrida](Qdx& q, EstadoLote&) {
         // A run that ends before its counted last file puts its queued
-        // files in place here; one left by an error is dropped.
+        // files in place here; one left by an error is dropped.  The list
+        // stays held until the run goes, after the marking pass.
         if (std::uncaught_exceptions() == 0) terminaCorridaPatrimonio(q, corrida);
-        corrida.lista.reset();
         q.db.select(kAreaLista);
     };
+    lote.fichero = [](const FamiliaLote& f, const DeclaracionLote& d) { return discoPatrimonio(f.numero, d.digito); };
     lote.marcaDeclaracion = [](Qdx& q, WorkArea& l, bool impresa) {
         l.replace("PATIMPRES", estadoMarcado(q, impresa));
     };
@@ -208,10 +209,13 @@ void IMPDIRPA(Qdx& q) {
     limpiaMensaje(q);
     s.write(23, 4, "CALCULANDO . . .");
 
+    // The run's list is held from its first file to the end of the marking
+    // question (it goes with `corrida`), so that no other station's run
+    // erases these files before they are marked.
+    CorridaPatrimonio corrida;
     if (preparar) {
         // Every member gets a file, whatever its status; the list is kept
-        // (never erased here) and closed when the family is done.
-        CorridaPatrimonio corrida;
+        // (never erased here).
         corrida.MCANTIDAD = static_cast<int>(miembros.size());
         for (const MiembroDirecto& m : miembros) {
             DeclaracionPatrimonio d;
@@ -235,8 +239,14 @@ void IMPDIRPA(Qdx& q) {
         terminaCorridaPatrimonio(q, corrida);
     }
 
+    // A member is marked filed only while its file is there.
     const bool impresa = preguntaMarcar(q, "¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?", 53);
+    std::vector<std::string> sinFichero;
     for (const MiembroDirecto& m : miembros) {
+        if (impresa && preparar && !dosFileExists(q.rutas, discoPatrimonio(numero, m.digito))) {
+            sinFichero.push_back(nombreDeclaracion(numero, m.digito));
+            continue;
+        }
         WorkArea& a = q.db.select(kAreaLista);
         a.go(m.registro);
         RECLOCK(q.db, q.con.keyboard, 0);
@@ -244,6 +254,7 @@ void IMPDIRPA(Qdx& q) {
         a.unlock();
     }
     q.db.select(kAreaLista);
+    if (!sinFichero.empty()) listaSinFichero(q, sinFichero);
 }
 
 }  // namespace qdx

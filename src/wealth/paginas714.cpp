@@ -261,7 +261,7 @@ void numeroVia(FicheroFormulario& f, std::string_view numervia) {
     }
     // Fixed codes go as they stand (the text filter would blank the "/").
     f.escribe(tipo);
-    F_IMPR(f, 0, 0, numero, 5);
+    f.escribe(campoCodigo(numero, 5));
     // The qualifier by the second-to-last character.
     std::string calif;
     if (n.size() >= 2) {
