@@ -1,5 +1,7 @@
 #include "families/lote.h"
 
+#include <set>
+
 #include "families/lista14.h"
 #include "kit/areas.h"
 #include "kit/fields.h"
@@ -140,7 +142,7 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
 
         limpiaMensaje(q);
         s.write(23, 4, cp("Contando Cantidad entre límites . . ."));
-        if (!cuentaLote(q, lote, e)) {
+        if (!cuentaLote(q, lote, e) || (lote.noHaySinPendientes && e.cuenta == 0)) {
             avisoTecla(q, lote.mensajeNoHay);
             return;
         }
@@ -173,8 +175,11 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
     const int cantidad = static_cast<int>(e.MCANTIDAD.toLong());
 
     const bool escribe = q.MOPCION == " ";
+    // The returns refused by the writing pass: never marked, listed at the
+    // end.
+    std::set<std::uint32_t> rechazadas;
     if (escribe) {
-        bool escrito = true;
+        bool detenida = false;
         e.MCANTIDEC = 0;
         {
             struct Fin {
@@ -187,13 +192,17 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
             } fin{q, lote, e};
             recorreMarcadas(q, lote, e, [&](const FamiliaLote& f) {
                 for (const DeclaracionLote& d : f.declaraciones) {
-                    if (!escrito || e.MCANTIDEC >= cantidad) return;
-                    escrito = lote.escribe(q, e, f, d);
-                    if (escrito) ++e.MCANTIDEC;
+                    if (detenida || e.MCANTIDEC >= cantidad) return;
+                    switch (lote.escribe(q, e, f, d)) {
+                        case Escritura::Escrita: break;
+                        case Escritura::SinFichero: rechazadas.insert(d.registro); break;
+                        case Escritura::Detenida: detenida = true; return;
+                    }
+                    ++e.MCANTIDEC;
                 }
             });
         }
-        if (!escrito) return;
+        if (detenida) return;
     }
 
     // The marking question and pass.  The run's list table is still held,
@@ -205,7 +214,8 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
     recorreMarcadas(q, lote, e, [&](const FamiliaLote& f) {
         for (const DeclaracionLote& d : f.declaraciones) {
             if (e.MCANTIDEC >= cantidad) return;
-            if (impresa && escribe && lote.fichero && !dosFileExists(q.rutas, lote.fichero(f, d))) {
+            if (rechazadas.contains(d.registro) ||
+                (impresa && escribe && lote.fichero && !dosFileExists(q.rutas, lote.fichero(f, d)))) {
                 sinFichero.push_back(nombreDeclaracion(f.numero, d.digito));
             } else {
                 WorkArea& l = lista::bloquea(q.db, q.con.keyboard, d.registro);

@@ -55,12 +55,24 @@ struct EstadoLote {
     std::string M_COPIA = " ";  // "+": erase the previous run's files
 };
 
+// What became of one return of the writing pass.
+enum class Escritura {
+    Escrita,     // its file was written
+    SinFichero,  // refused (a field too wide, a class without a form): the
+                 // pass goes on, the return is not marked and is listed
+    Detenida,    // the run cannot write any more: the pass stops and the
+                 // run ends without the marking question
+};
+
 struct Lote {
     std::uint32_t semaforo = 0;   // semaforo:: record
     int posicionMarca = 1;        // character of CARACTER carrying the mark
     char marca = 'I';
     RangoFamilias rango;
     std::string mensajeNoHay;     // no family in the range (CP850)
+    // A range whose families have no pending return gets mensajeNoHay
+    // too, instead of a count of 0.
+    bool noHaySinPendientes = false;
     int filaBorrar = 18;          // row of the erase question
     // The family record under the cursor can be taken (its status).
     std::function<bool(const WorkArea&)> familiaElegible;
@@ -68,9 +80,8 @@ struct Lote {
     std::function<bool(const WorkArea&)> soloFamilia;
     // The return record under the cursor (family or member) is pending.
     std::function<bool(const WorkArea&)> pendiente;
-    // Writes one return; false stops the writing pass, and the run ends
-    // without the marking question (the user was told why).
-    std::function<bool(Qdx&, EstadoLote&, const FamiliaLote&, const DeclaracionLote&)> escribe;
+    // Writes one return (the user is told of a return that gets no file).
+    std::function<Escritura(Qdx&, EstadoLote&, const FamiliaLote&, const DeclaracionLote&)> escribe;
     // After the writing pass, however it ended.
     std::function<void(Qdx&, EstadoLote&)> finEscritura;
     // Marks the return record under the cursor, locked: `impresa` is the

@@ -1,5 +1,6 @@
 #include "form100/directa.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -246,6 +247,7 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
         p.corrida.MCANTIDAD = static_cast<int>(p.miembros.size());
     }
 
+    std::vector<int> rechazados;  // returns that got no file
     const std::string r = preguntaLetra(q, cp("¿ PREPARAR ?  [ ]  [I] Internet / [B] Borrador/ [-] Salir "), "IB");
     limpiaMensaje(q);
     s.write(23, 4, "CALCULANDO . . .");
@@ -260,11 +262,17 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
             return;
         }
         if (p.conjunta) {
-            if (preparaDeclaracion(q, p, nullptr, escritores)) ++p.corrida.MCANTIDEC;
+            if (preparaDeclaracion(q, p, nullptr, escritores))
+                ++p.corrida.MCANTIDEC;
+            else
+                rechazados.push_back(0);
         } else {
             for (const MiembroRenta& m : p.miembros) {
-                if (p.corrida.detenida) break;
-                if (preparaDeclaracion(q, p, &m, escritores)) ++p.corrida.MCANTIDEC;
+                // After a stop the rest get no file either.
+                if (!p.corrida.detenida && preparaDeclaracion(q, p, &m, escritores))
+                    ++p.corrida.MCANTIDEC;
+                else
+                    rechazados.push_back(m.digito - '0');
             }
         }
         // A last return that could not be written leaves files queued: the
@@ -293,8 +301,9 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
     const bool preparada = r == "I" || r == "B";
     std::vector<std::string> sinFichero;
     for (const Marcada& m : registros) {
-        if (impresa && preparada &&
-            !dosFileExists(q.rutas, discoRenta(p.corrida.MINTERNET == "+", q.familia.numero(), m.digito))) {
+        const bool rechazada = std::find(rechazados.begin(), rechazados.end(), m.digito) != rechazados.end();
+        if (rechazada || (impresa && preparada && !dosFileExists(q.rutas, discoRenta(p.corrida.MINTERNET == "+",
+                                                                                     q.familia.numero(), m.digito)))) {
             sinFichero.push_back(nombreDeclaracion(q.familia.numero(), m.digito));
             continue;
         }

@@ -38,7 +38,7 @@ char primero(const WorkArea& l, std::string_view campo) {
 
 }  // namespace
 
-bool IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const DeclaracionLote& dl,
+Escritura IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const DeclaracionLote& dl,
               const EscritoresPagina& escritores, std::string& ultimaClase) {
     const bool conjunta = dl.registro == f.registro;
     WorkArea& l = q.db.select(kAreaLista);
@@ -76,10 +76,10 @@ bool IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const Declara
     q.db.select(kAreaLista);
     if (!ok) {
         avisoTecla(q, error);
-        return false;
+        return corrida.detenida ? Escritura::Detenida : Escritura::SinFichero;
     }
     ultimaClase = d.MCLASE;
-    return true;
+    return Escritura::Escrita;
 }
 
 Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::string& ultimaClase) {

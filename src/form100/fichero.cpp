@@ -176,7 +176,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         return false;
     };
     if (d.MCLASE != "O")
-        return sinFichero("¡ " + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla"));
+        return sinFichero(cp("¡ ") + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla"));
 
     std::string paginaEnCurso;
     std::string bytes;
@@ -184,7 +184,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         bytes = ficheroRenta(q, d, escritores, &paginaEnCurso);
     } catch (const CampoNoCabe& e) {
         q.db.select(kAreaLista);
-        return sinFichero("¡ " + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
+        return sinFichero(cp("¡ ") + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
                           " CAMPO " + std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
                           std::to_string(e.ancho) + " ! Pulse una tecla");
     }
@@ -192,8 +192,12 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
     // at the run's last declaration, or when the group is full.
     std::string motivo;
     if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, internet ? d.M_DISCO : lineaPuente(c, d, q.mem.MMEMLENGU),
-                            motivo))
-        return sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+                            motivo)) {
+        // No file can be made where this one goes: the run stops.
+        sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+        c.detenida = true;
+        return false;
+    }
     const bool ultima = c.MCANTIDEC >= c.MCANTIDAD - 1;
     if ((ultima || c.pendientes.lleno()) && !colocaPendientes(q, c, error)) return false;
     if (ultima) terminaCorrida(q, c);

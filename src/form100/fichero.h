@@ -118,12 +118,13 @@ std::string mensajePuentePendiente();
 // FormulariosPendientes): at the run's last declaration, when a group is
 // full, before a declaration that gets no file, and at terminaCorrida.
 // False, with the message for row 23 (CP850) in `error`, when it could not
-// be written: the list table held elsewhere, a number too wide for its
-// field (family, page and field named), a class without a form, or a file
-// not created or not put in place (its name given; the run stops).
-// Nothing is listed for it then.  A bridge run whose first file finds the
-// batch of an earlier run pending is refused before it erases or writes
-// anything (`detenida`).
+// be written: a number too wide for its field (family, page and field
+// named) or a class without a form, and the run goes on with the next
+// declaration; or the list table held elsewhere, a file not created or not
+// put in place (its name given), and the run stops (`detenida`): every
+// later call answers false at once.  Nothing is listed for it then.  A
+// bridge run whose first file finds the batch of an earlier run pending is
+// refused before it erases or writes anything (`detenida`).
 bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPagina& escritores,
                 std::string& error);
 

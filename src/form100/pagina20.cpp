@@ -166,7 +166,10 @@ void escribeBloque(Escritor& e, const BloqueComunidad& b, bool propia, const Tex
             case Pieza::Nombre: txt(isBlank(t.nif1) && tot(i.a).sign() > 0 ? t.nombre : "", 20); break;
             case Pieza::Nombre2: txt(isBlank(t.nif2) && tot(i.a).sign() > 0 ? t.nombre : "", 20); break;
             case Pieza::Referencia: txt(tot(i.a).sign() > 0 ? t.referencia : "", i.b); break;
-            case Pieza::Marca5: txt(tot(i.a).sign() > 0 && !isBlank(t.referencia) ? "1" : "0", 1); break;
+            case Pieza::Marca5:
+                // A code: "0" in another community's block too, never blank.
+                e.texto(propia && tot(i.a).sign() > 0 && !isBlank(t.referencia) ? "1" : "0", 1);
+                break;
             case Pieza::Municipio: e.codigo(propia ? municipio(t.municipio) : Num(), 4); break;
             case Pieza::Ref9: txt(t.referencia.substr(0, std::min<std::size_t>(9, t.referencia.size())), 9); break;
             case Pieza::Fecha8:

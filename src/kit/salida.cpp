@@ -121,7 +121,8 @@ std::string F_CORTAR(Salida& salida) {
 std::string F_ALFAMIN(std::string_view text) {
     // Code-page-850 letters of a Spanish text and their Latin-1 bytes; the
     // capitals matter as much as the small letters, since names are stored
-    // in capitals.
+    // in capitals, and addresses write floors and doors with the ordinal
+    // signs ("1º", "2ª").
     static constexpr std::pair<unsigned char, unsigned char> kLetras[] = {
         {164, 241},  // ñ
         {165, 209},  // Ñ
@@ -138,6 +139,8 @@ std::string F_ALFAMIN(std::string_view text) {
         {224, 211},  // Ó
         {233, 218},  // Ú
         {154, 220},  // Ü
+        {167, 186},  // º
+        {166, 170},  // ª
     };
     std::string r = trimRight(text);
     for (char& ch : r) {

@@ -116,8 +116,8 @@ bool F_SALTAPAN(Salida& s, int n);
 
 // F_ALFAMIN: trailing blanks removed, then each code-page-850 character
 // turned into its Latin-1 byte for the letters a Spanish text needs (ñ Ñ Ç
-// ç á é í ó ú Á É Í Ó Ú Ü), kept for 32-93, 95 and 97-122, and a blank
-// otherwise.
+// ç á é í ó ú Á É Í Ó Ú Ü, and the ordinal signs º ª), kept for 32-93, 95
+// and 97-122, and a blank otherwise.
 std::string F_ALFAMIN(std::string_view text);
 
 // F_BAS_DE: the base when base x rate rounds to the amount, else the

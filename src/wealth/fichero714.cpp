@@ -97,6 +97,7 @@ bool colocaPendientes(Qdx& q, CorridaPatrimonio& c, std::string& error) {
     if (c.pendientes.pendientes() == 0 || !c.lista) return true;
     const bool ok = c.pendientes.colocaEn(*c.lista, c.escritos, error);
     q.db.select(kAreaLista);
+    if (!ok) c.detenida = true;
     return ok;
 }
 
@@ -112,6 +113,7 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
     Screen& s = q.con.screen;
     error.clear();
 
+    if (c.detenida) return false;
     if (!c.lista) {
         try {
             c.lista = std::make_unique<ListaFicheros>(q.db, "INTERPAT", kAreaListas);
@@ -119,6 +121,7 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
             q.db.select(kAreaLista);
             error = cp("¡ NO SE PUEDE ABRIR INTERPAT") + (e.code() == DbfErrc::InUse ? " (EN USO)" : "") +
                     cp(" ! Pulse una tecla");
+            c.detenida = true;
             return false;
         }
         if (c.MCANTIDEC == 0 && c.M_COPIA == "+") {
@@ -152,8 +155,12 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
                           paginaEnCurso + " MAL FORMADA ! Pulse una tecla");
     }
     std::string motivo;
-    if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, d.M_DISCO, motivo))
-        return sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+    if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, d.M_DISCO, motivo)) {
+        // No file can be made where this one goes: the run stops.
+        sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
+        c.detenida = true;
+        return false;
+    }
     const bool ultima = c.MCANTIDEC >= c.MCANTIDAD - 1;
     if ((ultima || c.pendientes.lleno()) && !colocaPendientes(q, c, error)) return false;
     q.db.select(kAreaLista);

@@ -52,6 +52,9 @@ struct CorridaPatrimonio {
     // dropped half way removes them.
     FormulariosPendientes pendientes;
     int escritos = 0;            // files put in place and listed
+    // The run cannot write any more files: its list table could not be
+    // opened, or a file could not be created or put in place.
+    bool detenida = false;
 };
 
 // One member's wealth return as the writers read it.
@@ -104,7 +107,8 @@ std::string discoPatrimonio(const DeclaracionPatrimonio& d);
 
 // Every item of the member by stored class, in the form's order: for
 // members 1 and 2 the couple's common items (member 0) at half value first,
-// then the member's own; read in one walk per declarant.  Every class has
+// when the calculation counts them (cuentaBienesComunes, the family of
+// d.pat), then the member's own; read in one walk per declarant.  Every class has
 // its entry, empty when it has no items.  With `partirA` class A is split:
 // "A1" is the main homes ("H" at TEXTO position 2), "A " every other class
 // A item; else "A " holds all its items, as they come.
@@ -124,9 +128,11 @@ void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d);
 // are put in place and listed in groups (see FormulariosPendientes): at the
 // run's last file, when a group is full, before a member that gets no file,
 // and at terminaCorridaPatrimonio.  False, with the message for row 23
-// (CP850) in `error`, when it could not be written: the list table held
-// elsewhere, a field that does not fit, or a file not created or not put in
-// place (no \AEAT\714\ on the drive).  Nothing is listed for it then.
+// (CP850) in `error`, when it could not be written: a field that does not
+// fit or a malformed page, and the run goes on with the next member; or the
+// list table held elsewhere, a file not created or not put in place (no
+// \AEAT\714\ on the drive), and the run stops (`detenida`): every later
+// call answers false at once.  Nothing is listed for it then.
 bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error);
 
 // Ends a run, however it ended: files still queued go in place (one that

@@ -468,7 +468,8 @@ BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool pa
             return true;
         });
     };
-    if (d.MDECLAR == 1 || d.MDECLAR == 2) recorre(0, Num::ratio(1, 2));
+    // The common items only where the calculation counted them.
+    if (cuentaBienesComunes(d.pat.fam().MMENUDECLA, d.MDECLAR)) recorre(0, Num::ratio(1, 2));
     recorre(d.MDECLAR, Num(1));
     return bienes;
 }

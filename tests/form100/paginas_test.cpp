@@ -290,6 +290,17 @@ TEST_F(PaginasCeldas, CompensationFieldsOfPageFifteen) {
     EXPECT_EQ(campo(b, 30 * 13 + 1, 34), "ES2100041800020055555555" + std::string(10, ' '));
 }
 
+// Tag 22: community 5's code at body position 323 is "1" in its own block
+// (field 16 above 0 and a reference) and "0" in the block written for a
+// return of community 6, never a blank.
+TEST_F(PaginasCeldas, CommunityFiveCodeIsADigitInEveryBlock) {
+    for (const auto& [comunidad, codigo] : {std::pair{5, "1"}, std::pair{6, "0"}}) {
+        const std::string b = hoja(familiaComunidad(comunidad), 1, 20, "20");
+        ASSERT_EQ(b.size(), 806u) << comunidad;
+        EXPECT_EQ(campo(b, 104 + 219, 1), codigo) << comunidad;
+    }
+}
+
 // Community 16: the dwelling's municipality code is a code, not an amount:
 // the number its five characters read, in four digits; a longer one keeps
 // its first four, and the file is written.

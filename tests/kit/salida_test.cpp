@@ -162,6 +162,8 @@ TEST(Alfamin, ConversionTable) {
     // Names are stored in capitals: their accents must not vanish.
     EXPECT_EQ(F_ALFAMIN(cp("GARCÍA PÉREZ ÁLVAREZ ÓSCAR ÚRSULA ARGÜELLES")),
               "GARC\xCD" "A P\xC9REZ \xC1LVAREZ \xD3SCAR \xDARSULA ARG\xDC" "ELLES");
+    // The ordinal signs of Spanish addresses keep their Latin-1 bytes.
+    EXPECT_EQ(F_ALFAMIN(cp("CL MAYOR 25 1º 2ª")), "CL MAYOR 25 1\xBA 2\xAA");
     // Letters the general conversion would keep are blanks here.
     EXPECT_EQ(F_ALFAMIN(cp("àü{~")), "    ");
     EXPECT_EQ(F_ALFAMIN(std::string("\x01x\x7F", 3)), " x ");

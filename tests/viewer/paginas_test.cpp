@@ -368,6 +368,19 @@ TEST_F(PaginasTest, DwellingReferenceByItsClass) {
     }
 }
 
+// The ordinal signs of an address ("1º", "2ª") keep their Latin-1 bytes in
+// the text file.
+TEST_F(PaginasTest, OrdinalsOfTheAddressInTheTextFile) {
+    Familia f(45, 9);
+    f.fam().set("ELEDECLAR", "I").set("DECLANOM", "SOLA MARTIN EVA").set("CODIGVIA", "CL").set("NOMBRVIA", "MAYOR")
+        .set("NUMERVIA", "25").set("PISOVIA", cp("1º")).set("PUERTVIA", cp("2ª"));
+    f.miembro(1).set("DECLANOM", "SOLA MARTIN EVA");
+    calcula(f, "1", false);
+    const auto linea = lineasCon(imprime("+", "1 "), "MAYOR");
+    ASSERT_EQ(linea.size(), 1u);
+    EXPECT_NE(linea[0].find(" 1\xBA 2\xAA"), std::string::npos) << linea[0];
+}
+
 // Page "1 " of a declarant's own return shows the tax period of the cover
 // data, which the family record keeps: a member record written by the
 // cover screens has none, and one carried over from last year keeps the
