@@ -165,13 +165,15 @@ const std::vector<std::string>& textosPrograma() {
 }
 
 // Every file a variable may be read or set in: the sources, tests and
-// benchmarks, the data, the tools, and the top-level scripts.
+// benchmarks, the data, the tools, and the top-level scripts; this test's
+// own source aside, whose patterns would match anything.
 const std::string& todoElCodigo() {
     static const std::string todo = [] {
         std::string t;
         for (const char* carpeta : {"src", "tools", "data", "tests", "bench"})
             for (const auto& e : fs::recursive_directory_iterator(kRaiz / carpeta))
-                if (e.is_regular_file() && e.path().extension() != ".md") t += leeFichero(e.path()) + "\n";
+                if (e.is_regular_file() && e.path().extension() != ".md" && e.path().filename() != "guide_test.cpp")
+                    t += leeFichero(e.path()) + "\n";
         for (const char* f : {"run.sh", "test.sh", "CMakeLists.txt", ".ci/run"})
             if (fs::exists(kRaiz / f)) t += leeFichero(kRaiz / f) + "\n";
         return t;
