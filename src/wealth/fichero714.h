@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -38,23 +39,15 @@
 
 namespace qdx {
 
-// The variables of a run of form-714 files: calls with MCANTIDEC from 0 to
-// MCANTIDAD - 1.  The list table is opened at the first call and held until
-// the run is dropped: the caller keeps the run to the end of its marking
-// question, so that no other station's run erases the files of this one
-// before they are marked filed.
-struct CorridaPatrimonio {
-    int MCANTIDAD = 0;           // files of the run
-    int MCANTIDEC = 0;           // files already written (the caller raises it)
-    std::string M_COPIA = " ";   // "+": erase the files the previous run listed
-    std::unique_ptr<ListaFicheros> lista;
-    // Files written and waiting to be put in place with their group; a run
-    // dropped half way removes them.
-    FormulariosPendientes pendientes;
-    int escritos = 0;            // files put in place and listed
-    // The run cannot write any more files: its list table could not be
-    // opened, or a file could not be created or put in place.
-    bool detenida = false;
+// A run of form-714 files (see CorridaFormularios): calls with MCANTIDEC
+// from 0 to MCANTIDAD - 1, listed in INTERPAT.
+struct CorridaPatrimonio : CorridaFormularios {};
+
+// A sheet body whose length is not its page's: a fault of a page writer,
+// found before the file reaches the agency's program.
+class PaginaMalFormada : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // One member's wealth return as the writers read it.
@@ -116,7 +109,7 @@ using BienesPorClase = std::map<std::string, std::vector<BienPatrimonio>, std::l
 BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool partirA);
 
 // The whole file in memory (no list, no disk).  Throws CampoNoCabe for a
-// number that does not fit its field and std::logic_error for a sheet body
+// number that does not fit its field and PaginaMalFormada for a sheet body
 // of the wrong length (the page's code in `pagina`).
 std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* pagina = nullptr);
 
@@ -125,7 +118,7 @@ std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::strin
 void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d);
 
 // F_FICHEPAT: writes the member's file; true when written.  Written files
-// are put in place and listed in groups (see FormulariosPendientes): at the
+// are put in place and listed in groups (see CorridaFormularios): at the
 // run's last file, when a group is full, before a member that gets no file,
 // and at terminaCorridaPatrimonio.  False, with the message for row 23
 // (CP850) in `error`, when it could not be written: a field that does not
