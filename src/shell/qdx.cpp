@@ -18,6 +18,7 @@
 #include "kit/areas.h"
 #include "kit/borrado.h"
 #include "kit/familia.h"
+#include "kit/fields.h"
 #include "kit/locks.h"
 #include "shell/menus.h"
 #include "kit/settings.h"
@@ -188,11 +189,6 @@ void creaGlobales(Qdx& q) {
     q.familia.limpia();
 }
 
-int formaCursor(const Num& n) {
-    const long v = n.toLong();
-    return v >= 1 && v <= 4 ? static_cast<int>(v) : 1;
-}
-
 }  // namespace
 
 int limpiaTemporales(const DosPaths& paths) {
@@ -221,8 +217,8 @@ void arranque(Qdx& q) {
     const DosPaths& paths = q.rutas;
     const auto fichero = settingsPath(paths.workDir);
 
-    // 1. The field-entry engine rings no bell of its own and Esc does
-    // nothing unless a handler is bound: both are the engine's defaults.
+    // 1. Esc does nothing unless a handler is bound: the field-entry
+    // engine's default.
     s.clearAll();
     s.setCursor(0, 0);
 
@@ -232,8 +228,8 @@ void arranque(Qdx& q) {
     forceSettings(q.mem, linkExportsPresent(paths.workDir), q.pantallaColor);
     q.guardarMemoria = [fichero](Qdx& k) { return saveSettings(k.mem, fichero); };
 
-    // 3. Confirmation and colours.
-    q.con.entry.confirm = q.mem.MMEMCONFIR == "+";
+    // 3. Confirmation, the bell of refused keys, and colours.
+    entradaSegunAjustes(q);
     if (conColor(q)) colorTrabajo(q);
     else s.colours.set("");
 
