@@ -879,7 +879,7 @@ void DbfTable::unlockReservations() {
 // ---------------------------------------------------------------- whole table
 
 void DbfTable::flush() {
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EBADF) ioError("volcar");
+    if (syncDataTogether(&fd_, 1) != 1) ioError("volcar");
 }
 
 void DbfTable::zap() {
