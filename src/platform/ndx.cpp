@@ -1,6 +1,7 @@
 #include "platform/ndx.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
+#include "platform/textosistema.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -369,7 +370,7 @@ struct NdxFile::Impl {
         throw NdxError(NdxErrc::NeedsRebuild, "Indice " + path + ": " + why + "; hay que reconstruirlo");
     }
     [[noreturn]] void ioError(const char* what) const {
-        throw NdxError(NdxErrc::Io, "Indice " + path + ": error de " + what + ": " + std::strerror(errno));
+        throw NdxError(NdxErrc::Io, "Indice " + textoSistema(path) + ": error de " + what + ": " + errorSistema(errno));
     }
 
     void setShape(const KeyExpr& e) {
@@ -1495,7 +1496,8 @@ struct NdxFile::Impl {
 
 // ---- TableSignature ----------------------------------------------------------------
 
-TableSignature TableSignature::of(std::string_view tableName, std::span<const FieldDesc> fields) {
+TableSignature TableSignature::of(std::string_view tableName, std::span<const FieldDesc> fields,
+                                  std::uint16_t repairs) {
     std::uint64_t h = 0xCBF29CE484222325ull;
     auto mix = [&](std::string_view s) {
         for (unsigned char c : s) h = (h ^ c) * 0x100000001B3ull;
@@ -1506,6 +1508,7 @@ TableSignature TableSignature::of(std::string_view tableName, std::span<const Fi
         mix(std::string(1, f.type));
         mix(std::to_string(f.length) + "." + std::to_string(f.decimals));
     }
+    if (repairs != 0) mix("repaired " + std::to_string(repairs));
     return TableSignature{asciiUpper(tableName), h};
 }
 

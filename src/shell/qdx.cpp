@@ -16,11 +16,13 @@
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
 #include "kit/areas.h"
+#include "kit/borrado.h"
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
 #include "shell/menus.h"
 #include "kit/settings.h"
+#include "kit/sustitucion.h"
 #include "kit/textos.h"
 #include "shell/title.h"
 #include "kit/windows.h"
@@ -243,9 +245,20 @@ void arranque(Qdx& q) {
     // of the data files, the delivered screen texts merged into the
     // office's RENTEXTO, and opening of the tables.
     limpiaTemporales(paths);
+    const Retomada arrastre = retomaArrastre(paths);
     actualizaFicheros(paths);
     renuevaTextos(paths);
     abreTablas(q.db);
+    // What a kill left half done, finished or undone, is told.
+    if (arrastre == Retomada::Terminada)
+        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
+    if (arrastre == Retomada::Deshecha)
+        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: NADA CAMBIADO ! Pulse una tecla"));
+    const BorradoPendiente borrado = terminaBorrado(q.db, paths, true);
+    q.db.select(kAreaLista);
+    if (borrado.terminado)
+        avisoTecla(q, cp("¡ ELIMINACION DE LA FAMILIA ") + std::to_string(borrado.familia) +
+                          cp(" INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
 
     // 7. The run's arrays and scalars.
     creaGlobales(q);
