@@ -38,7 +38,10 @@ struct Miembro {
 
 // The report's own variables.
 struct Comparativo {
-    explicit Comparativo(Qdx& q) : q(q), s(q, modo::Impresora), corrida(s, "COMPARA.TXT") {}
+    explicit Comparativo(Qdx& q) : q(q), s(q, modo::Impresora), corrida(s, "COMPARA.TXT") {
+        // The report's texts go into the file as the program keeps them.
+        s.ficheroCp850 = true;
+    }
     Qdx& q;
     Salida s;  // always the printer (the port, or its text file)
     CorridaSalida corrida;
