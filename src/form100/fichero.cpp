@@ -200,7 +200,9 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
 bool puentePendiente(const Qdx& q) { return dosFileExists(q.rutas, kLotePuente); }
 
 std::string mensajePuentePendiente() {
-    return cp("¡ PASO PDF PENDIENTE: ") + std::string(kLotePuente) + cp(" SIN EJECUTAR ! Pulse una tecla");
+    // What clears it: the launcher runs a batch it finds before it starts
+    // the program.
+    return cp("¡ PASO PDF PENDIENTE: ") + std::string(kLotePuente) + cp(" SIN EJECUTAR ! Salga y use el lanzador");
 }
 
 void terminaCorrida(Qdx& q, CorridaRenta& c) {
