@@ -410,7 +410,9 @@ TEST_F(DbfFile, RecordsCutOffOrAddedUnderAnOpenTableReadAsTheFileHoldsThem) {
         for (std::uint32_t n = 1; n <= 20; ++n) {
             const bool there = a->readRecord(n, rec);
             EXPECT_EQ(there, n <= c.wholeRecords) << n;
-            if (there) EXPECT_EQ(rec, recs[n - 1]) << n;
+            if (there) {
+                EXPECT_EQ(rec, recs[n - 1]) << n;
+            }
         }
         // A run of counted records the file no longer holds whole.
         std::string heads;
