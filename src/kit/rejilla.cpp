@@ -93,7 +93,7 @@ void encolaFila(Qdx& q, Rejilla& r, FilaRejilla& f, int fila) {
                   [&c, &f, &s, k](Qdx& k2) {
                       if (!admitido(c, f.textos[k])) {
                           k2.M_ULTIMA_T = 0;
-                          k2.con.screen.bell();
+                          aviso(k2);
                           return false;
                       }
                       if (isBlank(f.textos[k]) || navegacionPendiente(k2)) k2.con.entry.clearGets();
@@ -122,7 +122,7 @@ void encolaFila(Qdx& q, Rejilla& r, FilaRejilla& f, int fila) {
         } else {
             F_GET(q, fila, c.columna, f.textos[k], mascaraTexto(c), cuando, [&c, &f, k](Qdx& k2) {
                 if (!admitido(c, f.textos[k])) {
-                    k2.con.screen.bell();
+                    aviso(k2);
                     return false;
                 }
                 if (navegacionPendiente(k2)) k2.con.entry.clearGets();

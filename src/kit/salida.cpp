@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "kit/windows.h"
@@ -38,6 +39,27 @@ void Salida::terminaPlantilla() {
     if (cursor_) consumos.push_back({cursor_->clave(), leidas(), cursor_->lineas()});
     cursor_.reset();
     pos_ = -1;
+}
+
+void Salida::escribe(int fila, int col, std::string_view texto) {
+    if (!enFichero()) {
+        q.salida.write(fila, col, texto);
+        return;
+    }
+    if (fila != filaPendiente_) {
+        vaciaFila();
+        filaPendiente_ = fila;
+    }
+    const std::size_t desde = static_cast<std::size_t>(std::max(col, 1) - 1);
+    if (lineaPendiente_.size() < desde + texto.size()) lineaPendiente_.resize(desde + texto.size(), ' ');
+    lineaPendiente_.replace(desde, texto.size(), texto);
+}
+
+void Salida::vaciaFila() {
+    if (filaPendiente_ < 0) return;
+    q.salida.write(filaPendiente_, 1, trimRight(lineaPendiente_));
+    filaPendiente_ = -1;
+    lineaPendiente_.clear();
 }
 
 const std::string& Salida::clave() const {
@@ -86,6 +108,7 @@ std::string importeVisu(const Num& value) {
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtcol, int txtlen) {
+    s.vaciaFila();
     s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
     if (!value.isZero()) s.q.salida.write(s.MLIN, col, importeVisu(value));
@@ -93,6 +116,7 @@ bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtco
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, std::string_view value, int txtcol, int txtlen) {
+    s.vaciaFila();
     s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
     if (!isBlank(value)) s.q.salida.write(s.MLIN, col, s.enFichero() ? textoFichero(s, value) : std::string(value));
@@ -127,7 +151,8 @@ std::string F_CORTAR(Salida& salida) {
 std::string F_ALFAMIN(std::string_view text) {
     // Code-page-850 letters of a Spanish text and their Latin-1 bytes; the
     // capitals matter as much as the small letters, since names are stored
-    // in capitals.
+    // in capitals, and addresses write floors and doors with the ordinal
+    // signs ("1º", "2ª").
     static constexpr std::pair<unsigned char, unsigned char> kLetras[] = {
         {164, 241},  // ñ
         {165, 209},  // Ñ
@@ -144,6 +169,8 @@ std::string F_ALFAMIN(std::string_view text) {
         {224, 211},  // Ó
         {233, 218},  // Ú
         {154, 220},  // Ü
+        {167, 186},  // º
+        {166, 170},  // ª
     };
     std::string r = trimRight(text);
     for (char& ch : r) {
@@ -222,6 +249,7 @@ bool CorridaSalida::cierraImpresora() {
 bool CorridaSalida::enFichero() const { return !soloImpresora_ && s_.enFichero(); }
 
 void CorridaSalida::escribe(int fila, int col, std::string_view texto) {
+    s_.vaciaFila();
     q_.salida.write(fila, col, texto);
     s_.MLIN = q_.salida.prow();
 }
@@ -245,6 +273,7 @@ void CorridaSalida::saltoPagina() {
 }
 
 void CorridaSalida::cabezal(int fila, int col) {
+    s_.vaciaFila();
     q_.salida.setprc(fila, col);
     s_.MLIN = fila;
 }
@@ -256,6 +285,7 @@ void CorridaSalida::codigo(std::string_view bytes) {
 int CorridaSalida::filaCabezal() const { return q_.salida.prow(); }
 
 bool CorridaSalida::termina() {
+    s_.vaciaFila();
     abierta_ = false;
     const bool bien = q_.salida.closePrinter();
     q_.salida.setDevice(OutputChannel::Device::Screen);

@@ -53,6 +53,7 @@ const std::array kSettings = {
     SettingDef{"MMEMCOLOR", &Settings::MMEMCOLOR, Origin::BuiltIn, "-"},
     SettingDef{"MMEMHACI", &Settings::MMEMHACI, Origin::BuiltIn, " "},
     SettingDef{"MMEMABANDO", &Settings::MMEMABANDO, Origin::BuiltIn, " "},
+    SettingDef{"MMEMFACPEN", &Settings::MMEMFACPEN, Origin::BuiltIn, ""},
 
     SettingDef{"MMEMAVISO", &Settings::MMEMAVISO, Origin::Delivered, {}},
     SettingDef{"MMEMCONFIR", &Settings::MMEMCONFIR, Origin::Delivered, {}},

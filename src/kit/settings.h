@@ -44,6 +44,8 @@ struct Settings {
     std::string MMEMCOLOR;    // "+" colour scheme
     std::string MMEMHACI;     // marking of filed returns
     std::string MMEMABANDO;   // "-": the last run ended for the PDF step
+    std::string MMEMFACPEN;   // invoices an automatic numbering has taken numbers for
+                              // and not yet written all (empty: none pending)
 
     // Settings whose values come with the delivered settings file.
     std::string MMEMAVISO;    // the bell character, or empty for silence

@@ -84,7 +84,4 @@ void reabreCompartidas(Qdx& q, std::span<const int> areas);
 // not be written.
 bool guardaAjustes(Qdx& q);
 
-// A family number as the first three characters of RENTA14's keys.
-std::string clave3(int numero);
-
 }  // namespace qdx::mant

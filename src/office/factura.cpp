@@ -176,7 +176,8 @@ NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha)
     return asignaNumerosFactura(q, pedido, fecha, 1);
 }
 
-NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad) {
+NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad,
+                                    const AlAsignar& conElBloque) {
     NumeroAsignado a;
     const Num ultimoAqui = q.mem.MMEMNUMERO;
     const Date fechaAqui = q.mem.MMEMFECHA;
@@ -192,6 +193,7 @@ NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha
             a.fecha = std::max(fecha, ultimaFecha);
             f.MMEMNUMERO = numero + Num(a.cantidad - 1);
             f.MMEMFECHA = a.fecha;
+            if (conElBloque) conElBloque(f, a);
         });
     if (!escrito) return {0, Date(), false, 0};
     return a;

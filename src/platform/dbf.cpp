@@ -234,9 +234,9 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
     t->path_ = hostPath(name);
     t->exclusive_ = mode == OpenMode::Exclusive;
     for (int attempt = 0;; ++attempt) {
-        t->readOnly_ = false;
-        t->fd_ = ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
-        if (t->fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+        t->readOnly_ = mode == OpenMode::ReadOnly;
+        t->fd_ = t->readOnly_ ? -1 : ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
+        if (t->fd_ < 0 && (t->readOnly_ || errno == EACCES || errno == EROFS)) {
             t->fd_ = ::open(t->path_.c_str(), O_RDONLY | O_CLOEXEC);
             t->readOnly_ = t->fd_ >= 0;
         }
@@ -314,6 +314,7 @@ void DbfTable::readHeader() {
     if ((h[0] & 0x07) != 0x03) damaged(path_, "no es una tabla dBASE III");
     hdrLen_ = int(get16(h + 8));
     recLen_ = int(get16(h + 10));
+    repairs_ = get16(h + 12);
     std::uint32_t count = get32(h + 4);
     if (hdrLen_ < 33 + 32 || off_t(hdrLen_) > size) damaged(path_, "cabecera incompleta");
     if (recLen_ < 2) damaged(path_, "longitud de registro no v\xA0lida");
@@ -365,62 +366,65 @@ void DbfTable::repairCount() {
     setLock(F_WRLCK, kAppendByte, 1, true);
     unsigned char c[4];
     struct stat st{};
-    if (preadAll(fd_, c, 4, 4) && ::fstat(fd_, &st) == 0) {
-        std::uint32_t count = get32(c);
-        off_t end = off_t(hdrLen_) + off_t(count) * recLen_;
-        off_t extra = st.st_size - end;
-        if (extra < 0) {
-            // The count names records that never reached the disk: the
-            // whole records in the file are the table, back to the last
-            // one that starts with a deletion mark (a power cut can leave
-            // the file's tail zero-filled).  The indexes, whose count no
-            // longer matches, are rebuilt by the area that opens them.
-            std::uint32_t whole = std::uint32_t((st.st_size - hdrLen_) / recLen_);
-            while (whole > 0) {
-                unsigned char mark = 0;
-                if (preadAll(fd_, &mark, 1, off_t(hdrLen_) + off_t(whole - 1) * recLen_) &&
-                    (mark == ' ' || mark == '*'))
-                    break;
-                --whole;
-            }
-            const off_t newEnd = off_t(hdrLen_) + off_t(whole) * recLen_;
-            unsigned char e = kEof;
-            bool ok = ::ftruncate(fd_, newEnd) == 0 && pwriteFull(fd_, &e, 1, newEnd);
-            if (ok) {
-                put32(c, whole);
-                ok = pwriteFull(fd_, c, 4, 4);
-            }
-            setLock(F_UNLCK, kAppendByte, 1, false);
-            if (!ok) ioError("reparar");
-            return;
-        }
-        if (extra > 1 || (extra == 1 && [&] {
-                unsigned char b = 0;
-                return preadAll(fd_, &b, 1, end) && b != kEof;
-            }())) {
-            // Whole records past the count are appends whose count was not
-            // written yet; each starts with a deletion mark (blank or '*').
-            // What follows the last of them is cut off.
-            std::uint32_t whole = 0;
-            while (off_t(whole + 1) * recLen_ <= extra) {
-                unsigned char mark = 0;
-                if (!preadAll(fd_, &mark, 1, end + off_t(whole) * recLen_) ||
-                    (mark != ' ' && mark != '*'))
-                    break;
-                ++whole;
-            }
-            off_t newEnd = end + off_t(whole) * recLen_;
-            unsigned char e = kEof;
-            if (::ftruncate(fd_, newEnd) == 0 && pwriteFull(fd_, &e, 1, newEnd)) {
-                put32(c, count + whole);
-                pwriteFull(fd_, c, 4, 4);
-            }
-        } else if (extra == 0) {
-            unsigned char e = kEof;
-            pwriteFull(fd_, &e, 1, end);
+    if (!preadAll(fd_, c, 4, 4) || ::fstat(fd_, &st) != 0) {
+        setLock(F_UNLCK, kAppendByte, 1, false);
+        return;
+    }
+    const std::uint32_t count = get32(c);
+    const off_t end = off_t(hdrLen_) + off_t(count) * recLen_;
+    const off_t extra = st.st_size - end;
+    std::uint32_t records = count;
+    if (extra < 0) {
+        // The count names records that are not in the file: after a power
+        // cut the header can reach the disk before the records it counts,
+        // and a copy put over the table can be shorter.  The whole records
+        // in the file are the table.
+        records = std::uint32_t((st.st_size - hdrLen_) / recLen_);
+    } else if (extra > 1) {
+        // Whole records past the count are appends whose count was not
+        // written yet; each starts with a deletion mark (blank or '*').
+        // What follows the last of them is cut off.
+        while (off_t(records - count + 1) * recLen_ <= extra && markAt(records + 1)) ++records;
+    }
+    // The records at the end that do not begin with a deletion mark are
+    // damage, not records: a power cut leaves zeros where the data of a
+    // file that had grown never reached the disk.
+    const std::uint32_t marked = records;
+    while (records > 0 && !markAt(records)) --records;
+    const off_t newEnd = off_t(hdrLen_) + off_t(records) * recLen_;
+    unsigned char eof = 0;
+    const bool endByteRight =
+        st.st_size == newEnd + 1 && preadAll(fd_, &eof, 1, newEnd) && eof == kEof;
+    bool ok = true;
+    if (records != count || !endByteRight) {
+        eof = kEof;
+        if (st.st_size != newEnd + 1 || records != marked) ok = ::ftruncate(fd_, newEnd) == 0;
+        ok = ok && pwriteFull(fd_, &eof, 1, newEnd);
+        if (ok && records != count) {
+            // Records dropped as damage: the indexes may hold entries of
+            // them under a count that now matches, so the repair is
+            // counted and every index built before it is rebuilt.
+            unsigned char h[10];
+            put32(h, records);
+            if (!preadAll(fd_, h + 4, 6, 8)) ok = false;
+            if (records < marked || records < count) repairs_ = std::uint16_t(get16(h + 8) + 1);
+            put16(h + 8, repairs_);
+            ok = ok && pwriteFull(fd_, h, 10, 4);
         }
     }
     setLock(F_UNLCK, kAppendByte, 1, false);
+    // A repair that could not be written down leaves the table as the
+    // next open finds it; only a count that names missing records, which
+    // every read past them would meet, stops this open.
+    if (!ok && records < count) ioError("reparar");
+}
+
+// Whether record `recno` begins with a deletion mark (blank or '*') in the
+// file.
+bool DbfTable::markAt(std::uint32_t recno) const {
+    unsigned char mark = 0;
+    return recno >= 1 && preadAll(fd_, &mark, 1, off_t(hdrLen_) + off_t(recno - 1) * recLen_) &&
+           (mark == ' ' || mark == '*');
 }
 
 // ---------------------------------------------------------------- fields
@@ -503,7 +507,29 @@ bool DbfTable::readRecordAt(std::uint32_t recno, std::string& buf) const {
     if (fromView(buf, off)) return true;
     ssize_t r = preadFull(fd_, buf.data(), buf.size(), off);
     if (r < 0) ioError("leer");
-    return r == recLen_;
+    if (r == recLen_) return true;
+    if (recno <= countSeen_.load(std::memory_order_relaxed)) changedOutside();
+    return false;
+}
+
+// Whether the file holds the first `count` records whole.  On a local disk
+// the last byte of the last of them is looked at through the mapping (a
+// record's last byte is never zero, see fromView); a zero there, or no
+// mapping, asks the file's size.
+bool DbfTable::holdsRecords(std::uint32_t count) const {
+    if (count == 0) return true;
+    const off_t end = off_t(hdrLen_) + off_t(count) * recLen_;
+    unsigned char last = 0;
+    if (view_.mapped() && view_.copy(&last, std::size_t(end - 1), 1) && last != 0) return true;
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) ioError("leer");
+    return st.st_size >= end;
+}
+
+void DbfTable::changedOutside() const {
+    throw DbfError(DbfErrc::Changed, path_,
+                   "El fichero " + baseName(path_) +
+                       " ha cambiado fuera del programa: faltan registros que contaba");
 }
 
 // How many of `count` records from `recno` the table holds.  Records
@@ -555,7 +581,13 @@ std::uint32_t DbfTable::readRecords(std::uint32_t recno, std::uint32_t count, st
     if (count == 0) { buf.clear(); return 0; }
     buf.resize(size_t(count) * size_t(recLen_));
     const off_t off = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
-    if (!fromView(buf, off) && !preadAll(fd_, buf.data(), buf.size(), off)) ioError("leer");
+    if (!fromView(buf, off)) {
+        // Every record of the run is counted: one the file does not hold
+        // was cut off under this open.
+        const ssize_t got = preadFull(fd_, buf.data(), buf.size(), off);
+        if (got < 0) ioError("leer");
+        if (size_t(got) != buf.size()) changedOutside();
+    }
     return count;
 }
 
@@ -596,6 +628,7 @@ void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::str
         const size_t got = readRun(buf.data(), buf.size(), recnos[0]);
         for (size_t i = 0; i < n && (i + 1) * len <= got; ++i) held[i] = 1;
         std::memset(buf.data() + got / len * len, ' ', buf.size() - got / len * len);
+        checkHeld(recnos, held);
         return;
     }
     // Records in file order; a run goes on while the gap to the next record
@@ -630,6 +663,15 @@ void DbfTable::readRecordList(const std::vector<std::uint32_t>& recnos, std::str
     }
     for (size_t k = 0; k < n; ++k)
         if (!held[k]) std::memset(buf.data() + k * len, ' ', len);
+    checkHeld(recnos, held);
+}
+
+// A record of a list that the file does not hold, within the count seen,
+// was cut off under this open.
+void DbfTable::checkHeld(const std::vector<std::uint32_t>& recnos, const std::vector<std::uint8_t>& held) const {
+    const std::uint32_t seen = countSeen_.load(std::memory_order_relaxed);
+    for (size_t k = 0; k < recnos.size(); ++k)
+        if (!held[k] && recnos[k] >= 1 && recnos[k] <= seen) changedOutside();
 }
 
 void DbfTable::readRecordHeadList(const std::vector<std::uint32_t>& recnos, std::size_t head, std::string& buf,
@@ -683,6 +725,9 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
                        "Registro " + std::to_string(recno) + " fuera de " + baseName(path_));
     ++gWrites;
     DataLock writing(*this, F_WRLCK);
+    // A write past the end of a file cut under this open would fill the
+    // records between with zeros.
+    if (!holdsRecords(recno)) changedOutside();
     if (!pwriteFull(fd_, bytes.data(), bytes.size(),
                    off_t(hdrLen_) + off_t(recno - 1) * recLen_ + offset))
         ioError("escribir");
@@ -706,6 +751,11 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
     } else {
         count = countOnDisk();
     }
+    // A count below one seen before, or records counted that the file no
+    // longer holds: the table was cut, or an older copy put over it, under
+    // this open.  Appending at the count would fill the gap with zeros that
+    // the next open counts as records.
+    if (count < countSeen_.load(std::memory_order_relaxed) || !holdsRecords(count)) changedOutside();
     std::uint32_t recno = count + 1;
     // The new record is locked before anyone can see it; a station holding
     // the table lock makes this fail.

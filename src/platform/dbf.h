@@ -12,6 +12,11 @@
 //   4..7   record count, little endian
 //   8..9   header length
 //   10..11 record length (deletion mark byte + the fields)
+//   12..13 how many times an open has cut damage off the table (records
+//          counted that were not in the file, or a tail of zeros); the
+//          indexes record it, so that one built before such a repair is
+//          rebuilt however it was left (reserved bytes for dBASE III, zero
+//          in a table no repair has touched)
 //   29     language byte: 0x02, code page 850, in every table written here,
 //          so that other programs read the text right (dBASE III ignores it)
 //   32..   one 32-byte descriptor per field, ended by 0x0D.  The number of
@@ -71,6 +76,10 @@ enum class DbfErrc {
     NotExclusive,  // the operation needs the table opened exclusive
     ReadOnly,      // the file could only be opened for reading
     Exists,        // create or rename onto a file that is there
+    Changed,       // the file was cut or replaced under this open by
+                   // another program: it no longer holds the records its
+                   // count said; nothing is written, and the next open
+                   // repairs it
 };
 
 class DbfError : public std::runtime_error {
@@ -124,7 +133,9 @@ void writeLogical(const DbfField& f, std::string& rec, bool value);
 void writeDateText(const DbfField& f, std::string& rec, std::string_view yyyymmdd);
 void writeDate(const DbfField& f, std::string& rec, const Date& value);
 
-enum class OpenMode { Shared, Exclusive };
+// ReadOnly: shared, and never written (no repair of a count either), as
+// for another year's tables.
+enum class OpenMode { Shared, Exclusive, ReadOnly };
 
 class DbfTable {
 public:
@@ -136,7 +147,12 @@ public:
     //
     // A file longer than its header says (a station killed in the middle of
     // an append) is repaired under the append lock: whole records past the
-    // count are counted in, a partial trailing record is cut off.
+    // count are counted in, a partial trailing record is cut off.  A file
+    // shorter than its count (a power cut, or a copy put over it), and a
+    // tail of records with no deletion mark (the zeros a power cut leaves
+    // where data never reached the disk), is repaired down to the last
+    // whole record that begins with a mark; the indexes, whose count then
+    // differs, are rebuilt by the area that opens them.
     static std::unique_ptr<DbfTable> open(const std::string& path,
                                           OpenMode mode = OpenMode::Shared);
 
@@ -165,6 +181,9 @@ public:
     const DbfField& field(std::string_view name) const;
     int recordLength() const { return recLen_; }
     int headerLength() const { return hdrLen_; }
+    // How many times an open has cut damage off the table (see the layout
+    // above): what the indexes compare to know they were built after it.
+    std::uint16_t repairs() const { return repairs_; }
 
     // The record count as the header on disk says now.
     std::uint32_t recordCount() const;
@@ -175,6 +194,13 @@ public:
     // Reads record `recno` (1-based) into buf; false when the file does not
     // hold it.  The caller checks the number against recordCount(): a
     // record past the count may be an append still under way.
+    //
+    // A record within a count this open has seen is in the file for as
+    // long as the table is open here (only an exclusive open empties it).
+    // Every read, write and append that finds such a record gone (another
+    // program cut the file, or copied an older one over it) throws
+    // DbfError Changed and writes nothing: the station never reads the
+    // missing records as the end of the table, nor fills them with blanks.
     bool readRecord(std::uint32_t recno, std::string& buf) const;
     // Reads record `recno` when the header counts it, and says so; false
     // (buf blank-sized) for a record past the count, which may be an
@@ -264,6 +290,10 @@ private:
     std::uint32_t countOnDisk() const;
     std::uint32_t recordsThere(std::uint32_t recno, std::uint32_t count) const;
     bool readRecordAt(std::uint32_t recno, std::string& buf) const;
+    bool holdsRecords(std::uint32_t count) const;
+    void checkHeld(const std::vector<std::uint32_t>& recnos, const std::vector<std::uint8_t>& held) const;
+    bool markAt(std::uint32_t recno) const;
+    [[noreturn]] void changedOutside() const;
     void readHeader();
     void repairCount();
     bool setLock(short type, off_t start, off_t len, bool wait);
@@ -277,6 +307,7 @@ private:
     bool lockedIo_ = false;  // a network folder: reads and writes take the data byte
     int hdrLen_ = 0;
     int recLen_ = 0;
+    std::uint16_t repairs_ = 0;
     std::vector<DbfField> fields_;
     // Looked up by a view of the name, without making a string of it.
     struct HashNombre {

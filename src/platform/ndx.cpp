@@ -1496,7 +1496,8 @@ struct NdxFile::Impl {
 
 // ---- TableSignature ----------------------------------------------------------------
 
-TableSignature TableSignature::of(std::string_view tableName, std::span<const FieldDesc> fields) {
+TableSignature TableSignature::of(std::string_view tableName, std::span<const FieldDesc> fields,
+                                  std::uint16_t repairs) {
     std::uint64_t h = 0xCBF29CE484222325ull;
     auto mix = [&](std::string_view s) {
         for (unsigned char c : s) h = (h ^ c) * 0x100000001B3ull;
@@ -1507,6 +1508,7 @@ TableSignature TableSignature::of(std::string_view tableName, std::span<const Fi
         mix(std::string(1, f.type));
         mix(std::to_string(f.length) + "." + std::to_string(f.decimals));
     }
+    if (repairs != 0) mix("repaired " + std::to_string(repairs));
     return TableSignature{asciiUpper(tableName), h};
 }
 

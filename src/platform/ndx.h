@@ -85,14 +85,17 @@ private:
     NdxErrc code_;
 };
 
-// What an index records about its table: the table's name and its field
-// layout (names, types, widths, decimals).  An index built for another
-// table, or for an older layout of the same table, does not open.
+// What an index records about its table: the table's name, its field
+// layout (names, types, widths, decimals) and how many times an open has
+// cut damage off the table (DbfTable::repairs).  An index built for another
+// table, for an older layout of the same table, or before the table lost
+// records to a repair, does not open.
 struct TableSignature {
     std::string tableName;  // e.g. "RENTA14" (compared in upper case)
     std::uint64_t layoutHash = 0;
 
-    static TableSignature of(std::string_view tableName, std::span<const FieldDesc> fields);
+    static TableSignature of(std::string_view tableName, std::span<const FieldDesc> fields,
+                             std::uint16_t repairs = 0);
 };
 
 enum class SeekResult {

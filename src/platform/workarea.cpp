@@ -941,7 +941,9 @@ void WorkArea::buildIndex(size_t i) {
     NdxFile::RecordSource source = [&](std::string_view& rec, std::uint32_t& recno) { return lector(rec, recno); };
     try {
         if (i < indexes_.size()) indexes_[i].rebuild(source);
-        else indexes_.push_back(NdxFile::create(host, expr, TableSignature::of(stem(table_->path()), d), source));
+        else
+            indexes_.push_back(
+                NdxFile::create(host, expr, TableSignature::of(stem(table_->path()), d, table_->repairs()), source));
     } catch (const NdxError& e) {
         throw DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io, host, e.what());
     }
@@ -954,7 +956,7 @@ void WorkArea::setIndexes(const std::vector<IndexSpec>& list) {
     closeIndexes();
     specs_ = list;
     std::vector<FieldDesc> d = descs(*table_);
-    TableSignature sig = TableSignature::of(stem(table_->path()), d);
+    TableSignature sig = TableSignature::of(stem(table_->path()), d, table_->repairs());
     // With no append half way, every index kept up to date by this
     // program's appends has reached the table's count; one that has not
     // misses records appended by another program (or by a station that

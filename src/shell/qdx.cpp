@@ -16,10 +16,13 @@
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
 #include "kit/areas.h"
+#include "kit/borrado.h"
 #include "kit/familia.h"
+#include "kit/fields.h"
 #include "kit/locks.h"
 #include "shell/menus.h"
 #include "kit/settings.h"
+#include "kit/sustitucion.h"
 #include "kit/textos.h"
 #include "shell/title.h"
 #include "kit/windows.h"
@@ -184,11 +187,6 @@ void creaGlobales(Qdx& q) {
     q.familia.limpia();
 }
 
-int formaCursor(const Num& n) {
-    const long v = n.toLong();
-    return v >= 1 && v <= 4 ? static_cast<int>(v) : 1;
-}
-
 }  // namespace
 
 int limpiaTemporales(const DosPaths& paths) {
@@ -217,8 +215,8 @@ void arranque(Qdx& q) {
     const DosPaths& paths = q.rutas;
     const auto fichero = paths.workDir / std::string(kSettingsFileName);
 
-    // 1. The field-entry engine rings no bell of its own and Esc does
-    // nothing unless a handler is bound: both are the engine's defaults.
+    // 1. Esc does nothing unless a handler is bound: the field-entry
+    // engine's default.
     s.clearAll();
     s.setCursor(0, 0);
 
@@ -228,8 +226,8 @@ void arranque(Qdx& q) {
     forceSettings(q.mem, linkExportsPresent(paths.workDir), q.pantallaColor);
     q.guardarMemoria = [fichero](Qdx& k) { return saveSettings(k.mem, fichero); };
 
-    // 3. Confirmation and colours.
-    q.con.entry.confirm = q.mem.MMEMCONFIR == "+";
+    // 3. Confirmation, the bell of refused keys, and colours.
+    entradaSegunAjustes(q);
     if (conColor(q)) colorTrabajo(q);
     else s.colours.set("");
 
@@ -247,9 +245,20 @@ void arranque(Qdx& q) {
     // of the data files, the delivered screen texts merged into the
     // office's RENTEXTO, and opening of the tables.
     limpiaTemporales(paths);
+    const Retomada arrastre = retomaArrastre(paths);
     actualizaFicheros(paths);
     renuevaTextos(paths);
     abreTablas(q.db);
+    // What a kill left half done, finished or undone, is told.
+    if (arrastre == Retomada::Terminada)
+        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
+    if (arrastre == Retomada::Deshecha)
+        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: NADA CAMBIADO ! Pulse una tecla"));
+    const BorradoPendiente borrado = terminaBorrado(q.db, paths, true);
+    q.db.select(kAreaLista);
+    if (borrado.terminado)
+        avisoTecla(q, cp("¡ ELIMINACION DE LA FAMILIA ") + std::to_string(borrado.familia) +
+                          cp(" INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
 
     // 7. The run's arrays and scalars.
     creaGlobales(q);

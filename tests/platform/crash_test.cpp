@@ -8,10 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 
 #include "index_check.h"
 #include "platform/workarea.h"
 #include "support/commands.h"
+#include "support/kill_points.h"
 #include "table_fixture.h"
 
 namespace {
@@ -325,6 +330,71 @@ TEST_F(IndexCrash, LiveStationInItsUpdateCausesNoRebuild) {
             EXPECT_EQ(after[i], before[i] + 1) << kIndexes[i].file << ": more than the append's one write";
     }
     for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees);
+}
+
+// Appends and a key change killed at every write, and after each kill the
+// same folder as a power cut at that instant could leave it: the table's
+// last record zero bytes under a count and a size that reached the disk.
+// The next open finds, either way, every index agreeing with the table or
+// asking to be rebuilt, never one that opens as sound and disagrees; after
+// it every index agrees, and the zeros are no record.
+TEST_F(IndexCrash, AppendsKilledAtEveryWriteAndTheirZeroTailLeaveIndexesAgreeingOrRebuilt) {
+    const std::vector<std::string> files = {"RENTA14.DBF", kIndexes[0].file, kIndexes[1].file};
+    std::vector<std::string> start;
+    for (const auto& f : files) start.push_back(slurp(f));
+    auto lay = [&](const std::vector<std::string>& bytes) {
+        for (size_t i = 0; i < files.size(); ++i) spit(files[i], bytes[i]);
+    };
+    auto expectSound = [&](long round, const char* how) -> std::uint32_t {
+        for (const auto& spec : kIndexes) {
+            auto v = checkIndex("RENTA14.DBF", spec);
+            EXPECT_NE(v.state, IndexState::Disagrees) << how << ", round " << round << ": " << v.detail;
+        }
+        std::uint32_t count = 0;
+        {
+            WorkAreas db;
+            WorkArea& w = db.use(1, "RENTA14");
+            w.setIndexes(kIndexes);
+            count = w.recCount();
+            for (w.goTop(); !w.eof(); w.skip())
+                EXPECT_NE(w.getC("TEXTO"), std::string(10, '\0')) << how << ", round " << round;
+        }
+        for (const auto& spec : kIndexes)
+            EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees) << how << ", round " << round;
+        return count;
+    };
+    const long kills = qdxtest::killAtEveryWrite(
+        [&] { lay(start); },
+        [&] {
+            WorkAreas db;
+            WorkArea& w = db.use(1, "RENTA14");
+            w.setIndexes(kIndexes);
+            for (int i = 7; i <= 9; ++i)
+                if (!w.appendFilled({{"RENTANUM", i}, {"DECLANUM", 1}, {"APARTADO", "C "}, {"TEXTO", "n" + std::to_string(i)}}))
+                    throw std::runtime_error("append refused");
+            w.go(8);
+            if (!w.bloqueoRegistro()) throw std::runtime_error("record not locked");
+            w.replace("APARTADO", "D ");
+            w.volcado();
+        },
+        [&](long round) {
+            std::vector<std::string> left;
+            for (const auto& f : files) left.push_back(slurp(f));
+            const std::uint32_t asLeft = expectSound(round, "killed");
+            // The power cut: the last record's bytes never reached the disk.
+            lay(left);
+            std::string& t = left[0];
+            const size_t hdr = size_t(get16(reinterpret_cast<const std::uint8_t*>(t.data()) + 8));
+            const size_t len = size_t(get16(reinterpret_cast<const std::uint8_t*>(t.data()) + 10));
+            const size_t inFile = (t.size() - hdr) / len;
+            std::fill(t.begin() + std::ptrdiff_t(hdr + (inFile - 1) * len), t.begin() + std::ptrdiff_t(hdr + inFile * len),
+                      '\0');
+            lay(left);
+            EXPECT_EQ(expectSound(round, "power cut"), std::min<std::uint32_t>(asLeft, std::uint32_t(inFile - 1)))
+                << "round " << round;
+        });
+    EXPECT_GE(kills, 10);
+    RecordProperty("kills", int(kills));
 }
 
 }  // namespace

@@ -331,6 +331,146 @@ TEST_F(DbfFile, CountBeyondTheRecordsRepairedOnOpen) {
     }
 }
 
+// A table cut shorter under an open station (a backup copied over the live
+// table), or replaced by an older copy: the station reads none of the
+// records that went as the end of the table, and its append and its
+// writes put nothing in the file (before, the append refilled the gap with
+// zeros that the next open counted in, under index entries of the old
+// keys).  It is told the table changed outside the program; the next open
+// keeps the whole records and rebuilds the index.
+TEST_F(DbfFile, TableCutUnderAnOpenStationIsNeitherReadAsEndedNorRefilled) {
+    const std::vector<IndexSpec> indice = {{"T.NDX", "CLAVE"}};
+    DbfTable::create("T.DBF", {{"CLAVE", 'C', 6}, {"TEXTO", 'C', 90}});
+    auto clave = [](unsigned n) {
+        char b[8];
+        std::snprintf(b, sizeof b, "K%05u", n);
+        return std::string(b);
+    };
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        w.setIndexes(indice);
+        for (unsigned i = 1; i <= 2000; ++i)
+            ASSERT_TRUE(w.appendFilled({{"CLAVE", clave(i)}, {"TEXTO", std::string(90, 'x')}}));
+    }
+    const std::string entera = slurp("T.DBF");
+    const std::string indiceEntero = slurp("T.NDX");
+    const size_t rec = 97, hdr = entera.size() - 2000 * rec - 1;
+    auto mil = entera.substr(0, hdr + 1000 * rec) + "\x1A";
+    mil[4] = char(1000 & 0xFF);
+    mil[5] = char(1000 >> 8);
+    struct Case {
+        const char* name;
+        std::function<void()> cambia;
+    };
+    const Case cases[] = {
+        {"cut to a thousand and a half records",
+         [&] { ASSERT_EQ(::truncate("T.DBF", off_t(hdr + 1000 * rec + rec / 2)), 0); }},
+        {"an older copy of a thousand records put over it", [&] { spit("T.DBF", mil); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit("T.DBF", entera);
+        spit("T.NDX", indiceEntero);
+        {
+            WorkAreas db;
+            WorkArea& w = db.use(1, "T");
+            w.setIndexes(indice);
+            w.goBottom();
+            ASSERT_EQ(w.getC("CLAVE"), clave(2000));
+            c.cambia();
+            const std::string antes = slurp("T.DBF");
+            auto changed = [&](const std::function<void()>& f, const char* what) {
+                try {
+                    f();
+                    ADD_FAILURE() << what << ": no error";
+                } catch (const DbfError& e) {
+                    EXPECT_EQ(e.code(), DbfErrc::Changed) << what << ": " << e.what();
+                    EXPECT_NE(std::string(e.what()).find("fuera del programa"), std::string::npos) << e.what();
+                }
+                EXPECT_TRUE(slurp("T.DBF") == antes) << what << ": the file was written";
+            };
+            w.orden(0);
+            changed([&] { w.go(1500); }, "go");
+            w.orden(1);
+            changed([&] { w.busquedaClave(clave(1500)); }, "seek");
+            GrupoRegistros g;
+            changed([&] { w.grupoClave("K01", g); }, "group");
+            changed([&] { w.appendBlank(); }, "append");
+            changed([&] { w.appendFilled({{"CLAVE", "NUEVO"}}); }, "filled append");
+            // What is still there reads as before.
+            w.go(1000);
+            EXPECT_EQ(w.getC("CLAVE"), clave(1000));
+            EXPECT_TRUE(w.busquedaClave(clave(999)));
+        }
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        w.setIndexes(indice);
+        EXPECT_EQ(w.recCount(), 1000u);
+        EXPECT_EQ(slurp("T.DBF").size(), hdr + 1000 * rec + 1);
+        EXPECT_FALSE(w.busquedaClave(clave(1001)));
+        EXPECT_TRUE(w.busquedaClave(clave(1000)));
+        ASSERT_TRUE(w.appendFilled({{"CLAVE", "NUEVO"}}));
+        EXPECT_EQ(w.numeroRegistro(), 1001u);
+        EXPECT_TRUE(w.busquedaClave("NUEVO"));
+        unsigned vistos = 0;
+        for (w.goTop(); !w.eof(); w.skip()) ++vistos;
+        EXPECT_EQ(vistos, 1001u);
+    }
+}
+
+// A tail of records that are all zero bytes, counted by the header (the
+// file grew and a power cut kept its size but not its data), is damage:
+// the open cuts it off and the index, beyond the count, is rebuilt.
+// Before, the zeros were taken as records under the index's old keys.
+TEST_F(DbfFile, ZeroFilledTailCountedByTheHeaderIsCutOffOnOpen) {
+    const std::vector<IndexSpec> indice = {{"T.NDX", "CLAVE"}};
+    DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}, {"VALOR", 'N', 6, 0}});
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        w.setIndexes(indice);
+        for (int i = 1; i <= 6; ++i) ASSERT_TRUE(w.appendFilled({{"CLAVE", "R" + std::to_string(i)}}));
+    }
+    const std::string base = slurp("T.DBF"), ndx = slurp("T.NDX");
+    const size_t hdr = base.size() - 6 * 11 - 1;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        unsigned count;
+    };
+    auto ceros = [&](unsigned desde, bool fin) {
+        std::string b = base.substr(0, hdr + (desde - 1) * 11) + std::string((7 - desde) * 11, '\0');
+        return fin ? b + "\x1A" : b;
+    };
+    const Case cases[] = {
+        {"last record zeros", ceros(6, true), 5},
+        {"last three zeros", ceros(4, true), 3},
+        {"last three zeros, end byte lost too", ceros(4, false), 3},
+        {"all of them zeros", ceros(1, true), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit("T.DBF", c.bytes);
+        spit("T.NDX", ndx);
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        w.setIndexes(indice);
+        EXPECT_EQ(w.recCount(), c.count);
+        // The records before the tail as they were; the count, and the
+        // repairs counted in the header (bytes 12-13) for the indexes.
+        std::string quedan = base.substr(0, hdr + c.count * 11) + "\x1A";
+        quedan[4] = char(c.count);
+        quedan[12] = 1;
+        EXPECT_TRUE(slurp("T.DBF") == quedan);
+        EXPECT_EQ(w.table().repairs(), 1u);
+        EXPECT_FALSE(w.busquedaClave("R" + std::to_string(c.count + 1)));
+        unsigned vistos = 0;
+        for (w.goTop(); !w.eof(); w.skip()) ++vistos;
+        EXPECT_EQ(vistos, c.count);
+    }
+}
+
 // A record is read only while the header counts it: one written past the
 // count (another station's append half way) is not there yet, another
 // station's finished append is there at once, and a table emptied by
@@ -383,8 +523,9 @@ TEST_F(DbfFile, CountedRecordsFollowTheHeader) {
 // Another program cuts the file short under an open table, through a
 // record or past whole pages of records, and puts it back: each record
 // reads as the file holds it then, a record cut in two or gone as missing
-// (never blank or zeros), and a record appended by another station reads
-// at once.
+// while no count that names it has been read, as a table changed outside
+// the program once one has (never blank or zeros), and a record appended
+// by another station reads at once.
 TEST_F(DbfFile, RecordsCutOffOrAddedUnderAnOpenTableReadAsTheFileHoldsThem) {
     DbfTable::create("T.DBF", {{"A", 'C', 250}, {"B", 'C', 250}, {"C", 'C', 250}, {"D", 'C', 249}});
     auto a = DbfTable::open("T.DBF");
@@ -404,16 +545,24 @@ TEST_F(DbfFile, RecordsCutOffOrAddedUnderAnOpenTableReadAsTheFileHoldsThem) {
         std::uint32_t wholeRecords;
     };
     const Cut cuts[] = {{h + 5 * 1000 + 500, 5}, {h + 2 * 1000, 2}, {h, 0}, {h + 19 * 1000 + 999, 19}};
+    bool countRead = false;  // a read of the count makes all 20 counted
     for (const Cut& c : cuts) {
         SCOPED_TRACE(c.bytes);
         spit("T.DBF", whole.substr(0, c.bytes));
         for (std::uint32_t n = 1; n <= 20; ++n) {
-            const bool there = a->readRecord(n, rec);
+            bool there = false, refused = false;
+            try {
+                there = a->readRecord(n, rec);
+            } catch (const DbfError& e) {
+                refused = e.code() == DbfErrc::Changed;
+            }
             EXPECT_EQ(there, n <= c.wholeRecords) << n;
+            EXPECT_EQ(refused, countRead && n > c.wholeRecords) << n;
             if (there) {
                 EXPECT_EQ(rec, recs[n - 1]) << n;
             }
         }
+        countRead = true;
         // A run of counted records the file no longer holds whole.
         std::string heads;
         EXPECT_THROW(a->readRecordHeads(1, 20, 4, heads), DbfError);

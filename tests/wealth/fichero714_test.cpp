@@ -420,10 +420,13 @@ TEST_F(Fichero714, CorridaListaYBorraSoloFormularios) {
     EXPECT_THROW(lista(), DbfError);
     DeclaracionPatrimonio d2 = declaracion(2);
     ASSERT_TRUE(F_FICHEPAT(q, c, d2, error)) << error;
-    EXPECT_FALSE(c.lista);
     EXPECT_TRUE(fs::exists(agencia() / "714007_1.PAT"));
     EXPECT_TRUE(fs::exists(agencia() / "714007_2.PAT"));
     EXPECT_EQ(c.escritos, 2);
+    // Held after the last file, until the run goes (after the caller's
+    // marking question).
+    EXPECT_TRUE(c.lista);
+    c.lista.reset();
     EXPECT_EQ(lista(), (std::vector<std::string>{"\\AEAT\\714\\714007_1.PAT", "\\AEAT\\714\\714007_2.PAT"}));
 }
 
