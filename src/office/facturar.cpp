@@ -393,7 +393,7 @@ void FACTURAR(Qdx& q) {
     q.db.select(kAreaLista);
     if (res.numeradas == 0 && res.fin != FinNumeracion::Limite && res.fin != FinNumeracion::Error &&
         res.enUso == 0) {
-        avisoTecla(q, cp("¡ NO HAY FACTURACION AUTOMATICA !, Pulse un tecla ..."));
+        avisoTecla(q, cp("¡ NO HAY FACTURACION AUTOMATICA !, Pulse una tecla ..."));
         return;
     }
     if (res.numeradas > 0 && !guardaAjustes(q))
