@@ -6,7 +6,7 @@
 #include "kit/areas.h"
 #include "kit/salida.h"
 #include "platform/text.h"
-#include "viewer/reparto.h"
+#include "calc/reparto.h"
 #include "registros/clases.h"
 
 namespace qdx {

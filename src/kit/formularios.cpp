@@ -12,6 +12,7 @@
 #include "platform/dbf.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
+#include "platform/textosistema.h"
 
 namespace qdx {
 
@@ -60,11 +61,11 @@ bool FormulariosPendientes::anade(const DosPaths& rutas, std::string_view dosPat
     Fichero f{-1, {}, destino->string(), std::string(dosPath), std::move(linea)};
     f.fd = createBeside(f.destino, f.tmp);
     if (f.fd < 0) {
-        error = std::strerror(errno);
+        error = errorSistema(errno);
         return false;
     }
     if (!pwriteFull(f.fd, bytes.data(), bytes.size(), 0)) {
-        error = std::strerror(errno);
+        error = errorSistema(errno);
         std::remove(f.tmp.c_str());
         ::close(f.fd);
         return false;
@@ -90,7 +91,7 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     for (std::size_t i = 0; i < cola_.size(); ++i) {
         Fichero& f = cola_[i];
         if (i == forzados || !renameSynced(f.tmp.c_str(), f.destino.c_str(), carpeta)) {
-            error = std::strerror(errno);
+            error = errorSistema(errno);
             fallido = f.dosPath;
             descarta(i);
             cola_.clear();
@@ -104,7 +105,7 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     const std::string ultimo = cola_.empty() ? std::string() : cola_.back().dosPath;
     cola_.clear();
     if (carpeta == FolderSync::Later && !syncPendingFolders()) {
-        error = std::strerror(errno);
+        error = errorSistema(errno);
         fallido = ultimo;
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "kit/windows.h"
@@ -38,6 +39,27 @@ void Salida::terminaPlantilla() {
     if (cursor_) consumos.push_back({cursor_->clave(), leidas(), cursor_->lineas()});
     cursor_.reset();
     pos_ = -1;
+}
+
+void Salida::escribe(int fila, int col, std::string_view texto) {
+    if (!enFichero()) {
+        q.salida.write(fila, col, texto);
+        return;
+    }
+    if (fila != filaPendiente_) {
+        vaciaFila();
+        filaPendiente_ = fila;
+    }
+    const std::size_t desde = static_cast<std::size_t>(std::max(col, 1) - 1);
+    if (lineaPendiente_.size() < desde + texto.size()) lineaPendiente_.resize(desde + texto.size(), ' ');
+    lineaPendiente_.replace(desde, texto.size(), texto);
+}
+
+void Salida::vaciaFila() {
+    if (filaPendiente_ < 0) return;
+    q.salida.write(filaPendiente_, 1, trimRight(lineaPendiente_));
+    filaPendiente_ = -1;
+    lineaPendiente_.clear();
 }
 
 const std::string& Salida::clave() const {
@@ -80,6 +102,7 @@ std::string importeVisu(const Num& value) {
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtcol, int txtlen) {
+    s.vaciaFila();
     s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
     if (!value.isZero()) s.q.salida.write(s.MLIN, col, importeVisu(value));
@@ -87,6 +110,7 @@ bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtco
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, std::string_view value, int txtcol, int txtlen) {
+    s.vaciaFila();
     s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
     if (!isBlank(value)) s.q.salida.write(s.MLIN, col, s.enFichero() ? F_ALFAMIN(value) : std::string(value));
@@ -219,6 +243,7 @@ bool CorridaSalida::cierraImpresora() {
 bool CorridaSalida::enFichero() const { return !soloImpresora_ && s_.enFichero(); }
 
 void CorridaSalida::escribe(int fila, int col, std::string_view texto) {
+    s_.vaciaFila();
     q_.salida.write(fila, col, texto);
     s_.MLIN = q_.salida.prow();
 }
@@ -242,6 +267,7 @@ void CorridaSalida::saltoPagina() {
 }
 
 void CorridaSalida::cabezal(int fila, int col) {
+    s_.vaciaFila();
     q_.salida.setprc(fila, col);
     s_.MLIN = fila;
 }
@@ -253,6 +279,7 @@ void CorridaSalida::codigo(std::string_view bytes) {
 int CorridaSalida::filaCabezal() const { return q_.salida.prow(); }
 
 bool CorridaSalida::termina() {
+    s_.vaciaFila();
     abierta_ = false;
     const bool bien = q_.salida.closePrinter();
     q_.salida.setDevice(OutputChannel::Device::Screen);

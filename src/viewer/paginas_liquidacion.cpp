@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "calc/reparto.h"
 #include "kit/areas.h"
 #include "kit/impr.h"
 #include "families/lista14.h"
@@ -14,7 +15,6 @@
 #include "entry/cargas.h"
 #include "viewer/mapa.h"
 #include "viewer/paginas.h"
-#include "viewer/reparto.h"
 
 namespace qdx {
 

@@ -204,6 +204,7 @@ TEST_F(Marco, ClaseSSeEscribeComoOYClaseCSeRechaza) {
     DeclaracionRenta conjunta = declaracion(8, "0", "C");
     EXPECT_FALSE(F_FICHEREN(q, c, conjunta, {}, error));
     EXPECT_NE(error.find("CLASE SIN IMPRESO"), std::string::npos) << error;
+    EXPECT_TRUE(error.starts_with(cp("¡ "))) << error;
     EXPECT_FALSE(fs::exists(oficina.agencia() / "100008_0.REN"));
     // The refused declaration put the file queued before it in place.
     EXPECT_TRUE(fs::exists(oficina.agencia() / "100007_1.REN"));
@@ -315,7 +316,7 @@ TEST_F(Marco, NumeroQueNoCabeNoDejaFicheroYNombraElCampo) {
     CorridaRenta c;
     c.MCANTIDAD = 1;
     EXPECT_FALSE(escribe(c, declaracion(1, "1"), w));
-    EXPECT_NE(ultimoError.find("001/1"), std::string::npos) << ultimoError;
+    EXPECT_TRUE(ultimoError.starts_with(cp("¡ 001/1"))) << ultimoError;
     EXPECT_NE(ultimoError.find("PAGINA 2 "), std::string::npos) << ultimoError;
     EXPECT_NE(ultimoError.find("7,40"), std::string::npos) << ultimoError;
     EXPECT_LE(ultimoError.size(), 75u) << ultimoError;

@@ -308,9 +308,7 @@ expect-end
 )");
     EXPECT_EQ(escritos(), deB);
     EXPECT_EQ(campo(1, 1, "RENIMPRES"), "  ");
-    b.send('g');
-    EXPECT_EQ(b.receive(), 'f');
-    EXPECT_EQ(b.wait(), 0);
+    qdxtest::sigue(b);
     EXPECT_EQ(escritos(), deB);
     EXPECT_EQ(campo(3, 1, "RENIMPRES"), "+ ");
     EXPECT_EQ(campo(3, 2, "RENIMPRES"), "+ ");
@@ -340,9 +338,7 @@ TEST_F(Lote, UnaPreparacionDirectaEsperaAlLoteSinMarcar) {
     }
     ASSERT_GE(filas23.size(), 2u);
     EXPECT_EQ(filas23[1].substr(4, 55), cp("¡ NO SE PUEDE ABRIR INTERREN (EN USO) ! Pulse una tecla"));
-    a.send('g');
-    EXPECT_EQ(a.receive(), 'f');
-    EXPECT_EQ(a.wait(), 0);
+    qdxtest::sigue(a);
     EXPECT_EQ(escritos(), deA);
     EXPECT_EQ(campo(1, 1, "RENIMPRES"), "+ ");
     EXPECT_EQ(campo(7, 1, "RENIMPRES"), "+ ");

@@ -6,10 +6,10 @@
 //                                               "¿ MARCAR", [](Qdx& q) { ... IMPDIRPA(q); }));
 //   ASSERT_EQ(b.receive(), 'w');      // b waits at the question
 //   ... the other station's work ...
-//   b.send('g');                      // b answers with the rest of its keys
-//   EXPECT_EQ(b.receive(), 'f');      // b's operation has returned
-//   EXPECT_EQ(b.wait(), 0);
+//   qdxtest::sigue(b);                // b answers with the rest of its keys
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -46,6 +46,14 @@ inline std::function<void(int, int)> estacionPausada(qdx::DosPaths rutas, std::s
         programa(p.q);
         Station::answer(out, parada_ ? 'f' : 'n');
     };
+}
+
+// Lets a station stopped at its question go on with the rest of its keys,
+// and waits until its operation has returned and its process has ended.
+inline void sigue(Station& s) {
+    s.send('g');
+    EXPECT_EQ(s.receive(), 'f');
+    EXPECT_EQ(s.wait(), 0);
 }
 
 }  // namespace qdxtest

@@ -157,7 +157,7 @@ struct PaginasTest : qdx::test::CarpetaConTablas {
         visor->salida.MODOSALIDA = std::string(modo::Pantalla);
         visor->salida.consumos.clear();
         corridaVisor(*visor, paginas, codigo);
-        EXPECT_FALSE(visor->MCORTAR);
+        EXPECT_FALSE(visor->cortado());
         EXPECT_TRUE(qdxtest::consumoExacto(visor->salida)) << "screen " << codigo;
     }
     // Every page in every mode.

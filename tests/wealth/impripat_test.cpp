@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "platform/text.h"
 #include "support/oficina.h"
 #include "support/sesion.h"
+#include "support/kill_points.h"
+#include "support/molde.h"
 #include "support/pausa.h"
 #include "support/station.h"
 #include "support/workdir.h"
@@ -250,6 +254,58 @@ expect-end
     EXPECT_EQ(marcas(), kLibres);
 }
 
+// The wealth batch run on a console of its own with the keys given.
+void loteConTeclas(const qdx::DosPaths& rutas, const std::string& teclas) {
+    HeadlessFrontend fe(Scenario::parse("keys " + teclas).keys);
+    Console c(fe);
+    qdxtest::Puesto p(c, rutas);
+    p.q.mem.MMEMHACI = "X";
+    p.q.mem.MMEMNIFDES = "B12345674";
+    ENTIMPPA(p.q);
+}
+
+// The batch killed at every write in turn (the count's marks, the erasing
+// of the previous run's files, the files, the list, the marks): after each
+// kill every return marked filed has its whole file, and the next run
+// leaves every return of the range filed with its file and no mark behind.
+TEST_F(LotePatrimonio, MatadoEnCadaEscrituraSoloMarcaLoQueTieneFichero) {
+    std::ofstream(agencia() / "714009_1.PAT") << "VIEJO";
+    {
+        WorkAreas db;
+        WorkArea& a = db.use(1, "INTERPAT");
+        ASSERT_TRUE(a.appendFilled({{"TEXTO", "\\AEAT\\714\\714009_1.PAT"}}));
+    }
+    const qdxtest::Molde molde(oficina.dir());
+    const std::vector<std::pair<int, int>> devueltas{{1, 1}, {2, 1}, {2, 2}, {2, 3}};
+    auto entero = [this](int f, int d) {
+        const std::string b = qdxtest::Oficina::lee(agencia() / nombreFormulario("714", f, d, "PAT"));
+        return b.starts_with("<T714020140A0000>") && b.ends_with("</T714020140A0000>\r\n");
+    };
+    long rondas = 0;
+    auto comprueba = [&](long k) {
+        ++rondas;
+        for (const auto& [f, d] : devueltas) {
+            if (campo(f, d, "PATIMPRES") == "+X") {
+                EXPECT_TRUE(entero(f, d)) << "round " << k << ": " << f << "/" << d;
+            }
+        }
+        int pendientes = 0;
+        for (const auto& [f, d] : devueltas) pendientes += campo(f, d, "PATIMPRES") != "+X";
+        loteConTeclas(oficina.rutas(), pendientes == 0 ? "4<Enter><Enter>x-" : "4<Enter><Enter><Enter><Enter><Enter>+-");
+        for (const auto& [f, d] : devueltas) {
+            EXPECT_EQ(campo(f, d, "PATIMPRES"), "+X") << "round " << k << ": " << f << "/" << d;
+            EXPECT_TRUE(entero(f, d)) << "round " << k << ": " << f << "/" << d;
+        }
+        EXPECT_EQ(marcas(), kLibres) << "round " << k;
+    };
+    const long muertes = qdxtest::killAtEveryWrite(
+        [&] { molde.restaura(); },
+        [this] { loteConTeclas(oficina.rutas(), "4<Enter><Enter><Enter>+<Enter>+-"); }, comprueba);
+    EXPECT_GE(muertes, 10);
+    EXPECT_EQ(rondas, muertes + 1);
+    std::printf("wealth batch: %ld rounds, %ld kills\n", rondas, muertes);
+}
+
 // The current family as the family prompt leaves it, for direct
 // preparation.
 void eligeFamilia(Qdx& q, int numero, const std::string& digitos) {
@@ -287,9 +343,7 @@ expect-end
 )");
     EXPECT_EQ(escritos(), deB);
     EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
-    b.send('g');
-    EXPECT_EQ(b.receive(), 'f');
-    EXPECT_EQ(b.wait(), 0);
+    qdxtest::sigue(b);
     EXPECT_EQ(escritos(), deB);
     for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "+X") << d;
 }
@@ -318,9 +372,7 @@ expect-end
                                              IMPDIRPA(p.q);
                                          });
     EXPECT_TRUE(r.ok()) << r.report();
-    a.send('g');
-    EXPECT_EQ(a.receive(), 'f');
-    EXPECT_EQ(a.wait(), 0);
+    qdxtest::sigue(a);
     EXPECT_EQ(escritos(), (std::vector<std::string>{"714001_1.PAT", "714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
     EXPECT_EQ(campo(1, 1, "PATIMPRES"), "+X");
     EXPECT_EQ(campo(2, 3, "PATIMPRES"), "+X");
@@ -375,13 +427,7 @@ expect-end
                                              qdxtest::Puesto p(c, oficina.rutas());
                                              Qdx& q = p.q;
                                              prepara(q);
-                                             WorkArea& l = q.db.area(kAreaLista);
-                                             for (l.goTop(); !l.eof(); l.skip())
-                                                 if (l.getN("RENTANUM") == Num(2) && l.getN("DECLANUM").isZero())
-                                                     break;
-                                             q.familia.MNUMERO = Num(2);
-                                             q.familia.MREGISLIS = l.numeroRegistro();
-                                             q.familia.MMENUDECLA = "0123";
+                                             eligeFamilia(q, 2, "0123");
                                              IMPDIRPA(q);
                                              EXPECT_FALSE(q.db.area(kAreaListas).used());
                                          });

@@ -187,14 +187,14 @@ TEST_F(VisorPat, VeinticincoBienesEnTresPantallas) {
             << esperas[k].filas[0];
         EXPECT_EQ(esperas[k].fila19.find("Continua esta clave ...") != std::string::npos, k < 2) << esperas[k].fila19;
     }
-    EXPECT_FALSE(v.MCORTAR);
+    EXPECT_FALSE(v.cortado());
 
     // End at the first "Continua" stops the page.
     esperas.clear();
     fe.addKeys({key::End});
     ASSERT_TRUE(corridaPatrimonio(v, "2 "));
     EXPECT_EQ(esperas.size(), 1u);
-    EXPECT_TRUE(v.MCORTAR);
+    EXPECT_TRUE(v.cortado());
     EXPECT_EQ(fe.position(), fe.size());
 }
 
