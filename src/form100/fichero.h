@@ -96,7 +96,9 @@ std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagi
 // starts until the launcher has run it and removed it.
 inline constexpr std::string_view kLotePuente = "PAPELREN.BAT";
 bool puentePendiente(const Qdx& q);
-// The refusal of a bridge run while the batch is pending (CP850).
+// The refusal of a bridge run while the batch is pending, saying what to do
+// (leave, and start through the launcher, which runs the batch); CP850,
+// within row 23 of the message band.
 std::string mensajePuentePendiente();
 
 // F_FICHEREN: writes the file of the declaration; true when it was

@@ -892,7 +892,7 @@ bool DbfTable::holdsReservation(int n) const {
 // ---------------------------------------------------------------- whole table
 
 void DbfTable::flush() {
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EBADF) ioError("volcar");
+    if (syncDataTogether(&fd_, 1) != 1) ioError("volcar");
 }
 
 void DbfTable::zap() {

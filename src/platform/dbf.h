@@ -285,6 +285,9 @@ public:
 
     // Forces written data to the disk.
     void flush();
+    // The open file, for forcing it to disk together with others
+    // (syncDataTogether).
+    int descriptor() const { return fd_; }
     // Removes every record; needs the table open exclusive.
     void zap();
 

@@ -155,7 +155,8 @@ void IMPDIRPA(Qdx& q) {
     std::string digitos = trim(q.familia.MMENUDECLA);
     if (!digitos.empty() && digitos[0] == '0') digitos.erase(0, 1);
 
-    s.clear(5, 1, 22, 78);
+    // The body of the frame only: row 22 is the top line of the message band.
+    s.clear(5, 1, 21, 78);
     F_CENTRA(q, 3, 1, 78, " 1.8.1.- PREPARACION FICHEROS INTERNET DE PATRIMONIO ");
     s.write(5, 6, "DECLARANTE");
     s.write(5, 47, "OBLIGACION     IMPRESION");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,9 +139,18 @@ struct Fichero714 : ::testing::Test {
     std::vector<Registro> escribe(const DeclaracionPatrimonio& d) {
         const std::string b = ficheroPatrimonio(q, d);
         auto v = registros(b);
+        // Each record's body with its flag, by tag, as the agency's design
+        // prints it (pages 1 to 10, then D with tag 11).
+        static const std::map<std::string, std::size_t> kLongitudes = {
+            {"01", 790},  {"02", 1468}, {"03", 1714}, {"04", 2129}, {"05", 2066}, {"06", 1246},
+            {"07", 1737}, {"08", 1779}, {"09", 391},  {"10", 304},  {"11", 128}};
         for (const Registro& r : v) {
-            const std::string pagina = r.tag == "11" ? "D " : r.tag == "10" ? "10" : std::to_string(std::stoi(r.tag)) + " ";
-            EXPECT_EQ(static_cast<int>(r.cuerpo.size()), longitudPaginaPatrimonio(pagina)) << "pagina " << r.tag;
+            const auto l = kLongitudes.find(r.tag);
+            if (l == kLongitudes.end()) {
+                ADD_FAILURE() << "etiqueta " << r.tag;
+                continue;
+            }
+            EXPECT_EQ(r.cuerpo.size(), l->second) << "pagina " << r.tag;
         }
         return v;
     }
