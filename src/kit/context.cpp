@@ -11,7 +11,7 @@ Qdx::Qdx(Console& console, Settings settings)
       salida(console.screen, PrinterSink::fromEnvironment(rutas.workDir)) {
     // Tables, indexes and text files are found in the run's folder, the one
     // form files and the printer use.
-    db.usaRutas(&rutas);
+    db.useDosPaths(&rutas);
     MPATOBLBIE = ejercicio().obligacionBienes;
     MPATDEDGEN = ejercicio().minimoExento;
 }
