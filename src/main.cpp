@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/curses_frontend.h"
+#include "platform/textosistema.h"
 #include "registro.h"
 #include "shell/qdx.h"
 #include "kit/settings.h"
@@ -24,7 +25,7 @@ int main() {
             despedida = q.despedida;
         } catch (const std::exception& e) {
             fe.reset();
-            std::fprintf(stderr, "QUOLIDAX: %s\n", e.what());
+            std::fprintf(stderr, "QUOLIDAX: %s\n", qdx::cp850ToUtf8(qdx::mensajeExcepcion(e)).c_str());
             return 1;
         }
     }

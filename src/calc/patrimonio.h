@@ -11,6 +11,7 @@
 #include "platform/num.h"
 
 #include <string>
+#include <string_view>
 
 namespace qdx {
 
@@ -25,6 +26,16 @@ inline constexpr int kCeldaDeudas = 23;       // DE
 inline constexpr int kCeldaExentaH1 = 24;     // H1 (stored "F6"), exempt
 // Pages of form 714.
 inline constexpr int kPaginasPatrimonio = 10;
+
+// Whether the couple's common items (declarant 0) count, at half, in the
+// wealth return of member `digito`: the declarant's and the spouse's, in a
+// family whose declarant digits begin with "0".  The calculation adds them
+// and the pages list them by this one rule, so a page never lists an item
+// its total leaves out (a widow's old common items, the family's digits no
+// longer beginning with "0").
+inline bool cuentaBienesComunes(std::string_view digitosFamilia, int digito) {
+    return digitosFamilia.starts_with('0') && (digito == 1 || digito == 2);
+}
 
 struct Patrimonio {
     // ---- Arrays -------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "registros/renta14.h"
+#include "registros/texto.h"
 #include "entry/ventana.h"
 #include "platform/cp850.h"
 #include "platform/frontend.h"
@@ -46,7 +47,14 @@ bool F_WHEPAT(Qdx& q, ContextoElemento& e, EnlacePatrimonio& p) {
     return true;
 }
 
-bool F_VALPAT(Qdx& q) {
+// Only a debt's value may be below 0: an asset of any other class below 0
+// would lower the wealth as a hidden debt.  A refused value keeps the
+// cursor, and the keys, in the field.
+bool F_VALPAT(Qdx& q, const EnlacePatrimonio& p) {
+    if (p.MVALORPATR.sign() < 0 && p.MCLAVEPATR != "DE") {
+        aviso(q);
+        return false;
+    }
     unbindKey(q, '+');
     unbindKey(q, key::Ins);
     bindKey(q, key::Esc, F_ESCAREN);
@@ -108,8 +116,13 @@ bool ventanaClase(Qdx& q, ContextoElemento& e, EnlacePatrimonio& p) {
     for (const CampoEnlace& c : camposEnlace(clave)) {
         const std::size_t i = static_cast<std::size_t>(c.subcampo - 1);
         if (c.valida == ValidaEnlace::Importe) {
+            // Kept in the text in whole units: an amount that would not read
+            // back as typed, or not show in its mask, is refused.
             F_GET(q, kFilaEnlace, c.col, p.importes[i], std::string(c.mascara), ayuda(4, std::string(c.ayuda)),
-                  [](Qdx& qq) { return unbindKey(qq, '+'), true; });
+                  [](Qdx& qq) { return unbindKey(qq, '+'), true; })
+                .limit([ancho = d->subcampos[i].ancho, m = std::string(c.mascara)](const Num& v) {
+                    return importeEnTextoCabe(v, ancho, m);
+                });
             continue;
         }
         std::string& v = p.MC[i];
@@ -126,7 +139,7 @@ bool ventanaClase(Qdx& q, ContextoElemento& e, EnlacePatrimonio& p) {
               std::move(valida));
     }
     F_GET(q, kFilaEnlace, 65, p.MVALORPATR, std::string(kMascaraValor),
-          [&e, &p](Qdx& qq) { return F_WHEPAT(qq, e, p); }, [](Qdx& qq) { return F_VALPAT(qq); });
+          [&e, &p](Qdx& qq) { return F_WHEPAT(qq, e, p); }, [&p](Qdx& qq) { return F_VALPAT(qq, p); });
     q.con.entry.read();
     unbindKey(q, key::Esc);
     unbindKey(q, '+');

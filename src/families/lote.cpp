@@ -1,5 +1,7 @@
 #include "families/lote.h"
 
+#include <set>
+
 #include "families/lista14.h"
 #include "kit/areas.h"
 #include "kit/fields.h"
@@ -7,6 +9,7 @@
 #include "kit/semaforo.h"
 #include "kit/windows.h"
 #include "platform/cp850.h"
+#include "platform/dospath.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -139,7 +142,7 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
 
         limpiaMensaje(q);
         s.write(23, 4, cp("Contando Cantidad entre límites . . ."));
-        if (!cuentaLote(q, lote, e)) {
+        if (!cuentaLote(q, lote, e) || (lote.noHaySinPendientes && e.cuenta == 0)) {
             avisoTecla(q, lote.mensajeNoHay);
             return;
         }
@@ -171,8 +174,12 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
     if (e.MCANTIDAD.isZero()) return;
     const int cantidad = static_cast<int>(e.MCANTIDAD.toLong());
 
-    if (q.MOPCION == " ") {
-        bool escrito = true;
+    const bool escribe = q.MOPCION == " ";
+    // The returns refused by the writing pass: never marked, listed at the
+    // end.
+    std::set<std::uint32_t> rechazadas;
+    if (escribe) {
+        bool detenida = false;
         e.MCANTIDEC = 0;
         {
             struct Fin {
@@ -185,30 +192,62 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
             } fin{q, lote, e};
             recorreMarcadas(q, lote, e, [&](const FamiliaLote& f) {
                 for (const DeclaracionLote& d : f.declaraciones) {
-                    if (!escrito || e.MCANTIDEC >= cantidad) return;
-                    escrito = lote.escribe(q, e, f, d);
-                    if (escrito) ++e.MCANTIDEC;
+                    if (detenida || e.MCANTIDEC >= cantidad) return;
+                    switch (lote.escribe(q, e, f, d)) {
+                        case Escritura::Escrita: break;
+                        case Escritura::SinFichero: rechazadas.insert(d.registro); break;
+                        case Escritura::Detenida: detenida = true; return;
+                    }
+                    ++e.MCANTIDEC;
                 }
             });
         }
-        if (!escrito) return;
+        if (detenida) return;
     }
 
-    // The marking question and pass.
+    // The marking question and pass.  The run's list table is still held,
+    // so no other station's run can erase the files in between; a return
+    // whose file is not there all the same is not marked filed.
     const bool impresa = preguntaMarcar(q, "¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?", 58);
+    std::vector<std::string> sinFichero;
     e.MCANTIDEC = 0;
     recorreMarcadas(q, lote, e, [&](const FamiliaLote& f) {
         for (const DeclaracionLote& d : f.declaraciones) {
             if (e.MCANTIDEC >= cantidad) return;
-            WorkArea& l = lista::bloquea(q.db, q.con.keyboard, d.registro);
-            lote.marcaDeclaracion(q, l, impresa);
-            l.unlock();
+            if (rechazadas.contains(d.registro) ||
+                (impresa && escribe && lote.fichero && !dosFileExists(q.rutas, lote.fichero(f, d)))) {
+                sinFichero.push_back(nombreDeclaracion(f.numero, d.digito));
+            } else {
+                WorkArea& l = lista::bloquea(q.db, q.con.keyboard, d.registro);
+                lote.marcaDeclaracion(q, l, impresa);
+                l.unlock();
+            }
             WorkArea& fam = lista::bloquea(q.db, q.con.keyboard, f.registro);
             ponCaracter(fam, lote.posicionMarca, ' ');
             fam.unlock();
             ++e.MCANTIDEC;
         }
     });
+    q.db.select(kAreaLista);
+    if (!sinFichero.empty()) listaSinFichero(q, sinFichero);
+}
+
+std::string nombreDeclaracion(int familia, int digito) { return strZero(familia, 3) + "/" + std::to_string(digito); }
+
+void listaSinFichero(Qdx& q, const std::vector<std::string>& v) {
+    // Rows 8 to 18 of the window, seven returns a row.
+    constexpr std::size_t kPorFila = 7, kFilas = 11, kPorPantalla = kPorFila * kFilas;
+    Screen& s = q.con.screen;
+    for (std::size_t desde = 0; desde < v.size(); desde += kPorPantalla) {
+        F_ABRECUAD(q, 5, 10, 21, 69, " DECLARACIONES SIN FICHERO, NO MARCADAS ");
+        for (std::size_t i = desde; i < v.size() && i < desde + kPorPantalla; ++i) {
+            const std::size_t k = i - desde;
+            s.write(8 + static_cast<int>(k / kPorFila), 13 + 8 * static_cast<int>(k % kPorFila), v[i]);
+        }
+        avisoTecla(q, desde + kPorPantalla < v.size() ? cp("Continúa la lista ... Pulse una tecla")
+                                                       : cp("¡ QUEDAN SIN FICHERO Y SIN MARCAR ! Pulse una tecla"));
+        F_CIERCUAD(q);
+    }
 }
 
 }  // namespace qdx

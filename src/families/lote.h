@@ -55,12 +55,24 @@ struct EstadoLote {
     std::string M_COPIA = " ";  // "+": erase the previous run's files
 };
 
+// What became of one return of the writing pass.
+enum class Escritura {
+    Escrita,     // its file was written
+    SinFichero,  // refused (a field too wide, a class without a form): the
+                 // pass goes on, the return is not marked and is listed
+    Detenida,    // the run cannot write any more: the pass stops and the
+                 // run ends without the marking question
+};
+
 struct Lote {
     std::uint32_t semaforo = 0;   // semaforo:: record
     int posicionMarca = 1;        // character of CARACTER carrying the mark
     char marca = 'I';
     RangoFamilias rango;
     std::string mensajeNoHay;     // no family in the range (CP850)
+    // A range whose families have no pending return gets mensajeNoHay
+    // too, instead of a count of 0.
+    bool noHaySinPendientes = false;
     int filaBorrar = 18;          // row of the erase question
     // The family record under the cursor can be taken (its status).
     std::function<bool(const WorkArea&)> familiaElegible;
@@ -68,20 +80,29 @@ struct Lote {
     std::function<bool(const WorkArea&)> soloFamilia;
     // The return record under the cursor (family or member) is pending.
     std::function<bool(const WorkArea&)> pendiente;
-    // Writes one return; false stops the writing pass, and the run ends
-    // without the marking question (the user was told why).
-    std::function<bool(Qdx&, EstadoLote&, const FamiliaLote&, const DeclaracionLote&)> escribe;
+    // Writes one return (the user is told of a return that gets no file).
+    std::function<Escritura(Qdx&, EstadoLote&, const FamiliaLote&, const DeclaracionLote&)> escribe;
     // After the writing pass, however it ended.
     std::function<void(Qdx&, EstadoLote&)> finEscritura;
     // Marks the return record under the cursor, locked: `impresa` is the
     // answer "+".
     std::function<void(Qdx&, WorkArea&, bool impresa)> marcaDeclaracion;
+    // The DOS path of a return's file.  A return that the writing pass
+    // took is marked filed only while its file is there; one without it
+    // keeps its status and is listed as the run ends.
+    std::function<std::string(const FamiliaLote&, const DeclaracionLote&)> fichero;
 };
 
 // The run, from the semaphore to the end of the marking pass, after the
 // caller has drawn its title.  Returns when the run is over (the caller
 // shows its option menu again); the semaphore and the marks go then.
 void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e);
+
+// "125/1": a return as the messages name it.
+std::string nombreDeclaracion(int familia, int digito);
+// Tells the user which returns were left without a file and unmarked: a
+// window listing them, as many screens as they need, each ended by a key.
+void listaSinFichero(Qdx& q, const std::vector<std::string>& declaraciones);
 
 // ---- The steps, for tests and for batches that need them ---------------
 // Every batch mark in LISTA14 cleared.  Answers how many were.

@@ -9,6 +9,7 @@
 #include "kit/calculo.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
+#include "platform/textosistema.h"
 
 namespace qdx {
 
@@ -142,7 +143,7 @@ void guardaEnLista(Qdx& q, std::uint32_t registro, char digito, std::span<const 
         l.replace(campos);
     } catch (const std::exception& e) {
         l.unlock();
-        throw ErrorAcabado(familia, digito, e.what());
+        throw ErrorAcabado(familia, digito, mensajeExcepcion(e));
     }
     l.unlock();
 }

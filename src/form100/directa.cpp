@@ -1,9 +1,11 @@
 #include "form100/directa.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "families/lista14.h"
+#include "families/lote.h"
 #include "kit/areas.h"
 #include "kit/calculo.h"
 #include "kit/familia.h"
@@ -12,6 +14,7 @@
 #include "kit/rutinas.h"
 #include "kit/windows.h"
 #include "platform/cp850.h"
+#include "platform/dospath.h"
 #include "platform/editor.h"
 #include "platform/fileio.h"
 #include "platform/process.h"
@@ -244,6 +247,7 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
         p.corrida.MCANTIDAD = static_cast<int>(p.miembros.size());
     }
 
+    std::vector<int> rechazados;  // returns that got no file
     const std::string r = preguntaLetra(q, cp("¿ PREPARAR ?  [ ]  [I] Internet / [B] Borrador/ [-] Salir "), "IB");
     limpiaMensaje(q);
     s.write(23, 4, "CALCULANDO . . .");
@@ -258,15 +262,22 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
             return;
         }
         if (p.conjunta) {
-            if (preparaDeclaracion(q, p, nullptr, escritores)) ++p.corrida.MCANTIDEC;
+            if (preparaDeclaracion(q, p, nullptr, escritores))
+                ++p.corrida.MCANTIDEC;
+            else
+                rechazados.push_back(0);
         } else {
             for (const MiembroRenta& m : p.miembros) {
-                if (p.corrida.detenida) break;
-                if (preparaDeclaracion(q, p, &m, escritores)) ++p.corrida.MCANTIDEC;
+                // After a stop the rest get no file either.
+                if (!p.corrida.detenida && preparaDeclaracion(q, p, &m, escritores))
+                    ++p.corrida.MCANTIDEC;
+                else
+                    rechazados.push_back(m.digito - '0');
             }
         }
-        // A last return that could not be written leaves the list open:
-        // the files that were written get their list and batch all the same.
+        // A last return that could not be written leaves files queued: the
+        // files that were written get their list and batch all the same.
+        // The list stays held to the end of the marking question.
         terminaCorrida(q, p.corrida);
         // No file written (the user has been told why): nothing was
         // processed, so there is nothing to mark as filed.
@@ -276,20 +287,34 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
     const bool impresa = preguntaMarcar(q, "¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?", 53);
     const std::string marca = impresa ? "+" + (q.mem.MMEMHACI == "+" ? padRight(p.MCLASE, 1) : std::string(" "))
                                       : std::string(lista::renimp::kSinMarcar);
-    std::vector<std::uint32_t> registros;
+    // A return is marked filed only while its file is there.
+    struct Marcada {
+        std::uint32_t registro;
+        int digito;
+    };
+    std::vector<Marcada> registros;
     if (p.conjunta) {
-        registros.push_back(q.familia.MREGISLIS);
+        registros.push_back({q.familia.MREGISLIS, 0});
     } else {
-        for (const MiembroRenta& m : p.miembros) registros.push_back(m.registro);
+        for (const MiembroRenta& m : p.miembros) registros.push_back({m.registro, m.digito - '0'});
     }
-    for (std::uint32_t reg : registros) {
+    const bool preparada = r == "I" || r == "B";
+    std::vector<std::string> sinFichero;
+    for (const Marcada& m : registros) {
+        const bool rechazada = std::find(rechazados.begin(), rechazados.end(), m.digito) != rechazados.end();
+        if (rechazada || (impresa && preparada && !dosFileExists(q.rutas, discoRenta(p.corrida.MINTERNET == "+",
+                                                                                     q.familia.numero(), m.digito)))) {
+            sinFichero.push_back(nombreDeclaracion(q.familia.numero(), m.digito));
+            continue;
+        }
         WorkArea& a = q.db.select(kAreaLista);
-        a.go(reg);
+        a.go(m.registro);
         RECLOCK(q.db, q.con.keyboard, 0);
         a.replace("RENIMPRES", marca);
         a.unlock();
     }
     q.db.select(kAreaLista);
+    if (!sinFichero.empty()) listaSinFichero(q, sinFichero);
 
     if (p.corrida.MINTERNET == "-" && p.corrida.escritos > 0) {
         // The PDF step runs once the program has ended: the family is

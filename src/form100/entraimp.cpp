@@ -38,7 +38,7 @@ char primero(const WorkArea& l, std::string_view campo) {
 
 }  // namespace
 
-bool IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const DeclaracionLote& dl,
+Escritura IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const DeclaracionLote& dl,
               const EscritoresPagina& escritores, std::string& ultimaClase) {
     const bool conjunta = dl.registro == f.registro;
     WorkArea& l = q.db.select(kAreaLista);
@@ -76,10 +76,10 @@ bool IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const Declara
     q.db.select(kAreaLista);
     if (!ok) {
         avisoTecla(q, error);
-        return false;
+        return corrida.detenida ? Escritura::Detenida : Escritura::SinFichero;
     }
     ultimaClase = d.MCLASE;
-    return true;
+    return Escritura::Escrita;
 }
 
 Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::string& ultimaClase) {
@@ -115,10 +115,13 @@ Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::
     };
     lote.finEscritura = [&corrida](Qdx& q, EstadoLote&) {
         // A run that ends before its counted last declaration puts its
-        // queued files in place here; one left by an error is dropped.
+        // queued files in place here; one left by an error is dropped.  The
+        // list stays held until the run goes, after the marking pass.
         if (std::uncaught_exceptions() == 0) terminaCorrida(q, corrida);
-        corrida.lista.reset();
         q.db.select(kAreaLista);
+    };
+    lote.fichero = [](const FamiliaLote& f, const DeclaracionLote& d) {
+        return discoRenta(true, f.numero, d.digito);
     };
     lote.marcaDeclaracion = [&ultimaClase](Qdx& q, WorkArea& l, bool impresa) {
         if (!impresa)

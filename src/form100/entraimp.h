@@ -23,9 +23,10 @@ Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::
 
 // IMPRCONT: one return of the family `f` (the joint return when its record
 // is the family's): the calculation's context set, "CALCULANDO : " and the
-// return's name on row 23, the calculation, then F_FICHEREN.  False when
-// the file was not written; the user has been told why.
-bool IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const DeclaracionLote& d,
+// return's name on row 23, the calculation, then F_FICHEREN.  When the
+// file was not written the user has been told why, and the answer says
+// whether the run goes on.
+Escritura IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const DeclaracionLote& d,
               const EscritoresPagina& escritores, std::string& ultimaClase);
 
 }  // namespace qdx

@@ -272,6 +272,10 @@ void Escritor::entero(const Num& v, int ancho) {
     escribe([&](int n, int k) { F_IMPR(h.f, n, k, v, ancho); });
 }
 
+void Escritor::codigo(const Num& v, int ancho) {
+    escribe([&](int, int) { h.f.escribe(campoCodigo(v, ancho)); });
+}
+
 void Escritor::texto(std::string_view t, int ancho, bool letras) {
     escribe([&](int n, int k) { F_IMPR(h.f, n, k, t, ancho, true, letras); });
 }

@@ -201,6 +201,8 @@ public:
     // ---- fields (the number of each field names it when it does not fit)
     void importe(const Num& v);
     void entero(const Num& v, int ancho);
+    // A code that is not an amount: its first digits when it is too long.
+    void codigo(const Num& v, int ancho);
     void texto(std::string_view t, int ancho, bool letras = false);
     void literal(std::string_view t);  // as it stands, its own width
     void fecha(const Date& d);         // DDMMYYYY; the empty date as 8 zeros

@@ -39,14 +39,14 @@ void pagina(Qdx& q, FicheroFormulario& f, const DeclaracionRenta& d, const Escri
     }
 }
 
-// Puts the run's queued files in place and lists each.  False, with the
-// message of row 23 (CP850) in `error`, when one cannot be: the run stops.
-bool colocaPendientes(Qdx& q, CorridaRenta& c, std::string& error) {
-    if (c.pendientes.pendientes() == 0) return true;
-    const bool ok = c.pendientes.colocaEn(*c.lista, c.escritos, error);
-    q.db.select(kAreaLista);
-    if (!ok) c.detenida = true;
-    return ok;
+// The two kinds of run: Internet files listed by path in INTERREN, and
+// bridge files in the working directory listed by batch line in PAPELREN.
+const TipoCorrida& tipoCorrida(const CorridaRenta& c) {
+    static const TipoCorrida internet{std::string(kModelo), std::string(kExtension), "INTERREN", 11,
+                                      std::string(kCarpetaAgencia), "", ""};
+    static const TipoCorrida puente{std::string(kModelo), std::string(kExtension), "PAPELREN", 10, "",
+                                    "PAPELREN.BAN", std::string(kLotePuente)};
+    return c.MINTERNET == "+" ? internet : puente;
 }
 
 // The batch line of a bridge file (54 characters).
@@ -95,9 +95,13 @@ int longitudPagina(std::string_view p, int comunidad) {
     return kPorEtiqueta[std::stoi(tag) - 21];
 }
 
+std::string discoRenta(bool internet, int familia, int digito) {
+    const std::string nombre = nombreFormulario(kModelo, familia, digito, kExtension);
+    return internet ? std::string(kCarpetaAgencia) + nombre : nombre;
+}
+
 std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d) {
-    const std::string nombre = nombreFormulario(kModelo, q.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()), kExtension);
-    return c.MINTERNET == "+" ? std::string(kCarpetaAgencia) + nombre : nombre;
+    return discoRenta(c.MINTERNET == "+", q.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()));
 }
 
 std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagina& escritores,
@@ -118,99 +122,45 @@ std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagi
 
 bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPagina& escritores,
                 std::string& error) {
-    Screen& s = q.con.screen;
     limpiaMensaje(q);
     error.clear();
-    const bool internet = c.MINTERNET == "+";
-
     if (c.detenida) return false;
-    if (!c.lista) {
-        const std::string tabla = internet ? "INTERREN" : "PAPELREN";
-        try {
-            c.lista = std::make_unique<ListaFicheros>(q.db, tabla, kAreaListas);
-        } catch (const DbfError& e) {
-            q.db.select(kAreaLista);
-            error = cp("¡ NO SE PUEDE ABRIR ") + tabla + (e.code() == DbfErrc::InUse ? " (EN USO)" : "") +
-                    cp(" ! Pulse una tecla");
-            c.detenida = true;
-            return false;
-        }
-        // Tested while PAPELREN is held exclusive: no other station's
-        // bridge run can export its batch between the test and the writing.
-        if (!internet && c.MCANTIDEC == 0 && puentePendiente(q)) {
-            c.lista.reset();
-            q.db.select(kAreaLista);
-            error = mensajePuentePendiente();
-            c.detenida = true;
-            return false;
-        }
-        if (c.MCANTIDEC == 0) {
-            if (internet && c.M_COPIA == "+") {
-                c.lista->borraFicheros(q.rutas, 11, kCarpetaAgencia, kModelo, kExtension);
-                c.lista->vacia();
-            } else if (!internet) {
-                c.lista->borraFicheros(q.rutas, 10, "", kModelo, kExtension);
-                c.lista->vacia();
-                // The copy reads the emptied table through the same file
-                // cache the writes went to, so it is not forced to disk
-                // first: the list is forced once, when the run closes it.
-                dosCopy(q.rutas, "PAPELREN.DBF", "PAPELREN.BAN");
-            }
-        }
-    }
-    q.db.select(kAreaLista);
-
+    const bool internet = c.MINTERNET == "+";
     if (d.MCLASE == "S") d.MCLASE = "O";
     d.MOPCION = std::string(internet ? modo::Internet : modo::Puente);
     d.M_DISCO = discoRenta(q, c, d);
-    s.write(23, 4, (internet ? "PREPARANDO -> " : "PREPARANDO DATOS EN FICHERO PUENTE -> ") + d.M_DISCO);
-    // A declaration that gets no file puts the files queued before it in
-    // place first, as it stops the run; a file that cannot be put in place
-    // is what the user is told of then.
-    auto sinFichero = [&](std::string mensaje) {
-        if (colocaPendientes(q, c, error)) error = std::move(mensaje);
-        return false;
+    auto contenido = [&](std::string& bytes, std::string& rechazo) {
+        q.con.screen.write(23, 4, (internet ? "PREPARANDO -> " : "PREPARANDO DATOS EN FICHERO PUENTE -> ") + d.M_DISCO);
+        if (d.MCLASE != "O") {
+            rechazo = cp("¡ ") + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla");
+            return false;
+        }
+        std::string paginaEnCurso;
+        try {
+            bytes = ficheroRenta(q, d, escritores, &paginaEnCurso);
+        } catch (const CampoNoCabe& e) {
+            rechazo = cp("¡ ") + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
+                      " CAMPO " + std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
+                      std::to_string(e.ancho) + " ! Pulse una tecla";
+            return false;
+        }
+        return true;
     };
-    if (d.MCLASE != "O")
-        return sinFichero("¡ " + trim(d.MNOMBREVIS).substr(0, 40) + cp(" : CLASE SIN IMPRESO ! Pulse una tecla"));
-
-    std::string paginaEnCurso;
-    std::string bytes;
-    try {
-        bytes = ficheroRenta(q, d, escritores, &paginaEnCurso);
-    } catch (const CampoNoCabe& e) {
-        q.db.select(kAreaLista);
-        return sinFichero("¡ " + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
-                          " CAMPO " + std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
-                          std::to_string(e.ancho) + " ! Pulse una tecla");
-    }
-    // Queued, and put in place (and listed) with the others of its group:
-    // at the run's last declaration, or when the group is full.
-    std::string motivo;
-    if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, internet ? d.M_DISCO : lineaPuente(c, d, q.mem.MMEMLENGU),
-                            motivo))
-        return sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
-    const bool ultima = c.MCANTIDEC >= c.MCANTIDAD - 1;
-    if ((ultima || c.pendientes.lleno()) && !colocaPendientes(q, c, error)) return false;
-    if (ultima) terminaCorrida(q, c);
+    const bool ok = c.escribe(q.db, q.rutas, tipoCorrida(c), d.M_DISCO,
+                              internet ? d.M_DISCO : lineaPuente(c, d, q.mem.MMEMLENGU), contenido, error);
     q.db.select(kAreaLista);
-    return true;
+    return ok;
 }
 
 bool puentePendiente(const Qdx& q) { return dosFileExists(q.rutas, kLotePuente); }
 
-std::string mensajePuentePendiente() {
-    return cp("¡ PASO PDF PENDIENTE: ") + std::string(kLotePuente) + cp(" SIN EJECUTAR ! Pulse una tecla");
-}
+std::string mensajePuentePendiente() { return mensajeLotePendiente(kLotePuente); }
 
 void terminaCorrida(Qdx& q, CorridaRenta& c) {
-    if (!c.lista) return;
     // Files still queued (the run ended before its counted last
     // declaration) go in place now; one that cannot is told here.
     std::string error;
-    if (!colocaPendientes(q, c, error)) avisoTecla(q, error);
-    if (c.MINTERNET != "+" && c.escritos > 0) c.lista->exporta(std::string(kLotePuente));
-    c.lista.reset();
+    if (!c.termina(tipoCorrida(c), error)) avisoTecla(q, error);
     q.db.select(kAreaLista);
 }
 

@@ -6,8 +6,8 @@
 // tax number, one record per sheet of every page with data (opening tag,
 // sheet flag, the page writer's body, closing tag, CR LF) and the end
 // record.  The bodies come from the page writers, called by name through
-// the table the page Parts fill (EscritoresPagina); a page without a
-// writer yet gets an empty body between its tags.
+// the table of writers (EscritoresPagina, filled by the form-100 pages);
+// a page whose writer the table lacks gets an empty body between its tags.
 //
 // Two modes: Internet (MINTERNET "+"), the file in \AEAT\100\ and its path
 // listed in INTERREN; PDF bridge ("-"), the file in the working directory
@@ -28,25 +28,12 @@
 
 namespace qdx {
 
-// The variables of a run of form-100 files: the calls with MCANTIDEC going
-// from 0 to MCANTIDAD - 1.  The list table is opened at the first call and
-// closed after the last, or when the run is dropped, whichever comes first.
-struct CorridaRenta {
+// A run of form-100 files (see CorridaFormularios): the calls with
+// MCANTIDEC going from 0 to MCANTIDAD - 1, in one mode.
+struct CorridaRenta : CorridaFormularios {
     std::string MINTERNET = "+";  // "+" Internet, "-" PDF bridge
-    int MCANTIDAD = 0;            // declarations of the run
-    int MCANTIDEC = 0;            // declarations already written (the caller raises it)
-    std::string M_COPIA = " ";    // Internet: "+" erases the previous run's files
     std::string M_VALIDA_P = "N"; // bridge: validation flag of the batch line
     std::string M_COPIA_P = "N";  // bridge: office-copy flag
-    std::unique_ptr<ListaFicheros> lista;
-    // Files written and waiting to be put in place with their group; a
-    // run dropped half way removes them.  Declared after the list, so that
-    // they go first.
-    FormulariosPendientes pendientes;
-    int escritos = 0;             // files put in place and listed by this run
-    // The run cannot write any file: its list table could not be opened,
-    // or an earlier bridge run's batch has not been run yet.
-    bool detenida = false;
 };
 
 // The declaration being written, as the caller and the calculation leave
@@ -87,11 +74,14 @@ std::string escritorDePagina(std::string_view pagina);
 // Opening tag of a page ("01" for page 1, page + 1 for 2-19, by community
 // for 20, "26" for D).
 std::string etiquetaPagina(std::string_view pagina, int comunidad);
-// The body length of one sheet of a page, as the page Parts state it (page
-// 1: both records with the tags between them); -1 for an unknown code.
+// The body length of one sheet of a page, as the agency's form layout
+// fixes it (page 1: both records with the tags between them); -1 for an
+// unknown code.
 int longitudPagina(std::string_view pagina, int comunidad);
 
-// The file's name or path (M_DISCO) and the message of row 23.
+// The file's name or path (M_DISCO): "\AEAT\100\100NNN_d.REN" for
+// Internet, "100NNN_d.REN" in the working directory for the PDF bridge.
+std::string discoRenta(bool internet, int familia, int digito);
 std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d);
 
 // The whole file of one declaration, in memory (no list, no disk).  Throws
@@ -105,27 +95,31 @@ std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagi
 // starts until the launcher has run it and removed it.
 inline constexpr std::string_view kLotePuente = "PAPELREN.BAT";
 bool puentePendiente(const Qdx& q);
-// The refusal of a bridge run while the batch is pending (CP850).
+// The refusal of a bridge run while the batch is pending, saying what to do
+// (leave, and start through the launcher, which runs the batch); CP850,
+// within row 23 of the message band.
 std::string mensajePuentePendiente();
 
 // F_FICHEREN: writes the file of the declaration; true when it was
 // written.  Written files are put in place and listed in groups (see
-// FormulariosPendientes): at the run's last declaration, when a group is
+// CorridaFormularios): at the run's last declaration, when a group is
 // full, before a declaration that gets no file, and at terminaCorrida.
 // False, with the message for row 23 (CP850) in `error`, when it could not
-// be written: the list table held elsewhere, a number too wide for its
-// field (family, page and field named), a class without a form, or a file
-// not created or not put in place (its name given; the run stops).
-// Nothing is listed for it then.  A bridge run whose first file finds the
-// batch of an earlier run pending is refused before it erases or writes
-// anything (`detenida`).
+// be written: a number too wide for its field (family, page and field
+// named) or a class without a form, and the run goes on with the next
+// declaration; or the list table held elsewhere, a file not created or not
+// put in place (its name given), and the run stops (`detenida`): every
+// later call answers false at once.  Nothing is listed for it then.  A
+// bridge run whose first file finds the batch of an earlier run pending is
+// refused before it erases or writes anything (`detenida`).
 bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPagina& escritores,
                 std::string& error);
 
 // Ends a run after its last declaration, whether that one was written or
-// not: the list is closed and, in bridge mode, exported as PAPELREN.BAT
-// when it lists at least one file.  A run whose last call wrote its file
-// has done this already; then nothing happens.
+// not: the files still queued are put in place and, in bridge mode, the
+// list is exported as PAPELREN.BAT when it lists at least one file.  The
+// list stays held until the run goes.  A run whose last call wrote its
+// file has done this already; then nothing happens.
 void terminaCorrida(Qdx& q, CorridaRenta& c);
 
 }  // namespace qdx

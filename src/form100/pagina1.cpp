@@ -115,7 +115,7 @@ void direccion(Escritor& e, const Registro& f, bool extranjera, std::string_view
         clase = "S/N";
     }
     e.texto(clase, 3);
-    e.entero(cifra, 5);
+    e.codigo(cifra, 5);
     std::string calificador;
     if (numero.size() >= 2) {
         switch (numero[numero.size() - 2]) {

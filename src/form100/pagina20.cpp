@@ -146,14 +146,10 @@ Arrastre8 arrastre8(const Escritor& e) {
     return r;
 }
 
-// The dwelling's municipality code as entered, read as a whole number.  A
-// code that is no number, or one of more than four digits (refused by the
-// field writer), cannot be written in its field: the file is not written.
-Num municipio(const std::string& codigo, int campo) {
-    if (codigo.empty()) return Num();
-    if (codigo.find_first_not_of("0123456789") != std::string::npos) throw CampoNoCabe(campo, 0, 4, codigo);
-    return Num::val(codigo);
-}
+// The dwelling's municipality code: the number its first five characters
+// read (no number, 0).  A code, not an amount: the field keeps its first
+// four digits.
+Num municipio(const std::string& codigo) { return Num::val(left(codigo, 5)); }
 
 void escribeBloque(Escritor& e, const BloqueComunidad& b, bool propia, const TextosDA& t) {
     const Arrastre8 a8 = propia && b.comunidad == 8 ? arrastre8(e) : Arrastre8{};
@@ -170,8 +166,11 @@ void escribeBloque(Escritor& e, const BloqueComunidad& b, bool propia, const Tex
             case Pieza::Nombre: txt(isBlank(t.nif1) && tot(i.a).sign() > 0 ? t.nombre : "", 20); break;
             case Pieza::Nombre2: txt(isBlank(t.nif2) && tot(i.a).sign() > 0 ? t.nombre : "", 20); break;
             case Pieza::Referencia: txt(tot(i.a).sign() > 0 ? t.referencia : "", i.b); break;
-            case Pieza::Marca5: txt(tot(i.a).sign() > 0 && !isBlank(t.referencia) ? "1" : "0", 1); break;
-            case Pieza::Municipio: e.entero(propia ? municipio(t.municipio, e.numeroCampo() + 1) : Num(), 4); break;
+            case Pieza::Marca5:
+                // A code: "0" in another community's block too, never blank.
+                e.texto(propia && tot(i.a).sign() > 0 && !isBlank(t.referencia) ? "1" : "0", 1);
+                break;
+            case Pieza::Municipio: e.codigo(propia ? municipio(t.municipio) : Num(), 4); break;
             case Pieza::Ref9: txt(t.referencia.substr(0, std::min<std::size_t>(9, t.referencia.size())), 9); break;
             case Pieza::Fecha8:
                 e.fecha(tot(8).sign() > 0 ? fechaTexto(t.referencia.substr(0, std::min<std::size_t>(8, t.referencia.size())))

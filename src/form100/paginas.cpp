@@ -6,7 +6,7 @@
 #include "kit/areas.h"
 #include "kit/salida.h"
 #include "platform/text.h"
-#include "viewer/reparto.h"
+#include "calc/reparto.h"
 #include "registros/clases.h"
 
 namespace qdx {
@@ -14,8 +14,6 @@ namespace qdx {
 namespace {
 
 // ---- Small pieces shared by the tables ------------------------------------
-
-bool hoja1(const Escritor& e) { return e.hoja1(); }
 
 // An amount written on sheet 1 only, computed by code.
 Campo importeHoja1(std::function<Num(Escritor&, int)> f) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dospath.h"
 #include "platform/num.h"
 
 namespace qdx {
@@ -25,5 +26,12 @@ Num correlativo(std::string_view texto);
 // The TEXTO with the counter set to `numero` (three characters, right-
 // aligned); every other column as it was.
 std::string conCorrelativo(std::string_view texto, const Num& numero);
+
+// The counter set to `numero` by a process that has not opened the tables
+// (a start finishing a change cut short): RENTEXTO of the working folder
+// opened apart, the record locked (another station's lock waited for a
+// few seconds), written and forced to disk.  False when the lock is not
+// had in time.
+bool escribeCorrelativoAparte(const DosPaths& rutas, long numero);
 
 }  // namespace qdx

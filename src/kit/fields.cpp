@@ -183,6 +183,16 @@ Condicion entre(Num& v, Num desde, Num hasta) {
     };
 }
 
+void entradaSegunAjustes(Qdx& q) {
+    q.con.entry.confirm = q.mem.MMEMCONFIR == "+";
+    q.con.entry.ringOnRefusal = !q.mem.MMEMAVISO.empty();
+}
+
+int formaCursor(const Num& n) {
+    const long v = n.toLong();
+    return v >= 1 && v <= 4 ? static_cast<int>(v) : 1;
+}
+
 bool preguntaMarcar(Qdx& q, std::string_view texto, int colOpciones) {
     Screen& s = q.con.screen;
     aviso(q);

@@ -74,6 +74,15 @@ void unbindKey(Qdx& q, int k);
 // windows opened since it began.  True when some variable was changed.
 bool leerGrupo(Qdx& q, Modo modo);
 
+// The field entry as the settings say: CONFIRMACION on when MMEMCONFIR is
+// "+", and a key a field refuses rings the bell only when MMEMAVISO holds
+// it, as the messages do.
+void entradaSegunAjustes(Qdx& q);
+
+// The cursor's shape for the setting MCURSOR: 1 '_', 2 lower half, 3 full
+// block, 4 upper half; any other value is 1.
+int formaCursor(const Num& n);
+
 // CONFIRMACION held at one value while the guard lives (off for the
 // questions and prompts, where one accepted key ends the answer), then set
 // back as the settings say (on when MMEMCONFIR is "+") however the scope
@@ -87,7 +96,7 @@ bool leerGrupo(Qdx& q, Modo modo);
 class Confirmacion {
 public:
     explicit Confirmacion(Qdx& q, bool activa = false) : q_(q) { q_.con.entry.confirm = activa; }
-    ~Confirmacion() { q_.con.entry.confirm = q_.mem.MMEMCONFIR == "+"; }
+    ~Confirmacion() { entradaSegunAjustes(q_); }
     Confirmacion(const Confirmacion&) = delete;
     Confirmacion& operator=(const Confirmacion&) = delete;
 

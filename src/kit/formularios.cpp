@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/areas.h"
 #include "platform/cp850.h"
+#include "platform/dbf.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
+#include "platform/textosistema.h"
 
 namespace qdx {
 
@@ -58,11 +61,11 @@ bool FormulariosPendientes::anade(const DosPaths& rutas, std::string_view dosPat
     Fichero f{-1, {}, destino->string(), std::string(dosPath), std::move(linea)};
     f.fd = createBeside(f.destino, f.tmp);
     if (f.fd < 0) {
-        error = std::strerror(errno);
+        error = errorSistema(errno);
         return false;
     }
     if (!pwriteFull(f.fd, bytes.data(), bytes.size(), 0)) {
-        error = std::strerror(errno);
+        error = errorSistema(errno);
         std::remove(f.tmp.c_str());
         ::close(f.fd);
         return false;
@@ -88,7 +91,7 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     for (std::size_t i = 0; i < cola_.size(); ++i) {
         Fichero& f = cola_[i];
         if (i == forzados || !renameSynced(f.tmp.c_str(), f.destino.c_str(), carpeta)) {
-            error = std::strerror(errno);
+            error = errorSistema(errno);
             fallido = f.dosPath;
             descarta(i);
             cola_.clear();
@@ -102,7 +105,7 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     const std::string ultimo = cola_.empty() ? std::string() : cola_.back().dosPath;
     cola_.clear();
     if (carpeta == FolderSync::Later && !syncPendingFolders()) {
-        error = std::strerror(errno);
+        error = errorSistema(errno);
         fallido = ultimo;
         return false;
     }
@@ -148,4 +151,84 @@ void ListaFicheros::cierra() {
     a.close();
 }
 
+bool CorridaFormularios::colocaPendientes(std::string& error) {
+    if (pendientes.pendientes() == 0 || !lista) return true;
+    if (pendientes.colocaEn(*lista, escritos, error)) return true;
+    detenida = true;
+    return false;
+}
+
+std::string mensajeLotePendiente(std::string_view lote) {
+    // What clears it: the launcher runs a batch it finds before it starts
+    // the program.
+    return cp("¡ PASO PDF PENDIENTE: ") + std::string(lote) + cp(" SIN EJECUTAR ! Salga y use el lanzador");
+}
+
+bool CorridaFormularios::escribe(WorkAreas& db, const DosPaths& rutas, const TipoCorrida& tipo,
+                                 std::string_view disco, std::string linea, const ContenidoFormulario& contenido,
+                                 std::string& error) {
+    error.clear();
+    if (detenida) return false;
+    auto detiene = [&](std::string mensaje) {
+        error = std::move(mensaje);
+        detenida = true;
+        return false;
+    };
+    if (!lista) {
+        try {
+            lista = std::make_unique<ListaFicheros>(db, tipo.tabla, kAreaListas);
+        } catch (const DbfError& e) {
+            return detiene(cp("¡ NO SE PUEDE ABRIR ") + tipo.tabla + (e.code() == DbfErrc::InUse ? " (EN USO)" : "") +
+                           cp(" ! Pulse una tecla"));
+        }
+        if (MCANTIDEC == 0) {
+            // Tested while the list is held exclusive: no other station's
+            // bridge run can export its batch between the test and the
+            // writing.
+            if (tipo.puente() && dosFileExists(rutas, tipo.lote)) {
+                lista.reset();
+                return detiene(mensajeLotePendiente(tipo.lote));
+            }
+            if (tipo.puente() || M_COPIA == "+") {
+                lista->borraFicheros(rutas, tipo.posicion, tipo.carpeta, tipo.modelo, tipo.extension);
+                lista->vacia();
+            }
+            // The copy reads the emptied table through the same file cache
+            // the writes went to, so it is not forced to disk first: the
+            // list is forced once, when the run closes it.
+            if (!tipo.copia.empty() && !dosCopy(rutas, tipo.tabla + ".DBF", tipo.copia))
+                return detiene(cp("¡ NO SE PUEDE CREAR ") + tipo.copia + " ! Pulse una tecla");
+        }
+    }
+
+    std::string bytes, rechazo;
+    if (!contenido(bytes, rechazo)) {
+        // The files queued before it are put in place now, so that what was
+        // written is listed whatever the caller does next; a file that
+        // cannot be is what the user is told of then.
+        if (colocaPendientes(error)) error = std::move(rechazo);
+        return false;
+    }
+    std::string motivo;
+    if (!pendientes.anade(rutas, disco, bytes, std::move(linea), motivo)) {
+        // No file can be made where this one goes: the run stops.
+        if (colocaPendientes(error)) error = cp("¡ NO SE PUEDE CREAR ") + std::string(disco) + " ! Pulse una tecla";
+        detenida = true;
+        return false;
+    }
+    const bool ultima = MCANTIDEC >= MCANTIDAD - 1;
+    if ((ultima || pendientes.lleno()) && !colocaPendientes(error)) return false;
+    if (ultima) return termina(tipo, error);
+    return true;
+}
+
+bool CorridaFormularios::termina(const TipoCorrida& tipo, std::string& error) {
+    if (!lista || terminada) return true;
+    terminada = true;
+    const bool ok = colocaPendientes(error);
+    if (tipo.puente() && escritos > 0) lista->exporta(tipo.lote);
+    return ok;
+}
+
 }  // namespace qdx
+

@@ -1,7 +1,7 @@
 // The files of the tax agency's forms (100 and 714) on disk: their names,
-// writing them whole and putting a run's files in place together, and the
-// list tables (INTERREN, PAPELREN, INTERPAT) that record the files of a
-// run.
+// writing them whole and putting a run's files in place together, the list
+// tables (INTERREN, PAPELREN, INTERPAT) that record the files of a run,
+// and the run itself, the same for both models.
 //
 // A form file is named by its model, the family number in three digits,
 // "_", the declarant digit and its extension: "100007_1.REN",
@@ -19,6 +19,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,50 @@ std::string nombreFormulario(std::string_view modelo, int familia, int digito, s
 // True when `nombre` is exactly a form file's name of that model and
 // extension (12 characters, digits where the number and digit go).
 bool esNombreFormulario(std::string_view nombre, std::string_view modelo, std::string_view extension);
+
+// A run of one model's form files (forms 100 and 714, Internet or PDF
+// bridge): the calls with MCANTIDEC going from 0 to MCANTIDAD - 1, each
+// writing one declaration's file.  The first call opens the run's list
+// table exclusive and erases the files the previous run listed (a bridge
+// run always, an Internet run when M_COPIA is "+"); every file is written
+// whole and queued, and the queue is put in place and listed when a group
+// is full and at the run's last call.  A file refused by its model (an
+// amount too wide, a class without a form) is left out and the run goes
+// on; a list table that cannot be opened or a file that cannot be created
+// or put in place stops the run: every later call answers false at once.
+// The list is held until the run goes, so that the caller keeps it to the
+// end of its marking question and no other station's run erases the files
+// before they are marked.
+//
+//   CorridaFormularios c;
+//   c.MCANTIDAD = n;
+//   for (...) {
+//       if (!c.escribe(db, rutas, kTipo, "\\AEAT\\714\\714007_1.PAT", linea, contenido, error)) {
+//           tell(error);
+//           if (c.detenida) break;
+//       }
+//       ++c.MCANTIDEC;
+//   }
+//   c.termina(kTipo, error);
+//   // ... the marking question ...
+//   // the list goes with c
+struct TipoCorrida {
+    std::string modelo;     // "100", "714"
+    std::string extension;  // "REN", "PAT"
+    std::string tabla;      // the list table: "INTERREN", "PAPELREN", "INTERPAT"
+    int posicion = 11;      // character of TEXTO where a listed file's name begins
+    std::string carpeta;    // folder of the listed files: "\AEAT\100\", or "" the working directory
+    // A bridge run: every run erases the previous one's files, the emptied
+    // table is copied as `copia` and, after the last file, exported as
+    // `lote` for the outside step; while `lote` is there that step has not
+    // run yet, and no run starts.  Both empty for an Internet run.
+    std::string copia, lote;
+    bool puente() const { return !lote.empty(); }
+};
+
+// The bytes of one file, or false with the reason it gets none (the
+// message of row 23, CP850).  Anything it throws goes to the caller.
+using ContenidoFormulario = std::function<bool(std::string& bytes, std::string& rechazo)>;
 
 // The form files of one run, put in place together.  Each is written whole
 // to a new file beside its final name and kept open (its lock keeps a
@@ -120,4 +165,40 @@ private:
     int area_;
 };
 
+struct CorridaFormularios {
+    int MCANTIDAD = 0;            // files of the run
+    int MCANTIDEC = 0;            // files already written (the caller raises it)
+    std::string M_COPIA = " ";    // Internet: "+" erases the previous run's files
+    std::unique_ptr<ListaFicheros> lista;
+    // Files written and waiting to be put in place with their group; a run
+    // dropped half way removes them.  Declared after the list, so that they
+    // go first.
+    FormulariosPendientes pendientes;
+    int escritos = 0;             // files put in place and listed
+    bool detenida = false;        // the run cannot write any more files
+    bool terminada = false;       // termina() has run
+
+    // One file: `disco` is its DOS path, `linea` what the list records for
+    // it once it is in place.  False, with the message of row 23 (CP850)
+    // in `error`, when it gets no file: refused by `contenido` (the run
+    // goes on), or the run stopped (`detenida`; `error` empty when it had
+    // stopped before this call).
+    bool escribe(WorkAreas& db, const DosPaths& rutas, const TipoCorrida& tipo, std::string_view disco,
+                 std::string linea, const ContenidoFormulario& contenido, std::string& error);
+    // After the run's last call, whether that one was written or not: the
+    // files still queued put in place and, for a bridge run that listed any
+    // file, the list exported.  False, with the message, when a queued file
+    // could not be put in place.  Once per run; the list stays held.
+    bool termina(const TipoCorrida& tipo, std::string& error);
+
+private:
+    bool colocaPendientes(std::string& error);
+};
+
+// The refusal of a bridge run while the earlier run's `lote` is there,
+// saying what to do (leave, and start through the launcher, which runs the
+// batch); CP850, within row 23 of the message band.
+std::string mensajeLotePendiente(std::string_view lote);
+
 }  // namespace qdx
+

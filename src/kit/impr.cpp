@@ -1,5 +1,6 @@
 #include "kit/impr.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/text.h"
@@ -79,6 +80,16 @@ std::string campoImporte(const Num& v) { return entero(roundTo(v * Num(100), 0),
 std::string campoNumero(const Num& v, int ancho) {
     if (ancho == 13) return campoImporte(v);
     return entero(roundTo(v, 0), ancho);
+}
+
+std::string campoCodigo(const Num& v, int ancho) {
+    const Num entero = roundTo(v, 0);
+    const bool negativo = entero.sign() < 0;
+    const std::size_t sitio = static_cast<std::size_t>(std::max(0, negativo ? ancho - 1 : ancho));
+    std::string digitos = abs(entero).toString(0);
+    if (digitos.size() > sitio) digitos.resize(sitio);
+    else digitos.insert(0, sitio - digitos.size(), '0');
+    return negativo && ancho > 0 ? "N" + digitos : digitos;
 }
 
 std::string campoTexto(std::string_view text, int ancho, bool letras) {

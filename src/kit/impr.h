@@ -20,6 +20,8 @@
 // width is never cut nor written as asterisks (the agency's import takes
 // neither, and a cut amount is a wrong return): F_IMPR throws CampoNoCabe,
 // and the caller gives up the file and tells the user which field it was.
+// A code that is not an amount (a municipality code, a street number) is
+// written by campoCodigo instead, which keeps the first digits that fit.
 //
 //   FicheroFormulario f;
 //   F_IMPR(f, 5, 10, Num::ratio(123, 100));        // "0000000000123"
@@ -58,6 +60,11 @@ public:
 // ones throw CampoNoCabe with row and column 0.
 std::string campoImporte(const Num& v);               // width 13, cents
 std::string campoNumero(const Num& v, int ancho);     // whole number
+// A code or count that is not an amount, as a whole number in `ancho`
+// (negative "N" and ancho - 1 digits); one with more digits than the width
+// keeps its first digits, as a text too long for its field does.  Never
+// throws.
+std::string campoCodigo(const Num& v, int ancho);
 std::string campoTexto(std::string_view text, int ancho, bool letras = false);
 std::string campoFecha(const Date& d);                // DDMMYYYY or 8 blanks
 

@@ -33,7 +33,7 @@ bool admitido(const ColumnaRejilla& c, const std::string& v) {
 }
 
 // Text columns turn letters into upper case, at the width of their value.
-std::string mascaraTexto(const ColumnaRejilla&) { return "@!"; }
+constexpr std::string_view kMascaraTexto = "@!";
 
 // The value column's '+' (calculator) and Ins (last year's value in a
 // window, copied into the value unless the window is left with Esc).
@@ -79,8 +79,10 @@ void encolaFila(Qdx& q, Rejilla& r, FilaRejilla& f, int fila) {
         const std::size_t k = static_cast<std::size_t>(c.campo);
         if (i == 0) {
             // The key column: the navigation keys end it as Enter does,
-            // and an empty key or a pending move ends the whole row.
-            F_GET(q, fila, c.columna, f.textos[k], mascaraTexto(c),
+            // and an empty key or a pending move ends the whole row.  '-'
+            // ends the editing only as the field's first key: typed later
+            // it is text ("MAPFRE VIDA - AHORRO").
+            F_GET(q, fila, c.columna, f.textos[k], std::string(kMascaraTexto),
                   [&c, &s](Qdx& k2) {
                       s.write(kFilaMovimiento, 4,
                               cp("Movimiento Pantalla : [Flechas : Arr./Aba.] / [Av.Pág.] / [Re.Pág.]"));
@@ -93,14 +95,15 @@ void encolaFila(Qdx& q, Rejilla& r, FilaRejilla& f, int fila) {
                   [&c, &f, &s, k](Qdx& k2) {
                       if (!admitido(c, f.textos[k])) {
                           k2.M_ULTIMA_T = 0;
-                          k2.con.screen.bell();
+                          aviso(k2);
                           return false;
                       }
                       if (isBlank(f.textos[k]) || navegacionPendiente(k2)) k2.con.entry.clearGets();
                       s.clear(kFilaMovimiento, 1, kFilaMovimiento, 78);
                       sueltaTeclas(k2);
                       return true;
-                  });
+                  })
+                .onlyAsFirstKey({'-'});
             continue;
         }
         auto cuando = [&c, &s](Qdx& k2) {
@@ -118,11 +121,11 @@ void encolaFila(Qdx& q, Rejilla& r, FilaRejilla& f, int fila) {
                 unbindKey(k2, '+');
                 if (navegacionPendiente(k2)) k2.con.entry.clearGets();
                 return true;
-            });
+            }).limit(c.cabe);
         } else {
-            F_GET(q, fila, c.columna, f.textos[k], mascaraTexto(c), cuando, [&c, &f, k](Qdx& k2) {
+            F_GET(q, fila, c.columna, f.textos[k], std::string(kMascaraTexto), cuando, [&c, &f, k](Qdx& k2) {
                 if (!admitido(c, f.textos[k])) {
-                    k2.con.screen.bell();
+                    aviso(k2);
                     return false;
                 }
                 if (navegacionPendiente(k2)) k2.con.entry.clearGets();
@@ -138,7 +141,13 @@ void encolaFila(Qdx& q, Rejilla& r, FilaRejilla& f, int fila) {
               ligaValor(k2, f, mascara);
               return true;
           },
-          [](Qdx& k2) {
+          [&r, &f](Qdx& k2) {
+              // Only a debt's value may be below 0: any other would lower
+              // the wealth as a debt of another class.
+              if (f.valor.sign() < 0 && !r.valorNegativo) {
+                  aviso(k2);
+                  return false;
+              }
               unbindKey(k2, '+');
               unbindKey(k2, key::Ins);
               bindKey(k2, key::Esc, F_ESCAREN);
@@ -213,6 +222,8 @@ void anulaFila(Rejilla& r, int indice) {
 
 bool editaRejilla(Qdx& q, Rejilla& r) {
     const std::string pasaAntes = q.MPASA;
+    const KeyHandler* h = q.con.keyboard.handler(key::Esc);
+    const KeyHandler escAntes = h ? *h : KeyHandler{};
     q.MPASA = "-";
     if (r.filas.empty()) anadeFila(r);
     if (r.M_NUM < 1 || r.M_NUM > r.M_LEN()) r.M_NUM = 1;
@@ -282,7 +293,7 @@ bool editaRejilla(Qdx& q, Rejilla& r) {
         if (r.M_NUM > r.M_LEN()) anadeFila(r);
     }
     sueltaTeclas(q);
-    unbindKey(q, key::Esc);
+    q.con.keyboard.setKey(key::Esc, escAntes);
     q.con.screen.clear(kFilaMovimiento, 1, kFilaMovimiento, 78);
     if (!esc) q.MPASA = pasaAntes;
     return !esc;

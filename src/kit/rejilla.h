@@ -35,6 +35,10 @@ struct ColumnaRejilla {
     bool numero = false;      // an amount (FilaRejilla::numeros), calculator on '+'
     std::string permitidos;   // accepted first characters ("" anything); ' ' allows a blank
     std::string ayuda;        // help of row 23 (CP850); "" none
+    // An amount column: the values its stored field holds as typed; any
+    // other is refused with the bell as it is typed.  Empty: what the mask
+    // shows.
+    std::function<bool(const Num&)> cabe;
 };
 
 // One row: the values of its columns and of the value column.
@@ -57,6 +61,7 @@ struct Rejilla {
     std::vector<ColumnaRejilla> columnas;  // entry order; the first is the key column
     int columnaValor = 65;
     std::string mascaraValor = "99,999,999.99";
+    bool valorNegativo = false;            // the value may be below 0 (debts)
     int primeraFila = 8;                   // screen rows primeraFila .. + visibles - 1
     int visibles = 10;
     int filaPie = 19;                      // the total, at columnaValor
@@ -102,7 +107,7 @@ void anulaFila(Rejilla& r, int indice);
 // The editor (F_DATOSPAT): reads rows from the current one until the user
 // leaves with '-' in a key column (true: changes kept for the caller's
 // confirmation) or Esc (false: the caller discards).  Keys it binds are
-// unbound on both ways out.
+// unbound on both ways out, and Esc gets back the caller's binding.
 bool editaRejilla(Qdx& q, Rejilla& r);
 
 }  // namespace qdx

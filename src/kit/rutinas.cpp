@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/cp850.h"
+#include "platform/textosistema.h"
 #include "kit/windows.h"
 
 namespace qdx {
@@ -35,7 +36,7 @@ bool llama(Qdx& q, const std::string& nombre) {
         q.con.entry.clearGets();
         cierraHasta(q, ventanas);
         q.con.keyboard.setKeys(std::move(teclas));
-        const std::string texto = cp("¡ ERROR ! ") + e.what();
+        const std::string texto = cp("¡ ERROR ! ") + mensajeExcepcion(e);
         avisoTecla(q, std::string_view(texto).substr(0, 76), 2);
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "kit/windows.h"
@@ -40,6 +41,27 @@ void Salida::terminaPlantilla() {
     pos_ = -1;
 }
 
+void Salida::escribe(int fila, int col, std::string_view texto) {
+    if (!enFichero()) {
+        q.salida.write(fila, col, texto);
+        return;
+    }
+    if (fila != filaPendiente_) {
+        vaciaFila();
+        filaPendiente_ = fila;
+    }
+    const std::size_t desde = static_cast<std::size_t>(std::max(col, 1) - 1);
+    if (lineaPendiente_.size() < desde + texto.size()) lineaPendiente_.resize(desde + texto.size(), ' ');
+    lineaPendiente_.replace(desde, texto.size(), texto);
+}
+
+void Salida::vaciaFila() {
+    if (filaPendiente_ < 0) return;
+    q.salida.write(filaPendiente_, 1, trimRight(lineaPendiente_));
+    filaPendiente_ = -1;
+    lineaPendiente_.clear();
+}
+
 const std::string& Salida::clave() const {
     static const std::string vacia;
     return cursor_ ? cursor_->clave() : vacia;
@@ -48,6 +70,12 @@ const std::string& Salida::clave() const {
 // ---- F_VISU and F_SALTAPAN -------------------------------------------------
 
 namespace {
+
+// A text as the text file takes it, without its trailing blanks: in
+// Latin-1, or as it is in code page 850.
+std::string textoFichero(const Salida& s, std::string_view texto) {
+    return s.ficheroCp850 ? trimRight(texto) : F_ALFAMIN(texto);
+}
 
 // Step 2 of F_VISU: the template line, or the piece of it that stands
 // before the value in the text file.
@@ -67,9 +95,9 @@ void escribePlantilla(Salida& s, int skip, int txtcol, int txtlen) {
     }
     if (!s.enFichero()) return;
     if (trozo)
-        q.salida.write(s.MLIN, txtcol, F_ALFAMIN(substr1(linea, txtcol, txtlen)));
+        q.salida.write(s.MLIN, txtcol, textoFichero(s, substr1(linea, txtcol, txtlen)));
     else
-        q.salida.write(s.MLIN, 1, F_ALFAMIN(linea));
+        q.salida.write(s.MLIN, 1, textoFichero(s, linea));
 }
 
 }  // namespace
@@ -80,6 +108,7 @@ std::string importeVisu(const Num& value) {
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtcol, int txtlen) {
+    s.vaciaFila();
     s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
     if (!value.isZero()) s.q.salida.write(s.MLIN, col, importeVisu(value));
@@ -87,9 +116,10 @@ bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtco
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, std::string_view value, int txtcol, int txtlen) {
+    s.vaciaFila();
     s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
-    if (!isBlank(value)) s.q.salida.write(s.MLIN, col, s.enFichero() ? F_ALFAMIN(value) : std::string(value));
+    if (!isBlank(value)) s.q.salida.write(s.MLIN, col, s.enFichero() ? textoFichero(s, value) : std::string(value));
     return true;
 }
 
@@ -121,7 +151,8 @@ std::string F_CORTAR(Salida& salida) {
 std::string F_ALFAMIN(std::string_view text) {
     // Code-page-850 letters of a Spanish text and their Latin-1 bytes; the
     // capitals matter as much as the small letters, since names are stored
-    // in capitals.
+    // in capitals, and addresses write floors and doors with the ordinal
+    // signs ("1º", "2ª").
     static constexpr std::pair<unsigned char, unsigned char> kLetras[] = {
         {164, 241},  // ñ
         {165, 209},  // Ñ
@@ -138,6 +169,8 @@ std::string F_ALFAMIN(std::string_view text) {
         {224, 211},  // Ó
         {233, 218},  // Ú
         {154, 220},  // Ü
+        {167, 186},  // º
+        {166, 170},  // ª
     };
     std::string r = trimRight(text);
     for (char& ch : r) {
@@ -216,6 +249,7 @@ bool CorridaSalida::cierraImpresora() {
 bool CorridaSalida::enFichero() const { return !soloImpresora_ && s_.enFichero(); }
 
 void CorridaSalida::escribe(int fila, int col, std::string_view texto) {
+    s_.vaciaFila();
     q_.salida.write(fila, col, texto);
     s_.MLIN = q_.salida.prow();
 }
@@ -239,6 +273,7 @@ void CorridaSalida::saltoPagina() {
 }
 
 void CorridaSalida::cabezal(int fila, int col) {
+    s_.vaciaFila();
     q_.salida.setprc(fila, col);
     s_.MLIN = fila;
 }
@@ -250,6 +285,7 @@ void CorridaSalida::codigo(std::string_view bytes) {
 int CorridaSalida::filaCabezal() const { return q_.salida.prow(); }
 
 bool CorridaSalida::termina() {
+    s_.vaciaFila();
     abierta_ = false;
     const bool bien = q_.salida.closePrinter();
     q_.salida.setDevice(OutputChannel::Device::Screen);
@@ -276,7 +312,7 @@ bool CorridaSalida::entregaFichero(bool conVisor, bool bien) {
     if (bien) {
         if (conVisor)
             runCommand(trim(q_.mem.MMEMDIRWIN), carpeta_.path().filename().string() + "\\" + nombre_,
-                       q_.con.frontend, q_.rutas);
+                       q_.con.frontend, q_.rutas, s_.ficheroCp850 ? CodigoTexto::Cp850 : CodigoTexto::Latin1);
         // The run's file becomes the common name once the viewer is done
         // with it.
         std::error_code ec;

@@ -47,7 +47,10 @@ public:
     // port, or the text file when MMEMIMPWIN is "+").
     std::string MODOSALIDA;
     int MLIN = 0;     // row of the line last written
-    int MCORTAR = 0;  // key read by the last screen break (F_CORTAR)
+    int MCORTAR = 0;  // key read by the last screen break (F_CORTAR) or key wait of a page
+    // The text file keeps the texts as they are, in code page 850
+    // (COMPARA.TXT); otherwise they are turned into Latin-1 (F_ALFAMIN).
+    bool ficheroCp850 = false;
 
     bool enPantalla() const { return MODOSALIDA == modo::Pantalla; }
     // Printer mode into the text file (MMEMIMPWIN "+").
@@ -79,10 +82,23 @@ public:
     // Notes the block placed in `consumos` and leaves none placed.
     void terminaPlantilla();
 
+    // Writes a text at row `fila`, column `col` of the output.  The screen
+    // and the printer port take it at once.  The text file cannot go back
+    // on a row, so there the row is composed (texts laid over one another
+    // where they stand, as on the screen) and written whole, without
+    // trailing blanks, when a write goes to another row or the row is
+    // flushed: by vaciaFila(), by F_VISU and by the output run before
+    // anything of their own.
+    void escribe(int fila, int col, std::string_view texto);
+    // The row being composed for the text file, written out.
+    void vaciaFila();
+
 private:
     std::optional<CursorTexto> cursor_;
     int pos_ = -1;
     std::string actual_;
+    int filaPendiente_ = -1;
+    std::string lineaPendiente_;
 };
 
 // F_VISU: lines added to MLIN; with skip > 0 the template moves skip lines
@@ -116,8 +132,8 @@ bool F_SALTAPAN(Salida& s, int n);
 
 // F_ALFAMIN: trailing blanks removed, then each code-page-850 character
 // turned into its Latin-1 byte for the letters a Spanish text needs (ñ Ñ Ç
-// ç á é í ó ú Á É Í Ó Ú Ü), kept for 32-93, 95 and 97-122, and a blank
-// otherwise.
+// ç á é í ó ú Á É Í Ó Ú Ü, and the ordinal signs º ª), kept for 32-93, 95
+// and 97-122, and a blank otherwise.
 std::string F_ALFAMIN(std::string_view text);
 
 // F_BAS_DE: the base when base x rate rounds to the amount, else the

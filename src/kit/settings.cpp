@@ -12,6 +12,7 @@
 #include <system_error>
 #include <variant>
 
+#include "kit/context.h"
 #include "platform/cp850.h"
 #include "platform/fileio.h"
 
@@ -53,6 +54,7 @@ const std::array kSettings = {
     SettingDef{"MMEMCOLOR", &Settings::MMEMCOLOR, Origin::BuiltIn, "-"},
     SettingDef{"MMEMHACI", &Settings::MMEMHACI, Origin::BuiltIn, " "},
     SettingDef{"MMEMABANDO", &Settings::MMEMABANDO, Origin::BuiltIn, " "},
+    SettingDef{"MMEMFACPEN", &Settings::MMEMFACPEN, Origin::BuiltIn, ""},
 
     SettingDef{"MMEMAVISO", &Settings::MMEMAVISO, Origin::Delivered, {}},
     SettingDef{"MMEMCONFIR", &Settings::MMEMCONFIR, Origin::Delivered, {}},
@@ -483,6 +485,15 @@ bool linkExportsPresent(const std::filesystem::path& dir) {
     for (auto name : kLinkExports)
         if (std::filesystem::exists(existingAnyCase(dir / name), ec)) return true;
     return false;
+}
+
+std::filesystem::path settingsPath(const std::filesystem::path& workDir) {
+    return workDir / std::string(kSettingsFileName);
+}
+
+bool guardaAjustes(Qdx& q) {
+    if (q.guardarMemoria) return q.guardarMemoria(q);
+    return saveSettings(q.mem, settingsPath(q.rutas.workDir));
 }
 
 bool saveSettings(Settings& s, const std::filesystem::path& file) {

@@ -29,6 +29,16 @@ namespace qdx {
 // Name and extension of the settings file in the working directory.
 inline constexpr std::string_view kSettingsFileName = "RENMEMOR.MEM";
 
+// The settings file of a working folder.
+std::filesystem::path settingsPath(const std::filesystem::path& workDir);
+
+struct Qdx;
+// The run's settings saved at a save point: through the run's own saver
+// when it has one (Qdx::guardarMemoria), else into the settings file of its
+// working folder (saveSettings).  False when they could not be written;
+// every caller tells the user.
+bool guardaAjustes(Qdx& q);
+
 // The settings; texts are CP850 bytes.
 struct Settings {
     // Settings with a built-in default.
@@ -44,6 +54,8 @@ struct Settings {
     std::string MMEMCOLOR;    // "+" colour scheme
     std::string MMEMHACI;     // marking of filed returns
     std::string MMEMABANDO;   // "-": the last run ended for the PDF step
+    std::string MMEMFACPEN;   // invoices an automatic numbering has taken numbers for
+                              // and not yet written all (empty: none pending)
 
     // Settings whose values come with the delivered settings file.
     std::string MMEMAVISO;    // the bell character, or empty for silence

@@ -16,6 +16,7 @@
 #include "kit/fields.h"
 #include "kit/locks.h"
 #include "kit/settings.h"
+#include "kit/sustitucion.h"
 #include "kit/windows.h"
 #include "listings/mantenimiento.h"
 #include "listings/mantenimiento_comun.h"
@@ -249,58 +250,57 @@ std::string aparte(std::string_view fichero) {
     return f.substr(0, f.find('.')) + ".NUX";
 }
 
-// A table of the working folder built aside and its index files.
-struct Construida {
-    std::string tabla;  // LISTA14, RENTA14
-    fs::path nueva, viva;
-    std::vector<std::pair<fs::path, fs::path>> indices;  // aside, live
-};
-
 fs::path ruta(const Qdx& q, std::string_view nombre) {
     const auto p = q.rutas.resolve(nombre);
     if (!p) throw DbfError(DbfErrc::Missing, std::string(nombre), "Nombre no v\xA0lido: " + std::string(nombre));
     return *p;
 }
 
-// A new table aside with the live table's layout, filled by `llena`, and its
-// index files built aside.
-Construida construye(Qdx& q, int area, const std::function<void(DbfTable&)>& llena) {
+// The files the roll-over builds aside for the table of an area (the table
+// with the extension NUE, its index files with NUX), the live ones they
+// replace, and the names these keep until the change is whole (ANT for the
+// table, ANX for an index file).
+std::vector<Reemplazo> reemplazosDe(const Qdx& q, int area) {
     const AreaTabla& t = mant::tablaDeArea(area);
-    Construida c;
-    c.tabla = t.tabla;
-    c.viva = ruta(q, std::string(t.tabla) + ".DBF");
-    c.nueva = ruta(q, std::string(t.tabla) + ".NUE");
-    DbfTable::create(c.nueva.string(), q.db.area(area).table().fields());
-    {
-        auto nueva = DbfTable::open(c.nueva.string(), OpenMode::Exclusive);
-        llena(*nueva);
-        nueva->flush();
-    }
-    std::vector<IndexSpec> indices;
+    const std::string tabla(t.tabla);
+    std::vector<Reemplazo> v;
+    v.push_back({tabla + ".NUE", ruta(q, tabla + ".DBF").filename().string(), tabla + ".ANT"});
     for (const IndexSpec& ix : t.indices) {
-        const fs::path a = ruta(q, aparte(ix.file));
-        std::error_code ec;
-        fs::remove(a, ec);
-        indices.push_back({a.string(), ix.keyExpr});
-        c.indices.push_back({a, ruta(q, ix.file)});
+        const std::string base = ix.file.substr(0, ix.file.find('.'));
+        v.push_back({aparte(ix.file), ruta(q, ix.file).filename().string(), base + ".ANX"});
     }
-    WorkAreas aparteDb;
-    WorkArea& w = aparteDb.use(1, c.nueva.string(), t.alias, OpenMode::Exclusive);
-    w.setIndexes(indices);
-    w.volcado();
-    return c;
+    return v;
 }
 
-// Removes whatever was built aside for the tables of these areas, also a
-// table left half filled.
-void borraAparte(const Qdx& q, std::span<const int> areas) {
-    std::error_code ec;
-    for (int area : areas) {
-        const AreaTabla& t = mant::tablaDeArea(area);
-        if (const auto p = q.rutas.resolve(std::string(t.tabla) + ".NUE")) fs::remove(*p, ec);
-        for (const IndexSpec& ix : t.indices)
-            if (const auto p = q.rutas.resolve(aparte(ix.file))) fs::remove(*p, ec);
+// A new table aside with the live table's layout, filled by `llena`, and its
+// index files built aside.
+void construye(Qdx& q, int area, const std::function<void(DbfTable&)>& llena) {
+    const AreaTabla& t = mant::tablaDeArea(area);
+    const fs::path nueva = ruta(q, std::string(t.tabla) + ".NUE");
+    DbfTable::create(nueva.string(), q.db.area(area).table().fields());
+    {
+        auto tabla = DbfTable::open(nueva.string(), OpenMode::Exclusive);
+        llena(*tabla);
+        tabla->flush();
     }
+    std::vector<IndexSpec> indices;
+    for (const IndexSpec& ix : t.indices) indices.push_back({ruta(q, aparte(ix.file)).string(), ix.keyExpr});
+    WorkAreas aparteDb;
+    WorkArea& w = aparteDb.use(1, nueva.string(), t.alias, OpenMode::Exclusive);
+    w.setIndexes(indices);
+    w.volcado();
+}
+
+// The family counter set to `n` in RENTEXTO (its first record in key
+// order), which the caller holds locked whole, and forced to disk.
+bool escribeCorrelativo(Qdx& q, long n) {
+    WorkArea& t = q.db.select(kAreaTexto);
+    t.orden(1);
+    t.goTop();
+    if (!t.table().holdsLock(t.numeroRegistro()) && !RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) return false;
+    t.replace("TEXTO", conCorrelativo(t.getC("TEXTO"), Num(n)));
+    t.volcado();
+    return true;
 }
 
 }  // namespace
@@ -343,16 +343,20 @@ void recuperaCabeceras(Qdx& q) {
     s.write(18, 17, std::string(13, ' ') + "\"" + dosRenta + "\"." + std::string(4, ' '));
     if (!mant::confirma(q)) return;
 
-    // 6. The folder is kept in the settings.
+    // 6. The folder is kept in the settings; settings that cannot be
+    // written stop the roll-over before anything is changed.
     q.mem.MMEMDIRANT = carpeta;
-    mant::guardaAjustes(q);
+    if (!guardaAjustes(q)) {
+        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"));
+        return;
+    }
 
     const ResultadoArrastre r = arrastra(q, carpeta);
     q.db.unlockAll();
     q.db.select(kAreaLista);
     switch (r) {
         case ResultadoArrastre::Hecho: break;
-        case ResultadoArrastre::EnUso: avisoTecla(q, mensajeOtroUsuario()); break;
+        case ResultadoArrastre::EnUso: avisoTecla(q, mensajeProgramaAbierto()); break;
         case ResultadoArrastre::Fallo:
             avisoTecla(q, cp("¡ NO SE HAN RECUPERADO LAS CABECERAS: NADA CAMBIADO ! Pulse una tecla"));
             break;
@@ -365,39 +369,38 @@ ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta) {
     constexpr std::array<int, 2> kAreas = {kAreaRenta14, kAreaLista};
     if (!mant::reabreExclusivas(q, kAreas)) return ResultadoArrastre::EnUso;
 
-    std::vector<Construida> hechas;
-    int mayor = 0;
+    // What is built aside and what it replaces is noted before anything is
+    // built, and the replacement with the counter is one change: a kill at
+    // any instant leaves the next start both tables as they were, or both
+    // new ones with the counter set (retomaSustitucion).
+    Sustitucion cambio(q.rutas.workDir, std::string(kNotaArrastre));
     bool colocadas = false;
+    int mayor = 0;
     try {
-        const std::string base = "\\" + std::string(carpeta) + "\\";
-        auto lista13 = DbfTable::open(ruta(q, base + "LISTA13.DBF").string(), OpenMode::Shared);
-        auto renta13 = DbfTable::open(ruta(q, base + "RENTA13.DBF").string(), OpenMode::Shared);
-        hechas.push_back(construye(q, kAreaLista, [&](DbfTable& t) { mayor = arrastraFamilias(*lista13, t); }));
-        hechas.push_back(construye(q, kAreaRenta14, [&](DbfTable& t) { arrastraElementos(*renta13, t); }));
-        std::vector<std::pair<fs::path, fs::path>> pares;
-        for (const Construida& c : hechas) {
-            pares.emplace_back(c.nueva, c.viva);
-            for (const auto& p : c.indices) pares.push_back(p);
+        std::vector<Reemplazo> reemplazos = reemplazosDe(q, kAreaLista);
+        for (Reemplazo& r : reemplazosDe(q, kAreaRenta14)) reemplazos.push_back(std::move(r));
+        if (cambio.prepara(std::move(reemplazos))) {
+            // Last year's tables are only read: nothing of this run writes
+            // into last year's folder.
+            const std::string base = "\\" + std::string(carpeta) + "\\";
+            auto lista13 = DbfTable::open(ruta(q, base + "LISTA13.DBF").string(), OpenMode::ReadOnly);
+            auto renta13 = DbfTable::open(ruta(q, base + "RENTA13.DBF").string(), OpenMode::ReadOnly);
+            construye(q, kAreaLista, [&](DbfTable& t) { mayor = arrastraFamilias(*lista13, t); });
+            construye(q, kAreaRenta14, [&](DbfTable& t) { arrastraElementos(*renta13, t); });
+            // 9. The family counter: the next new family gets the number
+            // after the highest one carried.
+            colocadas = cambio.coloca(mayor, [&q](long n) { return escribeCorrelativo(q, n); });
         }
-        colocadas = colocaFicheros(pares);
     } catch (const std::exception&) {
         // Last year's tables unreadable, a value that does not fit, a full
         // disk: what was built aside goes, the live tables stay.
         colocadas = false;
     }
-    if (!colocadas) borraAparte(q, kAreas);
+    if (!colocadas) cambio.abandona();
     // The old files held open here go; the tables are opened shared again,
     // the new ones with the index files built beside them.
     mant::reabreCompartidas(q, kAreas);
     if (!colocadas) return ResultadoArrastre::Fallo;
-
-    // 9. The family counter: the next new family gets the number after the
-    // highest one carried.
-    WorkArea& t = q.db.select(kAreaTexto);
-    t.orden(1);
-    t.goTop();
-    if (t.table().holdsLock(t.numeroRegistro()) || RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite))
-        t.replace("TEXTO", conCorrelativo(t.getC("TEXTO"), Num(mayor)));
     // 10.
     if (q.mem.MMEMDOS == "-") q.db.volcadoAll();
     // 11. The marker the PDF step's launcher reads.

@@ -1,6 +1,7 @@
 #include <array>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -51,11 +52,24 @@ constexpr std::array<Rotulo, 16> kRotulos = {{
 
 constexpr int kColValor = 32;
 
-// A value that only takes some answers; the bell on any other.
-Condicion unoDe(std::string& v, std::string opciones) {
-    return [&v, opciones](Qdx& q) { return respuestaMenu(q, v, opciones); };
+// A one-character value that only takes some answers: any other rings the
+// bell and the field shows again the value it had when the cursor came in.
+void unoDe(Qdx& q, int fila, std::string& v, std::string opciones) {
+    auto antes = std::make_shared<std::string>(v);
+    F_GET(q, fila, kColValor, v, "!",
+          [&v, antes](Qdx&) {
+              *antes = v;
+              return true;
+          },
+          [&v, antes, opciones](Qdx& k) {
+              if (F_MENU(k, v, opciones)) return true;
+              v = *antes;
+              return false;
+          });
 }
-Condicion numeroEntre(Num& v, std::initializer_list<int> validos) {
+
+// A number that must be one of a few values; the bell on any other.
+Condicion unNumeroDe(Num& v, std::initializer_list<int> validos) {
     std::vector<int> lista(validos);
     return [&v, lista](Qdx& q) {
         for (int n : lista)
@@ -76,27 +90,22 @@ bool valores(Qdx& q, Configuracion& c, Modo modo) {
         aviso(k);
         return false;
     });
-    F_GET(q, 8, kColValor, m.MMEMIMPWIN, "!", {}, unoDe(m.MMEMIMPWIN, "+-"));
+    unoDe(q, 8, m.MMEMIMPWIN, "+-");
     // The viewer's command keeps its letter case: commands and file names
     // are case-sensitive on this system.
     m.MMEMDIRWIN = padRight(m.MMEMDIRWIN, 39);
     F_GET(q, 9, kColValor, m.MMEMDIRWIN, std::string(39, 'X'));
-    F_GET(q, 11, kColValor, m.MMEMIMPRE, "!", {}, unoDe(m.MMEMIMPRE, "+-"));
-    F_GET(q, 12, kColValor, q.MLONG, "99", {}, numeroEntre(q.MLONG, {72, 66}));
-    F_GET(q, 13, kColValor, c.MSUENA, "!", {}, unoDe(c.MSUENA, "+-"));
-    F_GET(q, 14, kColValor, m.MMEMCONFIR, "!", {}, unoDe(m.MMEMCONFIR, "+-"));
-    F_GET(q, 15, kColValor, q.MCURSOR, "9", {}, numeroEntre(q.MCURSOR, {1, 2, 3, 4}));
-    F_GET(q, 16, kColValor, m.MMEMFACTUR, "!", {}, unoDe(m.MMEMFACTUR, "+-"));
-    F_GET(q, 17, kColValor, m.MMEMREFER, "!", {}, unoDe(m.MMEMREFER, "+-"));
-    F_GET(q, 18, kColValor, m.MMEMSOLO1, "!", {}, unoDe(m.MMEMSOLO1, "+-"));
-    F_GET(q, 19, kColValor, m.MMEMCOPIA, "!", {}, unoDe(m.MMEMCOPIA, "+-"));
-    F_GET(q, 20, kColValor, m.MMEMLENGU, "!", {}, unoDe(m.MMEMLENGU, "ECGV"));
+    unoDe(q, 11, m.MMEMIMPRE, "+-");
+    F_GET(q, 12, kColValor, q.MLONG, "99", {}, unNumeroDe(q.MLONG, {72, 66}));
+    unoDe(q, 13, c.MSUENA, "+-");
+    unoDe(q, 14, m.MMEMCONFIR, "+-");
+    F_GET(q, 15, kColValor, q.MCURSOR, "9", {}, unNumeroDe(q.MCURSOR, {1, 2, 3, 4}));
+    unoDe(q, 16, m.MMEMFACTUR, "+-");
+    unoDe(q, 17, m.MMEMREFER, "+-");
+    unoDe(q, 18, m.MMEMSOLO1, "+-");
+    unoDe(q, 19, m.MMEMCOPIA, "+-");
+    unoDe(q, 20, m.MMEMLENGU, "ECGV");
     return leerGrupo(q, modo);
-}
-
-int formaDeCursor(const Num& n) {
-    const long long v = n.toLong();
-    return v >= 1 && v <= 4 ? int(v) : 1;
 }
 
 void pantalla(Qdx& q) {
@@ -110,8 +119,8 @@ void aplica(Qdx& q, const Configuracion& c) {
     Screen& s = q.con.screen;
     q.mem.MMEMPAGINA = q.MLONG;
     q.mem.MMEMAVISO = c.MSUENA == "+" ? std::string(kBell) : std::string();
-    q.con.entry.confirm = q.mem.MMEMCONFIR == "+";
-    s.setCursorShape(formaDeCursor(q.MCURSOR));
+    entradaSegunAjustes(q);
+    s.setCursorShape(formaCursor(q.MCURSOR));
     applyColourRule(q.mem, q.pantallaColor);
     if (!conColor(q)) s.colours.set("");
     s.clearAll();
@@ -150,7 +159,7 @@ void configuraciones(Qdx& q) {
     }
     limpiaMensaje(q);
     q.mem.MMEMCURSOR = q.MCURSOR;
-    if (!mant::guardaAjustes(q))
+    if (!guardaAjustes(q))
         avisoTecla(q, cp("¡ NO SE HA PODIDO GRABAR LA CONFIGURACION ! Pulse una tecla"));
     marcaSolo1(q.rutas, q.mem.MMEMSOLO1 == "+");
 }

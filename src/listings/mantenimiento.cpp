@@ -9,6 +9,7 @@
 #include "families/lista14.h"
 #include "families/renta.h"
 #include "kit/areas.h"
+#include "kit/borrado.h"
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/settings.h"
@@ -24,6 +25,10 @@ namespace qdx {
 namespace fs = std::filesystem;
 
 std::string mensajeOtroUsuario() { return cp("¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR "); }
+
+std::string mensajeProgramaAbierto() {
+    return cp("¡ PROGRAMA ABIERTO EN OTRO PUESTO: NO PUEDE CONTINUAR ! Pulse una tecla");
+}
 
 namespace mant {
 
@@ -42,10 +47,10 @@ bool confirma(Qdx& q) {
     return true;
 }
 
-void otroUsuario(Qdx& q) {
+void otroUsuario(Qdx& q, const std::string& mensaje) {
     q.db.unlockAll();
     q.db.select(kAreaLista);
-    avisoTecla(q, mensajeOtroUsuario());
+    avisoTecla(q, mensaje);
 }
 
 const AreaTabla& tablaDeArea(int area) {
@@ -81,13 +86,6 @@ bool reabreExclusivas(Qdx& q, std::span<const int> areas) {
         throw;
     }
 }
-
-bool guardaAjustes(Qdx& q) {
-    if (q.guardarMemoria) return q.guardarMemoria(q);
-    return saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName));
-}
-
-std::string clave3(int numero) { return padLeft(std::to_string(numero), 3); }
 
 }  // namespace mant
 
@@ -145,7 +143,7 @@ void liberaMarcas(WorkArea& l) {
 void restauraIndices(Qdx& q) {
     explicacion(q, " 5.1.- RESTAURAR INDICES ", kTextoIndices);
     if (!confirma(q)) return;
-    if (!reconstruyeIndices(q)) otroUsuario(q);
+    if (!reconstruyeIndices(q)) otroUsuario(q, mensajeProgramaAbierto());
 }
 
 bool reconstruyeIndices(Qdx& q) {
@@ -176,29 +174,6 @@ bool reconstruyeIndices(Qdx& q) {
 namespace {
 
 constexpr int kTeclasEliminar[] = {'+', '-', '.'};
-
-// Marks deleted every RENTA14 record of the family and then its LISTA14
-// records (the FAMILIA record and its members).  The caller holds both
-// tables locked whole.
-void borraFamilia(Qdx& q, int numero) {
-    WorkArea& r = q.db.area(kAreaRenta14);
-    r.orden(1);
-    GrupoRegistros grupo;
-    r.grupoClave(clave3(numero), grupo);
-    for (std::uint32_t reg : grupo.recnos) {
-        r.go(reg);
-        r.del();
-    }
-    WorkArea& l = q.db.select(kAreaLista);
-    std::vector<std::uint32_t> miembros;
-    for (l.busquedaClave(Num(numero)); !l.eof() && l.getN("RENTANUM") == Num(numero); l.skip())
-        miembros.push_back(l.numeroRegistro());
-    for (std::uint32_t reg : miembros) {
-        l.go(reg);
-        l.del();
-    }
-    if (q.mem.MMEMDOS == "-") q.db.volcadoAll();
-}
 
 }  // namespace
 
@@ -231,6 +206,12 @@ void eliminaDeclaracion(Qdx& q) {
         limpiaMensaje(q);
 
         if (f.MNUMERO == Num(-1)) return;
+        // "+" gives the code of a new family, which has no place here: it
+        // is refused as a typed number out of range is.
+        if (f.MNUMERO == Num(999)) {
+            aviso(q);
+            continue;
+        }
         if (f.MNUMERO.isZero()) {
             F_LOCA(q);
             q.MMENSAJE = "ELIJA DECLARACION A ELIMINAR";
@@ -263,8 +244,12 @@ void eliminaDeclaracion(Qdx& q) {
         }
         q.MMENSAJE.clear();
         const bool si = confirma(q);
-        if (si) borraFamilia(q, numero);
+        // The family's records go as one change: a kill part-way leaves a
+        // note that the next start finishes.
+        if (si && !borraFamilia(q.db, q.rutas, numero))
+            avisoTecla(q, cp("¡ NO SE PUEDE ELIMINAR: ERROR AL ESCRIBIR EN LA CARPETA ! Pulse una tecla"));
         sueltaReservas(l);
+        q.db.select(kAreaLista);
         return;
     }
 }
@@ -391,6 +376,12 @@ void ENTRAMAN(Qdx& q) {
     }
     BloqueosTablas bloqueos(q);
     if (!bloqueos) return;
+    // A family deletion that a kill cut short is finished first.
+    const BorradoPendiente borrado = terminaBorrado(q.db, q.rutas, false);
+    q.db.select(kAreaLista);
+    if (borrado.terminado)
+        avisoTecla(q, cp("¡ ELIMINACION DE LA FAMILIA ") + std::to_string(borrado.familia) +
+                          cp(" INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
     switch (opcion) {
         case '1': restauraIndices(q); break;
         case '2': recuperaCabeceras(q); break;

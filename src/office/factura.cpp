@@ -176,12 +176,13 @@ NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha)
     return asignaNumerosFactura(q, pedido, fecha, 1);
 }
 
-NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad) {
+NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad,
+                                    const AlAsignar& conElBloque) {
     NumeroAsignado a;
     const Num ultimoAqui = q.mem.MMEMNUMERO;
     const Date fechaAqui = q.mem.MMEMFECHA;
     const bool escrito = actualizaSettings(
-        q.mem, q.rutas.workDir / std::string(kSettingsFileName), [&](Settings& f) {
+        q.mem, settingsPath(q.rutas.workDir), [&](Settings& f) {
             const Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
             const Date ultimaFecha = std::max(f.MMEMFECHA, fechaAqui);
             const Num numero = pedido > ultimo ? pedido : ultimo + 1;
@@ -192,6 +193,7 @@ NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha
             a.fecha = std::max(fecha, ultimaFecha);
             f.MMEMNUMERO = numero + Num(a.cantidad - 1);
             f.MMEMFECHA = a.fecha;
+            if (conElBloque) conElBloque(f, a);
         });
     if (!escrito) return {0, Date(), false, 0};
     return a;
@@ -202,7 +204,7 @@ bool registraNumeroFactura(Qdx& q, const Num& numero, const Date& fecha) {
     if (numero <= q.mem.MMEMNUMERO) return true;
     const Num ultimoAqui = q.mem.MMEMNUMERO;
     const Date fechaAqui = q.mem.MMEMFECHA;
-    return actualizaSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName), [&](Settings& f) {
+    return actualizaSettings(q.mem, settingsPath(q.rutas.workDir), [&](Settings& f) {
         const Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
         if (numero <= ultimo) return;
         f.MMEMNUMERO = numero;

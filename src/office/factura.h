@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -134,8 +135,12 @@ NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha)
 // once (the automatic numbering): from the number decided as above, as
 // many as fit below 10000; the settings take the last of them.  `cantidad`
 // of the answer says how many (0, numero 0, when none fit or the file
-// cannot be written).
-NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad);
+// cannot be written).  `conElBloque`, when given, gets the block decided
+// and the settings about to be written, to change more of them in the
+// same write (what the block is for).
+using AlAsignar = std::function<void(Settings& f, const NumeroAsignado& bloque)>;
+NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad,
+                                    const AlAsignar& conElBloque = {});
 
 // An existing invoice saved under a number above the last one given: under
 // the same lock the settings take that number (and its date, if later) as

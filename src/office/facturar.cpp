@@ -1,7 +1,12 @@
 #include "office/facturar.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "families/rango.h"
@@ -18,6 +23,8 @@
 #include "registros/renta14.h"
 
 namespace qdx {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -59,6 +66,41 @@ private:
     bool tomadas_ = false;
 };
 
+// The invoices a numbering run has taken numbers for, kept in the settings
+// (MMEMFACPEN) by the same write that takes the numbers, and emptied once
+// every line carries its number.  A run cut short there (a kill, a power
+// cut) is finished by the next one: no invoice is left split between two
+// numbers, and no number taken is left without its invoice.  As a text:
+// the first number in 4, the date "dd-mm-yy", then the family (3) and the
+// digit (1) of each invoice, in the order of their numbers.
+struct PlanNumeracion {
+    Num primero;
+    Date fecha;
+    std::vector<std::pair<int, int>> facturas;
+
+    std::string texto() const {
+        std::string t = primero.str(4) + padRight(fecha.text(), 8);
+        for (const auto& [familia, digito] : facturas) t += strNum(familia, 3) + strNum(digito, 1);
+        return t;
+    }
+    static std::optional<PlanNumeracion> lee(std::string_view t) {
+        constexpr std::size_t kCabeza = 12, kFactura = 4;
+        if (t.size() < kCabeza || (t.size() - kCabeza) % kFactura != 0) return std::nullopt;
+        PlanNumeracion p;
+        p.primero = Num::val(trim(t.substr(0, 4)));
+        const auto fecha = Date::parse(t.substr(4, 8));
+        if (p.primero <= Num(0) || !fecha) return std::nullopt;
+        p.fecha = *fecha;
+        for (std::size_t i = kCabeza; i < t.size(); i += kFactura) {
+            const Num familia = Num::val(trim(t.substr(i, 3)));
+            const Num digito = Num::val(t.substr(i + 3, 1));
+            p.facturas.emplace_back(int(familia.toLong()), int(digito.toLong()));
+        }
+        return p;
+    }
+    Num ultimo() const { return primero + Num(int(facturas.size()) - 1); }
+};
+
 // A prepared invoice: its first line, family and digit.
 struct Preparada {
     std::uint32_t registro;
@@ -75,29 +117,101 @@ bool siguientePreparada(WorkArea& r, const Num& hasta) {
     return false;
 }
 
+// A prepared line (number 0) of the current record gets the number and
+// the date; positions 13-60 stay, 61-70 end blank.  A line numbered
+// already stays as it is.
+void numeraLinea(Qdx& q, WorkArea& r, const Num& numero, const Date& fecha) {
+    if (!numeroLineaFactura(r).isZero()) return;
+    RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);  // the record is read again
+    if (numeroLineaFactura(r).isZero()) {
+        const std::string viejo = padRight(r.getC("TEXTO"), 70);
+        r.replace("TEXTO", numero.str(4) + padRight(fecha.text(), 8) + viejo.substr(12, 48) + space(10));
+    }
+    r.unlock();
+}
+
 // The prepared lines of the invoice of the current record get the number
-// and the date; positions 13-60 stay, 61-70 end blank.  Leaves the area
-// after the invoice's last line.
+// and the date.  Leaves the area after the invoice's last line.
 void numeraLineas(Qdx& q, WorkArea& r, int familia, int digito, const Num& numero, const Date& fecha) {
     while (!r.eof() && esLineaFactura(r) && enteroCampo(r, "RENTANUM") == familia &&
            enteroCampo(r, "DECLANUM") == digito) {
-        if (numeroLineaFactura(r).isZero()) {
-            RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);  // the record is read again
-            if (numeroLineaFactura(r).isZero()) {
-                const std::string viejo = padRight(r.getC("TEXTO"), 70);
-                r.replace("TEXTO", numero.str(4) + padRight(fecha.text(), 8) + viejo.substr(12, 48) + space(10));
-            }
-            r.unlock();
-        }
+        numeraLinea(q, r, numero, fecha);
         r.skip();
     }
 }
 
+fs::path ficheroAjustes(const Qdx& q) { return settingsPath(q.rutas.workDir); }
+
+// The plan pending in the settings file as it stands now ("" for none).
+// The file is only ever replaced whole, so it is read without its lock.
+std::string planEnDisco(const Qdx& q) {
+    Settings f;
+    restoreSettings(f, ficheroAjustes(q));
+    return f.MMEMFACPEN;
+}
+
+// The plan `texto` emptied from the settings when it is still the one
+// they hold.
+bool vaciaPlan(Qdx& q, const std::string& texto) {
+    return actualizaSettings(q.mem, ficheroAjustes(q), [&](Settings& f) {
+        if (f.MMEMFACPEN == texto) f.MMEMFACPEN.clear();
+    });
+}
+
 }  // namespace
+
+NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
+    NumeracionPendiente res;
+    const std::string texto = planEnDisco(q);
+    if (texto.empty()) return res;
+    const std::optional<PlanNumeracion> plan = PlanNumeracion::lee(texto);
+    if (!plan || plan->facturas.empty()) {
+        // Nothing can be read of it: there is nothing to finish.
+        vaciaPlan(q, texto);
+        return res;
+    }
+    res.habia = true;
+    res.desde = plan->primero;
+    res.hasta = plan->ultimo();
+    const int anterior = q.db.current;
+    WorkArea& r = q.db.select(kAreaRenta14);
+    struct Vuelta {
+        Qdx& q;
+        int area;
+        ~Vuelta() { q.db.select(area); }
+    } vuelta{q, anterior};
+    ReservasNumeracion reservas(q);
+    for (std::size_t i = 0; i < plan->facturas.size(); ++i) {
+        const auto [familia, digito] = plan->facturas[i];
+        // A family chosen at another station waits: its invoice may be open
+        // in the preparation there, which would write it back unnumbered.
+        if (!reservas.toma(familia)) {
+            ++res.enUso;
+            continue;
+        }
+        const Num numero = plan->primero + Num(int(i));
+        recorreClave(r, kOrdenPatrimonio, claveDeclaranteClase(familia, digito, kClaveLineaFactura),
+                     [&](WorkArea& e) {
+                         numeraLinea(q, e, numero, plan->fecha);
+                         return true;
+                     });
+    }
+    if (res.enUso == 0) res.error = !vaciaPlan(q, texto);
+    res.pendiente = res.enUso > 0 || res.error;
+    return res;
+}
 
 ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, const Num& primero, const Date& fecha,
                                    const AlNumerar& alNumerar) {
     ResultadoNumeracion res;
+    // A run cut short is finished first; while part of it waits for a
+    // family in use elsewhere, no new numbers are taken.
+    const NumeracionPendiente pendiente = terminaNumeracionPendiente(q);
+    res.anterior = pendiente;
+    if (pendiente.pendiente) {
+        res.fin = FinNumeracion::Pendiente;
+        return res;
+    }
     const int anterior = q.db.current;
     WorkArea& r = q.db.select(kAreaRenta14);
     OrdenRenta14 orden(r, kOrdenPatrimonio);
@@ -132,7 +246,16 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
     // Their numbers, taken at once under the settings file's lock: the
     // settings hold the last of them before any is written, so that
     // another station's new invoice never gets one of them.
-    const NumeroAsignado a = asignaNumerosFactura(q, primero, fecha, static_cast<int>(libres.size()));
+    // The same write that takes them notes which invoice each one is for.
+    std::string planTexto;
+    const NumeroAsignado a = asignaNumerosFactura(
+        q, primero, fecha, static_cast<int>(libres.size()), [&](Settings& f, const NumeroAsignado& bloque) {
+            PlanNumeracion plan{bloque.numero, bloque.fecha, {}};
+            for (int i = 0; i < bloque.cantidad; ++i)
+                plan.facturas.emplace_back(libres[std::size_t(i)].familia, libres[std::size_t(i)].digito);
+            planTexto = plan.texto();
+            f.MMEMFACPEN = planTexto;
+        });
     if (a.cantidad == 0) {
         res.fin = a.escrito ? FinNumeracion::Limite : FinNumeracion::Error;
         return res;
@@ -150,6 +273,9 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
         if (alNumerar) alNumerar(numero, p.familia, p.digito);
         q.db.select(kAreaRenta14);
     }
+    // Every line written: the plan goes.  Should the settings not take it,
+    // the next run finds every line of it numbered and drops it.
+    vaciaPlan(q, planTexto);
     return res;
 }
 
@@ -225,6 +351,21 @@ void FACTURAR(Qdx& q) {
     Date MFECHAFAC = q.MFECHA;
     Num MCLIENINI = 0, MCLIENFIN = 999;
     q.db.select(kAreaLista);
+    // A run cut short is finished before anything is asked, and told.
+    const NumeracionPendiente pendiente = terminaNumeracionPendiente(q);
+    if (pendiente.error) {
+        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"));
+        return;
+    }
+    if (pendiente.habia) {
+        if (pendiente.pendiente) {
+            avisoTecla(q, cp("¡ NUMERACION INTERRUMPIDA: FAMILIA EN USO EN OTRO PUESTO ! Pulse una tecla"));
+            return;
+        }
+        avisoTecla(q, cp("¡ NUMERACION INTERRUMPIDA TERMINADA: FACTURAS ") + trim(pendiente.desde.str(4)) + " A " +
+                          trim(pendiente.hasta.str(4)) + " ! Pulse una tecla");
+        MNUMEROFAC = std::max(q.mem.MMEMNUMERO, pendiente.hasta) + 1;
+    }
     if (!preguntasNumeracion(q, MNUMEROFAC, MFECHAFAC, MCLIENINI, MCLIENFIN)) return;
 
     limpiaMensaje(q);
@@ -252,17 +393,18 @@ void FACTURAR(Qdx& q) {
     q.db.select(kAreaLista);
     if (res.numeradas == 0 && res.fin != FinNumeracion::Limite && res.fin != FinNumeracion::Error &&
         res.enUso == 0) {
-        avisoTecla(q, cp("¡ NO HAY FACTURACION AUTOMATICA !, Pulse un tecla ..."));
+        avisoTecla(q, cp("¡ NO HAY FACTURACION AUTOMATICA !, Pulse una tecla ..."));
         return;
     }
-    if (res.numeradas > 0) saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName));
+    if (res.numeradas > 0 && !guardaAjustes(q))
+        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"));
     if (res.fin == FinNumeracion::Limite)
         avisoTecla(q, cp("¡ NUMERO MAYOR DE 9999 ! QUEDAN FACTURAS SIN NUMERAR. Pulse una tecla"));
     if (res.fin == FinNumeracion::Error)
-        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! QUEDAN FACTURAS SIN NUMERAR. Pulse una tecla"));
+        avisoTecla(q, cp("¡ CONFIGURACION NO GRABADA: QUEDAN FACTURAS SIN NUMERAR ! Pulse una tecla"));
     if (res.enUso > 0)
         avisoTecla(q, cp("¡ ") + std::to_string(res.enUso) +
-                          cp(" FACTURA(S) DE FAMILIAS EN USO EN OTRO PUESTO SIN NUMERAR ! Pulse una tecla"));
+                          cp(" FACTURA(S) SIN NUMERAR: EN USO EN OTRO PUESTO ! Pulse una tecla"));
     avisoTecla(q, "PROCESO TERMINADO, Pulse una tecla ...");
 }
 

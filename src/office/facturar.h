@@ -17,6 +17,16 @@ enum class FinNumeracion {
     Nada,       // the range holds no prepared invoice
     Limite,     // the next number would pass 9999: the rest stay unnumbered
     Error,      // the settings file could not be written: the rest stay unnumbered
+    Pendiente,  // an earlier run cut short waits for a family in use: nothing numbered
+};
+
+// What finishing an earlier run cut short did.
+struct NumeracionPendiente {
+    bool habia = false;      // the settings held a run not finished
+    Num desde, hasta;        // the numbers it had taken
+    int enUso = 0;           // its invoices whose family is chosen at another station
+    bool pendiente = false;  // part of it is still to be written (enUso, or error)
+    bool error = false;      // the settings file could not be written
 };
 
 struct ResultadoNumeracion {
@@ -27,10 +37,18 @@ struct ResultadoNumeracion {
     int enUso = 0;
     Num ultimo;  // last number given
     Date fecha;  // its date
+    NumeracionPendiente anterior;  // an earlier run cut short, finished first
 };
 
 // Called for each invoice numbered: its number, family and digit.
 using AlNumerar = std::function<void(const Num& numero, int familia, int digito)>;
+
+// Finishes a numbering run cut short (killed, a power cut) after it took
+// its numbers: each invoice it had taken a number for gets it on every
+// line still at number 0, unless its family is chosen at another station
+// (then the run stays pending for later).  Nothing to do when the
+// settings hold no such run.
+NumeracionPendiente terminaNumeracionPendiente(Qdx& q);
 
 // Numbers the prepared invoices (number 0) of families desde..hasta,
 // asking for `primero` and `fecha` first.  An invoice of a family that
@@ -40,7 +58,10 @@ using AlNumerar = std::function<void(const Num& numero, int familia, int digito)
 // file's lock (asignaNumerosFactura) before any is written, checked against
 // the last number the file holds then, so that no invoice given a number
 // at another station shares one, and the settings hold the last number of
-// the block.  Numbers stop at 9999: the invoices past it stay prepared.
+// the block and, until every line is written, which invoice each number
+// is for.  A run cut short before is finished first
+// (terminaNumeracionPendiente).  Numbers stop at 9999: the invoices past
+// it stay prepared.
 // RENTA14 is back in its first order afterwards.
 ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, const Num& primero, const Date& fecha,
                                    const AlNumerar& alNumerar = {});

@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "platform/cp850.h"
+#include "platform/textosistema.h"
 
 namespace qdx {
 
@@ -430,7 +431,7 @@ std::unique_ptr<CursesFrontend> openTerminalOrExit() {
     try {
         fe = std::make_unique<CursesFrontend>();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", cp850ToUtf8(mensajeExcepcion(e)).c_str());
         std::exit(1);
     }
     if (!fe->fits()) {

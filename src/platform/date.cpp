@@ -117,6 +117,8 @@ Date Date::today() {
     return fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+int Date::currentEpoch() { return epochFor(today().year()); }
+
 Date::Ymd Date::ymd() const {
     if (isEmpty()) return {0, 0, 0};
     long a = jdn_ + 32044;

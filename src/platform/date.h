@@ -1,6 +1,7 @@
 // Dates as whole day numbers (the Julian day number), and the empty date
-// as a value of its own.  Text forms: "dd-mm-yy" with two-digit years
-// taken from 1920 on, "dd-mm-yyyy", and "YYYYMMDD" in .DBF date fields.
+// as a value of its own.  Text forms: "dd-mm-yy" (two-digit years read in
+// a window of a hundred years, below), "dd-mm-yyyy", and "YYYYMMDD" in .DBF
+// date fields.
 #pragma once
 
 #include <compare>
@@ -12,9 +13,17 @@ namespace qdx {
 
 class Date {
 public:
-    // Two-digit years yy mean the year from kEpoch to kEpoch + 99 that ends
-    // in yy: 20..99 → 1920..1999, 00..19 → 2000..2019.
+    // Two-digit years yy mean the year of a window of a hundred years that
+    // ends in yy.  The window ends with the later of 2019 and the current
+    // year: 1920 to 2019 while the clock is in the program's own years
+    // (20..99 → 1920..1999, 00..19 → 2000..2019), and later the window moves
+    // with the clock, so that today's date, which the program proposes, can
+    // always be typed back.
     static constexpr int kEpoch = 1920;
+    // First year of the window when the clock is in `currentYear`.
+    static constexpr int epochFor(int currentYear) { return (currentYear > 2019 ? currentYear : 2019) - 99; }
+    // First year of the window now.
+    static int currentEpoch();
 
     // The empty date.
     Date() = default;
@@ -26,8 +35,9 @@ public:
     // "dd-mm-yy" or "dd-mm-yyyy" ('/' and '.' also separate; one-digit day
     // and month are taken; blanks around the numbers are ignored).  A text
     // of blanks and separators only, such as "  -  -  ", is the empty date.
-    // An impossible date (31-02-14) or other text gives nullopt.
-    static std::optional<Date> parse(std::string_view text, int epoch = kEpoch);
+    // An impossible date (31-02-14) or other text gives nullopt.  Two-digit
+    // years fall in the window that starts in `epoch`.
+    static std::optional<Date> parse(std::string_view text, int epoch = currentEpoch());
 
     // The Julian day number (01-01-2000 is 2451545); 0 is the empty date,
     // and so is any number outside years 1 to 9999.

@@ -2,6 +2,7 @@
 #include "platform/fileio.h"
 #include "platform/tablefiles.h"
 #include "platform/text.h"
+#include "platform/textosistema.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,7 +72,7 @@ private:
 
 [[noreturn]] void cannotCreate(const std::string& path, int err) {
     throw DbfError(DbfErrc::Io, path,
-                   "No se puede crear " + baseName(path) + ": " + std::strerror(err));
+                   "No se puede crear " + textoSistema(baseName(path)) + ": " + errorSistema(err));
 }
 
 // A table about to be replaced by create(), held so that it is not
@@ -233,9 +234,9 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
     t->path_ = hostPath(name);
     t->exclusive_ = mode == OpenMode::Exclusive;
     for (int attempt = 0;; ++attempt) {
-        t->readOnly_ = false;
-        t->fd_ = ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
-        if (t->fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+        t->readOnly_ = mode == OpenMode::ReadOnly;
+        t->fd_ = t->readOnly_ ? -1 : ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
+        if (t->fd_ < 0 && (t->readOnly_ || errno == EACCES || errno == EROFS)) {
             t->fd_ = ::open(t->path_.c_str(), O_RDONLY | O_CLOEXEC);
             t->readOnly_ = t->fd_ >= 0;
         }
@@ -243,7 +244,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
             if (errno == ENOENT)
                 throw DbfError(DbfErrc::Missing, t->path_, "No existe el fichero " + baseName(t->path_));
             throw DbfError(DbfErrc::Io, t->path_,
-                           "No se puede abrir " + baseName(t->path_) + ": " + std::strerror(errno));
+                           "No se puede abrir " + textoSistema(baseName(t->path_)) + ": " + errorSistema(errno));
         }
         struct stat st{};
         if (::fstat(t->fd_, &st) != 0 || !S_ISREG(st.st_mode))
@@ -906,7 +907,7 @@ std::uint64_t DbfTable::writeGeneration() { return gWrites.load(); }
 
 void DbfTable::ioError(const char* what) const {
     throw DbfError(DbfErrc::Io, path_,
-                   std::string("Error al ") + what + " " + baseName(path_) + ": " + std::strerror(errno));
+                   std::string("Error al ") + what + " " + textoSistema(baseName(path_)) + ": " + errorSistema(errno));
 }
 
 }  // namespace qdx

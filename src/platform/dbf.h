@@ -133,7 +133,9 @@ void writeLogical(const DbfField& f, std::string& rec, bool value);
 void writeDateText(const DbfField& f, std::string& rec, std::string_view yyyymmdd);
 void writeDate(const DbfField& f, std::string& rec, const Date& value);
 
-enum class OpenMode { Shared, Exclusive };
+// ReadOnly: shared, and never written (no repair of a count either), as
+// for another year's tables.
+enum class OpenMode { Shared, Exclusive, ReadOnly };
 
 class DbfTable {
 public:

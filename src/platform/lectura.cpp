@@ -204,6 +204,34 @@ std::string shown(const std::string& buf, const Picture& p) {
     return s;
 }
 
+// The number a numeric entry's text stands for.
+Num numberOf(const Picture& p, const std::string& buf) {
+    // Digit positions in order; a blank between two digits is a 0
+    // (the digit positions are fixed), blanks before the first or
+    // after the last digit of a part are nothing.
+    std::string whole, decimals;
+    bool neg = false;
+    for (int i = 0; i < p.size(); ++i) {
+        char ch = buf[static_cast<size_t>(i)];
+        if (!p.editable(i)) continue;
+        if (ch == '-') neg = true;
+        std::string& part = p.point >= 0 && i > p.point ? decimals : whole;
+        part += isDigit(ch) ? ch : ' ';
+    }
+    auto digitsOf = [](std::string part) {
+        size_t a = part.find_first_not_of(' ');
+        if (a == std::string::npos) return std::string("0");
+        part = part.substr(a, part.find_last_not_of(' ') - a + 1);
+        for (char& ch : part)
+            if (ch == ' ') ch = '0';
+        return part;
+    };
+    std::string digits = digitsOf(whole);
+    if (decimals.find_first_not_of(' ') != std::string::npos) digits += "." + digitsOf(decimals);
+    Num v = Num::parse(digits).value_or(Num(0));
+    return neg ? -v : v;
+}
+
 // The value typed, stored into the variable; false (nothing stored) when
 // the text is no value of the variable's type (an impossible date).
 bool assign(const Entrada& e, const Picture& p, const std::string& buf) {
@@ -215,33 +243,9 @@ bool assign(const Entrada& e, const Picture& p, const std::string& buf) {
             v = buf + tail;
             return true;
         }
-        case FieldType::Number: {
-            // Digit positions in order; a blank between two digits is a 0
-            // (the digit positions are fixed), blanks before the first or
-            // after the last digit of a part are nothing.
-            std::string whole, decimals;
-            bool neg = false;
-            for (int i = 0; i < p.size(); ++i) {
-                char ch = buf[static_cast<size_t>(i)];
-                if (!p.editable(i)) continue;
-                if (ch == '-') neg = true;
-                std::string& part = p.point >= 0 && i > p.point ? decimals : whole;
-                part += isDigit(ch) ? ch : ' ';
-            }
-            auto digitsOf = [](std::string part) {
-                size_t a = part.find_first_not_of(' ');
-                if (a == std::string::npos) return std::string("0");
-                part = part.substr(a, part.find_last_not_of(' ') - a + 1);
-                for (char& ch : part)
-                    if (ch == ' ') ch = '0';
-                return part;
-            };
-            std::string digits = digitsOf(whole);
-            if (decimals.find_first_not_of(' ') != std::string::npos) digits += "." + digitsOf(decimals);
-            Num v = Num::parse(digits).value_or(Num(0));
-            *e.var.number() = neg ? -v : v;
+        case FieldType::Number:
+            *e.var.number() = numberOf(p, buf);
             return true;
-        }
         case FieldType::Date: {
             auto d = Date::parse(buf);
             if (!d) return false;
@@ -420,18 +424,6 @@ struct Cifra {
         }
         return dropWhole(index());
     }
-    // Ctrl+Y: everything from the cursor on.
-    void clearFrom() {
-        if (inDecimals()) {
-            for (size_t j = static_cast<size_t>(decimalIndex()); j < decs.size(); ++j)
-                buf[static_cast<size_t>(decs[j])] = ' ';
-            return;
-        }
-        std::string w = whole();
-        int c = std::clamp(index(), 0, static_cast<int>(w.size()));
-        for (int i : decs) buf[static_cast<size_t>(i)] = ' ';
-        put(w.substr(0, static_cast<size_t>(c)), c);
-    }
 };
 
 }  // namespace
@@ -447,6 +439,12 @@ struct Lectura::Frame {
     std::string buf;
     int pos = 0;
     bool fresh = false;     // a number not yet touched: the first key clears it
+    bool asShown = false;   // a number still holding the value it was shown
+                            // with (only moving keys so far): the first digit
+                            // starts the whole part wherever the cursor is
+    bool pointDecimals = false;  // the decimals were begun by a point, which a
+                                 // third digit turns into a thousands point
+    bool pressed = false;   // a key has been read in the entry
     bool changed = false;   // typed since the entry was loaded
     bool typedOut = false;  // the last position has been filled
     bool atEnd = false;     // End reached a filled last position: the
@@ -461,7 +459,7 @@ std::string Lectura::text(const Entrada& e) const {
 void Lectura::display(const Entrada& e, Attr attr) { c_.screen.write(e.row, e.col, text(e), attr); }
 
 Entrada& Lectura::get(int row, int col, Binding var, std::string mask) {
-    pending_.push_back(Entrada{row, col, var, std::move(mask), {}, {}, {}});
+    pending_.push_back(Entrada(row, col, var, std::move(mask)));
     display(pending_.back(), c_.screen.colours.unselected);
     return pending_.back();
 }
@@ -537,6 +535,9 @@ void Lectura::readFrame(Frame& f) {
         f.buf = render(e, f.pic, centuryDates);
         f.pos = std::max(f.pic.first(), 0);
         f.fresh = f.pic.type == FieldType::Number;
+        f.asShown = f.fresh;
+        f.pointDecimals = false;
+        f.pressed = false;
         f.changed = false;
         f.typedOut = false;
         f.atEnd = false;
@@ -561,6 +562,11 @@ void Lectura::readFrame(Frame& f) {
         if (!store(e)) {  // not a value: the text stays for the user to mend
             f.pos = std::max(f.pic.first(), 0);
             f.typedOut = false;
+            return false;
+        }
+        if (e.fits && e.var.number() && !e.fits(*e.var.number())) {
+            if (ringOnRefusal) scr.bell();
+            load(e);
             return false;
         }
         f.changed = false;
@@ -602,50 +608,89 @@ void Lectura::readFrame(Frame& f) {
     };
 
     auto refuse = [&] {
-        scr.bell();
+        if (ringOnRefusal) scr.bell();
         return false;
     };
 
     // A printable key in a number; true when it filled the entry and the
     // entry is to be left as with Enter.  A key the number cannot place
     // (a second decimal point, a digit past the decimals or past the width
-    // of the whole part, a sign after a digit) is refused with the bell and
-    // changes nothing: a number not yet touched is still emptied by the
-    // first key it takes.  The comma is the decimal point (the Spanish
-    // keypad's key); without decimals both are refused.
-    auto typeNumber = [&](int ch) {
+    // of the whole part, a sign after a digit, a value the entry's limit
+    // refuses) is refused with the bell and changes nothing: a number not
+    // yet touched is still emptied by the first key it takes.  The comma is
+    // the decimal point (the Spanish keypad's key); without decimals both
+    // are refused.  The point begins the decimals too, but a third digit
+    // after it shows it was a thousands point, as Spanish amounts are
+    // written ("1.500,50"): the digits join the whole part and the next
+    // point or comma begins the decimals.  After a whole part of 0 the
+    // point stays the decimal point.  Without CONFIRMACION full decimals
+    // still leave the entry, so there the third digit never comes.
+    // True while the point that began the two decimals may still be a
+    // thousands point: the whole part is not 0 and has room for three more
+    // digits.
+    auto thousandsPoint = [&](const Cifra& num) {
+        if (!f.pointDecimals || num.decs.size() != 2) return false;
+        const std::string w = num.whole();
+        const size_t sign = !w.empty() && Cifra::isSign(w[0]) ? 1 : 0;
+        return w.find_first_not_of('0', sign) != std::string::npos && w.size() + 3 <= num.ints.size();
+    };
+
+    auto typeNumber = [&](const Entrada& e, int ch) {
         Cifra num(f.pic, f.buf, f.pos);
+        const std::string before = f.buf;
+        const int beforePos = f.pos;
+        auto undo = [&] {
+            f.buf = before;
+            f.pos = beforePos;
+            return refuse();
+        };
+        // The value the entry now shows, within the entry's limit.
+        auto withinLimit = [&] { return !e.fits || e.fits(numberOf(f.pic, f.buf)); };
+        const bool firstKey = f.fresh;
         if (ch == '.' || ch == ',') {
-            if (num.decs.empty() || (!f.fresh && num.inDecimals())) return refuse();
-            if (f.fresh) num.clear();
+            if (num.decs.empty() || (!firstKey && num.inDecimals())) return refuse();
+            if (firstKey) num.clear();
             f.fresh = false;
             f.atEnd = false;
             f.typedOut = false;
             f.pos = num.decs.front();
             f.changed = true;
+            f.asShown = false;
+            f.pointDecimals = ch == '.';
             return false;
         }
         bool hashBlank = ch == ' ' && f.pos >= 0 && f.pos < f.pic.size() && f.pic.tmpl[static_cast<size_t>(f.pos)] == '#';
         if (!isDigit(ch) && !Cifra::isSign(static_cast<char>(ch)) && !hashBlank) return refuse();
-        if (f.typedOut && num.inDecimals()) return refuse();
         if (ch == ' ') {  // a blank a '#' position takes only empties an untouched number
-            if (!f.fresh) return refuse();
+            if (!firstKey) return refuse();
             num.clear();
             f.fresh = false;
+            f.asShown = false;
             f.changed = true;
             return false;
         }
-        std::string before = f.buf;
-        int beforePos = f.pos;
-        if (f.fresh) num.clear();
+        if (f.typedOut && num.inDecimals()) {
+            // The decimals are full: a third digit after a point makes the
+            // point a thousands point, unless the whole part is 0.
+            if (!isDigit(ch) || !thousandsPoint(num)) return refuse();
+            std::string w = num.whole();
+            for (int d : num.decs) w += f.buf[static_cast<size_t>(d)];
+            w += static_cast<char>(ch);
+            for (int d : num.decs) f.buf[static_cast<size_t>(d)] = ' ';
+            if (!num.put(w, static_cast<int>(w.size())) || !withinLimit()) return undo();
+            f.typedOut = false;
+            f.pointDecimals = false;
+            f.changed = true;
+            return false;
+        }
+        // A digit typed while the entry still shows the value it was shown
+        // with starts the number, wherever the moving keys left the cursor.
+        if (firstKey || (isDigit(ch) && f.asShown)) num.clear();
         bool ok = num.inDecimals() ? num.typeDecimal(static_cast<char>(ch), insert)
                                    : num.typeWhole(static_cast<char>(ch), insert);
-        if (!ok) {
-            f.buf = before;
-            f.pos = beforePos;
-            return refuse();
-        }
+        if (!ok || !withinLimit()) return undo();
         f.fresh = false;
+        f.asShown = false;
         f.atEnd = false;
         f.changed = true;
         if (num.inDecimals()) {
@@ -667,8 +712,8 @@ void Lectura::readFrame(Frame& f) {
 
     // A printable key; true when it filled the last position and the entry
     // is to be left as with Enter.  A key the entry refuses changes nothing.
-    auto type = [&](int ch) {
-        if (f.pic.type == FieldType::Number) return typeNumber(ch);
+    auto type = [&](const Entrada& e, int ch) {
+        if (f.pic.type == FieldType::Number) return typeNumber(e, ch);
         if (f.typedOut) return false;
         int stored = f.pic.accept(f.pos, ch);
         if (stored < 0) return false;
@@ -690,20 +735,20 @@ void Lectura::readFrame(Frame& f) {
     };
 
     // Del, Backspace and Ctrl+Y in a number.  As the first key they empty
-    // it, as a digit does.
+    // it, as a digit does; Ctrl+Y empties it wherever the cursor stands.
     auto editNumber = [&](int k) {
         Cifra num(f.pic, f.buf, f.pos);
         bool pastIt = f.typedOut || f.atEnd;
         f.typedOut = false;
         f.atEnd = false;
         f.changed = true;
-        if (f.fresh) {
+        f.asShown = false;
+        if (f.fresh || k == kCtrlY) {
             f.fresh = false;
             num.clear();
             return;
         }
-        if (k == kCtrlY) num.clearFrom();
-        else if (k == key::Del) num.del();
+        if (k == key::Del) num.del();
         else num.backspace(pastIt);
     };
 
@@ -716,7 +761,10 @@ void Lectura::readFrame(Frame& f) {
         KeyHandler run = h;  // the handler may unbind its own key
         run(c_);
         if (f.cut) return;
-        if (!(e.var.value() == before)) load(e);
+        if (!(e.var.value() == before)) {
+            load(e);
+            f.pressed = true;
+        }
     };
 
     int i = enterable(0, +1);
@@ -733,7 +781,15 @@ void Lectura::readFrame(Frame& f) {
         while (!left && !f.cut) {
             draw(e);
             int k = c_.keyboard.wait();
-            if (const KeyHandler* h = c_.keyboard.handler(k)) {
+            const bool firstKey = !f.pressed;
+            f.pressed = true;
+            const KeyHandler* h = c_.keyboard.handler(k);
+            if (h && !firstKey && std::find(e.firstKeyOnly.begin(), e.firstKeyOnly.end(), k) != e.firstKeyOnly.end())
+                h = nullptr;
+            // A moving or editing key ends the run of digits after a point
+            // that may be a thousands point.
+            if (k < 32 || k > 255) f.pointDecimals = false;
+            if (h) {
                 handle(e, *h);
                 continue;
             }
@@ -815,7 +871,7 @@ void Lectura::readFrame(Frame& f) {
                     blankFrom(f.pos);
                     break;
                 default:
-                    if (k >= 32 && k <= 255 && type(k)) {
+                    if (k >= 32 && k <= 255 && type(e, k)) {
                         if ((left = leave(e))) how = Leave::Next;
                     }
                     break;

@@ -61,6 +61,8 @@ using EntryCheck = std::function<bool(Console&)>;
 
 // One entry of the list (ENTRADA).
 struct Entrada {
+    Entrada(int r, int c, Binding v, std::string m = {}) : row(r), col(c), var(v), mask(std::move(m)) {}
+
     int row = 0, col = 0;
     Binding var;
     // MASCARA: '9' digit (with sign and point in a number), '#' digit,
@@ -73,10 +75,22 @@ struct Entrada {
     EntryCheck condition;   // pre-condition
     EntryCheck validation;  // validation
     std::string name;       // tag by which helpers recognise the entry
+    // A number's limit: the values the variable (or the field it is stored
+    // in) can hold as typed.  A key that would make the entry show another
+    // value is refused with the bell, and so is leaving with one (a value a
+    // handler put there).  Empty: any value the mask can show.
+    std::function<bool(const Num&)> fits;
+    // Keys whose bound handler acts only as the first key read in the entry
+    // (such as '-' ending a grid's editing from its key column); read later
+    // they are typed as any other key, so a '-' inside a description is
+    // text.
+    std::vector<int> firstKeyOnly;
 
     Entrada& when(EntryCheck f) { condition = std::move(f); return *this; }
     Entrada& valid(EntryCheck f) { validation = std::move(f); return *this; }
     Entrada& named(std::string n) { name = std::move(n); return *this; }
+    Entrada& limit(std::function<bool(const Num&)> f) { fits = std::move(f); return *this; }
+    Entrada& onlyAsFirstKey(std::vector<int> keys) { firstKeyOnly = std::move(keys); return *this; }
 };
 
 // The field-entry engine and its console-wide state.  Entries are queued
@@ -96,6 +110,8 @@ public:
     bool insert = false;
     // Date entries as "dd-mm-yyyy" instead of "dd-mm-yy".
     bool centuryDates = false;
+    // A key an entry refuses rings the bell (the bell setting).
+    bool ringOnRefusal = true;
 
     // Queues an entry and shows the variable's current value there.
     Entrada& get(int row, int col, Binding var, std::string mask = {});

@@ -1,6 +1,7 @@
 #include "platform/ndx.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
+#include "platform/textosistema.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -370,7 +371,7 @@ struct NdxFile::Impl {
         throw NdxError(NdxErrc::NeedsRebuild, "Indice " + path + ": " + why + "; hay que reconstruirlo");
     }
     [[noreturn]] void ioError(const char* what) const {
-        throw NdxError(NdxErrc::Io, "Indice " + path + ": error de " + what + ": " + std::strerror(errno));
+        throw NdxError(NdxErrc::Io, "Indice " + textoSistema(path) + ": error de " + what + ": " + errorSistema(errno));
     }
 
     void setShape(const KeyExpr& e) {

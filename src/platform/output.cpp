@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/process.h"
+#include "platform/textosistema.h"
 
 namespace qdx {
 
@@ -144,14 +146,14 @@ void OutputChannel::setSink(PrinterSink sink) {
 }
 
 void OutputChannel::fail(const std::string& what, int err) {
-    if (!failed_) error_ = what + ": " + std::strerror(err);
+    if (!failed_) error_ = what + ": " + errorSistema(err);
     failed_ = true;
 }
 
 bool OutputChannel::openFd(const fs::path& file) {
     fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        fail("No se puede abrir " + file.string(), errno);
+        fail("No se puede abrir " + textoSistema(file.string()), errno);
         return false;
     }
     return true;
@@ -168,7 +170,7 @@ bool OutputChannel::openPrinterJob() {
     auto words = splitWords(std::string_view(sink_.target).substr(1));
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        fail("No se puede crear la tubería", errno);
+        fail(cp("No se puede crear la tubería"), errno);
         return false;
     }
     SpawnOptions options;
@@ -179,7 +181,7 @@ bool OutputChannel::openPrinterJob() {
     ::close(fds[0]);
     if (child_ < 0) {
         ::close(fds[1]);
-        fail("No se puede ejecutar " + (words.empty() ? std::string() : words[0]), err);
+        fail("No se puede ejecutar " + textoSistema(words.empty() ? std::string() : words[0]), err);
         return false;
     }
     fd_ = fds[1];
@@ -201,7 +203,7 @@ bool OutputChannel::openPrinterFile(const DosPaths& paths, std::string_view dosN
         closePrinter();
         jobActive_ = true;
         failed_ = true;
-        error_ = "Nombre de fichero no válido: " + std::string(dosName);
+        error_ = cp("Nombre de fichero no válido: ") + std::string(dosName);
         return false;
     }
     return openPrinterFile(*file);
@@ -218,7 +220,7 @@ bool OutputChannel::closePrinter() {
         child_ = -1;
         if (status != 0 && !failed_) {
             failed_ = true;
-            error_ = sink_.target.substr(1) + " terminó con estado " + std::to_string(status);
+            error_ = textoSistema(sink_.target.substr(1)) + cp(" terminó con estado ") + std::to_string(status);
         }
     }
     buffer_.clear();

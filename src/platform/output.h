@@ -88,7 +88,8 @@ public:
     bool closePrinter();
     bool printerOpen() const { return fd_ >= 0; }
     // A write to the printer failed in the current job (the rest of the job
-    // is dropped); errorText() says why, in plain words.
+    // is dropped); errorText() says why, in plain Spanish words and in code
+    // page 850, ready for the message row.
     bool failed() const { return failed_; }
     const std::string& errorText() const { return error_; }
 

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/fileio.h"
 #include "platform/frontend.h"
@@ -43,6 +46,99 @@ std::vector<std::string> splitWords(std::string_view text) {
     return words;
 }
 
+namespace {
+
+// The signals a child starts with in their default disposition, even while
+// this program ignores SIGPIPE or SIGINT around it.
+constexpr int kSenalesPorDefecto[] = {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD};
+
+// The paths a program name may stand for, in the order the shell tries
+// them: the name itself when it holds a "/", else each folder of PATH.
+std::vector<std::string> candidatos(const std::string& programa) {
+    if (programa.find('/') != std::string::npos) return {programa};
+    const char* path = std::getenv("PATH");
+    const std::string_view carpetas = path && *path ? path : "/bin:/usr/bin";
+    std::vector<std::string> v;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t fin = std::min(carpetas.find(':', i), carpetas.size());
+        const std::string_view carpeta = carpetas.substr(i, fin - i);
+        v.push_back((carpeta.empty() ? std::string(".") : std::string(carpeta)) + "/" + programa);
+        if (fin == carpetas.size()) break;
+        i = fin + 1;
+    }
+    return v;
+}
+
+// startProcess for a child that must end with this process.  The parent's
+// death signal can only be asked for inside the child, so it is forked by
+// hand: everything is prepared before the fork, and the child makes only
+// system calls.  A failed exec is told back through a pipe closed on exec,
+// so that a program that cannot start answers -1 as posix_spawn does.
+pid_t arrancaLigado(char* const* args, const SpawnOptions& options) {
+    const std::vector<std::string> rutas = candidatos(args[0]);
+    int aviso[2];
+    if (::pipe2(aviso, O_CLOEXEC) != 0) return -1;
+    const pid_t padre = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int e = errno;
+        ::close(aviso[0]);
+        ::close(aviso[1]);
+        errno = e;
+        return -1;
+    }
+    if (pid == 0) {
+        ::close(aviso[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+        // The parent may have died before the request was made.
+        if (::getppid() != padre) ::_exit(127);
+        if (options.stdinFd >= 0 && options.stdinFd != STDIN_FILENO) ::dup2(options.stdinFd, STDIN_FILENO);
+        if (options.discardOutput) {
+            const int nulo = ::open("/dev/null", O_WRONLY);
+            if (nulo >= 0) {
+                ::dup2(nulo, STDOUT_FILENO);
+                ::dup2(nulo, STDERR_FILENO);
+                if (nulo > STDERR_FILENO) ::close(nulo);
+            }
+        }
+        struct sigaction def {};
+        def.sa_handler = SIG_DFL;
+        sigemptyset(&def.sa_mask);
+        for (int sig : kSenalesPorDefecto) ::sigaction(sig, &def, nullptr);
+        sigset_t nada;
+        sigemptyset(&nada);
+        ::sigprocmask(SIG_SETMASK, &nada, nullptr);
+        int error = ENOENT;
+        for (const std::string& r : rutas) {
+            ::execve(r.c_str(), args, environ);
+            // A folder of PATH without the program is passed over; any
+            // other reason is the one told (as the shell does).
+            if (errno != ENOENT && errno != ENOTDIR) error = errno;
+        }
+        ssize_t n;
+        do n = ::write(aviso[1], &error, sizeof error);
+        while (n < 0 && errno == EINTR);
+        ::_exit(127);
+    }
+    ::close(aviso[1]);
+    int error = 0;
+    ssize_t n;
+    do n = ::read(aviso[0], &error, sizeof error);
+    while (n < 0 && errno == EINTR);
+    ::close(aviso[0]);
+    if (n == static_cast<ssize_t>(sizeof error)) {
+        int st;
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        errno = error;
+        return -1;
+    }
+    return pid;
+}
+
+}  // namespace
+
 pid_t startProcess(const std::vector<std::string>& argv, const SpawnOptions& options) {
     if (argv.empty() || argv[0].empty()) {
         errno = ENOENT;
@@ -51,6 +147,7 @@ pid_t startProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    if (options.endsWithParent) return arrancaLigado(args.data(), options);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -62,12 +159,10 @@ pid_t startProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     }
-    // The child starts with default signal handling and nothing blocked, even
-    // while this program ignores SIGPIPE or SIGINT around it.
+    // The child starts with default signal handling and nothing blocked.
     sigset_t defaults, empty;
     sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
-        sigaddset(&defaults, s);
+    for (int s : kSenalesPorDefecto) sigaddset(&defaults, s);
     sigemptyset(&empty);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &empty);
@@ -143,43 +238,42 @@ private:
     struct sigaction oldInt_ {}, oldQuit_ {};
 };
 
-// A UTF-8 copy of a Latin-1 text file, for the pager that stands in for the
-// Windows viewer: the program drives the terminal in UTF-8, where the
-// file's accented letters would show as odd bytes.  The copy lies in a
-// folder of its own under the system's temporary folder, under the file's
-// own name, and goes with this object.  No copy is made for a file of plain
-// ASCII or one that cannot be read: then the file itself is shown.
+// A UTF-8 copy of a Latin-1 (or code page 850) text file, for the pager
+// that stands in for the Windows viewer: the program drives the terminal in UTF-8, where the
+// file's accented letters would show as odd bytes.  The copy lies under the
+// file's own name in a temporary folder of the working directory, held
+// while this object lives and removed with it; a station killed meanwhile
+// leaves it to the next start's cleaning of that folder.  No copy is made
+// for a file of plain ASCII or one that cannot be read, nor when the
+// working directory takes no folder: then the file itself is shown.
 class CopiaUtf8 {
 public:
-    explicit CopiaUtf8(const std::filesystem::path& original) {
+    CopiaUtf8(const std::filesystem::path& original, const std::filesystem::path& workDir, CodigoTexto codigo) {
         std::string bytes;
         if (!readWholeFile(original, bytes)) return;
         bool ascii = true;
         for (unsigned char c : bytes) ascii = ascii && c < 0x80;
         if (ascii) return;
         std::string utf8;
-        utf8.reserve(bytes.size() + bytes.size() / 8);
-        for (unsigned char c : bytes) {
-            if (c < 0x80) {
-                utf8 += static_cast<char>(c);
-            } else {
-                utf8 += static_cast<char>(0xC0 | (c >> 6));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        if (codigo == CodigoTexto::Cp850) {
+            utf8 = cp850ToUtf8(bytes);
+        } else {
+            utf8.reserve(bytes.size() + bytes.size() / 8);
+            for (unsigned char c : bytes) {
+                if (c < 0x80) {
+                    utf8 += static_cast<char>(c);
+                } else {
+                    utf8 += static_cast<char>(0xC0 | (c >> 6));
+                    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+                }
             }
         }
-        std::error_code ec;
-        std::string plantilla = (std::filesystem::temp_directory_path(ec) / "qdxver_XXXXXX").string();
-        if (ec || !::mkdtemp(plantilla.data())) return;
-        carpeta_ = plantilla;
-        const std::filesystem::path copia = carpeta_ / original.filename();
-        std::FILE* out = std::fopen(copia.c_str(), "wb");
+        if (!carpeta_.create((workDir / original.filename()).string())) return;
+        const std::filesystem::path copia = carpeta_.path() / original.filename();
+        std::FILE* out = std::fopen(copia.c_str(), "wbe");
         if (!out) return;
         const bool escrito = std::fwrite(utf8.data(), 1, utf8.size(), out) == utf8.size();
         if (std::fclose(out) == 0 && escrito) copia_ = copia;
-    }
-    ~CopiaUtf8() {
-        std::error_code ec;
-        if (!carpeta_.empty()) std::filesystem::remove_all(carpeta_, ec);
     }
     CopiaUtf8(const CopiaUtf8&) = delete;
     CopiaUtf8& operator=(const CopiaUtf8&) = delete;
@@ -187,13 +281,14 @@ public:
     const std::filesystem::path& copia() const { return copia_; }
 
 private:
-    std::filesystem::path carpeta_, copia_;
+    TempFolder carpeta_;
+    std::filesystem::path copia_;
 };
 
 }  // namespace
 
 int runCommand(std::string_view commandText, std::string_view fileArg, Frontend* frontend,
-               const DosPaths& paths) {
+               const DosPaths& paths, CodigoTexto codigo) {
     std::vector<std::string> argv = splitWords(commandText);
     if (argv.empty()) return kCommandNotStarted;
     bool paginador = false;
@@ -212,7 +307,7 @@ int runCommand(std::string_view commandText, std::string_view fileArg, Frontend*
         auto file = fileWord(fileArg, paths);
         if (!file) return kCommandNotStarted;
         if (paginador) {
-            copia.emplace(*paths.resolve(fileArg));
+            copia.emplace(*paths.resolve(fileArg), paths.workDir, codigo);
             if (!copia->copia().empty()) file = copia->copia().string();
         }
         argv.push_back(std::move(*file));
@@ -224,7 +319,9 @@ int runCommand(std::string_view commandText, std::string_view fileArg, Frontend*
     int result;
     {
         IgnoreInterrupts guard;
-        result = waitProcess(startProcess(argv));
+        SpawnOptions ligado;
+        ligado.endsWithParent = true;
+        result = waitProcess(startProcess(argv, ligado));
     }
     if (frontend) frontend->resume();
     return result;

@@ -113,6 +113,14 @@ std::string importeEnTexto(const Num& v, int ancho) {
 
 Num textoEnImporte(std::string_view s) { return Num::val(s); }
 
+bool importeEnTextoCabe(const Num& v, int ancho, std::string_view mascara) {
+    if (v.sign() < 0) return false;
+    const Num entero = roundTo(v, 0);
+    const std::string texto = importeEnTexto(v, ancho);
+    if (texto.size() != static_cast<std::size_t>(ancho) || texto.find('*') != std::string::npos) return false;
+    return formatMask(entero, mascara).find('*') == std::string::npos;
+}
+
 const std::vector<Disposicion>& disposicionesSecciones() {
     static const std::vector<Disposicion> kSecciones = construyeSecciones();
     return kSecciones;

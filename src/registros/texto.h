@@ -89,6 +89,11 @@ bool textoAnulado(std::string_view texto);
 // characters, so cents are not kept.
 std::string importeEnTexto(const Num& v, int ancho = 10);
 Num textoEnImporte(std::string_view s);
+// True when such an amount is kept as typed and reads back as a value that
+// `mascara` shows: not below 0, and its whole units fit in `ancho`
+// characters and in the mask (99,999,999.99 would be kept as 100,000,000,
+// which "99,999,999.99" shows as asterisks).
+bool importeEnTextoCabe(const Num& v, int ancho, std::string_view mascara);
 
 // The TEXTO layout of a stored section code ("A ", "C1", "D5" ...); null
 // for a code that has none.  Codes of one character are read as padded

@@ -16,10 +16,13 @@
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
 #include "kit/areas.h"
+#include "kit/borrado.h"
 #include "kit/familia.h"
+#include "kit/fields.h"
 #include "kit/locks.h"
 #include "shell/menus.h"
 #include "kit/settings.h"
+#include "kit/sustitucion.h"
 #include "kit/textos.h"
 #include "shell/title.h"
 #include "kit/windows.h"
@@ -54,14 +57,16 @@ void borraSiEsta(const DosPaths& paths, std::string_view nombre) {
 }
 
 // Moves the family backups one generation down: DB2 to DB3 (the oldest is
-// dropped), DB1 to DB2.
-void rotaCopias(const DosPaths& paths) {
-    if (!dosFileExists(paths, "LISTA14.DB1")) return;
+// dropped), DB1 to DB2.  False when one of them cannot be moved (a file
+// that cannot be replaced, a folder under that name): DB1 is then still
+// there, and the migration must not go on.
+bool rotaCopias(const DosPaths& paths) {
+    if (!dosFileExists(paths, "LISTA14.DB1")) return true;
     if (dosFileExists(paths, "LISTA14.DB2")) {
         borraSiEsta(paths, "LISTA14.DB3");
-        dosRename(paths, "LISTA14.DB2", "LISTA14.DB3");
+        if (!dosRename(paths, "LISTA14.DB2", "LISTA14.DB3")) return false;
     }
-    dosRename(paths, "LISTA14.DB1", "LISTA14.DB2");
+    return dosRename(paths, "LISTA14.DB1", "LISTA14.DB2");
 }
 
 // Renames done in one step of the upgrade, undone in reverse order when a
@@ -107,7 +112,7 @@ Actualizacion migra(const DosPaths& paths) {
         tmp.closeAll();
     }
 
-    rotaCopias(paths);
+    if (!rotaCopias(paths)) return Actualizacion::CopiasBloqueadas;
     Renombres r(paths);
     if (!r.mueve("LISTA14.DBF", "LISTA14.DB1") || !r.mueve("LISTA14.RES", "LISTA14.DBF")) {
         r.deshaz();
@@ -184,11 +189,6 @@ void creaGlobales(Qdx& q) {
     q.familia.limpia();
 }
 
-int formaCursor(const Num& n) {
-    const long v = n.toLong();
-    return v >= 1 && v <= 4 ? static_cast<int>(v) : 1;
-}
-
 }  // namespace
 
 int limpiaTemporales(const DosPaths& paths) {
@@ -215,10 +215,10 @@ void arranque(Qdx& q) {
     Screen& s = q.con.screen;
     q.carpetaTrabajo(DosPaths::fromEnvironment());
     const DosPaths& paths = q.rutas;
-    const auto fichero = paths.workDir / std::string(kSettingsFileName);
+    const auto fichero = settingsPath(paths.workDir);
 
-    // 1. The field-entry engine rings no bell of its own and Esc does
-    // nothing unless a handler is bound: both are the engine's defaults.
+    // 1. Esc does nothing unless a handler is bound: the field-entry
+    // engine's default.
     s.clearAll();
     s.setCursor(0, 0);
 
@@ -228,8 +228,8 @@ void arranque(Qdx& q) {
     forceSettings(q.mem, linkExportsPresent(paths.workDir), q.pantallaColor);
     q.guardarMemoria = [fichero](Qdx& k) { return saveSettings(k.mem, fichero); };
 
-    // 3. Confirmation and colours.
-    q.con.entry.confirm = q.mem.MMEMCONFIR == "+";
+    // 3. Confirmation, the bell of refused keys, and colours.
+    entradaSegunAjustes(q);
     if (conColor(q)) colorTrabajo(q);
     else s.colours.set("");
 
@@ -247,9 +247,22 @@ void arranque(Qdx& q) {
     // of the data files, the delivered screen texts merged into the
     // office's RENTEXTO, and opening of the tables.
     limpiaTemporales(paths);
-    actualizaFicheros(paths);
+    const Retomada arrastre = retomaArrastre(paths);
+    const Actualizacion actualizacion = actualizaFicheros(paths);
     renuevaTextos(paths);
     abreTablas(q.db);
+    if (actualizacion == Actualizacion::CopiasBloqueadas)
+        avisoTecla(q, cp("¡ ACTUALIZACION APLAZADA: REVISE LISTA14.DB1 A DB3 ! Pulse una tecla"));
+    // What a kill left half done, finished or undone, is told.
+    if (arrastre == Retomada::Terminada)
+        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
+    if (arrastre == Retomada::Deshecha)
+        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: NADA CAMBIADO ! Pulse una tecla"));
+    const BorradoPendiente borrado = terminaBorrado(q.db, paths, true);
+    q.db.select(kAreaLista);
+    if (borrado.terminado)
+        avisoTecla(q, cp("¡ ELIMINACION DE LA FAMILIA ") + std::to_string(borrado.familia) +
+                          cp(" INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
 
     // 7. The run's arrays and scalars.
     creaGlobales(q);

@@ -51,7 +51,7 @@ char bloque(char c) {
 
 // The free line shown as an entry field (not read).
 void muestraDistri(Qdx& q) {
-    Entrada e{21, 21, Binding(q.mem.MMEMDISTRI), {}, {}, {}, {}};
+    Entrada e(21, 21, Binding(q.mem.MMEMDISTRI));
     q.con.entry.display(e, q.con.screen.colours.unselected);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "calc/reparto.h"
 #include "kit/areas.h"
 #include "kit/impr.h"
 #include "families/lista14.h"
@@ -14,7 +15,6 @@
 #include "entry/cargas.h"
 #include "viewer/mapa.h"
 #include "viewer/paginas.h"
-#include "viewer/reparto.h"
 
 namespace qdx {
 
@@ -369,7 +369,7 @@ void VISURO16(Visor& v) {
     seis();
     if (auto k = primeras(r, 1, [&](int k) { return r.elem(k)[2].sign() > 0; }); !k.empty()) {
         p.linea("Tk:13-20@23(1,22)", k[0]);
-        p.linea("F(k.29,#6,#2)@10(1,9) Tk:31-50@24(16,8)", k[0]);
+        p.linea("STR(k.29,#6,#2)@10(1,9) Tk:31-50@24(16,8)", k[0]);
     } else {
         p.mapa({"-", "-"});
     }

@@ -19,23 +19,17 @@
 
 namespace qdx {
 
-const RutinaPagina* PaginasVisor::busca(const std::string& nombre) const {
-    auto it = rutinas_.find(nombre);
-    return it == rutinas_.end() ? nullptr : &it->second;
-}
-
-bool Visor::corta() {
-    if (F_CORTAR(salida) == "SI") MCORTAR = true;
-    return MCORTAR;
-}
-
 // ---- Pages ---------------------------------------------------------------------
 
 namespace {
 
 constexpr std::string_view kTituloPantalla = " 1.5.- VISUALIZAR RENTA POR PANTALLA ";
-constexpr std::string_view kTituloImpresora = " 1.5.- VISUALIZAR RENTA POR IMPRESORA ";
-constexpr std::string_view kCodigosPantalla = "1 3 4 5 6 7 8 9 1011121314151617181920L ";
+constexpr PreguntaVisor kPreguntaRenta = {
+    kTituloPantalla,
+    " 1.5.- VISUALIZAR RENTA POR IMPRESORA ",
+    "1 3 4 5 6 7 8 9 1011121314151617181920L ",
+    "1 3 4 5 6 7 8 9 1011121314151617181920L 00",
+};
 constexpr std::string_view kFicheroVisor = "VISRENTA.TXT";
 constexpr std::string_view kSeparador = "  ";
 
@@ -102,29 +96,9 @@ std::vector<std::pair<std::string, std::string>> paginasCorrida(const CalcContex
 }  // namespace
 
 bool corridaVisor(Visor& v, const PaginasVisor& paginas, std::string_view codigo) {
-    Qdx& q = v.q;
-    Screen& s = q.con.screen;
-    // A stop left by an earlier view on screen must not cut this run short.
-    Salida& salida = v.salida;
-    v.MCORTAR = false;
-    salida.MCORTAR = 0;
     const std::string nombre = nombreCorrida(codigo);
-    const bool pantalla = salida.enPantalla();
-    limpiaMensaje(q);
-    salida.MLIN = 0;
     std::optional<CorridaSalida> corrida;
-    if (pantalla) {
-        s.clear(3, 1, 3, 78);
-        s.write(23, 4, "VISUALIZANDO " + nombre + "  / [Fin] FINALIZA");
-        salida.MLIN = 2;
-    } else {
-        s.write(23, 4, "IMPRIMIENDO " + nombre);
-        corrida.emplace(salida, kFicheroVisor);
-        if (!corrida->abre()) {
-            avisoTecla(q, cp("¡ NO SE PUEDE ABRIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
-            return false;
-        }
-    }
+    if (!abreCorrida(v, nombre, kFicheroVisor, corrida)) return false;
 
     bool primera = true;
     for (const auto& [pagina, rutina] : paginasCorrida(v.calculo, codigo)) {
@@ -133,23 +107,23 @@ bool corridaVisor(Visor& v, const PaginasVisor& paginas, std::string_view codigo
         if (corrida)
             F_VISU(v.salida, 0, 1, 1, v.MNOMBREVIS + std::string(kSeparador) + "PAGINA " + pagina);
         else
-            salida.MLIN = 2;
+            v.salida.MLIN = 2;
         const RutinaPagina* r = paginas.busca(rutina);
         v.MPAGCOMP = 1;
         for (v.MPAGACTU = 1; v.MPAGACTU <= v.MPAGCOMP; ++v.MPAGACTU) {
             if (r) (*r)(v);
             v.salida.terminaPlantilla();
-            if (v.MCORTAR) break;
+            if (v.cortado()) break;
             if (corrida && v.MPAGACTU < v.MPAGCOMP) {
                 corrida->separa();
                 F_VISU(v.salida, 0, 1, 1,
                        v.MNOMBREVIS + std::string(kSeparador) + nombre + "/" + std::to_string(v.MPAGACTU + 1));
             }
         }
-        if (v.MCORTAR) break;
+        if (v.cortado()) break;
     }
     if (corrida && !corrida->cierra())
-        avisoTecla(q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+        avisoTecla(v.q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
     return true;
 }
 
@@ -165,40 +139,6 @@ void claseEstado(Qdx& q, WorkArea& l, int fila, bool solicitud) {
     else if (tipo == "S") s.write(fila, 47, "SIMPLIFICADA");
     else if (tipo == "C" && solicitud) s.write(fila, 47, "SOLICITUD 104");
     s.write(fila, 62, l.getC("RENIMPRES").starts_with("+") ? "IMPRESA  " : "PENDIENTE");
-}
-
-void tituloVisor(Qdx& q, std::string_view titulo) {
-    q.con.screen.write(3, 1, std::string(78, static_cast<char>(box::ShadeLight)));
-    F_CENTRA(q, 3, 1, 78, titulo);
-}
-
-// The page prompt's answer, read at row 23 column 19.
-std::string preguntaPagina(Visor& v) {
-    Qdx& q = v.q;
-    const bool pantalla = v.salida.enPantalla();
-    limpiaMensaje(q);
-    tituloVisor(q, pantalla ? kTituloPantalla : kTituloImpresora);
-    std::string pista;
-    if (pantalla) {
-        v.MMENU = std::string(kCodigosPantalla);
-        pista = "/ [+ ] Por Impresora";
-    } else {
-        v.MMENU = std::string(kCodigosPantalla) + "00";
-        pista = "/ [+ ] Por Pantalla / [00] Todas con \"->\"";
-    }
-    aviso(q);
-    bindKey(q, '+', F_SETMENU);
-    bindKey(q, '-', F_SETMENU);
-    v.MPAGINA = "  ";
-    q.con.screen.write(23, 4, cp("¿ PAGINA ?    [  ]  [- ] Salir ") + pista);
-    {
-        Confirmacion sinConfirmar(q);
-        F_GET(q, 23, 19, v.MPAGINA, "!!", {}, [&v](Qdx& k) { return respuestaMenu(k, v.MPAGINA, v.MMENU); });
-        q.con.entry.read();
-    }
-    unbindKey(q, '+');
-    unbindKey(q, '-');
-    return v.MPAGINA;
 }
 
 // Index, calculation and the page prompt of one return, until "-".
@@ -222,24 +162,9 @@ void indiceYPaginas(Visor& v, const PaginasVisor& paginas, const Declaracion& d)
     s.write(20, 38, "->");
     v.MPANTALLA = s.save(2, 0, 24, Screen::Cols - 1);
 
-    for (;;) {
-        const std::string pagina = preguntaPagina(v);
-        if (pagina.starts_with("-")) return;
-        if (pagina.starts_with("+")) {
-            v.salida.MODOSALIDA = v.salida.enPantalla() ? modo::Impresora : modo::Pantalla;
-            continue;
-        }
-        if (pagina != "00" && !paginaConDatos(c, pagina)) {
-            avisoTecla(q, cp("¡ PAGINA SIN DATOS !. Pulse una tecla ..."));
-            continue;
-        }
-        if (!v.salida.enPantalla() && !impresoraPreparada(q)) {
-            v.salida.MODOSALIDA = modo::Pantalla;
-            continue;
-        }
-        corridaVisor(v, paginas, pagina);
-        s.restore(v.MPANTALLA);
-    }
+    preguntaYCorridas(
+        v, kPreguntaRenta, [&c](std::string_view pagina) { return paginaConDatos(c, pagina); },
+        [&](std::string_view respuesta) { corridaVisor(v, paginas, respuesta); });
 }
 
 }  // namespace

@@ -16,63 +16,39 @@
 //   ENTRAVIS(q, paginas);
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/screen.h"
 #include "calc/liqui.h"
 #include "kit/context.h"
-#include "kit/salida.h"
+#include "kit/paginado.h"
 #include "entry/cargas.h"
 
 namespace qdx {
 
 struct Visor;
-using RutinaPagina = std::function<void(Visor&)>;
-
 // Page routines by name (VISURO1 ... VISURO20, VISUROL1 ... VISUROL3).
-class PaginasVisor {
-public:
-    void registra(const std::string& nombre, RutinaPagina rutina) { rutinas_[nombre] = std::move(rutina); }
-    // Null when no routine of that name is registered.
-    const RutinaPagina* busca(const std::string& nombre) const;
-
-private:
-    std::map<std::string, RutinaPagina> rutinas_;
-};
+using PaginasVisor = TablaPaginas<Visor>;
+using RutinaPagina = PaginasVisor::Rutina;
 
 // The operation's variables, seen by every page routine.
-struct Visor {
-    explicit Visor(Qdx& q) : q(q), salida(q) {}
+struct Visor : VisorPaginado {
+    explicit Visor(Qdx& q) : VisorPaginado(q) {}
 
-    Qdx& q;
-    Salida salida;        // template cursor of the page being written
     CalcContext calculo;  // the return shown, as calculated for the index
     Ranuras ranuras;      // slot arrays of the section loaders
 
-    std::string MMENUVAL;    // MMENUDECLA without its leading "0"
-    std::string MMENUVIS;    // declarant digits of the return shown
-    std::string MDECLAR;     // "0" the joint return, else the declarant's digit
-    std::string MNOMBREVIS;  // heading of printed pages
+    std::string MMENUVAL;  // MMENUDECLA without its leading "0"
+    std::string MMENUVIS;  // declarant digits of the return shown
+    std::string MDECLAR;   // "0" the joint return, else the declarant's digit
     std::string MCLASE = "RO";
-    std::string MPAGINA = "  ";  // page code typed
-    std::string MMENU;           // accepted page codes
-    int MPAGCOMP = 1;        // sheets of the page being shown
-    int MPAGACTU = 1;        // sheet being shown
-    bool MCORTAR = false;    // the user ended the view with End
-    Screen::Saved MPANTALLA;     // rows 2-24 with the index
+    int MPAGCOMP = 1;  // sheets of the page being shown
+    int MPAGACTU = 1;  // sheet being shown
 
     // The calculation of the return shown, which every page reads: the one
     // place the pages take the liquidation arrays from.
     const CalcContext& calc() const { return calculo; }
-
-    // The screen break a page makes after a block: on screen the rows
-    // below the last written are cleared and a key is awaited; End ends
-    // the view (MCORTAR) and true is answered.  Nothing on the printer.
-    bool corta();
 };
 
 // Page codes of the prompt, in printing order, without the summary.

@@ -191,7 +191,6 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
 
     // 2. Each digit's items, with half of the couple's common items for
     // the declarant and the spouse.
-    const bool comunes = !p.fam().MMENUDECLA.empty() && p.fam().MMENUDECLA[0] == '0';
     long miembro = 0;
     for (const char d : digits) {
         if (d < '1' || d > '8') continue;
@@ -205,7 +204,7 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
         const int comunidad = comunidadDeclaracion(t, p.fam().MREGISLIS, p.fam().numero(), std::string_view(&d, 1));
         p.MCATALAN = comunidad >= 1 && comunidad <= 17 ? comunidad : 0;
         p.discapacidad = comunidad == 10 && (discapacidad == '1' || discapacidad == '2' || discapacidad == '3');
-        if (comunes && (digito == 1 || digito == 2)) sumaDeclarante(p, t, 0, kMedio());
+        if (cuentaBienesComunes(p.fam().MMENUDECLA, digito)) sumaDeclarante(p, t, 0, kMedio());
         sumaDeclarante(p, t, digito, Num(1));
     }
     t.situaLista(miembro);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "registros/renta14.h"
+#include "registros/texto.h"
 #include "families/declaran.h"
 #include "families/lista14.h"
 #include "kit/areas.h"
@@ -192,6 +193,10 @@ std::vector<ColumnaRejilla> columnasClase(std::string_view clave) {
             col.campo = k.subcampo - 1;
             col.ancho = sub.ancho;
             col.numero = sub.tipo == TipoSubcampo::Importe;
+            // An amount is kept in the text in whole units: one that would
+            // not read back as typed, or not show in the grid, is refused.
+            if (col.numero)
+                col.cabe = [ancho = sub.ancho](const Num& v) { return importeEnTextoCabe(v, ancho, kMascaraImporte); };
             col.permitidos = std::string(k.permitidos);
             col.ayuda = cp(k.ayuda);
             out.push_back(std::move(col));
@@ -207,6 +212,7 @@ void F_BUSCAPAT(Qdx& q, EntradaPatrimonio& op) {
     const Disposicion& d = disposicionDe(op);
     Rejilla& r = op.rejilla;
     r.columnas = columnasClase(op.MCLAVE);
+    r.valorNegativo = op.MCLAVE == "DE";
     r.alEntrar = [&op](Qdx& k, const FilaRejilla& f) { notaRenta(k, op, f); };
     r.filas.clear();
     op.registros.clear();
@@ -335,6 +341,8 @@ bool F_PATRIDC(Qdx& q, EntradaPatrimonio& op) {
 
     const bool renta = rentaEditable(d) && digito != '0';
     const bool edita = q.MPASA == "-";
+    // The confirmation that led here ("+" to revise) leaves the message row.
+    if (edita) limpiaMensaje(q);
     for (std::size_t i = 0; i < kCamposDc.size(); ++i) {
         const CampoDeclaracion& c = kCamposDc[i];
         Num& v = d.valores[i];

@@ -40,7 +40,7 @@ void pagina(Qdx& q, FicheroFormulario& f, const DeclaracionPatrimonio& d,
         if (escritor != escritores.end()) escritor->second(q, hoja);
         q.db.select(kAreaLista);
         if (f.MCOL - inicio != longitud)
-            throw std::logic_error("pagina " + trim(codigo) + ": " + std::to_string(f.MCOL - inicio) +
+            throw PaginaMalFormada("pagina " + trim(codigo) + ": " + std::to_string(f.MCOL - inicio) +
                                    " caracteres en lugar de " + std::to_string(longitud));
         f.escribe("</T" + std::string(kModelo) + etiqueta + ">\r\n");
         ++hoja.MPAGACTU;
@@ -64,9 +64,11 @@ int longitudPaginaPatrimonio(std::string_view p) {
     return n >= 1 && n <= 10 ? kLongitudes[n - 1] : -1;
 }
 
-std::string discoPatrimonio(const DeclaracionPatrimonio& d) {
-    return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, d.MNUMERO, d.MDECLAR, kExtension);
+std::string discoPatrimonio(int familia, int digito) {
+    return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, familia, digito, kExtension);
 }
+
+std::string discoPatrimonio(const DeclaracionPatrimonio& d) { return discoPatrimonio(d.MNUMERO, d.MDECLAR); }
 
 std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* paginaEnCurso) {
     FicheroFormulario f;
@@ -89,75 +91,44 @@ void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d) {
 
 namespace {
 
-// Puts the run's queued files in place and lists each; false, with the
-// message of row 23 in `error`, when one cannot be.
-bool colocaPendientes(Qdx& q, CorridaPatrimonio& c, std::string& error) {
-    if (c.pendientes.pendientes() == 0 || !c.lista) return true;
-    const bool ok = c.pendientes.colocaEn(*c.lista, c.escritos, error);
-    q.db.select(kAreaLista);
-    return ok;
+const TipoCorrida& tipoCorrida() {
+    static const TipoCorrida tipo{std::string(kModelo), std::string(kExtension), "INTERPAT", 11,
+                                  std::string(kCarpetaAgencia), "", ""};
+    return tipo;
 }
 
 }  // namespace
 
 void terminaCorridaPatrimonio(Qdx& q, CorridaPatrimonio& c) {
     std::string error;
-    if (!colocaPendientes(q, c, error)) avisoTecla(q, error);
-    c.lista.reset();
+    if (!c.termina(tipoCorrida(), error)) avisoTecla(q, error);
     q.db.select(kAreaLista);
 }
 
 bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error) {
-    Screen& s = q.con.screen;
     error.clear();
-
-    if (!c.lista) {
+    if (c.detenida) return false;
+    d.M_DISCO = discoPatrimonio(d);
+    auto contenido = [&](std::string& bytes, std::string& rechazo) {
+        q.db.select(kAreaLista);
+        limpiaMensaje(q);
+        q.con.screen.write(23, 4, "PREPARANDO -> " + d.M_DISCO);
+        const std::string quien = cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ");
+        std::string paginaEnCurso;
         try {
-            c.lista = std::make_unique<ListaFicheros>(q.db, "INTERPAT", kAreaListas);
-        } catch (const DbfError& e) {
-            q.db.select(kAreaLista);
-            error = cp("¡ NO SE PUEDE ABRIR INTERPAT") + (e.code() == DbfErrc::InUse ? " (EN USO)" : "") +
-                    cp(" ! Pulse una tecla");
+            bytes = ficheroPatrimonio(q, d, &paginaEnCurso);
+        } catch (const CampoNoCabe& e) {
+            rechazo = quien + paginaEnCurso + " CAMPO NO CABE EN " + std::to_string(e.ancho) + " ! Pulse una tecla";
+            return false;
+        } catch (const PaginaMalFormada&) {
+            rechazo = quien + paginaEnCurso + " MAL FORMADA ! Pulse una tecla";
             return false;
         }
-        if (c.MCANTIDEC == 0 && c.M_COPIA == "+") {
-            // Only names of the form "714nnn_d.PAT", and only in \AEAT\714\.
-            c.lista->borraFicheros(q.rutas, 11, kCarpetaAgencia, kModelo, kExtension);
-            c.lista->vacia();
-        }
-    }
-    q.db.select(kAreaLista);
-    limpiaMensaje(q);
-    d.M_DISCO = discoPatrimonio(d);
-    s.write(23, 4, "PREPARANDO -> " + d.M_DISCO);
-
-    // A member that gets no file puts the files queued before it in place
-    // first, as it stops the run; a file that cannot be put in place is
-    // what the user is told of then.
-    auto sinFichero = [&](std::string mensaje) {
-        q.db.select(kAreaLista);
-        if (colocaPendientes(q, c, error)) error = std::move(mensaje);
-        return false;
+        return true;
     };
-    std::string paginaEnCurso;
-    std::string bytes;
-    try {
-        bytes = ficheroPatrimonio(q, d, &paginaEnCurso);
-    } catch (const CampoNoCabe& e) {
-        return sinFichero(cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") +
-                          paginaEnCurso + " CAMPO NO CABE EN " + std::to_string(e.ancho) + " ! Pulse una tecla");
-    } catch (const std::logic_error&) {
-        return sinFichero(cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ") +
-                          paginaEnCurso + " MAL FORMADA ! Pulse una tecla");
-    }
-    std::string motivo;
-    if (!c.pendientes.anade(q.rutas, d.M_DISCO, bytes, d.M_DISCO, motivo))
-        return sinFichero(cp("¡ NO SE PUEDE CREAR ") + d.M_DISCO + " ! Pulse una tecla");
-    const bool ultima = c.MCANTIDEC >= c.MCANTIDAD - 1;
-    if ((ultima || c.pendientes.lleno()) && !colocaPendientes(q, c, error)) return false;
-    if (ultima) c.lista.reset();
+    const bool ok = c.escribe(q.db, q.rutas, tipoCorrida(), d.M_DISCO, d.M_DISCO, contenido, error);
     q.db.select(kAreaLista);
-    return true;
+    return ok;
 }
 
 }  // namespace qdx

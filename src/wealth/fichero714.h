@@ -19,6 +19,8 @@
 //   calculaDeclaracion(q, d);
 //   std::string error;
 //   if (!F_FICHEPAT(q, c, d, error)) avisoTecla(q, error);
+//   terminaCorridaPatrimonio(q, c);
+//   // ... the marking question ...
 //   // c.lista goes with c: INTERPAT is closed however the operation ends
 #pragma once
 
@@ -26,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -36,19 +39,15 @@
 
 namespace qdx {
 
-// The variables of a run of form-714 files: calls with MCANTIDEC from 0 to
-// MCANTIDAD - 1.  The list table is opened at the first call and closed
-// after the last one, or when the run is dropped (the operation ends),
-// whichever comes first.
-struct CorridaPatrimonio {
-    int MCANTIDAD = 0;           // files of the run
-    int MCANTIDEC = 0;           // files already written (the caller raises it)
-    std::string M_COPIA = " ";   // "+": erase the files the previous run listed
-    std::unique_ptr<ListaFicheros> lista;
-    // Files written and waiting to be put in place with their group; a run
-    // dropped half way removes them.
-    FormulariosPendientes pendientes;
-    int escritos = 0;            // files put in place and listed
+// A run of form-714 files (see CorridaFormularios): calls with MCANTIDEC
+// from 0 to MCANTIDAD - 1, listed in INTERPAT.
+struct CorridaPatrimonio : CorridaFormularios {};
+
+// A sheet body whose length is not its page's: a fault of a page writer,
+// found before the file reaches the agency's program.
+class PaginaMalFormada : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // One member's wealth return as the writers read it.
@@ -96,11 +95,13 @@ std::string etiquetaPaginaPatrimonio(std::string_view pagina);
 int longitudPaginaPatrimonio(std::string_view pagina);
 
 // "\AEAT\714\714NNN_d.PAT".
+std::string discoPatrimonio(int familia, int digito);
 std::string discoPatrimonio(const DeclaracionPatrimonio& d);
 
 // Every item of the member by stored class, in the form's order: for
 // members 1 and 2 the couple's common items (member 0) at half value first,
-// then the member's own; read in one walk per declarant.  Every class has
+// when the calculation counts them (cuentaBienesComunes, the family of
+// d.pat), then the member's own; read in one walk per declarant.  Every class has
 // its entry, empty when it has no items.  With `partirA` class A is split:
 // "A1" is the main homes ("H" at TEXTO position 2), "A " every other class
 // A item; else "A " holds all its items, as they come.
@@ -108,7 +109,7 @@ using BienesPorClase = std::map<std::string, std::vector<BienPatrimonio>, std::l
 BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool partirA);
 
 // The whole file in memory (no list, no disk).  Throws CampoNoCabe for a
-// number that does not fit its field and std::logic_error for a sheet body
+// number that does not fit its field and PaginaMalFormada for a sheet body
 // of the wrong length (the page's code in `pagina`).
 std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* pagina = nullptr);
 
@@ -117,16 +118,18 @@ std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::strin
 void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d);
 
 // F_FICHEPAT: writes the member's file; true when written.  Written files
-// are put in place and listed in groups (see FormulariosPendientes): at the
+// are put in place and listed in groups (see CorridaFormularios): at the
 // run's last file, when a group is full, before a member that gets no file,
 // and at terminaCorridaPatrimonio.  False, with the message for row 23
-// (CP850) in `error`, when it could not be written: the list table held
-// elsewhere, a field that does not fit, or a file not created or not put in
-// place (no \AEAT\714\ on the drive).  Nothing is listed for it then.
+// (CP850) in `error`, when it could not be written: a field that does not
+// fit or a malformed page, and the run goes on with the next member; or the
+// list table held elsewhere, a file not created or not put in place (no
+// \AEAT\714\ on the drive), and the run stops (`detenida`): every later
+// call answers false at once.  Nothing is listed for it then.
 bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::string& error);
 
 // Ends a run, however it ended: files still queued go in place (one that
-// cannot is told on row 23) and the list table is closed.
+// cannot is told on row 23).  The list stays held until the run goes.
 void terminaCorridaPatrimonio(Qdx& q, CorridaPatrimonio& c);
 
 }  // namespace qdx

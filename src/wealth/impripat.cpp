@@ -1,5 +1,6 @@
 #include "wealth/impripat.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "kit/semaforo.h"
 #include "kit/windows.h"
 #include "platform/cp850.h"
+#include "platform/dospath.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -85,7 +87,7 @@ std::vector<MiembroDirecto> miembrosActuales(Qdx& q, std::string_view digitos) {
 
 }  // namespace
 
-bool IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const DeclaracionLote& dl) {
+Escritura IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const DeclaracionLote& dl) {
     WorkArea& l = q.db.select(kAreaLista);
     l.go(f.registro);
     haceActual(q, f.numero, f.registro, f.digitos, l.getC("DECLAEXT"));
@@ -104,8 +106,9 @@ bool IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const Declarac
     std::string error;
     const bool ok = F_FICHEPAT(q, c, d, error);
     q.db.select(kAreaLista);
-    if (!ok) avisoTecla(q, error);
-    return ok;
+    if (ok) return Escritura::Escrita;
+    avisoTecla(q, error);
+    return c.detenida ? Escritura::Detenida : Escritura::SinFichero;
 }
 
 Lote lotePatrimonios(CorridaPatrimonio& corrida) {
@@ -121,6 +124,8 @@ Lote lotePatrimonios(CorridaPatrimonio& corrida) {
     lote.rango.textoInicial = "DESDE EL NUMERO INICIAL";
     lote.rango.textoFinal = "HASTA EL NUMERO FINAL";
     lote.mensajeNoHay = cp("¡ NO HAY PATRIMONIOS ENTRE LOS LIMITES ! ");
+    // Every return of the range filed: nothing to ask a quantity for.
+    lote.noHaySinPendientes = true;
     lote.filaBorrar = 17;
     lote.familiaElegible = [](const WorkArea& l) {
         const char e = primero(l, "PATIMPRES");
@@ -134,14 +139,14 @@ Lote lotePatrimonios(CorridaPatrimonio& corrida) {
         corrida.M_COPIA = e.M_COPIA;
         return IMPPACON(q, corrida, f, d);
     };
-    // INTERPAT is closed however the pass ended.
     lote.finEscritura = [&corrida](Qdx& q, EstadoLote&) {
         // A run that ends before its counted last file puts its queued
-        // files in place here; one left by an error is dropped.
+        // files in place here; one left by an error is dropped.  The list
+        // stays held until the run goes, after the marking pass.
         if (std::uncaught_exceptions() == 0) terminaCorridaPatrimonio(q, corrida);
-        corrida.lista.reset();
         q.db.select(kAreaLista);
     };
+    lote.fichero = [](const FamiliaLote& f, const DeclaracionLote& d) { return discoPatrimonio(f.numero, d.digito); };
     lote.marcaDeclaracion = [](Qdx& q, WorkArea& l, bool impresa) {
         l.replace("PATIMPRES", estadoMarcado(q, impresa));
     };
@@ -172,7 +177,8 @@ void IMPDIRPA(Qdx& q) {
     std::string digitos = trim(q.familia.MMENUDECLA);
     if (!digitos.empty() && digitos[0] == '0') digitos.erase(0, 1);
 
-    s.clear(5, 1, 22, 78);
+    // The body of the frame only: row 22 is the top line of the message band.
+    s.clear(5, 1, 21, 78);
     F_CENTRA(q, 3, 1, 78, " 1.8.1.- PREPARACION FICHEROS INTERNET DE PATRIMONIO ");
     s.write(5, 6, "DECLARANTE");
     s.write(5, 47, "OBLIGACION     IMPRESION");
@@ -208,10 +214,14 @@ void IMPDIRPA(Qdx& q) {
     limpiaMensaje(q);
     s.write(23, 4, "CALCULANDO . . .");
 
+    // The run's list is held from its first file to the end of the marking
+    // question (it goes with `corrida`), so that no other station's run
+    // erases these files before they are marked.
+    CorridaPatrimonio corrida;
+    std::vector<int> rechazados;  // members that got no file
     if (preparar) {
         // Every member gets a file, whatever its status; the list is kept
-        // (never erased here) and closed when the family is done.
-        CorridaPatrimonio corrida;
+        // (never erased here).
         corrida.MCANTIDAD = static_cast<int>(miembros.size());
         for (const MiembroDirecto& m : miembros) {
             DeclaracionPatrimonio d;
@@ -226,17 +236,30 @@ void IMPDIRPA(Qdx& q) {
             if (!F_FICHEPAT(q, corrida, d, error)) {
                 q.db.select(kAreaLista);
                 avisoTecla(q, error);
-                return;
+                // A run that cannot go on asks no marking question; a
+                // member refused alone is left unmarked.
+                if (corrida.detenida) return;
+                rechazados.push_back(m.digito);
+                continue;
             }
             ++corrida.MCANTIDEC;
             limpiaMensaje(q);
             s.write(23, 4, "PREPARANDO PATRIMONIO INTERNET EN \\AEAT\\714\\ ...");
         }
         terminaCorridaPatrimonio(q, corrida);
+        // No file written: nothing was processed, nothing to mark.
+        if (corrida.escritos == 0) return;
     }
 
+    // A member is marked filed only while its file is there.
     const bool impresa = preguntaMarcar(q, "¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?", 53);
+    std::vector<std::string> sinFichero;
     for (const MiembroDirecto& m : miembros) {
+        const bool rechazado = std::find(rechazados.begin(), rechazados.end(), m.digito) != rechazados.end();
+        if (rechazado || (impresa && preparar && !dosFileExists(q.rutas, discoPatrimonio(numero, m.digito)))) {
+            sinFichero.push_back(nombreDeclaracion(numero, m.digito));
+            continue;
+        }
         WorkArea& a = q.db.select(kAreaLista);
         a.go(m.registro);
         RECLOCK(q.db, q.con.keyboard, 0);
@@ -244,6 +267,7 @@ void IMPDIRPA(Qdx& q) {
         a.unlock();
     }
     q.db.select(kAreaLista);
+    if (!sinFichero.empty()) listaSinFichero(q, sinFichero);
 }
 
 }  // namespace qdx

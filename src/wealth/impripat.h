@@ -15,9 +15,10 @@
 namespace qdx {
 
 // IMPPACON: one member's return of the batch: the family made current,
-// the wealth tax calculated and the file written.  False (the user told
-// why) when the file could not be written.
-bool IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const DeclaracionLote& dl);
+// the wealth tax calculated and the file written.  When the file was not
+// written the user has been told why, and the answer says whether the run
+// goes on.
+Escritura IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const DeclaracionLote& dl);
 
 // The batch's rules for families/lote.h: semaphore 13, mark "P" in
 // character 2 of CARACTER, member returns only.

@@ -261,7 +261,7 @@ void numeroVia(FicheroFormulario& f, std::string_view numervia) {
     }
     // Fixed codes go as they stand (the text filter would blank the "/").
     f.escribe(tipo);
-    F_IMPR(f, 0, 0, numero, 5);
+    f.escribe(campoCodigo(numero, 5));
     // The qualifier by the second-to-last character.
     std::string calif;
     if (n.size() >= 2) {
@@ -468,7 +468,8 @@ BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool pa
             return true;
         });
     };
-    if (d.MDECLAR == 1 || d.MDECLAR == 2) recorre(0, Num::ratio(1, 2));
+    // The common items only where the calculation counted them.
+    if (cuentaBienesComunes(d.pat.fam().MMENUDECLA, d.MDECLAR)) recorre(0, Num::ratio(1, 2));
     recorre(d.MDECLAR, Num(1));
     return bienes;
 }

@@ -24,9 +24,13 @@ namespace qdx {
 namespace {
 
 constexpr std::string_view kTituloPantallaPat = " 1.6.- VISUALIZAR PATRIMONIO POR PANTALLA ";
-constexpr std::string_view kTituloImpresoraPat = " 1.6.- VISUALIZAR PATRIMONIO POR IMPRESORA ";
-constexpr std::string_view kRespuestasPantallaPat = "1 2 3 4 5 6 7 8 9 10";
 constexpr std::string_view kRespuestasImpresoraPat = "9 102 3 4 5 6 7 8 1 00";
+constexpr PreguntaVisor kPreguntaPatrimonio = {
+    kTituloPantallaPat,
+    " 1.6.- VISUALIZAR PATRIMONIO POR IMPRESORA ",
+    "1 2 3 4 5 6 7 8 9 10",
+    kRespuestasImpresoraPat,
+};
 constexpr std::string_view kFicheroVispatri = "VISPATRI.TXT";
 constexpr std::string_view kMascaraPat = "99,999,999.99";
 constexpr std::string_view kMascaraPatAncha = "999999,999.99";
@@ -79,47 +83,13 @@ std::string importeVispa(const Num& valor) {
 
 // ---- Output ----------------------------------------------------------------------
 
-bool VisorPatrimonio::pantalla() const { return salida.enPantalla(); }
-bool VisorPatrimonio::puerto() const { return salida.enPuerto(); }
-bool VisorPatrimonio::fichero() const { return salida.enFichero(); }
-
-bool VisorPatrimonio::corta() {
-    if (!pantalla()) return false;
-    if (F_CORTAR(salida) == "SI") MCORTAR = true;
-    return MCORTAR;
-}
-
-void VisorPatrimonio::vaciaFila() {
-    if (filaPendiente < 0) return;
-    q.salida.write(filaPendiente, 1, trimRight(lineaPendiente));
-    filaPendiente = -1;
-    lineaPendiente.clear();
-}
-
-void VisorPatrimonio::escribe(int fila, int columna, std::string_view texto) {
-    if (!fichero()) {
-        q.salida.write(fila, columna, texto);
-        return;
-    }
-    // The file cannot go back on a row: the row is composed whole (values
-    // laid over the template line where they stand, as on the screen) and
-    // written once the output moves on.
-    if (fila != filaPendiente) {
-        vaciaFila();
-        filaPendiente = fila;
-    }
-    const std::size_t desde = static_cast<std::size_t>(std::max(columna, 1) - 1);
-    if (lineaPendiente.size() < desde + texto.size()) lineaPendiente.resize(desde + texto.size(), ' ');
-    lineaPendiente.replace(desde, texto.size(), texto);
-}
-
 namespace {
 
 void plantillaPat(VisorPatrimonio& v, int skip) {
     const std::string linea = v.salida.avanza(skip);
-    if (v.pantalla()) v.escribe(v.salida.MLIN, 1, padRight(linea, kAnchoLineaTexto));
-    else if (v.fichero()) v.escribe(v.salida.MLIN, 1, F_ALFAMIN(linea));
-    else v.escribe(v.salida.MLIN, 1, trimRight(linea));
+    if (v.pantalla()) v.salida.escribe(v.salida.MLIN, 1, padRight(linea, kAnchoLineaTexto));
+    else if (v.fichero()) v.salida.escribe(v.salida.MLIN, 1, F_ALFAMIN(linea));
+    else v.salida.escribe(v.salida.MLIN, 1, trimRight(linea));
 }
 
 }  // namespace
@@ -127,14 +97,14 @@ void plantillaPat(VisorPatrimonio& v, int skip) {
 bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, const Num& valor) {
     v.salida.MLIN += lineas;
     if (skip > 0) plantillaPat(v, skip);
-    if (!valor.isZero()) v.escribe(v.salida.MLIN, columna, importeVispa(valor));
+    if (!valor.isZero()) v.salida.escribe(v.salida.MLIN, columna, importeVispa(valor));
     return true;
 }
 
 bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, std::string_view valor) {
     v.salida.MLIN += lineas;
     if (skip > 0) plantillaPat(v, skip);
-    if (!isBlank(valor)) v.escribe(v.salida.MLIN, columna, v.fichero() ? F_ALFAMIN(valor) : std::string(valor));
+    if (!isBlank(valor)) v.salida.escribe(v.salida.MLIN, columna, v.fichero() ? F_ALFAMIN(valor) : std::string(valor));
     return true;
 }
 
@@ -161,7 +131,7 @@ private:
 void lineaSinPlantilla(VisorPatrimonio& v) {
     v.salida.avanza(1);
     ++v.salida.MLIN;
-    if (v.pantalla()) v.escribe(v.salida.MLIN, 1, std::string(kAnchoLineaTexto, ' '));
+    if (v.pantalla()) v.salida.escribe(v.salida.MLIN, 1, std::string(kAnchoLineaTexto, ' '));
 }
 
 // The heading of a printed page, or of its continuation on a new sheet.
@@ -297,7 +267,7 @@ void VISPA10(VisorPatrimonio& v) {
     if (v.pantalla()) {
         // The quota after the limit again at the top of the next screen.
         ++v.salida.MLIN;
-        v.escribe(v.salida.MLIN, 1, padRight(v.salida.avanza(0), kAnchoLineaTexto));
+        v.salida.escribe(v.salida.MLIN, 1, padRight(v.salida.avanza(0), kAnchoLineaTexto));
         F_VISPA(v, 0, 0, 65, p.MCUOEFE);
     }
     F_VISPA(v, 1, 1, 0, 0);
@@ -342,9 +312,9 @@ void lineaBien(VisorPatrimonio& v, int fila, const BienPatrimonio& b) {
             // The use: dwelling, main home or premises, else "other".
             t = t == "H" || t == "V" || t == "L" ? t : std::string("O");
         }
-        if (!isBlank(t)) v.escribe(fila, c.columna, v.fichero() ? F_ALFAMIN(t) : t);
+        if (!isBlank(t)) v.salida.escribe(fila, c.columna, v.fichero() ? F_ALFAMIN(t) : t);
     }
-    if (!b.valor.isZero()) v.escribe(fila, 65, importeVispa(b.valor));
+    if (!b.valor.isZero()) v.salida.escribe(fila, 65, importeVispa(b.valor));
 }
 
 // The class form of the screen with the class's title, heading, code and
@@ -387,11 +357,6 @@ const std::vector<BienPatrimonio>& bienesVisor(VisorPatrimonio& v, std::string_v
     return it == v.bienes.end() ? kNinguno : it->second;
 }
 
-bool esperaTecla(VisorPatrimonio& v) {
-    if (v.q.con.keyboard.wait() == key::End) v.MCORTAR = true;
-    return v.MCORTAR;
-}
-
 }  // namespace
 
 void LISTAVAR(VisorPatrimonio& v) {
@@ -404,13 +369,13 @@ void LISTAVAR(VisorPatrimonio& v) {
             if (i % kFilasClase == 0) {
                 if (i > 0) {
                     s.write(19, 4, "Continua esta clave ...");
-                    if (esperaTecla(v)) return;
+                    if (v.esperaTecla()) return;
                 }
                 formaClase(v);
             }
             if (i < bienes.size()) lineaBien(v, kPrimeraFilaClase + static_cast<int>(i % kFilasClase), bienes[i]);
         }
-        esperaTecla(v);
+        v.esperaTecla();
         return;
     }
     tituloClaseImpreso(v, 2);
@@ -437,7 +402,7 @@ void totalPagina(VisorPatrimonio& v, int columna, std::string_view texto, const 
         s.clear(21, 1, 21, 78);
         s.write(21, columna + 1, texto);
         s.write(21, 65, formatMask(importe, kMascaraPat));
-        esperaTecla(v);
+        v.esperaTecla();
         s.clear(21, 1, 21, 78);
         return;
     }
@@ -456,7 +421,7 @@ void paginaBienesVisor(VisorPatrimonio& v, int pagina) {
             v.MTOTAL = c.clave == "A " ? p.A_LIQUIPAT[1] + p.MSUMVIVEXE : p.A_LIQUIPAT[c.celda];
             v.MCABECERA = cabeceraClase(c.clave);
             LISTAVAR(v);
-            if (v.MCORTAR) return;
+            if (v.cortado()) return;
             if (c.clave == "A ") {
                 if (v.pantalla()) {
                     v.q.con.screen.clear(21, 1, 21, 78);
@@ -473,13 +438,13 @@ void paginaBienesVisor(VisorPatrimonio& v, int pagina) {
         // The business assets' total after C1 and C2, when either has items.
         if (c.clave == "C2" && (p.A_CLAVE[3] != 0 || p.A_CLAVE[4] != 0)) {
             totalPagina(v, 25, "TOTAL BIENES Y DERECHOS AFECTOS . .[03]", p.A_LIQUIPAT[3] + p.A_LIQUIPAT[4]);
-            if (v.MCORTAR) return;
+            if (v.cortado()) return;
         }
         // The total of goods and rights after the last class of goods.
         if (c.clave == "O ") {
             if (v.pantalla() && p.A_CLAVE[c.celda] == 0) v.q.con.screen.clear(5, 1, 21, 78);
             totalPagina(v, 33, "TOTAL BIENES Y DERECHOS . .[23]", p.MTOTBIE);
-            if (v.MCORTAR) return;
+            if (v.cortado()) return;
         }
     }
 }
@@ -509,12 +474,20 @@ std::string rutinaPagina(std::string_view pagina) {
 
 }  // namespace
 
-const std::map<std::string, PaginaPatrimonio, std::less<>>& paginasVisorPatrimonio() {
-    static const std::map<std::string, PaginaPatrimonio, std::less<>> kPaginas = {
-        {"VISPA2", VISPABienes<2>}, {"VISPA3", VISPABienes<3>}, {"VISPA4", VISPABienes<4>},
-        {"VISPA5", VISPABienes<5>}, {"VISPA6", VISPABienes<6>}, {"VISPA7", VISPABienes<7>},
-        {"VISPA8", VISPABienes<8>}, {"VISPA9", VISPA9},         {"VISPA10", VISPA10},
-    };
+const TablaPaginas<VisorPatrimonio>& paginasVisorPatrimonio() {
+    static const TablaPaginas<VisorPatrimonio> kPaginas = [] {
+        TablaPaginas<VisorPatrimonio> t;
+        t.registra("VISPA2", VISPABienes<2>);
+        t.registra("VISPA3", VISPABienes<3>);
+        t.registra("VISPA4", VISPABienes<4>);
+        t.registra("VISPA5", VISPABienes<5>);
+        t.registra("VISPA6", VISPABienes<6>);
+        t.registra("VISPA7", VISPABienes<7>);
+        t.registra("VISPA8", VISPABienes<8>);
+        t.registra("VISPA9", VISPA9);
+        t.registra("VISPA10", VISPA10);
+        return t;
+    }();
     return kPaginas;
 }
 
@@ -530,33 +503,17 @@ std::vector<std::string> paginasRespuesta(std::string_view respuesta) {
 
 bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
     Qdx& q = v.q;
-    Screen& s = q.con.screen;
     Salida& o = v.salida;
-    v.MCORTAR = false;
-    o.MCORTAR = 0;
     v.MPAGINA = std::string(respuesta);
     v.MMENSAJE = mensajeRespuesta(respuesta);
-    limpiaMensaje(q);
-    o.MLIN = 0;
     std::optional<CorridaSalida> corrida;
-    if (v.pantalla()) {
-        s.clear(3, 1, 3, 78);
-        s.write(23, 4, "VISUALIZANDO " + v.MMENSAJE + "  / [Fin] FINALIZA");
-        o.MLIN = 2;
-        v.MLINMAX = 10;
-    } else {
-        s.write(23, 4, "IMPRIMIENDO " + v.MMENSAJE);
-        corrida.emplace(o, kFicheroVispatri);
-        if (!corrida->abre()) {
-            avisoTecla(q, cp("¡ NO SE PUEDE ABRIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
-            return false;
-        }
-        v.corrida = &*corrida;
-    }
+    if (!abreCorrida(v, v.MMENSAJE, kFicheroVispatri, corrida)) return false;
+    if (v.pantalla()) v.MLINMAX = 10;
+    if (corrida) v.corrida = &*corrida;
 
     bool primera = true;
     for (const std::string& pagina : paginasRespuesta(respuesta)) {
-        if (v.MCORTAR) break;
+        if (v.cortado()) break;
         const bool datos = conDatos(v, pagina);
         if (corrida && datos) {
             // On the port every page but the liquidation, which follows the
@@ -567,13 +524,11 @@ bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
             primera = false;
         }
         if (datos) {
-            const auto& paginas = paginasVisorPatrimonio();
-            if (auto it = paginas.find(rutinaPagina(pagina)); it != paginas.end()) it->second(v);
+            if (const auto* rutina = paginasVisorPatrimonio().busca(rutinaPagina(pagina))) (*rutina)(v);
             o.terminaPlantilla();
         }
         if (!corrida) continue;
         if (pagina == "10" && respuesta == "00" && v.puerto()) {
-            v.vaciaFila();
             corrida->saltoPagina();
         } else if (datos) {
             F_VISPA(v, 0, 1, 1, std::string(kAnchoSeparador, '-'));
@@ -581,7 +536,6 @@ bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
         }
     }
     if (corrida) {
-        v.vaciaFila();
         v.corrida = nullptr;
         if (!corrida->cierraListado(true))
             avisoTecla(q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
@@ -604,37 +558,6 @@ void obligacionEstado(Qdx& q, const WorkArea& l, int fila) {
     Screen& s = q.con.screen;
     s.write(fila, 51, primeroPat(l, "PATOBLIG") == '+' ? "SI" : "NO");
     s.write(fila, 62, primeroPat(l, "PATIMPRES") == '+' ? "IMPRESA  " : "PENDIENTE");
-}
-
-// The page prompt's answer, read at row 23 column 19.
-std::string preguntaPaginaPat(VisorPatrimonio& v) {
-    Qdx& q = v.q;
-    Screen& s = q.con.screen;
-    const bool pantalla = v.pantalla();
-    s.write(3, 2, std::string(77, box::ShadeLight));
-    limpiaMensaje(q);
-    F_CENTRA(q, 3, 1, 78, pantalla ? kTituloPantallaPat : kTituloImpresoraPat);
-    std::string pista;
-    if (pantalla) {
-        v.MMENU = std::string(kRespuestasPantallaPat);
-        pista = "/ [+ ] Por Impresora";
-    } else {
-        v.MMENU = std::string(kRespuestasImpresoraPat);
-        pista = "/ [+ ] Por Pantalla / [00] Todas con \"->\"";
-    }
-    aviso(q);
-    bindKey(q, '+', F_SETMENU);
-    bindKey(q, '-', F_SETMENU);
-    v.MPAGINA = "  ";
-    s.write(23, 4, cp("¿ PAGINA ?    [  ]  [- ] Salir ") + pista);
-    {
-        Confirmacion sinConfirmar(q);
-        F_GET(q, 23, 19, v.MPAGINA, "!!", {}, [&v](Qdx& k) { return respuestaMenu(k, v.MPAGINA, v.MMENU); });
-        q.con.entry.read();
-    }
-    unbindKey(q, '+');
-    unbindKey(q, '-');
-    return v.MPAGINA;
 }
 
 // The page index and the page prompt of one member, until "-".
@@ -660,24 +583,9 @@ void indiceYPaginasPat(VisorPatrimonio& v) {
     limpiaMensaje(q);
     v.MPANTALLA = s.save(2, 0, 24, Screen::Cols - 1);
 
-    for (;;) {
-        const std::string pagina = preguntaPaginaPat(v);
-        if (pagina.starts_with("-")) return;
-        if (pagina.starts_with("+")) {
-            v.salida.MODOSALIDA = v.pantalla() ? std::string(modo::Impresora) : std::string(modo::Pantalla);
-            continue;
-        }
-        if (pagina != "00" && !conDatos(v, pagina)) {
-            avisoTecla(q, cp("¡ PAGINA SIN DATOS !. Pulse una tecla ..."));
-            continue;
-        }
-        if (!v.pantalla() && !impresoraPreparada(q)) {
-            v.salida.MODOSALIDA = std::string(modo::Pantalla);
-            continue;
-        }
-        corridaPatrimonio(v, pagina);
-        s.restore(v.MPANTALLA);
-    }
+    preguntaYCorridas(
+        v, kPreguntaPatrimonio, [&v](std::string_view pagina) { return conDatos(v, pagina); },
+        [&v](std::string_view respuesta) { corridaPatrimonio(v, respuesta); });
 }
 
 }  // namespace

@@ -12,35 +12,27 @@
 //   corridaPatrimonio(v, "9 ");                // pages 1, 9 and 10
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/num.h"
-#include "platform/screen.h"
 #include "kit/context.h"
+#include "kit/paginado.h"
 #include "kit/salida.h"
 #include "wealth/fichero714.h"
 
 namespace qdx {
 
 // The operation's variables, seen by every page routine.
-struct VisorPatrimonio {
-    explicit VisorPatrimonio(Qdx& q) : q(q), salida(q) {}
+struct VisorPatrimonio : VisorPaginado {
+    explicit VisorPatrimonio(Qdx& q) : VisorPaginado(q) {}
 
-    Qdx& q;
-    Salida salida;              // template cursor of the page being written
     DeclaracionPatrimonio d;    // the member's return, as calculated
     BienesPorClase bienes;      // items by class, read once
 
-    std::string MNOMBREVIS;     // "PATRIMONIO :   7/ 1.- DECLAR. NAME"
     std::string MMENSAJE;       // name of the run: "TODAS LAS PAGINAS", "PAGINA 3 " ...
-    std::string MPAGINA = "  "; // the answer of the page prompt
-    std::string MMENU;          // accepted answers
     int MLINMAX = 10;           // lines per screen, or per printed page
-    bool MCORTAR = false;       // the user ended the view with End
-    Screen::Saved MPANTALLA;    // rows 2-24 with the page index
     CorridaSalida* corrida = nullptr;  // the printer run while one is open
 
     // What LISTAVAR lists: the stored class, its total and its printed
@@ -48,24 +40,6 @@ struct VisorPatrimonio {
     std::string MTEXTO;
     Num MTOTAL;
     std::string MCABECERA;
-
-    // The text file is written left to right, one row at a time: the row
-    // being composed (template line and values laid over it) and its number.
-    int filaPendiente = -1;
-    std::string lineaPendiente;
-
-    // The screen break after a block (F_CORTAR): on the screen the rest of
-    // the work area cleared and a key awaited; End ends the view (MCORTAR)
-    // and true is answered.  Nothing on the printer.
-    bool corta();
-    // The text file's pending row written out.
-    void vaciaFila();
-    // Writes at row, column of the current output (the screen, the printer
-    // port, or the row being composed for the text file).
-    void escribe(int fila, int columna, std::string_view texto);
-    bool pantalla() const;
-    bool puerto() const;
-    bool fichero() const;
 };
 
 // F_VISPA: `lineas` added to the output line; with skip > 0 the template
@@ -95,8 +69,7 @@ void LISTAVAR(VisorPatrimonio& v);
 
 // The page routines by name: "VISPA2" ... "VISPA10" ("VISPA9" writes page 1
 // and, unless the answer is "1 ", page 9).
-using PaginaPatrimonio = void (*)(VisorPatrimonio&);
-const std::map<std::string, PaginaPatrimonio, std::less<>>& paginasVisorPatrimonio();
+const TablaPaginas<VisorPatrimonio>& paginasVisorPatrimonio();
 
 // The pages of an answer in their order: "00" the first nine answers of
 // the printer list ("9 ", "10", "2 " ... "8 "), "9 " pages "9 " and "10",

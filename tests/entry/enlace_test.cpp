@@ -200,6 +200,34 @@ TEST_F(EnlaceTest, AnnuityAmountOfTheWindowIsKeptInWholeUnits) {
     EXPECT_EQ(numero(e.MREGIS, "VALOR"), Num(20000));
 }
 
+// An annuity amount that would be kept as 100,000,000 (shown as asterisks)
+// is refused as it is typed: the decimal that rounds it up rings the bell.
+TEST_F(EnlaceTest, AnnuityAmountPastTheMaskIsRefused) {
+    resumen(p);
+    pasa(p, 0, teclas({"J", E, "RENTA VITALICIA", E, "V", E, "99999999.99", E, "20000", E, E}) + restoC1());
+    ASSERT_EQ(registrosVivos(), 1);
+    EXPECT_EQ(campo(e.MREGIS, "TEXTO").substr(40, 11), "V  99999999");
+    EXPECT_EQ(numero(e.MREGIS, "VALOR"), Num(20000));
+}
+
+// An account's value below 0 is refused and the cursor stays on it; a
+// debt's is taken.
+TEST_F(EnlaceTest, NegativeValueOnlyForADebt) {
+    resumen(p);
+    pasa(p, 0, teclas({"E", E, "BANCO", E, E, "-30000", E, "30000", E, E}) + restoC1());
+    ASSERT_EQ(registrosVivos(), 1);
+    EXPECT_EQ(campo(e.MREGIS, "CLAVE"), "D ");
+    EXPECT_EQ(numero(e.MREGIS, "VALOR"), Num(30000));
+}
+
+TEST_F(EnlaceTest, DebtMayBeBelowZero) {
+    resumen(p);
+    pasa(p, 0, teclas({"DE", "PRESTAMO", E, "-500", E, E}) + restoC1());
+    ASSERT_EQ(registrosVivos(), 1);
+    EXPECT_EQ(campo(e.MREGIS, "CLAVE"), "DE");
+    EXPECT_EQ(numero(e.MREGIS, "VALOR"), Num(-500));
+}
+
 TEST_F(EnlaceTest, ClassTableStaysUntilTheNextAnswer) {
     resumen(p);
     std::string tabla;

@@ -133,17 +133,21 @@ TEST_F(Directa, AClassCReturnLastIsSkippedAndTheBatchListsTheOthers) {
     ASSERT_TRUE(l.busquedaClave(Num(4)));
     qdxtest::campos(l, l.numeroRegistro() + 2, {{"TIPDECLAR", "C"}});
     elige(4);
-    // Bridge files; a key for the refusal of the class "C" return; filed.
-    EXPECT_EQ(ire("1B +"), 2);
+    // Bridge files; a key for the refusal of the class "C" return; filed;
+    // a key for the list of the returns left without a file.
+    EXPECT_EQ(ire("1B +x"), 2);
     EXPECT_EQ(veces("4/2.- ROMERO SAEZ LUZ : CLASE SIN IMPRESO !"), 1);
     EXPECT_TRUE(fs::exists(trabajo("100004_1.REN")));
     EXPECT_FALSE(fs::exists(trabajo("100004_2.REN")));
     EXPECT_EQ(lee("PAPELREN.BAT"), "if exist 100004_1.REN call hextravo 100 100004_1 N N E\r\n");
     EXPECT_EQ(q.mem.MMEMABANDO, "-");
-    EXPECT_TRUE(en23(filas23.size() - 1, "¿ MARCAR"));
+    EXPECT_TRUE(en23(filas23.size() - 2, "¿ MARCAR"));
+    EXPECT_TRUE(en23(filas23.size() - 1, "¡ QUEDAN SIN FICHERO Y SIN MARCAR !"));
+    EXPECT_EQ(fila(pantallas.size() - 1, 8).substr(13, 6), "004/2 ");
     EXPECT_EQ(fe.line(23).substr(4, 53), "GENERANDO FICHEROS PDF EN DIRECTORIO \\RENTA14\\PDF ...");
+    // Only the return with a file is marked filed.
     EXPECT_EQ(campo(4, 1, "RENIMPRES"), "+ ");
-    EXPECT_EQ(campo(4, 2, "RENIMPRES"), "+ ");
+    EXPECT_EQ(campo(4, 2, "RENIMPRES"), "  ");
 }
 
 TEST_F(Directa, OnlyUnwritableReturnsEndNoRunAndExportNoBatch) {
@@ -182,7 +186,7 @@ TEST_F(Directa, APendingBatchRefusesABridgeRunBeforeAnythingIsErased) {
     }
     elige(1);
     EXPECT_EQ(ire("1B -"), -1);
-    EXPECT_EQ(veces("PASO PDF PENDIENTE: PAPELREN.BAT SIN EJECUTAR"), 1);
+    EXPECT_EQ(veces("PASO PDF PENDIENTE: PAPELREN.BAT SIN EJECUTAR ! Salga y use el lanzador"), 1);
     EXPECT_EQ(lee("100003_1.REN"), "otra estacion");
     EXPECT_FALSE(fs::exists(trabajo("100001_1.REN")));
     EXPECT_EQ(campo(1, 1, "RENIMPRES"), "  ");  // no marking question either

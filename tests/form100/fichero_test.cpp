@@ -204,6 +204,7 @@ TEST_F(Marco, ClaseSSeEscribeComoOYClaseCSeRechaza) {
     DeclaracionRenta conjunta = declaracion(8, "0", "C");
     EXPECT_FALSE(F_FICHEREN(q, c, conjunta, {}, error));
     EXPECT_NE(error.find("CLASE SIN IMPRESO"), std::string::npos) << error;
+    EXPECT_TRUE(error.starts_with(cp("¡ "))) << error;
     EXPECT_FALSE(fs::exists(oficina.agencia() / "100008_0.REN"));
     // The refused declaration put the file queued before it in place.
     EXPECT_TRUE(fs::exists(oficina.agencia() / "100007_1.REN"));
@@ -227,6 +228,7 @@ TEST_F(Marco, BorrarLasAnterioresSoloBorraNombresDeFormulario) {
     EXPECT_TRUE(fs::exists(oficina.agencia() / "100009_2.PAT"));
     EXPECT_TRUE(fs::exists(oficina.dir() / "UNIDAD" / "DATOS" / "100009_1.REN"));
     EXPECT_TRUE(fs::exists(oficina.dir() / "LISTA14.DBF"));
+    c.lista.reset();
     EXPECT_EQ(lista("INTERREN"), std::vector<std::string>{"\\AEAT\\100\\100001_1.REN"});
 }
 
@@ -240,6 +242,10 @@ TEST_F(Marco, SinBorrarSeAnadeALaListaYSoloLaPrimeraBorra) {
     EXPECT_EQ(q.db.current, kAreaLista);
     c.M_COPIA = "+";  // only the first file of a run erases
     ASSERT_TRUE(escribe(c, declaracion(3, "2"))) << ultimoError;
+    // Held after the last file, until the run goes (after the caller's
+    // marking question).
+    EXPECT_TRUE(q.db.area(kAreaListas).used());
+    c.lista.reset();
     EXPECT_FALSE(q.db.area(kAreaListas).used());
     EXPECT_TRUE(fs::exists(oficina.agencia() / "100009_1.REN"));
     EXPECT_EQ(lista("INTERREN"), (std::vector<std::string>{"\\AEAT\\100\\100009_1.REN", "\\AEAT\\100\\100001_1.REN",
@@ -257,7 +263,10 @@ TEST_F(Marco, PuenteDeUnaDeclaracion) {
     ASSERT_TRUE(escribe(c, declaracion(12, "3"))) << ultimoError;
     EXPECT_FALSE(fs::exists(oficina.dir() / "100009_1.REN"));
     EXPECT_TRUE(fs::exists(oficina.dir() / "100012_3.REN"));
-    EXPECT_FALSE(q.db.area(kAreaListas).used());
+    // The batch is exported at the last file; the list is held until the
+    // run goes.
+    EXPECT_TRUE(q.db.area(kAreaListas).used());
+    c.lista.reset();
     const std::string linea = "if exist 100012_3.REN call hextravo 100 100012_3 N S C";
     EXPECT_EQ(linea.size(), 54u);
     EXPECT_TRUE(qdxtest::sameBytes(qdxtest::Oficina::lee(oficina.dir() / "PAPELREN.BAT"), linea + "\r\n"));
@@ -307,7 +316,7 @@ TEST_F(Marco, NumeroQueNoCabeNoDejaFicheroYNombraElCampo) {
     CorridaRenta c;
     c.MCANTIDAD = 1;
     EXPECT_FALSE(escribe(c, declaracion(1, "1"), w));
-    EXPECT_NE(ultimoError.find("001/1"), std::string::npos) << ultimoError;
+    EXPECT_TRUE(ultimoError.starts_with(cp("¡ 001/1"))) << ultimoError;
     EXPECT_NE(ultimoError.find("PAGINA 2 "), std::string::npos) << ultimoError;
     EXPECT_NE(ultimoError.find("7,40"), std::string::npos) << ultimoError;
     EXPECT_LE(ultimoError.size(), 75u) << ultimoError;

@@ -260,7 +260,9 @@ TEST_F(PaginasCeldas, PaymentDocumentCases) {
                               campo(b, 44, 2) + "|" + campo(b, 46, 13) + "|" + campo(b, 59, 1) + "|" +
                               campo(b, 60, 13) + "|" + (cuenta == std::string(34, ' ') ? "" : "A");
         EXPECT_EQ(s, c.esperado) << c.cuota << " " << c.fraccionar;
-        if (s.ends_with('A')) EXPECT_EQ(cuenta, "ES2100041800020012345678" + std::string(10, ' '));
+        if (s.ends_with('A')) {
+            EXPECT_EQ(cuenta, "ES2100041800020012345678" + std::string(10, ' '));
+        }
     }
 }
 
@@ -290,22 +292,42 @@ TEST_F(PaginasCeldas, CompensationFieldsOfPageFifteen) {
     EXPECT_EQ(campo(b, 30 * 13 + 1, 34), "ES2100041800020055555555" + std::string(10, ' '));
 }
 
-// Community 16: the dwelling's municipality code as entered; a code that
-// does not fit four digits is refused, the field named.
+// Tag 22: community 5's code at body position 323 is "1" in its own block
+// (field 16 above 0 and a reference) and "0" in the block written for a
+// return of community 6, never a blank.
+TEST_F(PaginasCeldas, CommunityFiveCodeIsADigitInEveryBlock) {
+    for (const auto& [comunidad, codigo] : {std::pair{5, "1"}, std::pair{6, "0"}}) {
+        const std::string b = hoja(familiaComunidad(comunidad), 1, 20, "20");
+        ASSERT_EQ(b.size(), 806u) << comunidad;
+        EXPECT_EQ(campo(b, 104 + 219, 1), codigo) << comunidad;
+    }
+}
+
+// Community 16: the dwelling's municipality code is a code, not an amount:
+// the number its five characters read, in four digits; a longer one keeps
+// its first four, and the file is written.
 TEST_F(PaginasCeldas, MunicipalityCodeOfCommunitySixteen) {
     const int f = familiaComunidad(16);
     const std::string b = hoja(f, 1, 20, "20");
     ASSERT_EQ(b.size(), 569u);
     EXPECT_EQ(campo(b, 185 + 185 + 117 + 27, 4), "2079");
-    WorkArea& r = q.db.area(kAreaRenta14);
-    for (r.goTop(); !r.eof(); r.skip())
-        if (r.getN("RENTANUM") == Num(f) && r.getC("APARTADO") == "DA") {
-            ASSERT_TRUE(r.bloqueoRegistro());
-            r.replace("TEXTO", qdxtest::texto({{1, "VIVIENDA RURAL"}, {31, "28079"}}));
-            r.unlock();
-        }
-    calc.A_PAGINA[20] = 1;
-    EXPECT_THROW(sinCalcular(f, 1), CampoNoCabe);
+    struct Caso {
+        const char* codigo;  // as typed at positions 31-35
+        const char* campo;
+    };
+    for (const Caso& c : {Caso{"28079", "2807"}, Caso{"26001", "2600"}, Caso{"00123", "0123"}, Caso{"7", "0007"},
+                          Caso{"ABCDE", "0000"}, Caso{"", "0000"}}) {
+        WorkArea& r = q.db.area(kAreaRenta14);
+        for (r.goTop(); !r.eof(); r.skip())
+            if (r.getN("RENTANUM") == Num(f) && r.getC("APARTADO") == "DA") {
+                ASSERT_TRUE(r.bloqueoRegistro());
+                r.replace("TEXTO", qdxtest::texto({{1, "VIVIENDA RURAL"}, {31, c.codigo}}));
+                r.unlock();
+            }
+        const std::string p = hoja(f, 1, 20, "20");
+        ASSERT_EQ(p.size(), 569u) << c.codigo;
+        EXPECT_EQ(campo(p, 185 + 185 + 117 + 27, 4), c.campo) << c.codigo;
+    }
 }
 
 // Page 1: the joint couple's common dwelling at 100 percent gives 50.00
@@ -326,6 +348,18 @@ TEST_F(PaginasCeldas, PageOneDwellingsAddressAndSignature) {
     EXPECT_EQ(campo(r2, 947 + 58, 2), "12");  // living with the declarant, one other taxpayer
     EXPECT_EQ(campo(r2, 947 + 3 * 60, 9), "01000004Y");
     EXPECT_EQ(campo(r2, 1195, 1), "2");
+}
+
+// A street number is a code: seven digits keep their first five, and the
+// file is written.
+TEST_F(PaginasCeldas, LongStreetNumberKeepsItsFirstDigits) {
+    WorkArea& l = q.db.area(kAreaLista);
+    l.orden(1);
+    ASSERT_TRUE(l.busquedaClave(Num(kConjunta)));
+    qdxtest::campos(l, l.numeroRegistro(), {{"NUMERVIA", "1234567"}});
+    const std::vector<Hoja> p1 = pagina(sinCalcular(kConjunta, 0), "1 ");
+    ASSERT_EQ(p1.size(), 2u);
+    EXPECT_EQ(campo(p1[0].cuerpo, 127, 8), "NUM12345");
 }
 
 // A child's own return: twelve empty person slots, four empty ascendants

@@ -1,17 +1,25 @@
 // Form files of a run put in place together: nothing under a final name
 // before the group is placed, everything after, each line handed over once
-// its file is there, and no temporaries left however the group ends.
+// its file is there, and no temporaries left however the group ends.  The
+// run of one model's files, for both models and both kinds of list: the
+// previous run's files erased, a refused file that leaves the run going, a
+// run that stops, a fault of the caller's that is not taken for a form's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "kit/formularios.h"
+#include "platform/dbf.h"
 #include "platform/dospath.h"
 #include "platform/fileio.h"
+#include "platform/text.h"
+#include "platform/workarea.h"
 #include "support/workdir.h"
 
 namespace {
@@ -103,6 +111,167 @@ TEST_F(Pendientes, AFileThatCannotBeWrittenIsNotQueued) {
     EXPECT_FALSE(p.anade(rutas, "NOHAY\\100001_1.REN", "D", "", error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(p.pendientes(), 0u);
+}
+
+// ---- The run of one model's files --------------------------------------
+
+// The kinds of run: each model's Internet list, and the bridge list.
+struct Tipo {
+    const char* nombre;
+    TipoCorrida tipo;
+};
+void PrintTo(const Tipo& t, std::ostream* os) { *os << t.nombre; }
+const Tipo kTipos[] = {
+    {"renta", {"100", "REN", "INTERREN", 11, "\\AEAT\\100\\", "", ""}},
+    {"patrimonio", {"714", "PAT", "INTERPAT", 11, "\\AEAT\\714\\", "", ""}},
+    {"puente", {"100", "REN", "PAPELREN", 10, "", "PAPELREN.BAN", "PAPELREN.BAT"}},
+};
+
+struct Corrida : ::testing::TestWithParam<Tipo> {
+    qdxtest::WorkDir wd{"qdx_corrida"};
+    DosPaths rutas{wd.dir(), wd.dir() / "UNIDAD"};
+    WorkAreas db;
+    const TipoCorrida& t = GetParam().tipo;
+
+    Corrida() {
+        for (const char* m : {"100", "714"}) fs::create_directories(wd.dir() / "UNIDAD" / "AEAT" / m);
+    }
+    // The real folder of the run's files.
+    fs::path carpeta() const {
+        return t.carpeta.empty() ? wd.dir() : wd.dir() / "UNIDAD" / "AEAT" / t.modelo;
+    }
+    std::string nombre(int familia) const { return nombreFormulario(t.modelo, familia, 1, t.extension); }
+    std::string disco(int familia) const { return t.carpeta + nombre(familia); }
+    // What the list records for a file: its path, or a batch line.
+    std::string linea(int familia) const {
+        return t.puente() ? "if exist " + nombre(familia) + " call hextravo" : disco(familia);
+    }
+    bool escribe(CorridaFormularios& c, int familia, const ContenidoFormulario& contenido, std::string& error) {
+        return c.escribe(db, rutas, t, disco(familia), linea(familia), contenido, error);
+    }
+    static bool bien(std::string& bytes, std::string&) {
+        bytes = "DATOS";
+        return true;
+    }
+    std::vector<std::string> listados() {
+        WorkAreas otra;
+        WorkArea& a = otra.use(1, t.tabla, "", OpenMode::Exclusive);
+        std::vector<std::string> v;
+        for (a.goTop(); !a.eof(); a.skip()) v.push_back(trimRight(a.getC("TEXTO")));
+        return v;
+    }
+};
+
+// The previous run's files erased at the first file (a bridge run always,
+// an Internet run when asked), refused files left out while the run goes
+// on, the list held to the end and, for a bridge, its batch exported.
+TEST_P(Corrida, BorraLaAnteriorSigueTrasUnRechazoYRetieneLaLista) {
+    std::ofstream(carpeta() / nombre(9)) << "VIEJO";
+    {
+        WorkArea& a = db.use(1, t.tabla);
+        ASSERT_TRUE(a.appendFilled({{"TEXTO", linea(9)}}));
+        db.closeAll();
+    }
+    CorridaFormularios c;
+    c.MCANTIDAD = 3;
+    c.M_COPIA = "+";
+    std::string error;
+    ASSERT_TRUE(escribe(c, 1, bien, error)) << error;
+    EXPECT_FALSE(fs::exists(carpeta() / nombre(9)));
+    ++c.MCANTIDEC;
+    auto rechaza = [](std::string&, std::string& rechazo) {
+        rechazo = "NO CABE";
+        return false;
+    };
+    EXPECT_FALSE(escribe(c, 2, rechaza, error));
+    EXPECT_EQ(error, "NO CABE");
+    EXPECT_FALSE(c.detenida);
+    ++c.MCANTIDEC;
+    ASSERT_TRUE(escribe(c, 3, bien, error)) << error;
+    EXPECT_EQ(contenido(carpeta() / nombre(1)), "DATOS");
+    EXPECT_FALSE(fs::exists(carpeta() / nombre(2)));
+    EXPECT_EQ(contenido(carpeta() / nombre(3)), "DATOS");
+    EXPECT_EQ(c.escritos, 2);
+    // Held after the last file: another station is told it is busy.
+    EXPECT_THROW(listados(), DbfError);
+    EXPECT_EQ(fs::exists(wd.dir() / "PAPELREN.BAT"), t.puente());
+    EXPECT_EQ(fs::exists(wd.dir() / "PAPELREN.BAN"), t.puente());
+    c.lista.reset();
+    EXPECT_EQ(listados(), (std::vector<std::string>{linea(1), linea(3)}));
+}
+
+// A group that cannot be put in place stops the run: the later files are
+// refused at once, with no message of their own, and nothing is listed for
+// them.
+TEST_P(Corrida, UnGrupoQueNoSeColocaDetieneLaCorrida) {
+    fs::create_directories(carpeta() / nombre(2) / "dentro");
+    CorridaFormularios c;
+    c.MCANTIDAD = 3;
+    std::string error;
+    ASSERT_TRUE(escribe(c, 1, bien, error)) << error;
+    ++c.MCANTIDEC;
+    // Queued until the last file; the group is placed there.
+    c.MCANTIDAD = 2;
+    EXPECT_FALSE(escribe(c, 2, bien, error));
+    EXPECT_NE(error.find(nombre(2)), std::string::npos) << error;
+    EXPECT_TRUE(c.detenida);
+    ++c.MCANTIDEC;
+    bool llamado = false;
+    EXPECT_FALSE(escribe(c, 3, [&](std::string& b, std::string& r) { llamado = true; return bien(b, r); }, error));
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_FALSE(llamado);
+    EXPECT_FALSE(fs::exists(carpeta() / nombre(3)));
+    c.lista.reset();
+    EXPECT_EQ(listados(), std::vector<std::string>{linea(1)});
+}
+
+// A list held by another station stops the run before anything is erased.
+TEST_P(Corrida, UnaListaOcupadaDetieneLaCorridaSinBorrar) {
+    std::ofstream(carpeta() / nombre(9)) << "VIEJO";
+    WorkAreas otra;
+    otra.use(1, t.tabla, "", OpenMode::Exclusive);
+    CorridaFormularios c;
+    c.MCANTIDAD = 1;
+    c.M_COPIA = "+";
+    std::string error;
+    EXPECT_FALSE(escribe(c, 1, bien, error));
+    EXPECT_NE(error.find("(EN USO)"), std::string::npos) << error;
+    EXPECT_TRUE(c.detenida);
+    EXPECT_EQ(contenido(carpeta() / nombre(9)), "VIEJO");
+    EXPECT_FALSE(fs::exists(carpeta() / nombre(1)));
+}
+
+// A fault of the caller's own (an index out of range) is not a form's
+// fault: it goes up as it is, and the run writes nothing for it.
+TEST_P(Corrida, UnErrorDeProgramaNoSeTomaPorUnFormulario) {
+    CorridaFormularios c;
+    c.MCANTIDAD = 1;
+    std::string error;
+    auto falla = [](std::string&, std::string&) -> bool { return std::string("x").at(5) == 'y'; };
+    EXPECT_THROW(escribe(c, 1, falla, error), std::out_of_range);
+    EXPECT_FALSE(fs::exists(carpeta() / nombre(1)));
+    EXPECT_EQ(c.pendientes.pendientes(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, Corrida, ::testing::ValuesIn(kTipos),
+                         [](const ::testing::TestParamInfo<Tipo>& i) { return std::string(i.param.nombre); });
+
+// The bridge run copies its emptied list as PAPELREN.BAN; a copy that
+// cannot be made stops the run before any file.
+TEST(CorridaPuente, UnaCopiaQueNoSeHaceDetieneLaCorrida) {
+    qdxtest::WorkDir wd{"qdx_corrida_ban"};
+    DosPaths rutas{wd.dir(), wd.dir() / "UNIDAD"};
+    fs::create_directories(wd.dir() / "PAPELREN.BAN" / "dentro");
+    WorkAreas db;
+    const TipoCorrida& t = kTipos[2].tipo;
+    CorridaFormularios c;
+    c.MCANTIDAD = 1;
+    std::string error;
+    EXPECT_FALSE(c.escribe(db, rutas, t, "100001_1.REN", "if exist 100001_1.REN",
+                           [](std::string& b, std::string&) { b = "D"; return true; }, error));
+    EXPECT_NE(error.find("PAPELREN.BAN"), std::string::npos) << error;
+    EXPECT_TRUE(c.detenida);
+    EXPECT_FALSE(fs::exists(wd.dir() / "100001_1.REN"));
 }
 
 }  // namespace

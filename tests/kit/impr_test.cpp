@@ -118,6 +118,23 @@ TEST(FImpr, NumeroQueNoCabeNoSeEscribe) {
     }
 }
 
+// A code that is not an amount is never refused: too many digits keep the
+// first ones, as a text too long for its field keeps its first characters.
+TEST(FImpr, CodigoQueNoCabeSeCorta) {
+    struct C {
+        Num valor;
+        int ancho;
+        const char* esperado;
+    };
+    const std::vector<C> casos = {
+        {Num(2079), 4, "2079"},  {Num(28079), 4, "2807"}, {Num(7), 5, "00007"},
+        {Num(1234567), 5, "12345"}, {Num(0), 4, "0000"},  {Num(-7), 3, "N07"},
+        {Num(-1234), 3, "N12"},  {Num::ratio(5, 2), 2, "03"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(campoCodigo(c.valor, c.ancho), c.esperado) << c.valor.toString() << " en " << c.ancho;
+}
+
 TEST(FPerce, CodigosYEtiquetas) {
     struct C {
         int n;

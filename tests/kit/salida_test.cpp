@@ -115,6 +115,28 @@ TEST_F(SalidaTest, TextFileRowsAreWrittenLeftToRight) {
     EXPECT_EQ(bytes, "\r\n TITULO DE LA PAGINA\r\n Linea uno con ABCto\xD1u");
 }
 
+// Texts written anywhere on a row of the text file, right to left
+// included, make one row as the screen would show it; the row goes out
+// when the output moves on, before a value of F_VISU and when the run
+// closes, never with a bare carriage return.
+TEST_F(SalidaTest, TextFileComposesARowWrittenInAnyOrder) {
+    q.mem.MMEMIMPWIN = "+";
+    q.mem.MMEMDIRWIN = "true";
+    Salida s(q, modo::Impresora);
+    CorridaSalida run(s, "VISPATRI.TXT");
+    ASSERT_TRUE(run.abre());
+    s.escribe(1, 20, "DERECHA");
+    s.escribe(1, 1, "IZQUIERDA");
+    s.escribe(1, 5, "--");
+    s.escribe(2, 3, "OTRA   ");
+    s.MLIN = 2;
+    F_VISU(s, 0, 1, 1, "F_VISU");
+    s.escribe(4, 2, "FINAL");
+    ASSERT_TRUE(run.cierraListado(false));
+    EXPECT_EQ(qdxtest::fileBytes(dir.dir() / "VISPATRI.TXT"),
+              "\r\n IZQU--RDA          DERECHA\r\n   OTRA\r\n F_VISU\r\n  FINAL");
+}
+
 TEST_F(SalidaTest, PrinterPortWritesTheTrimmedLine) {
     q.mem.MMEMIMPWIN = "-";
     const std::string bytes = trabajo([&] {
@@ -162,6 +184,8 @@ TEST(Alfamin, ConversionTable) {
     // Names are stored in capitals: their accents must not vanish.
     EXPECT_EQ(F_ALFAMIN(cp("GARCÍA PÉREZ ÁLVAREZ ÓSCAR ÚRSULA ARGÜELLES")),
               "GARC\xCD" "A P\xC9REZ \xC1LVAREZ \xD3SCAR \xDARSULA ARG\xDC" "ELLES");
+    // The ordinal signs of Spanish addresses keep their Latin-1 bytes.
+    EXPECT_EQ(F_ALFAMIN(cp("CL MAYOR 25 1º 2ª")), "CL MAYOR 25 1\xBA 2\xAA");
     // Letters the general conversion would keep are blanks here.
     EXPECT_EQ(F_ALFAMIN(cp("àü{~")), "    ");
     EXPECT_EQ(F_ALFAMIN(std::string("\x01x\x7F", 3)), " x ");

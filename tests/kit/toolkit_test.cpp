@@ -14,6 +14,7 @@
 #include "kit/calculator.h"
 #include "kit/context.h"
 #include "kit/fields.h"
+#include "kit/rejilla.h"
 #include "kit/rutinas.h"
 #include "kit/salida.h"
 #include "kit/settings.h"
@@ -114,6 +115,29 @@ TEST_F(Shell, MenuAcceptsSlicesOfTheAnswersWidth) {
         const unsigned bells = con.screen.bells();
         EXPECT_EQ(F_MENU(q, c.value, c.options), c.ok);
         EXPECT_EQ(con.screen.bells() - bells, c.ok ? 0u : 1u);
+    }
+}
+
+// The grid gives back the caller's Esc, whether it was left with '-' or
+// with Esc.
+TEST_F(Shell, GridGivesBackTheCallersEsc) {
+    for (int salida : {int('-'), int(key::Esc)}) {
+        SCOPED_TRACE(salida);
+        keys({salida});
+        int delLlamante = 0;
+        con.keyboard.setKey(key::Esc, [&](Console&) { ++delLlamante; });
+        Rejilla r;
+        ColumnaRejilla c;
+        c.ancho = 10;
+        r.columnas = {c};
+        r.vacia.textos = {std::string(10, ' ')};
+        r.vacia.numeros = {Num()};
+        q.MPASA = "+";
+        EXPECT_EQ(editaRejilla(q, r), salida == '-');
+        const KeyHandler* h = con.keyboard.handler(key::Esc);
+        ASSERT_NE(h, nullptr);
+        (*h)(con);
+        EXPECT_EQ(delLlamante, 1);
     }
 }
 

@@ -19,7 +19,11 @@
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/text.h"
+#include "kit/sustitucion.h"
+#include "platform/headless.h"
 #include "support/ficheros.h"
+#include "support/kill_points.h"
+#include "support/molde.h"
 #include "support/scenario.h"
 #include "support/sesion.h"
 #include "support/station.h"
@@ -126,21 +130,26 @@ struct Arrastre : ::testing::Test {
     }
 
     // Runs ENTRAMAN's option 2 with the keys of a scenario.
-    void corre(const std::string& escenario) {
+    void corre(const std::string& escenario, const std::function<void(Qdx&)>& prepara = {}) {
         const ScenarioResult res =
             runScenario(Scenario::parse("form arrastre\n" + escenario, "arrastre.scn"), [&](Console& c) {
                 Qdx q(c, initialSettings());
                 q.mem.MMEMAVISO = "\x07";
                 q.mem.MMEMCONFIR = "-";
-                DosPaths rutas = DosPaths::forWorkDir(fs::current_path());
-                rutas.driveRoot = fs::current_path();
-                rutas.anchors.reset();
-                q.carpetaTrabajo(rutas);
+                q.carpetaTrabajo(rutas());
                 abreTablas(q.db);
+                if (prepara) prepara(q);
                 q.MOPCION = "2";
                 ENTRAMAN(q);
             });
         EXPECT_TRUE(res.ok()) << res.report();
+    }
+
+    static DosPaths rutas() {
+        DosPaths rutas = DosPaths::forWorkDir(fs::current_path());
+        rutas.driveRoot = fs::current_path();
+        rutas.anchors.reset();
+        return rutas;
     }
 
     // The families of LISTA14 as a fresh run sees them: number/digit.
@@ -256,7 +265,7 @@ TEST_F(Arrastre, FallosDejanAmbasTablas) {
     for (int caso = 0; caso < 3; ++caso) {
         SCOPED_TRACE(caso);
         std::unique_ptr<qdxtest::Station> otra;
-        const char* mensaje = "¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR ";
+        const char* mensaje = "¡ PROGRAMA ABIERTO EN OTRO PUESTO: NO PUEDE CONTINUAR ! Pulse una tecla";
         if (caso == 0) {
             otra = std::make_unique<qdxtest::Station>([](int in, int out) {
                 WorkAreas db;
@@ -299,6 +308,111 @@ TEST_F(Arrastre, FallosDejanAmbasTablas) {
         EXPECT_FALSE(fs::exists("LISTA14.NUE"));
         EXPECT_FALSE(fs::exists("RENTA14.NUE"));
     }
+}
+
+// The family counter as RENTEXTO holds it.
+long contador() {
+    WorkAreas db;
+    WorkArea& t = db.use(kAreaTexto, "RENTEXTO");
+    t.go(kRegistroCorrelativo);
+    return correlativo(t.getC("TEXTO")).toLong();
+}
+
+// The names in the working folder of what a roll-over builds aside or
+// keeps as a backup, and its note.
+std::vector<std::string> restosDeArrastre() {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator("."))
+        for (const char* ext : {".NUE", ".NUX", ".ANT", ".ANX", ".PEN"})
+            if (e.path().filename().string().ends_with(ext)) v.push_back(e.path().filename().string());
+    return v;
+}
+
+// The roll-over killed at every write in turn, then the next start: the
+// two tables and the counter are all of this year or all carried from
+// last year, with index files that agree with them, nothing is left aside,
+// last year's tables are as they were, and the start says what it did.
+TEST_F(Arrastre, MatadoEnCadaEscrituraQuedaEnteroONada) {
+    const long antes = contador();
+    const std::string lista13 = qdxtest::leeFichero("RENTA13/LISTA13.DBF");
+    const std::string renta13 = qdxtest::leeFichero("RENTA13/RENTA13.DBF");
+    // What the whole roll-over leaves, once.
+    const qdxtest::Molde molde(dir.dir());
+    {
+        HeadlessFrontend fe;
+        Console c(fe);
+        Qdx q(c, initialSettings());
+        q.carpetaTrabajo(rutas());
+        abreTablas(q.db);
+        ASSERT_EQ(arrastra(q, "RENTA13"), ResultadoArrastre::Hecho);
+    }
+    const std::vector<std::string> nuevas = familias();
+    const int nuevosElementos = elementos();
+    const long nuevo = contador();
+    ASSERT_NE(nuevas, (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+    ASSERT_NE(nuevo, antes);
+
+    int terminadas = 0, deshechas = 0;
+    auto comprueba = [&](long k) {
+        SCOPED_TRACE("round " + std::to_string(k));
+        const Retomada r = retomaArrastre(rutas());
+        terminadas += r == Retomada::Terminada;
+        deshechas += r == Retomada::Deshecha;
+        EXPECT_EQ(restosDeArrastre(), std::vector<std::string>{});
+        if (familias() == nuevas) {
+            EXPECT_EQ(elementos(), nuevosElementos);
+            EXPECT_EQ(contador(), nuevo);
+        } else {
+            EXPECT_EQ(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+            EXPECT_EQ(elementos(), 1);
+            EXPECT_EQ(contador(), antes);
+            EXPECT_NE(r, Retomada::Terminada);
+        }
+        // The index files agree with their tables: every family is found.
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& l = db.area(kAreaLista);
+        for (const std::string& f : familias())
+            EXPECT_TRUE(l.busquedaClave(Num(std::stol(f.substr(0, f.find('/')))))) << f;
+        EXPECT_EQ(qdxtest::leeFichero("RENTA13/LISTA13.DBF"), lista13);
+        EXPECT_EQ(qdxtest::leeFichero("RENTA13/RENTA13.DBF"), renta13);
+    };
+    const long muertes = qdxtest::killAtEveryWrite(
+        [&] { molde.restaura(); },
+        [] {
+            HeadlessFrontend fe;
+            Console c(fe);
+            Qdx q(c, initialSettings());
+            q.carpetaTrabajo(rutas());
+            abreTablas(q.db);
+            if (arrastra(q, "RENTA13") != ResultadoArrastre::Hecho) throw std::runtime_error("not done");
+        },
+        comprueba);
+    EXPECT_GT(terminadas, 0);
+    EXPECT_GT(deshechas, 0);
+    std::printf("roll-over: %ld rounds, %ld kills, %d finished and %d undone at the next start\n", muertes + 1,
+                muertes, terminadas, deshechas);
+}
+
+// Last year's tables are read, never written: a RENTA13 whose header
+// counts fewer records than the file holds (which an open for writing
+// repairs) is carried as its header says and left byte for byte.
+TEST_F(Arrastre, TablasDelAnoAnteriorSoloSeLeen) {
+    std::string datos = qdxtest::leeFichero("RENTA13/RENTA13.DBF");
+    datos[4] = static_cast<char>(datos[4] - 1);
+    std::ofstream("RENTA13/RENTA13.DBF", std::ios::binary | std::ios::trunc) << datos;
+    corre("keys <Enter>+\nexpect-end\n");
+    EXPECT_EQ(qdxtest::leeFichero("RENTA13/RENTA13.DBF"), datos);
+    EXPECT_NE(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+}
+
+// Settings that cannot be saved (the folder of last year's tables goes
+// into them first) stop the roll-over before anything changes, and say so.
+TEST_F(Arrastre, AjustesQueNoSeGrabanNoCambianNada) {
+    corre("keys <Enter>+\nexpect 23 4 \"¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla\"\nkeys x\nexpect-end\n",
+          [](Qdx& q) { q.guardarMemoria = [](Qdx&) { return false; }; });
+    EXPECT_EQ(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+    EXPECT_EQ(elementos(), 1);
 }
 
 }  // namespace

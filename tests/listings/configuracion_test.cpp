@@ -94,6 +94,27 @@ expect-end
           [](Qdx& q) { EXPECT_EQ(q.MFECHA, Date::fromYmd(2015, 3, 10)); });
 }
 
+// With the bell switched off, a key a field refuses (a letter in the page
+// length) is silent too; a refused answer in a "+/-" field leaves the value
+// the field had.
+TEST_F(PantallaConfiguracion, SinAvisoSonoroYRespuestaRechazada) {
+    corre(R"(keys +<Enter*5>-<PgDn>
+expect 13 32 "-"
+expect-bells 1
+keys +<Enter*3>x
+expect-cursor 11 32
+expect 11 32 "+"
+keys <Enter>x<Enter><PgDn><Space>
+expect-bells 1
+expect-end
+)",
+          [](Qdx& q) {
+              EXPECT_EQ(q.mem.MMEMAVISO, "");
+              EXPECT_EQ(q.mem.MMEMIMPRE, "+");
+              EXPECT_EQ(q.MLONG, Num(72));
+          });
+}
+
 // Accepting at once still saves the settings and sets the marker to match.
 TEST_F(PantallaConfiguracion, AceptarSinRevisar) {
     fs::remove(kSettingsFileName);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/areas.h"
+#include "kit/borrado.h"
 #include "kit/context.h"
 #include "kit/correlativo.h"
 #include "kit/familia.h"
@@ -19,7 +20,10 @@
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/text.h"
+#include "platform/headless.h"
 #include "support/ficheros.h"
+#include "support/kill_points.h"
+#include "support/molde.h"
 #include "support/scenario.h"
 #include "support/sesion.h"
 #include "support/station.h"
@@ -244,7 +248,7 @@ TEST_F(Mantenimiento, RestaurarIndicesConOtroPuestoDentro) {
     const auto antes = fs::last_write_time("LISTA14.NDX");
     marca(5, "R ");
     corre("1", R"(keys +
-expect 23 4 "¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR "
+expect 23 4 "¡ PROGRAMA ABIERTO EN OTRO PUESTO: NO PUEDE CONTINUAR ! Pulse una tecla"
 keys x
 expect-end
 )",
@@ -282,6 +286,17 @@ expect-end
     WorkArea& l = db.area(kAreaLista);
     EXPECT_TRUE(l.busquedaClave(Num(12)));
     EXPECT_TRUE(l.marcaBorrado());
+}
+
+// "+" at the family prompt (the code of a new family) is refused with the
+// bell and the prompt stays as it was, not sought as a family.
+TEST_F(Mantenimiento, EliminarConMasSeRechaza) {
+    corre("3", R"(keys +
+expect 23 22 "(.) Buscar / (-) Salir / ELIJA DECLARACION A ELIMINAR"
+keys -
+expect-end
+)");
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(4, 5));
 }
 
 // "-" at the confirmation deletes nothing; a family stored on a diskette
@@ -322,6 +337,34 @@ expect-end
     EXPECT_EQ(caracter(12), "R ");
     corre("3", "keys 12<Enter>+\nexpect-end\n");
     EXPECT_EQ(registrosFamilia(12), std::make_pair(0, 0));
+}
+
+// The deletion killed at every write in turn, then the next start: family
+// 12 is whole (4 family records, 5 of RENTA14) or wholly gone, family 5
+// untouched, no note left, and the start finished what it found begun.
+TEST_F(Mantenimiento, EliminarMatadaEnCadaEscrituraQuedaEnteraONada) {
+    const qdxtest::Molde molde(dir.dir());
+    int terminadas = 0;
+    auto comprueba = [&](long k) {
+        SCOPED_TRACE("round " + std::to_string(k));
+        {
+            // What the next start does once its tables are open.
+            WorkAreas db;
+            abreTablas(db);
+            const BorradoPendiente p = terminaBorrado(db, DosPaths::forWorkDir(fs::current_path()), true);
+            terminadas += p.terminado;
+            EXPECT_EQ(p.familia, p.terminado ? 12 : 0);
+        }
+        const auto doce = registrosFamilia(12);
+        EXPECT_TRUE(doce == std::make_pair(4, 5) || doce == std::make_pair(0, 0)) << doce.first << "," << doce.second;
+        EXPECT_EQ(registrosFamilia(5), std::make_pair(3, 2));
+        EXPECT_FALSE(fs::exists(std::string(kNotaBorrado)));
+    };
+    const long muertes = qdxtest::killAtEveryWrite([&] { molde.restaura(); },
+                                                   [&] { corre("3", "keys 12<Enter>+\nexpect-end\n"); }, comprueba);
+    EXPECT_GT(terminadas, 0);
+    std::printf("family deletion: %ld rounds, %ld kills, %d finished at the next start\n", muertes + 1, muertes,
+                terminadas);
 }
 
 // ---- Option 5 ---------------------------------------------------------------------

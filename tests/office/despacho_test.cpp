@@ -392,6 +392,91 @@ TEST_F(Numeracion, TwoStationsNeverGiveANumberTwice) {
     EXPECT_EQ(s.MMEMNUMERO, Num(*dados.rbegin()));
 }
 
+// A run cut short left its plan in the settings (numbers 21 and 22 for
+// family 1's declarants).  While another station has family 1 chosen, the
+// next run writes nothing and takes no number; once it is free, the plan
+// is finished with its own numbers and the new invoice gets the next one.
+TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
+    {
+        Settings s;
+        restoreSettings(s, qdxtest::ficheroMemoria());
+        s.MMEMNUMERO = 22;
+        s.MMEMFECHA = fechaTrabajo();
+        s.MMEMFACPEN = "  2110-03-15  11  12";
+        ASSERT_TRUE(saveSettings(s, qdxtest::ficheroMemoria()));
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& r = db.area(kAreaRenta14);
+        qdxtest::lineaFactura(r, 1, 1, 21, kHoy, "A1", "+-", "5");
+        qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "A2", "+-", "5");
+        qdxtest::lineaFactura(r, 1, 2, 0, kHoy, "B", "+-", "5");
+        qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "C", "+-", "5");
+    }
+    qdxtest::Station otra([](int in, int out) {
+        HeadlessFrontend fe;
+        Console c(fe);
+        Oficina o(c);
+        while (qdxtest::Station::next(in))
+            qdxtest::Station::answer(out, tomaReserva(o.q.db.area(kAreaLista), 1) ? '1' : '0');
+    });
+    ASSERT_EQ(otra.ask("r"), '1');
+    {
+        Oficina o(con);
+        const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 23, fechaTrabajo());
+        EXPECT_EQ(res.fin, FinNumeracion::Pendiente);
+        EXPECT_EQ(res.anterior.enUso, 2);
+        EXPECT_EQ(res.numeradas, 0);
+        EXPECT_EQ(lineas(o.q, 1, 1), (std::vector<std::string>{"  2110-03-15", "   010-03-15"}));
+        EXPECT_EQ(lineas(o.q, 2, 1), (std::vector<std::string>{"   010-03-15"}));
+    }
+    EXPECT_EQ(otra.wait(), 0);
+    Oficina o(con);
+    const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 23, fechaTrabajo());
+    EXPECT_TRUE(res.anterior.habia);
+    EXPECT_FALSE(res.anterior.pendiente);
+    EXPECT_EQ(res.anterior.desde, Num(21));
+    EXPECT_EQ(res.anterior.hasta, Num(22));
+    EXPECT_EQ(res.numeradas, 1);
+    EXPECT_EQ(lineas(o.q, 1, 1), (std::vector<std::string>(2, "  2110-03-15")));
+    EXPECT_EQ(lineas(o.q, 1, 2), (std::vector<std::string>{"  2210-03-15"}));
+    EXPECT_EQ(lineas(o.q, 2, 1), (std::vector<std::string>{"  2310-03-15"}));
+    Settings s;
+    restoreSettings(s, qdxtest::ficheroMemoria());
+    EXPECT_EQ(s.MMEMNUMERO, Num(23));
+    EXPECT_EQ(s.MMEMFACPEN, "");
+}
+
+// The settings file cannot be written when the numbers are to be taken:
+// nothing is numbered, and the message says so inside the frame.
+TEST(Despacho, ConfiguracionQueNoSeGrabaDejaTodoSinNumerar) {
+    CarpetaOficina carpeta("sinajustes");
+    qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
+    facturasPreparadas();
+    const ScenarioResult r = runScenario(
+        Scenario::parse("form opcion-2\nkeys <Enter><Enter><Enter><Enter><Space>\n"
+                        "expect 23 4 \"¡ CONFIGURACION NO GRABADA: QUEDAN FACTURAS SIN NUMERAR ! Pulse una tecla\"\n"
+                        "expect 23 79 \"║\"\nkeys x\n",
+                        "sinajustes.scn"),
+        [](Console& c) {
+            Oficina o(c);
+            // Its lock cannot be had: a folder stands in the lock file's place.
+            std::filesystem::remove("RENMEMOR.LCK");
+            std::filesystem::create_directory("RENMEMOR.LCK");
+            registraDespacho(o.q);
+            o.q.MOPCION = "2";
+            ENTRADES(o.q);
+        });
+    EXPECT_TRUE(r.ok()) << r.report();
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& l = db.area(kAreaRenta14);
+    for (l.goTop(); !l.eof(); l.skip()) {
+        if (l.getC("CLAVE") == "FA" && l.getN("RENTANUM") != Num(3)) {
+            EXPECT_EQ(left(l.getC("TEXTO"), 4), "   0");
+        }
+    }
+}
+
 // ---- The office semaphore -----------------------------------------------------------
 
 // While another station is inside the office utilities, every option is

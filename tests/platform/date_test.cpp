@@ -24,7 +24,7 @@ TEST(Date, ParseAndFormat) {
         {" 5- 3-14", 2014, 3, 5, "05-03-14", "05-03-2014"},
     };
     for (const auto& c : cases) {
-        auto d = Date::parse(c.text);
+        auto d = Date::parse(c.text, Date::kEpoch);
         ASSERT_TRUE(d.has_value()) << c.text;
         ASSERT_FALSE(d->isEmpty()) << c.text;
         EXPECT_EQ(d->year(), c.y) << c.text;
@@ -34,6 +34,32 @@ TEST(Date, ParseAndFormat) {
         EXPECT_EQ(d->text4(), c.text4) << c.text;
         EXPECT_EQ(*d, Date::fromYmd(c.y, c.m, c.d)) << c.text;
     }
+}
+
+// Two-digit years: 1920 to 2019 while the clock is in the program's own
+// years; from 2020 on the window of a hundred years ends with the current
+// year, so that today's date is read back as today.
+TEST(Date, TwoDigitYearsEndWithTheCurrentYear) {
+    EXPECT_EQ(Date::epochFor(2014), 1920);
+    EXPECT_EQ(Date::epochFor(2019), 1920);
+    EXPECT_EQ(Date::epochFor(2026), 1927);
+    struct Case {
+        int currentYear;
+        const char* text;
+        int y;
+    } cases[] = {
+        {2015, "15-12-26", 1926}, {2015, "01-01-20", 1920}, {2015, "31-12-19", 2019},
+        {2026, "15-12-26", 2026}, {2026, "01-01-27", 1927}, {2026, "01-01-20", 2020},
+        {2026, "31-12-99", 1999}, {2099, "01-01-99", 2099}, {2099, "01-01-00", 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.currentYear) + " " + c.text);
+        auto d = Date::parse(c.text, Date::epochFor(c.currentYear));
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->year(), c.y);
+    }
+    const Date hoy = Date::today();
+    EXPECT_EQ(Date::parse(hoy.text()), hoy) << "today's date typed back";
 }
 
 TEST(Date, RefusesWhatIsNoDate) {

@@ -131,7 +131,7 @@ TEST(Lectura, NumberEntry) {
         {"9,999.99", "1234.5", ".25", "0.25", "    0.25"},
         {"9,999.99", "1234.5", "-7<Enter>", "-7.00", "   -7.00"},
         {"9,999.99", "1234.5", "<Enter>", "1234.50", "1,234.50"},
-        {"9,999.99", "1234.5", "<End>9<Enter>", "1234.59", "1,234.59"},
+        {"9,999.99", "1234.5", "<End>9<Enter>", "9.00", "    9.00"},
         {"9,999.99", "1234.5", "<Right>.1<Enter>", "1234.10", "1,234.10"},
         {"9,999.99", "0", "1<Backspace><Enter>", "0.00", "    0.00"},
         {"9,999.99", "0", "1<Del><Enter>", "1.00", "    1.00"},
@@ -162,7 +162,7 @@ TEST(Lectura, NumberEntry) {
         {"99999.99", "0", "1905,50<Enter>", "1905.50", " 1905.50"},
         {"99999.99", "0", "1905.50<Enter>", "1905.50", " 1905.50"},
         {"99999.99", "0", "4,5<Enter>", "4.50", "    4.50"},
-        {"99999.99", "0", "4.500<Enter>", "4.50", "    4.50"},
+        {"99999.99", "0", "4.500<Enter>", "4.50", "    4.50"},  // full decimals leave without confirmation
         // A blank a '#' position takes is a first key like a digit.
         {"###,###.##", "0", " 4500<Enter>", "4500.00", "  4,500.00"},
         {"###,###.##", "0", "1905,5<Enter>", "1905.50", "  1,905.50"},
@@ -207,28 +207,33 @@ TEST(Lectura, EditingKeyBeforeTheDigits) {
         const char* typed;  // the entry as shown before the last key
     } cases[] = {
         {"9,999,999.99", "0", "<Backspace>4500<Enter>", "4500.00", "    4,500.  "},
-        {"9,999,999.99", "0", "<Left>4500<Enter>", "4500.00", "    4,500.00"},
-        {"9,999,999.99", "0", "<Home>4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", "<Left>4500<Enter>", "4500.00", "    4,500.  "},
+        {"9,999,999.99", "0", "<Home>4500<Enter>", "4500.00", "    4,500.  "},
         {"9,999,999.99", "0", "<Del>4500<Enter>", "4500.00", "    4,500.  "},
-        {"9,999,999.99", "0", "<Right>4500<Enter>", "4500.00", "    4,500.00"},
+        {"9,999,999.99", "0", "<Right>4500<Enter>", "4500.00", "    4,500.  "},
         {"9,999,999.99", "0", "<Ctrl+Y>4500<Enter>", "4500.00", "    4,500.  "},
-        {"9,999,999.99", "0", "<Right*3>4500<Enter>", "4500.00", "    4,500.00"},
-        {"9,999,999.99", "0", "<End>4", "0.04", "        0.00"},
+        {"9,999,999.99", "0", "<Right*3>4500<Enter>", "4500.00", "    4,500.  "},
+        {"9,999,999.99", "0", "<End>4500<Enter>", "4500.00", "    4,500.  "},
         {"99,999,999.99", "0", "<Backspace>250000<Enter>", "250000.00", "   250,000.  "},
         {"999", "2", "<Backspace>1<Enter>", "1.00", "  1"},
-        {"999", "2", "<Home>1<Enter>", "12.00", " 12"},
-        // Moving into a value that is kept: a digit in front of it joins it,
-        // one over a digit replaces it, Backspace and Del close the gap.
-        {"9,999,999.99", "1234.5", "<Home>9<Enter>", "91234.50", "   91,234.50"},
-        {"9,999,999.99", "1234.5", "<Right>9<Enter>", "91234.50", "   91,234.50"},
-        {"9,999,999.99", "1234.5", "<End><Left*3>9<Enter>", "1294.50", "    1,294.50"},
+        {"999", "2", "<Home>1<Enter>", "1.00", "  1"},
+        // While the entry holds the value it was shown with, the first
+        // digit starts the number wherever the moving keys left the cursor;
+        // Backspace and Del edit the value kept, closing the gap.
+        {"9,999,999.99", "1234.5", "<Home>9<Enter>", "9.00", "        9.  "},
+        {"9,999,999.99", "1234.5", "<Right>9<Enter>", "9.00", "        9.  "},
+        {"9,999,999.99", "1234.5", "<End><Left*3>9<Enter>", "9.00", "        9.  "},
         {"9,999,999.99", "1234.5", "<End><Left*3><Backspace><Enter>", "134.50", "      134.50"},
         {"9,999,999.99", "1234.5", "<End><Left*3><Del><Enter>", "124.50", "      124.50"},
         {"9,999,999.99", "1234.5", "<End><Backspace*3>5<Enter>", "1235.00", "    1,235.  "},
-        {"9,999,999.99", "1234.5", "<End><Left*4><Ctrl+Y>7<Enter>", "17.00", "       17.  "},
-        {"9,999,999.99", "1234.5", "<Home><Ins>9<Enter>", "91234.50", "   91,234.50"},
-        {"9,999,999.99", "1234.5", "<End><Left*3><Ins>9<Enter>", "12934.50", "   12,934.50"},
-        {"9,999,999.99", "1234.5", "<Right>0<Enter>", "1234.50", "    1,234.50"},
+        {"9,999,999.99", "1234.5", "<End><Left*4><Ctrl+Y>7<Enter>", "7.00", "        7.  "},
+        {"9,999,999.99", "1234.5", "<Home><Ins>9<Enter>", "9.00", "        9.  "},
+        {"9,999,999.99", "1234.5", "<End><Left*3><Ins>9<Enter>", "9.00", "        9.  "},
+        {"9,999,999.99", "1234.5", "<Right>0<Enter>", "0.00", "        0.  "},
+        // Once something was typed, digits typed after a moving key close
+        // up with the digits kept.
+        {"9,999,999.99", "0", "12<Home>3<Enter>", "312.00", "      312.  "},
+        {"9,999,999.99", "1234.5", "<End><Backspace><Home>9<Enter>", "91234.50", "   91,234.5 "},
         // A decimal typed after a blank one: the blank is a zero.
         {"9,999.99", "0", ".<Right>5", "0.05", "     .  "},
     };
@@ -250,6 +255,156 @@ TEST(Lectura, EditingKeyBeforeTheDigits) {
     }
 }
 
+// Amounts as a clerk types them into the work-income and wealth masks:
+// Ctrl+Y empties the amount wherever the cursor stands; moving keys before
+// the first digit do not keep the amount shown; a point followed by a third
+// digit was a thousands point.  The entry shows, before the key that leaves
+// it, the value it stores.
+TEST(Lectura, AmountsAsAClerkTypesThem) {
+    struct Case {
+        const char* mask;
+        const char* start;
+        const char* keys;
+        bool confirm;
+        const char* stored;
+        unsigned bells = 0;
+    } cases[] = {
+        // Ctrl+Y after digits empties the amount.
+        {"9999,999.99", "0", "40.00<Ctrl+Y>40000<Enter>", true, "40000.00"},
+        {"99,999,999.99", "1234.5", "<End><Left*3><Ctrl+Y>7<Enter>", true, "7.00"},
+        {"99,999,999.99", "0", "12.34<Left><Ctrl+Y>5<Enter>", true, "5.00"},
+        {"99,999,999.99", "0", "125<Home><Ctrl+Y>9<Enter>", true, "9.00"},
+        // End, Right, Left or Home before the digits: the digits start the
+        // whole part.
+        {"99,999,999.99", "0", "<End>4500<Enter>", true, "4500.00"},
+        {"99,999,999.99", "0", "<End>4500<Enter>", false, "4500.00"},
+        {"99,999,999.99", "0", "<Right*2>4500<Enter>", true, "4500.00"},
+        {"99,999,999.99", "0", "<End><Left>4500<Enter>", true, "4500.00"},
+        {"99,999,999.99", "0", "<Home>4500<Enter>", true, "4500.00"},
+        {"9999,999.99", "1234.5", "<End>40<Enter>", true, "40.00"},
+        {"9999,999.99", "1234.5", "<End><Left*2>,5<Enter>", true, "1234.50"},
+        // The Spanish thousands point.
+        {"9999,999.99", "0", "1.500,50<Enter>", true, "1500.50"},
+        {"99,999,999.99", "0", "12.345.678,90<Enter>", true, "12345678.90"},
+        {"99,999,999.99", "0", "12.345.678.90<Enter>", true, "12345678.90"},
+        {"9999,999.99", "0", "40.000,00<Enter>", true, "40000.00"},
+        {"9999,999.99", "0", "1500.50<Enter>", true, "1500.50"},
+        {"9999,999.99", "0", "1500,50<Enter>", true, "1500.50"},
+        {"9999,999.99", "0", "1.5<Enter>", true, "1.50"},
+        {"9999,999.99", "0", "1.50", false, "1.50"},  // without confirmation full decimals leave
+        {"9999,999.99", "0", "1.500<Enter>", true, "1500.00"},
+        {"9999,999.99", "0", "-1.500<Enter>", true, "-1500.00"},
+        {"9999,999.99", "0", "0.125<Enter>", true, "0.12", 1},
+        {"9999,999.99", "0", ".125<Enter>", true, "0.12", 1},
+        {"9999,999.99", "0", "1,500<Enter>", true, "1.50", 1},  // the comma is always the decimal point
+        {"9999,999.99", "0", "1,50", false, "1.50"},
+        {"9999,999.99", "0", "99999.999<Enter>", true, "99999.99", 1},  // past the whole part's width
+        {"9999,999.99", "0", "1.50<Backspace>00<Enter>", true, "1.50", 1},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(std::string(cs.mask) + " [" + cs.start + "] " + cs.keys + (cs.confirm ? " confirm" : ""));
+        std::vector<int> k = keys(cs.keys);
+        Bench b(k);
+        b.c.entry.confirm = cs.confirm;
+        Num v = *Num::parse(cs.start);
+        const size_t width = std::string(cs.mask).size();
+        std::string last;  // the entry as shown before the last key
+        b.fe.onWait([&](HeadlessFrontend& f) {
+            if (f.position() + 1 == k.size()) last = f.line(3).substr(5, width);
+        });
+        b.c.entry.get(3, 5, v, cs.mask);
+        b.c.entry.read();
+        EXPECT_EQ(b.fe.position(), k.size()) << "the entry was left before the last key";
+        EXPECT_EQ(v.toString(2), cs.stored);
+        EXPECT_EQ(b.c.screen.bells(), cs.bells);
+        if (k.back() == key::Enter) {
+            std::string digits;
+            for (char ch : last)
+                if (ch != ' ' && ch != ',') digits += ch;
+            if (!digits.empty() && digits.back() == '.') digits.pop_back();
+            EXPECT_EQ(Num::parse(digits).value_or(Num(-999)).toString(2), cs.stored)
+                << "shown before Enter: [" << last << "]";
+        }
+    }
+}
+
+// A limit on what the variable can hold refuses the key that would pass
+// it, with the bell, and leaving with a value past it.
+TEST(Lectura, LimitRefusesTheKeyThatPassesIt) {
+    auto enteros = [](const Num& v) { return roundTo(v, 0) <= Num(99999999); };
+    struct Case {
+        const char* keys;
+        const char* stored;
+        unsigned bells;
+    } cases[] = {
+        {"99999999.99<Enter>", "99999999.00", 2},
+        {"99999999.49<Enter>", "99999999.49", 0},
+        {"1234.56<Enter>", "1234.56", 0},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.keys);
+        Bench b(keys(cs.keys));
+        b.c.entry.confirm = true;
+        Num v = 0;
+        b.c.entry.get(3, 5, v, "99,999,999.99").limit(enteros);
+        b.c.entry.read();
+        EXPECT_EQ(v.toString(2), cs.stored);
+        EXPECT_EQ(b.c.screen.bells(), cs.bells);
+    }
+    // A handler that puts a value past the limit: the entry is not left.
+    Bench b(keys("+<Enter>7<Enter>"));
+    Num v = 0;
+    b.c.keyboard.setKey('+', [&](Console&) { v = *Num::parse("99999999.5"); });
+    b.c.entry.get(3, 5, v, "99,999,999.99").limit(enteros);
+    b.c.entry.read();
+    EXPECT_EQ(v.toString(2), "7.00");
+    EXPECT_EQ(b.c.screen.bells(), 1u);
+}
+
+// The bell setting: a refused key rings only when the bell is on.
+TEST(Lectura, RefusedKeyRingsOnlyWithTheBellOn) {
+    for (bool on : {true, false}) {
+        Bench b(keys("x12..5<Enter>"));
+        b.c.entry.ringOnRefusal = on;
+        Num v = 0;
+        b.c.entry.get(3, 5, v, "9,999.99");
+        b.c.entry.read();
+        EXPECT_EQ(v.toString(2), "12.50");
+        EXPECT_EQ(b.c.screen.bells(), on ? 2u : 0u);
+    }
+}
+
+// A key bound to end an editing acts only as the first key of the entry;
+// later it is typed as text.
+TEST(Lectura, KeyBoundOnlyAsFirstKey) {
+    struct Case {
+        const char* start;
+        const char* keys;
+        const char* stored;
+        bool ended;  // by the handler
+    } cases[] = {
+        {"          ", "-", "          ", true},
+        {"          ", "AB - C<Enter>", "AB - C    ", false},
+        {"          ", "<Right>-<Enter>", " -        ", false},
+        {"MAPFRE    ", "-", "MAPFRE    ", true},
+        {"MAPFRE    ", "<End> - V<Enter>", "MAPFRE - V", false},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(std::string("[") + cs.start + "] " + cs.keys);
+        Bench b(keys(cs.keys));
+        std::string t = cs.start;
+        bool ended = false;
+        b.c.keyboard.setKey('-', [&](Console& c) {
+            ended = true;
+            c.entry.clearGets();
+        });
+        b.c.entry.get(3, 5, t).onlyAsFirstKey({'-'});
+        b.c.entry.read();
+        EXPECT_EQ(t, cs.stored);
+        EXPECT_EQ(ended, cs.ended);
+    }
+}
+
 // A key the number cannot place is refused with the bell and changes
 // nothing: a second point or comma, a digit past the decimals, a digit past
 // the width of the whole part.
@@ -260,13 +415,13 @@ TEST(Lectura, KeyTheNumberCannotPlaceIsRefused) {
         const char* stored;
         unsigned bells;
     } cases[] = {
-        {"9,999,999.99", "1.500,50<Enter>", "1.50", 4},
+        {"9,999,999.99", "1.500,50<Enter>", "1500.50", 0},
         {"9,999,999.99", "99999999<Enter>", "9999999.00", 1},
         {"9,999,999.99", "9999999.5<Enter>", "9999999.50", 0},
         {"9,999,999.99", "1..5<Enter>", "1.50", 1},
         {"9,999,999.99", "1.5,<Enter>", "1.50", 1},
         {"999", "1234<Enter>", "123.00", 1},
-        {"9,999.99", "<End>12<Enter>", "0.01", 1},
+        {"9,999.99", "<End>12<Enter>", "12.00", 0},
         {"9,999.99", "1.5<Ins>7<Enter>", "1.57", 0},
         {"9,999.99", "1.57<Left><Ins>3<Enter>", "1.57", 1},
         {"9,999.99", "1234<Home><Ins>5<Enter>", "1234.00", 1},
@@ -305,7 +460,7 @@ TEST(Lectura, CtrlYAndBackspaceInEveryEntry) {
         {FieldType::Text, "99-99", "12-34", "<End><Backspace*3><Enter>", "1 -  "},
         {FieldType::Text, "XXXXXXXX", "        ", "a,b<Enter>", "a,b     "},
         {FieldType::Number, "9,999.99", "1234.56", "<Ctrl+Y><Enter>", "0.00"},
-        {FieldType::Number, "9,999.99", "1234.56", "<Right><Ctrl+Y><Enter>", "1.00"},
+        {FieldType::Number, "9,999.99", "1234.56", "<Right><Ctrl+Y><Enter>", "0.00"},
         {FieldType::Number, "9,999.99", "1234.56", "<End><Backspace><Enter>", "1234.50"},
         {FieldType::Number, "9,999.99", "1234.56", "<End><Backspace*6><Enter>", "0.00"},
         {FieldType::Number, "999", "5", "<End><Backspace><Enter>", "0.00"},

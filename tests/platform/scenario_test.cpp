@@ -241,6 +241,11 @@ const ScenarioForms& forms() {
         {"handler", handlerForm},
         {"nested", nestedForm},
         {"amount", amountForm},
+        {"amount-confirm",
+         [](Console& c) {
+             c.entry.confirm = true;
+             amountForm(c);
+         }},
         {"dates", datesForm},
     };
     return f;

@@ -2,6 +2,7 @@
 // settings file, a form file in \AEAT\100\, a listing's folder) are removed
 // at the next start; those of stations still writing are left alone.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "platform/dospath.h"
 #include "platform/fileio.h"
+#include "platform/process.h"
 #include "shell/qdx.h"
 #include "support/station.h"
 
@@ -104,6 +106,60 @@ TEST_F(Temporales, KilledStationsTemporariesGoAtTheNextStartLiveOnesStay) {
     viva.kill();
     EXPECT_EQ(limpiaTemporales(paths_), 4);
     EXPECT_EQ(temporales(), std::set<std::string>{"A.~abcdef"});
+}
+
+// Whether a process is still running (a zombie waiting for its parent to
+// collect it is not).
+bool enMarcha(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string linea;
+    if (!std::getline(stat, linea)) return false;
+    const auto cierre = linea.rfind(')');
+    return cierre != std::string::npos && cierre + 2 < linea.size() && linea[cierre + 2] != 'Z';
+}
+
+// A station killed while the pager that stands in for the viewer program
+// shows a listing: the pager ends with it, and the UTF-8 copy the pager was
+// given goes at the next start with the station's other temporaries.
+TEST_F(Temporales, KilledStationsPagerEndsAndItsCopyGoesAtTheNextStart) {
+    const fs::path visto = raiz_ / "visto.out";
+    const fs::path pager = raiz_ / "pager";
+    std::ofstream(pager) << "#!/bin/sh\necho \"$$ $1\" > '" << visto.string() << ".~'\nmv '" << visto.string()
+                         << ".~' '" << visto.string() << "'\nexec sleep 60\n";
+    fs::permissions(pager, fs::perms::owner_all);
+    const DosPaths paths = paths_;
+    Station estacion([&](int, int out) {
+        ::setenv("PAGER", pager.c_str(), 1);
+        // The listing as a printer run leaves it: in a folder of the run's
+        // own, Latin-1, handed to the viewer program.
+        TempFolder corrida;
+        if (!corrida.create((paths.workDir / "LISTOTAL.TXT").string())) ::_exit(2);
+        std::ofstream(corrida.path() / "LISTOTAL.TXT", std::ios::binary) << "GARC\xCD" "A L\xD3PEZ\r\n";
+        Station::answer(out, '1');
+        runCommand("C:\\WINDOWS\\NOTEPAD", corrida.path().filename().string() + "\\LISTOTAL.TXT", nullptr, paths);
+        ::_exit(0);
+    });
+    ASSERT_EQ(estacion.receive(), '1');
+    for (int i = 0; i < 500 && !fs::exists(visto); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(visto)) << "the pager did not start";
+    pid_t paginador = 0;
+    std::string copia;
+    std::ifstream(visto) >> paginador >> copia;
+    ASSERT_GT(paginador, 0);
+    ASSERT_TRUE(fs::exists(copia)) << copia;
+    EXPECT_NE(copia.find("LISTOTAL.TXT"), std::string::npos) << copia;
+    estacion.kill();
+
+    bool vivo = true;
+    for (int i = 0; i < 300 && (vivo = enMarcha(paginador)); ++i) ::usleep(10000);
+    EXPECT_FALSE(vivo) << "the pager outlives its station";
+    if (vivo) ::kill(paginador, SIGKILL);
+    limpiaTemporales(paths_);
+    EXPECT_FALSE(fs::exists(copia)) << copia;
+    EXPECT_TRUE(temporales().empty());
+    // The copy's folder, wherever it was, is not left for ever.
+    std::error_code ec;
+    if (fs::exists(copia, ec)) fs::remove_all(fs::path(copia).parent_path(), ec);
 }
 
 // Stations killed at random moments while they save the settings and

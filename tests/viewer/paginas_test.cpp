@@ -157,7 +157,7 @@ struct PaginasTest : qdx::test::CarpetaConTablas {
         visor->salida.MODOSALIDA = std::string(modo::Pantalla);
         visor->salida.consumos.clear();
         corridaVisor(*visor, paginas, codigo);
-        EXPECT_FALSE(visor->MCORTAR);
+        EXPECT_FALSE(visor->cortado());
         EXPECT_TRUE(qdxtest::consumoExacto(visor->salida)) << "screen " << codigo;
     }
     // Every page in every mode.
@@ -285,6 +285,33 @@ TEST_F(PaginasTest, RegionalLinesOfPage16) {
 }
 
 
+// Page "17" writes the amount of the first account-saving element in width
+// 6 with 2 decimals, a zero included (only page "6 " leaves zeros out):
+// the spouse's own return and the couple's joint return alike.
+TEST_F(PaginasTest, AccountAmountOfPage17ShowsZero) {
+    struct Caso {
+        const char* importe;
+        const char* declarante;
+        const char* visto;
+    } casos[] = {{"0", "2", "  0.00"}, {"0", "0", "  0.00"}, {"12.5", "2", " 12.50"}};
+    int numero = 50;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.importe) + " in return " + c.declarante);
+        Familia f(numero++, 9);
+        f.menudecla = "012";
+        f.fam().set("ELEDECLAR", c.declarante[0] == '0' ? "C" : "I").set("DECLANOM", "GARCIA LOPEZ JUAN");
+        f.miembro(1).set("DECLANOM", "GARCIA LOPEZ JUAN");
+        f.miembro(2).set("DECLANOM", "RUIZ PEREZ ANA");
+        f.elem(1, "A ", {{4, "25000"}, {2, "3000"}, {10, "1500"}});
+        f.elem(2, "A ", {{4, "20000"}, {2, "2000"}, {10, "1000"}});
+        f.elem(2, "OD", {{2, "1000"}, {29, c.importe}}, texto({{13, "01-06-10"}, {31, "CUENTA VIVIENDA"}}));
+        calcula(f, c.declarante, true);
+        const auto linea = lineasCon(imprime("+", "17"), "Importe:");
+        ASSERT_EQ(linea.size(), 1u);
+        EXPECT_EQ(linea[0], std::string(" Importe: ") + c.visto + "  Cta.: CUENTA VIVIENDA");
+    }
+}
+
 // The blocks whose passing over or whose values were out of step: the C2
 // block keeps its wording without C1, the E3 sum is written once (cell
 // 120 when the calculation has it), and the 10 % works deduction shows
@@ -339,6 +366,19 @@ TEST_F(PaginasTest, DwellingReferenceByItsClass) {
         ASSERT_GE(vivienda[0].size(), 59u) << c.clase << vivienda[0];
         EXPECT_EQ(vivienda[0].substr(59), "9872023VH5797S0001WX") << c.clase;
     }
+}
+
+// The ordinal signs of an address ("1º", "2ª") keep their Latin-1 bytes in
+// the text file.
+TEST_F(PaginasTest, OrdinalsOfTheAddressInTheTextFile) {
+    Familia f(45, 9);
+    f.fam().set("ELEDECLAR", "I").set("DECLANOM", "SOLA MARTIN EVA").set("CODIGVIA", "CL").set("NOMBRVIA", "MAYOR")
+        .set("NUMERVIA", "25").set("PISOVIA", cp("1º")).set("PUERTVIA", cp("2ª"));
+    f.miembro(1).set("DECLANOM", "SOLA MARTIN EVA");
+    calcula(f, "1", false);
+    const auto linea = lineasCon(imprime("+", "1 "), "MAYOR");
+    ASSERT_EQ(linea.size(), 1u);
+    EXPECT_NE(linea[0].find(" 1\xBA 2\xAA"), std::string::npos) << linea[0];
 }
 
 // Page "1 " of a declarant's own return shows the tax period of the cover

@@ -136,7 +136,7 @@ TEST_F(CorridaTest, EndOnScreenStopsOnlyThatView) {
     fe.addKeys({key::End});
     EXPECT_TRUE(corridaVisor(v, paginas, "L "));
     EXPECT_EQ(llamadas, std::vector<std::string>{"VISUROL1"});
-    EXPECT_TRUE(v.MCORTAR);
+    EXPECT_TRUE(v.cortado());
 
     llamadas.clear();
     imprime("+", "L ");

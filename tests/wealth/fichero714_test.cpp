@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ struct Fichero714 : ::testing::Test {
                                            {"REGIMMAT", "G"}});
         miembro(1, {{"DECLADNI", " 12345678Z"}, {"CONYUDNI", " 87654321X"}});
         q.db.select(kAreaLista);
+        // The couple has common items.
+        q.familia.MNUMERO = Num(7);
+        q.familia.MREGISLIS = familia;
+        q.familia.MMENUDECLA = "012";
+        q.familia.MDECLAEXT = " ";
     }
     fs::path agencia() const { return dir.dir() / "UNIDAD" / "AEAT" / "714"; }
     DosPaths rutas() const { return DosPaths{dir.dir(), dir.dir() / "UNIDAD"}; }
@@ -124,6 +130,7 @@ struct Fichero714 : ::testing::Test {
         d.MDECLAR = digito;
         d.registroFamilia = familia;
         d.registroMiembro = familia + static_cast<std::uint32_t>(digito);
+        d.pat.familia = &q.familia;
         d.pat.A_PAGINAPA[1] = d.pat.A_PAGINAPA[9] = d.pat.A_PAGINAPA[10] = 1;
         d.M_DISCO = discoPatrimonio(d);
         return d;
@@ -131,9 +138,18 @@ struct Fichero714 : ::testing::Test {
     std::vector<Registro> escribe(const DeclaracionPatrimonio& d) {
         const std::string b = ficheroPatrimonio(q, d);
         auto v = registros(b);
+        // Each record's body with its flag, by tag, as the agency's design
+        // prints it (pages 1 to 10, then D with tag 11).
+        static const std::map<std::string, std::size_t> kLongitudes = {
+            {"01", 790},  {"02", 1468}, {"03", 1714}, {"04", 2129}, {"05", 2066}, {"06", 1246},
+            {"07", 1737}, {"08", 1779}, {"09", 391},  {"10", 304},  {"11", 128}};
         for (const Registro& r : v) {
-            const std::string pagina = r.tag == "11" ? "D " : r.tag == "10" ? "10" : std::to_string(std::stoi(r.tag)) + " ";
-            EXPECT_EQ(static_cast<int>(r.cuerpo.size()), longitudPaginaPatrimonio(pagina)) << "pagina " << r.tag;
+            const auto l = kLongitudes.find(r.tag);
+            if (l == kLongitudes.end()) {
+                ADD_FAILURE() << "etiqueta " << r.tag;
+                continue;
+            }
+            EXPECT_EQ(r.cuerpo.size(), l->second) << "pagina " << r.tag;
         }
         return v;
     }
@@ -219,10 +235,6 @@ TEST_F(Fichero714, PaginaDosCalculadaContraSuPatron) {
              100000 * i);
     for (int i = 1; i <= 7; ++i)
         bien(1, "A ", "P " + padRight("NO TIENE", 20) + padRight("PROPIO " + std::to_string(i), 37), 1000 * i);
-    q.familia.MNUMERO = Num(7);
-    q.familia.MREGISLIS = familia;
-    q.familia.MMENUDECLA = "012";
-    q.familia.MDECLAEXT = " ";
     DeclaracionPatrimonio d = declaracion();
     calculaDeclaracion(q, d);
     EXPECT_EQ(d.pat.A_LIQUIPAT[1], Num::ratio(328000, 100));
@@ -236,6 +248,23 @@ TEST_F(Fichero714, PaginaDosCalculadaContraSuPatron) {
     EXPECT_EQ(h1.cuerpo.substr(totales), h2.cuerpo.substr(totales));
     EXPECT_EQ(h1.cuerpo.substr(2 + 2 * 67 + 3 * 13 + 55, 13), importe(50000));
     EXPECT_TRUE(qdxtest::matchesGolden(ficheroPatrimonio(q, d), qdxtest::goldenPath("714007_1_pagina2.PAT")));
+}
+
+// A widow keeps the couple's old common items (member 0), but her family's
+// digits no longer begin with "0": the calculation leaves them out, and so
+// does the page, whose slots add up to its total.
+TEST_F(Fichero714, ComunesDeUnaViudaNiSeCuentanNiSeListan) {
+    bien(0, "A ", "UV" + padRight("REF1", 20) + padRight("COMUN DE ANTES", 37), 10000000);
+    bien(1, "A ", "UV" + padRight("REF2", 20) + padRight("PROPIO", 37), 500000);
+    q.familia.MMENUDECLA = "1";
+    DeclaracionPatrimonio d = declaracion();
+    calculaDeclaracion(q, d);
+    EXPECT_EQ(d.pat.A_LIQUIPAT[1], Num(5000));
+    const Registro h = pagina(escribe(d), "02");
+    const std::size_t a = 2 + 2 * 67 + 3 * 13;
+    EXPECT_EQ(h.cuerpo.substr(a, 68), "UV" + padRight("REF2", 20) + padRight("PROPIO", 33) + importe(500000));
+    EXPECT_EQ(h.cuerpo.substr(a + 68, 68), std::string(55, ' ') + importe(0));
+    EXPECT_EQ(h.cuerpo.substr(a + 8 * 68, 13), importe(500000));
 }
 
 // A main home with owner "N" is written "P"; eleven extra sheets give "*".
@@ -391,10 +420,13 @@ TEST_F(Fichero714, CorridaListaYBorraSoloFormularios) {
     EXPECT_THROW(lista(), DbfError);
     DeclaracionPatrimonio d2 = declaracion(2);
     ASSERT_TRUE(F_FICHEPAT(q, c, d2, error)) << error;
-    EXPECT_FALSE(c.lista);
     EXPECT_TRUE(fs::exists(agencia() / "714007_1.PAT"));
     EXPECT_TRUE(fs::exists(agencia() / "714007_2.PAT"));
     EXPECT_EQ(c.escritos, 2);
+    // Held after the last file, until the run goes (after the caller's
+    // marking question).
+    EXPECT_TRUE(c.lista);
+    c.lista.reset();
     EXPECT_EQ(lista(), (std::vector<std::string>{"\\AEAT\\714\\714007_1.PAT", "\\AEAT\\714\\714007_2.PAT"}));
 }
 

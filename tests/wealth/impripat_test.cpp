@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@
 #include "platform/text.h"
 #include "support/oficina.h"
 #include "support/sesion.h"
+#include "support/kill_points.h"
+#include "support/molde.h"
+#include "support/pausa.h"
 #include "support/station.h"
 #include "support/workdir.h"
 
@@ -196,6 +201,213 @@ expect-end
     EXPECT_TRUE(escritos().empty());
 }
 
+// Every return of the range filed: the batch says there is nothing to
+// file instead of asking for a quantity of 0.
+TEST_F(LotePatrimonio, TodasImpresasNoHayPatrimonios) {
+    corre(R"(form lotepat
+keys 4
+keys 6<Enter>6<Enter>
+expect 23 4 "¡ NO HAY PATRIMONIOS ENTRE LOS LIMITES !"
+keys x
+expect 23 4 "¿ OPCION ?"
+keys -
+expect-end
+)");
+    EXPECT_TRUE(escritos().empty());
+    EXPECT_EQ(marcas(), kLibres);
+}
+
+// A return whose amount does not fit its field gets no file: the batch
+// names it, goes on with the next family, marks the others and ends by
+// listing it; it stays pending.
+TEST_F(LotePatrimonio, UnImporteQueNoCabeNoDetieneElLote) {
+    {
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& r = db.area(kAreaRenta14);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(r.appendBlank());
+            r.replace({{"RENTANUM", 1}, {"DECLANUM", 1}, {"CLAVE", "B "}, {"TEXTO", "FINCA GRANDE"},
+                       {"VALOR", Num(60000000000LL)}});
+            r.unlock();
+        }
+    }
+    corre(R"(form lotepat
+keys 4<Enter><Enter>
+expect 23 4 "Cantidad para imprimir entre límites :   4"
+keys <Enter><Enter><Enter>
+expect 23 4 "¡ 001/1 PAGINA "
+keys x
+expect 23 4 "¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?"
+keys +
+expect 6 19 " DECLARACIONES SIN FICHERO, NO MARCADAS "
+expect 8 13 "001/1"
+expect 23 4 "¡ QUEDAN SIN FICHERO Y SIN MARCAR ! Pulse una tecla"
+keys x
+expect 23 4 "¿ OPCION ?"
+keys -
+expect-end
+)");
+    EXPECT_EQ(escritos(), (std::vector<std::string>{"714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
+    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
+    for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "+X") << d;
+    EXPECT_EQ(marcas(), kLibres);
+}
+
+// The wealth batch run on a console of its own with the keys given.
+void loteConTeclas(const qdx::DosPaths& rutas, const std::string& teclas) {
+    HeadlessFrontend fe(Scenario::parse("keys " + teclas).keys);
+    Console c(fe);
+    qdxtest::Puesto p(c, rutas);
+    p.q.mem.MMEMHACI = "X";
+    p.q.mem.MMEMNIFDES = "B12345674";
+    ENTIMPPA(p.q);
+}
+
+// The batch killed at every write in turn (the count's marks, the erasing
+// of the previous run's files, the files, the list, the marks): after each
+// kill every return marked filed has its whole file, and the next run
+// leaves every return of the range filed with its file and no mark behind.
+TEST_F(LotePatrimonio, MatadoEnCadaEscrituraSoloMarcaLoQueTieneFichero) {
+    std::ofstream(agencia() / "714009_1.PAT") << "VIEJO";
+    {
+        WorkAreas db;
+        WorkArea& a = db.use(1, "INTERPAT");
+        ASSERT_TRUE(a.appendFilled({{"TEXTO", "\\AEAT\\714\\714009_1.PAT"}}));
+    }
+    const qdxtest::Molde molde(oficina.dir());
+    const std::vector<std::pair<int, int>> devueltas{{1, 1}, {2, 1}, {2, 2}, {2, 3}};
+    auto entero = [this](int f, int d) {
+        const std::string b = qdxtest::Oficina::lee(agencia() / nombreFormulario("714", f, d, "PAT"));
+        return b.starts_with("<T714020140A0000>") && b.ends_with("</T714020140A0000>\r\n");
+    };
+    long rondas = 0;
+    auto comprueba = [&](long k) {
+        ++rondas;
+        for (const auto& [f, d] : devueltas) {
+            if (campo(f, d, "PATIMPRES") == "+X") {
+                EXPECT_TRUE(entero(f, d)) << "round " << k << ": " << f << "/" << d;
+            }
+        }
+        int pendientes = 0;
+        for (const auto& [f, d] : devueltas) pendientes += campo(f, d, "PATIMPRES") != "+X";
+        loteConTeclas(oficina.rutas(), pendientes == 0 ? "4<Enter><Enter>x-" : "4<Enter><Enter><Enter><Enter><Enter>+-");
+        for (const auto& [f, d] : devueltas) {
+            EXPECT_EQ(campo(f, d, "PATIMPRES"), "+X") << "round " << k << ": " << f << "/" << d;
+            EXPECT_TRUE(entero(f, d)) << "round " << k << ": " << f << "/" << d;
+        }
+        EXPECT_EQ(marcas(), kLibres) << "round " << k;
+    };
+    const long muertes = qdxtest::killAtEveryWrite(
+        [&] { molde.restaura(); },
+        [this] { loteConTeclas(oficina.rutas(), "4<Enter><Enter><Enter>+<Enter>+-"); }, comprueba);
+    EXPECT_GE(muertes, 10);
+    EXPECT_EQ(rondas, muertes + 1);
+    std::printf("wealth batch: %ld rounds, %ld kills\n", rondas, muertes);
+}
+
+// The current family as the family prompt leaves it, for direct
+// preparation.
+void eligeFamilia(Qdx& q, int numero, const std::string& digitos) {
+    WorkArea& l = q.db.area(kAreaLista);
+    for (l.goTop(); !l.eof(); l.skip())
+        if (l.getN("RENTANUM") == Num(numero) && l.getN("DECLANUM").isZero()) break;
+    q.familia.MNUMERO = Num(numero);
+    q.familia.MREGISLIS = l.numeroRegistro();
+    q.familia.MMENUDECLA = digitos;
+}
+
+// Station B has written its family's files by direct preparation and waits
+// at the marking question; station A's batch, erasing the previous run's
+// files, is told the list is busy and writes nothing; B's files stay, and B
+// marks them filed.
+TEST_F(LotePatrimonio, UnLoteNoBorraLosFicherosDeUnaPreparacionDirectaSinMarcar) {
+    qdxtest::ponCampo(2, 0, "CARACTER", "R ");  // B's reservation
+    qdxtest::Station b(qdxtest::estacionPausada(oficina.rutas(), "I+", "¿ MARCAR COMO IMPRESA", [this](Qdx& q) {
+        prepara(q);
+        eligeFamilia(q, 2, "0123");
+        IMPDIRPA(q);
+    }));
+    ASSERT_EQ(b.receive(), 'w');
+    const std::vector<std::string> deB{"714002_1.PAT", "714002_2.PAT", "714002_3.PAT"};
+    ASSERT_EQ(escritos(), deB);
+    corre(R"(form lotepat
+keys 4<Enter><Enter>
+expect 23 4 "Cantidad para imprimir entre límites :   1"
+keys <Enter>+<Enter>
+expect 23 4 "¡ NO SE PUEDE ABRIR INTERPAT (EN USO) ! Pulse una tecla"
+keys x
+expect 23 4 "¿ OPCION ?"
+keys -
+expect-end
+)");
+    EXPECT_EQ(escritos(), deB);
+    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
+    qdxtest::sigue(b);
+    EXPECT_EQ(escritos(), deB);
+    for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "+X") << d;
+}
+
+// The other way round: while the batch waits at its marking question,
+// direct preparation at another station is told the list is busy and
+// writes nothing; the batch's files are marked.
+TEST_F(LotePatrimonio, UnaPreparacionDirectaEsperaAlLoteSinMarcar) {
+    qdxtest::Station a(qdxtest::estacionPausada(oficina.rutas(), "4<Enter><Enter><Enter>+<Enter>+-",
+                                                "¿ MARCAR COMO IMPRESAS", [this](Qdx& q) {
+                                                    prepara(q);
+                                                    ENTIMPPA(q);
+                                                }));
+    ASSERT_EQ(a.receive(), 'w');
+    ASSERT_EQ(escritos(), (std::vector<std::string>{"714001_1.PAT", "714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
+    const ScenarioResult r = runScenario(Scenario::parse(R"(form directa
+keys I
+expect 23 4 "¡ NO SE PUEDE ABRIR INTERPAT (EN USO) ! Pulse una tecla"
+keys x
+expect-end
+)", "directa.scn"),
+                                         [this](Console& c) {
+                                             qdxtest::Puesto p(c, oficina.rutas());
+                                             prepara(p.q);
+                                             eligeFamilia(p.q, 1, "1");
+                                             IMPDIRPA(p.q);
+                                         });
+    EXPECT_TRUE(r.ok()) << r.report();
+    qdxtest::sigue(a);
+    EXPECT_EQ(escritos(), (std::vector<std::string>{"714001_1.PAT", "714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
+    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "+X");
+    EXPECT_EQ(campo(2, 3, "PATIMPRES"), "+X");
+}
+
+// A file gone before the marking question: its return is not marked filed
+// and is listed; the others are marked.
+TEST_F(LotePatrimonio, SinSuFicheroNoSeMarcaImpresa) {
+    HeadlessFrontend fe;
+    Console c(fe);
+    std::vector<std::vector<std::string>> pantallas;
+    fe.onWait([&](HeadlessFrontend& f) {
+        pantallas.push_back(f.lines());
+        if (f.line(23).find(cp("¿ MARCAR")) != std::string::npos) fs::remove(agencia() / "714002_2.PAT");
+    });
+    // Option 4, whole range, whole quantity, no erasing, write, mark, a key
+    // for the list, leave.
+    fe.addKeys({'4', key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, '+', 'x', '-'});
+    {
+        qdxtest::Puesto p(c, oficina.rutas());
+        prepara(p.q);
+        ENTIMPPA(p.q);
+    }
+    ASSERT_GE(pantallas.size(), 3u);
+    const std::vector<std::string>& lista = pantallas[pantallas.size() - 2];
+    EXPECT_NE(lista[6].find(cp(" DECLARACIONES SIN FICHERO, NO MARCADAS ")), std::string::npos) << lista[6];
+    EXPECT_EQ(lista[8].substr(13, 6), "002/2 ");
+    EXPECT_EQ(lista[23].substr(4, 51), cp("¡ QUEDAN SIN FICHERO Y SIN MARCAR ! Pulse una tecla"));
+    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "+X");
+    EXPECT_EQ(campo(2, 1, "PATIMPRES"), "+X");
+    EXPECT_EQ(campo(2, 2, "PATIMPRES"), "- ");
+    EXPECT_EQ(campo(2, 3, "PATIMPRES"), "+X");
+    EXPECT_EQ(marcas(), kLibres);
+}
+
 // Direct preparation: every member gets a file whatever its status, both
 // are marked by the answer, and INTERPAT is free for another station after.
 TEST_F(LotePatrimonio, PreparacionDirecta) {
@@ -215,13 +427,7 @@ expect-end
                                              qdxtest::Puesto p(c, oficina.rutas());
                                              Qdx& q = p.q;
                                              prepara(q);
-                                             WorkArea& l = q.db.area(kAreaLista);
-                                             for (l.goTop(); !l.eof(); l.skip())
-                                                 if (l.getN("RENTANUM") == Num(2) && l.getN("DECLANUM").isZero())
-                                                     break;
-                                             q.familia.MNUMERO = Num(2);
-                                             q.familia.MREGISLIS = l.numeroRegistro();
-                                             q.familia.MMENUDECLA = "0123";
+                                             eligeFamilia(q, 2, "0123");
                                              IMPDIRPA(q);
                                              EXPECT_FALSE(q.db.area(kAreaListas).used());
                                          });

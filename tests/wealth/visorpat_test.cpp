@@ -144,6 +144,20 @@ TEST_F(VisorPat, TodasLasPaginasEnElFichero) {
 
 // 25 items of a class on the screen: 10, 10 and 5 rows, with "Continua
 // esta clave ..." after the first two screens.
+// The ordinal signs of an address ("1º", "2ª") keep their Latin-1 bytes in
+// the text file.
+TEST_F(VisorPat, OrdinalesDeLaDireccionEnElFichero) {
+    WorkArea& l = q.db.area(kAreaLista);
+    l.go(familia);
+    ASSERT_TRUE(l.bloqueoRegistro());
+    l.replace({{"PISOVIA", cp("1º")}, {"PUERTVIA", cp("2ª")}});
+    l.unlock();
+    VisorPatrimonio v(q);
+    calcula(v);
+    const std::string b = imprime(v, "+", "1 ");
+    EXPECT_NE(b.find(" 1\xBA 2\xAA\r\n"), std::string::npos) << b;
+}
+
 TEST_F(VisorPat, VeinticincoBienesEnTresPantallas) {
     for (int i = 1; i <= 25; ++i)
         bien(1, "B ", "P" + padRight("R" + std::to_string(i), 20) + padRight("TOLEDO", 11), 100 * i);
@@ -173,14 +187,14 @@ TEST_F(VisorPat, VeinticincoBienesEnTresPantallas) {
             << esperas[k].filas[0];
         EXPECT_EQ(esperas[k].fila19.find("Continua esta clave ...") != std::string::npos, k < 2) << esperas[k].fila19;
     }
-    EXPECT_FALSE(v.MCORTAR);
+    EXPECT_FALSE(v.cortado());
 
     // End at the first "Continua" stops the page.
     esperas.clear();
     fe.addKeys({key::End});
     ASSERT_TRUE(corridaPatrimonio(v, "2 "));
     EXPECT_EQ(esperas.size(), 1u);
-    EXPECT_TRUE(v.MCORTAR);
+    EXPECT_TRUE(v.cortado());
     EXPECT_EQ(fe.position(), fe.size());
 }
 
@@ -306,6 +320,11 @@ TEST_F(VisorPat, IndiceYPreguntaDePagina) {
     EXPECT_NE(indice[0].substr(38, 2), "->");
     EXPECT_EQ(indice[3].substr(38, 2), "->");
     EXPECT_EQ(indice[4].substr(38, 2), "->");
+    // A mark stands apart from the text on its left and the page it marks.
+    for (const std::string& fila : indice) {
+        EXPECT_EQ(fila[37], ' ') << fila;
+        EXPECT_EQ(fila.substr(40, 2), " [") << fila;
+    }
     bool sinDatos = false;
     for (const std::string& f : filas23) sinDatos |= f.find(cp("¡ PAGINA SIN DATOS !. Pulse una tecla ...")) != std::string::npos;
     EXPECT_TRUE(sinDatos);

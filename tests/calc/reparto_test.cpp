@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "calc/liqui.h"
-#include "viewer/reparto.h"
+#include "calc/reparto.h"
 #include "support/num.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/reparto.h"
+#include "calc/reparto.h"
 
 #include <algorithm>
 #include <functional>
@@ -18,15 +18,15 @@ std::pair<Num, Num> prorrata(const Num& a1, const Num& a2, const Num& disponible
 namespace {
 
 // Amount of one tier for the person at a position.
-using Tramo = std::function<Num(int)>;
+using TramoReparto = std::function<Num(int)>;
 
 // M_NN1, M_NN2: the first two positions whose tiers do not add up to 0.
-void personas(Reparto& r, int posiciones, const std::vector<Tramo>& tramos) {
+void personas(Reparto& r, int posiciones, const std::vector<TramoReparto>& tramos) {
     r.A_PROV.ceros();
     r.M_NN1 = r.M_NN2 = 0;
     for (int p = 1; p <= posiciones && r.M_NN2 == 0; ++p) {
         Num suma;
-        for (const Tramo& t : tramos) suma += t(p);
+        for (const TramoReparto& t : tramos) suma += t(p);
         if (suma.isZero()) continue;
         (r.M_NN1 == 0 ? r.M_NN1 : r.M_NN2) = p;
     }
@@ -40,13 +40,13 @@ std::pair<Num, Num> concede(const Reparto& r, const Num& x1, const Num& x2, cons
 }
 
 // One or two tiers without limits: cells 1/3 granted, 2/4 the last tier's rest.
-void reparteSinLimite(Reparto& r, const Num& total, const std::vector<Tramo>& tramos,
+void reparteSinLimite(Reparto& r, const Num& total, const std::vector<TramoReparto>& tramos,
                       int posiciones) {
     personas(r, posiciones, tramos);
     if (r.M_NN1 == 0) return;
     Num disponible = total;
     Num ultima1, ultima2, resto1, resto2;
-    for (const Tramo& t : tramos) {
+    for (const TramoReparto& t : tramos) {
         const Num a1 = t(r.M_NN1), a2 = r.M_NN2 ? t(r.M_NN2) : Num();
         const auto [g1, g2] = concede(r, a1, a2, disponible);
         r.A_PROV[1] += g1;
@@ -82,7 +82,7 @@ bool F_PATRMIN(const CalcContext& c, Reparto& r) {
 }
 
 bool F_PLANGEN(const CalcContext& c, Reparto& r) {
-    const std::vector<Tramo> tramos = {[&](int p) { return c.A_PLAN4[p]; },
+    const std::vector<TramoReparto> tramos = {[&](int p) { return c.A_PLAN4[p]; },
                                        [&](int p) { return c.A_PLAN[p] + c.A_PLAN1[p]; },
                                        [&](int p) { return c.A_PLAND[p]; }};
     personas(r, c.A_PLAN4.size(), tramos);
