@@ -1,7 +1,9 @@
 #include "entry/cargas.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/text.h"
 #include "kit/areas.h"
@@ -24,9 +26,22 @@ std::string textoResumen(std::string_view apartado) {
     return resto;
 }
 
+constexpr int kCamposCarga = 31;  // amounts VALOR1..VALOR31 reach a slot
+
+// One element as the loaders see it.
+struct ElementoCarga {
+    std::string apartado;
+    int declanum = 0;
+    std::string texto;
+    std::string clave;
+    std::array<Num, kCamposCarga + 1> campo;  // 1-based
+    const Num& v(int i) const { return campo[static_cast<std::size_t>(i)]; }
+};
+
 namespace {
 
-constexpr int kCampos = 31;  // amounts VALOR1..VALOR31 reach a slot
+constexpr int kCampos = kCamposCarga;
+using Elemento = ElementoCarga;
 
 enum class Cargador { Imprlin, Contaele, Visulin };
 
@@ -36,15 +51,6 @@ bool en(std::string_view apartado, std::initializer_list<std::string_view> lista
     return std::find(lista.begin(), lista.end(), apartado) != lista.end();
 }
 
-// One element as the loaders see it.
-struct Elemento {
-    std::string apartado;
-    int declanum = 0;
-    std::string texto;
-    std::string clave;
-    std::array<Num, kCampos + 1> campo;  // 1-based
-    const Num& v(int i) const { return campo[static_cast<std::size_t>(i)]; }
-};
 
 // An element from a record's bytes, the fields found by name and
 // position in the table's layout.
@@ -56,22 +62,34 @@ void leeRegistro(const DbfTable& t, std::string_view rec, Elemento& e) {
     for (int i = 1; i <= kCampos; ++i) e.campo[static_cast<std::size_t>(i)] = readNumeric(t.field(campoValor(i) - 1), rec);
 }
 
+}  // namespace
+
+// One reading of a section: the records' numbers and bytes, and the
+// elements made of them.  Never changed once made: a reading of changed
+// records is a new one, so that a walk over the elements of the one
+// before holds them for as long as it runs.
+struct LecturaElementos {
+    std::string bytes;
+    std::vector<std::uint32_t> recnos;
+    std::vector<ElementoCarga> elementos;
+};
+
+struct LecturasElementos {
+    std::unordered_map<std::string, std::shared_ptr<const LecturaElementos>> porClave;
+    std::string familia;  // the family whose sections are kept
+    GrupoRegistros g;     // the records of the last key read
+};
+
+namespace {
+
 // The elements under one key of the second order (a family and a section),
 // read in one pass over the index and the table at every load, and made
 // into elements again only when their records are not byte for byte those
-// of the last load of the same key: the pages of a declaration load the
-// same sections over and over.
-const std::vector<Elemento>& elementosDe(WorkArea& a, std::string_view clave) {
-    struct Lectura {
-        std::string bytes;
-        std::vector<std::uint32_t> recnos;
-        std::vector<Elemento> elementos;
-    };
-    thread_local std::unordered_map<std::string, Lectura> lecturas;
-    thread_local GrupoRegistros g;
+// of the last load of the same key.  Only one family's sections are kept.
+std::shared_ptr<const LecturaElementos> elementosDe(LecturasElementos& c, WorkArea& a, std::string_view clave) {
     {
         OrdenRenta14 orden(a, kOrdenImpresion);
-        a.grupoClave(clave, g);
+        a.grupoClave(clave, c.g);
     }
     const DbfTable& t = a.table();
     std::string k = t.path();
@@ -79,16 +97,22 @@ const std::vector<Elemento>& elementosDe(WorkArea& a, std::string_view clave) {
     k += std::to_string(t.recordLength());
     k += '\n';
     k += clave;
-    if (lecturas.size() >= 512 && !lecturas.count(k)) lecturas.clear();
-    Lectura& l = lecturas[k];
-    if (l.bytes != g.bytes || l.recnos != g.recnos) {
-        l.bytes.clear();  // a failure half way leaves no reading to match
-        l.elementos.resize(g.size());
-        for (std::size_t i = 0; i < g.size(); ++i) leeRegistro(t, g.record(i), l.elementos[i]);
-        l.recnos = g.recnos;
-        l.bytes = g.bytes;
+    const std::string_view familia = clave.substr(0, std::min<std::size_t>(3, clave.size()));
+    if (familia != c.familia) {
+        c.porClave.clear();
+        c.familia = std::string(familia);
     }
-    return l.elementos;
+    std::shared_ptr<const LecturaElementos>& l = c.porClave[k];
+    const GrupoRegistros& g = c.g;
+    if (!l || l->bytes != g.bytes || l->recnos != g.recnos) {
+        auto nueva = std::make_shared<LecturaElementos>();
+        nueva->elementos.resize(g.size());
+        for (std::size_t i = 0; i < g.size(); ++i) leeRegistro(t, g.record(i), nueva->elementos[i]);
+        nueva->recnos = g.recnos;
+        nueva->bytes = g.bytes;
+        l = std::move(nueva);
+    }
+    return l;
 }
 
 char posicion(const Elemento& e, int p) {
@@ -184,7 +208,11 @@ void recorre(Qdx& q, Ranuras& r, Cargador c, std::string_view declarantes, std::
     r.MNUM = 0;
     const Num mitad = Num::ratio(1, 2);
     WorkArea& a = q.db.area(kAreaRenta14);
-    for (const Elemento& e : elementosDe(a, r.MAMBITO)) {
+    if (!r.lecturas) r.lecturas = std::make_shared<LecturasElementos>();
+    // Held for the walk: a later reading of the same section does not
+    // free it.
+    const std::shared_ptr<const LecturaElementos> lectura = elementosDe(*r.lecturas, a, r.MAMBITO);
+    for (const Elemento& e : lectura->elementos) {
         const int d = e.declanum;
         if (d < 0 || d > 9 || r.M_MENU.find(static_cast<char>('0' + d)) == std::string::npos) continue;
         if (!pasaFiltro(c, ranuras, filtro, extra, e)) continue;

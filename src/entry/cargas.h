@@ -18,6 +18,7 @@
 // order and on the record it stood on.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@
 namespace qdx {
 
 // The slot arrays of one output operation and what the last load left.
+// What the loaders of one operation have read of RENTA14 (cargas.cpp).
+struct LecturasElementos;
+
 struct Ranuras {
     // The output mode of the operation (modo::Internet and modo::Puente: the
     // form-100 file's owner codes; any other: the texts shown).
@@ -53,6 +57,11 @@ struct Ranuras {
     Num M_MUL;             // share of the last element
     Num M_MULANT;          // share of the element before it
     int MNUM = 0;          // number of the last element taken
+
+    // The sections this operation's loaders have read, by key, so that
+    // the pages of one declaration, which load the same sections over and
+    // over, make elements of a section's records only when they changed.
+    std::shared_ptr<LecturasElementos> lecturas;
 };
 
 // Texts of the summary slot.

@@ -9,7 +9,7 @@ Qdx::Qdx(Console& console, Settings settings)
       salida(console.screen, PrinterSink::fromEnvironment(rutas.workDir)) {
     // Tables, indexes and text files are found in the run's folder, the one
     // form files and the printer use.
-    db.usaRutas(&rutas);
+    db.useDosPaths(&rutas);
 }
 
 void Qdx::carpetaTrabajo(const DosPaths& paths) {

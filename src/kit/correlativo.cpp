@@ -24,7 +24,7 @@ std::string conCorrelativo(std::string_view texto, const Num& numero) {
 
 bool escribeCorrelativoAparte(const DosPaths& rutas, long numero) {
     WorkAreas db;
-    db.usaRutas(&rutas);
+    db.useDosPaths(&rutas);
     WorkArea& t = db.use(kAreaTexto, "RENTEXTO", "TEXTO", OpenMode::Shared);
     t.go(kRegistroCorrelativo);
     for (int intento = 0; !t.bloqueoRegistro(); ++intento) {

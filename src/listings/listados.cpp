@@ -338,7 +338,7 @@ private:
         for (const char* n : kCamposAlfab) campos.push_back(l.field(n));
         campos.push_back(DbfField{"ELEDECLAR0", 'C', 1, 0, 0});
         campos.push_back(DbfField{"PATIMPRES0", 'C', 2, 0, 0});
-        DbfTable::create(q_.db.rutaHost(std::string(kTablaAlfab) + ".DBF"), campos);
+        DbfTable::create(q_.db.hostPathOf(std::string(kTablaAlfab) + ".DBF"), campos);
     }
 
     Qdx& q_;

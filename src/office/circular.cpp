@@ -118,7 +118,7 @@ private:
             q_.db.use(kAreaRentabla, kTablaCircular, kTablaCircular, OpenMode::Exclusive);
         } catch (const DbfError& e) {
             if (e.code() != DbfErrc::Missing) throw;
-            DbfTable::create(q_.db.rutaHost(std::string(kTablaCircular) + ".DBF"),
+            DbfTable::create(q_.db.hostPathOf(std::string(kTablaCircular) + ".DBF"),
                              {DbfField{"TEXTO", 'C', kAnchoLineaCircular, 0, 0}});
             q_.db.use(kAreaRentabla, kTablaCircular, kTablaCircular, OpenMode::Exclusive);
         }

@@ -139,7 +139,20 @@ bool sharedPageCache(int fd) {
 
 void assumeNetworkFiles(bool on) { gAssumeNetwork.store(on, std::memory_order_relaxed); }
 
+namespace {
+std::atomic<std::size_t> gAssumedPage{0};
+}  // namespace
 
+std::size_t systemPageSize() {
+    if (const std::size_t n = gAssumedPage.load(std::memory_order_relaxed)) return n;
+    static const std::size_t real = [] {
+        const long n = ::sysconf(_SC_PAGESIZE);
+        return n > 0 ? std::size_t(n) : std::size_t{4096};
+    }();
+    return real;
+}
+
+void assumePageSize(std::size_t bytes) { gAssumedPage.store(bytes, std::memory_order_relaxed); }
 
 namespace {
 

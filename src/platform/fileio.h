@@ -57,12 +57,34 @@ bool sharedPageCache(int fd);
 // system: for tests and measurements of that behaviour on a local disk.
 void assumeNetworkFiles(bool on);
 
+// The system's memory page, what a mapping is made of.  assumePageSize(n)
+// makes it answer n, for tests of a system whose pages are larger than
+// this one's; 0 gives the real one back.
+std::size_t systemPageSize();
+void assumePageSize(std::size_t bytes);
+
 // A read-only view of the first bytes of a file, mapped from the page
 // cache that every station writes through (use it only where
 // sharedPageCache()), so that reading them again takes no system call and
 // sees every write completed before it, as a pread would.  A file cut
 // shorter than the view while it is mapped does not bring the process
 // down: copy() then answers false.
+//
+// That rests on a handler of SIGBUS, the signal such a read raises, which
+// the first view mapped installs, once for the process.  What a caller may
+// rely on:
+//  - a fault of a view's own access (copy, gather, put ...) makes that
+//    access answer false, in any thread;
+//  - a SIGBUS that is not a view's (another mapping of the program's,
+//    or one sent by kill) gets the disposition the process had when the
+//    first view was mapped: a handler installed before it receives the
+//    fault, the default ends the process.  The view handler then gives up
+//    its place for good: later faults of views reach that disposition
+//    too;
+//  - a SIGBUS handler installed after the first view replaces the views'
+//    handler, without a word: from then on a cut file faults into that
+//    handler.  The program installs none; code that needs one of its own
+//    installs it before the first view is mapped.
 class SharedView {
 public:
     SharedView() = default;

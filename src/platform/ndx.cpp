@@ -360,6 +360,7 @@ struct NdxFile::Impl {
     bool marked = false;         // ... and whose byte it has set to 1
     bool deferMark = false;      // a change under writing(): its mark waits for its end
     bool commitsAlone = false;   // ... and one page of it needs no mark (an append)
+    bool wrote = false;          // a write of the change under way reached the file
 
     Impl(std::size_t cachePages) : cache(cachePages) {}
     ~Impl() {
@@ -402,8 +403,21 @@ struct NdxFile::Impl {
         if (r < 0) ioError("lectura");
         if (std::size_t(r) < n) needsRebuild("fichero mas corto que su cabecera");
     }
-    void pwriteAll(const std::uint8_t* p, std::size_t n, off_t off) const {
+    void pwriteAll(const std::uint8_t* p, std::size_t n, off_t off) {
         if (!pwriteFull(fd, p, n, off)) ioError("escritura");
+        wrote = true;
+    }
+    // Stores through the writable mapping (fileMapped): true when stored;
+    // false where the bytes lie past the end of the file, which the caller
+    // then writes by pwrite.  A store refused as a failed write throws.
+    bool stored(std::size_t off, const void* p, std::size_t n) {
+        errno = 0;
+        if (view.put(off, p, n)) {
+            wrote = true;
+            return true;
+        }
+        if (errno == EIO) ioError("escritura");
+        return false;
     }
 
     // ---- Header.
@@ -548,8 +562,15 @@ struct NdxFile::Impl {
     // middle of a store leaves a page or header whose checksum fails:
     // every station that reads it from the file then rebuilds, as for a
     // mark.  A network folder (or a mapping refused) keeps pread/pwrite.
+    //
+    // That reasoning needs the index page to be made of whole system
+    // pages: with a larger system page, a new index page inside the file's
+    // last system page but past its end would be stored where no read
+    // sees it and the growing file does not keep it.  There the writes
+    // keep pwrite.
     bool fileMapped(std::size_t upTo) {
         if (!lockFreeReads || writeViewFailed) return false;
+        if (const std::size_t sys = systemPageSize(); sys > kPage || kPage % sys != 0) return false;
         if (view.writable() && view.size() >= upTo) return true;
         struct stat st {};
         if (::fstat(fd, &st) == 0) {
@@ -576,7 +597,7 @@ struct NdxFile::Impl {
         encodeHeader(hdr, buf);
         // A writer killed in the middle of the store leaves a header whose
         // checksum fails: every station then rebuilds, as for a marked one.
-        if (pageZeroMapped() && view.put(0, buf, kHeaderBytes)) return;
+        if (pageZeroMapped() && stored(0, buf, kHeaderBytes)) return;
         pwriteAll(buf, kHeaderBytes, 0);
     }
 
@@ -643,8 +664,9 @@ struct NdxFile::Impl {
     // that is not whole, and keeps the mark.
     //
     // A change that fails half way leaves the mark on the file if it had
-    // begun writing (as if its writer had died), and drops what this open
-    // cached, which may hold pages it did not commit.
+    // begun writing, that is, if one of its writes reached the file (as if
+    // its writer had died), and drops what this open cached, which may
+    // hold pages it did not commit.
     template <class F>
     auto writing(F&& f) -> decltype(f()) {
         Lock lock(*this, true);
@@ -667,18 +689,21 @@ struct NdxFile::Impl {
         } fin{*this};
         deferMark = true;
         commitsAlone = false;
-        bool begun = false;
+        wrote = false;
         try {
             auto r = f();
             if (hdr.dirty) {
-                begun = true;
                 if (!(commitsAlone && pendingUsed <= 1)) writeHeader();  // the mark
                 writePending();
                 endWrite();
             }
             return r;
         } catch (...) {
-            if (begun || hdr.dirty) {
+            // Only a change that put something in the file may have left
+            // it half done: one that failed before (an allocation, a read,
+            // its first write refused) leaves the index as it was, and
+            // marking it would make every station rebuild it.
+            if (wrote) {
                 hdr.dirty = 1;
                 try {
                     writeHeader();
@@ -710,7 +735,7 @@ struct NdxFile::Impl {
         const std::size_t used = pendingUsed;
         if (used == 1) {  // the usual change: one page
             const std::size_t at = std::size_t(pending[0].first) * kPage;
-            if (!(fileMapped(at + kPage) && view.put(at, pending[0].second.data(), kPage)))
+            if (!(fileMapped(at + kPage) && stored(at, pending[0].second.data(), kPage)))
                 pwriteAll(pending[0].second.data(), kPage, off_t(at));
             pendingUsed = 0;
             return;
@@ -726,6 +751,7 @@ struct NdxFile::Impl {
                 ++j;
             }
             if (!pwritevFull(iov, off_t(pending[i].first) * off_t(kPage))) ioError("escritura");
+            wrote = true;
             i = j;
         }
         pendingUsed = 0;
@@ -762,7 +788,7 @@ struct NdxFile::Impl {
     }
     // One byte, stored whole whichever way it goes.
     void writeSlot(int s, std::uint8_t v) {
-        if (pageZeroMapped() && view.put(std::size_t(kSlotBytes) + std::size_t(s), &v, 1)) return;
+        if (pageZeroMapped() && stored(std::size_t(kSlotBytes) + std::size_t(s), &v, 1)) return;
         pwriteAll(&v, 1, kSlotBytes + s);
     }
 

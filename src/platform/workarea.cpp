@@ -69,7 +69,7 @@ void WorkArea::use(const std::string& file, const std::string& alias, OpenMode m
     // A table named without extension is the .DBF of that name.
     std::string base = baseName(file);
     if (base.find('.') == std::string::npos) name += ".DBF";
-    table_ = DbfTable::open(ctx_->rutaHost(name), mode);
+    table_ = DbfTable::open(ctx_->hostPathOf(name), mode);
     alias_ = alias.empty() ? stem(file) : asciiUpper(alias);
     order_ = 0;
     goTop();
@@ -786,7 +786,7 @@ private:
 void WorkArea::traspaso(const std::string& sourceFile) {
     need();
     SueltaAlSalir suelta(*table_);
-    auto src = DbfTable::open(ctx_->rutaHost(sourceFile), OpenMode::Shared);
+    auto src = DbfTable::open(ctx_->hostPathOf(sourceFile), OpenMode::Shared);
     traspaso(*src);
 }
 
@@ -829,7 +829,7 @@ void WorkArea::appendCopied(const std::string& rec) {
 
 void WorkArea::exportSdf(const std::string& textFile, FolderSync folder) {
     need();
-    std::string host = ctx_->rutaHost(textFile);
+    std::string host = ctx_->hostPathOf(textFile);
     // Written under a name of its own beside the target (two stations may
     // export the same file at once) and moved into place at the end; on any
     // failure, a thrown error included, the partial file is removed.
@@ -863,7 +863,7 @@ void WorkArea::exportSdf(const std::string& textFile, FolderSync folder) {
 std::uint32_t WorkArea::importSdf(const std::string& textFile) {
     need();
     SueltaAlSalir suelta(*table_);
-    std::string host = ctx_->rutaHost(textFile);
+    std::string host = ctx_->hostPathOf(textFile);
     std::ifstream in(host, std::ios::binary);
     if (!in)
         throw DbfError(DbfErrc::Missing, host, "No existe el fichero " + baseName(host));
@@ -977,7 +977,7 @@ std::uint32_t WorkArea::appendIndexed(const std::string& rec) {
 void WorkArea::buildIndex(size_t i) {
     const IndexSpec& spec = specs_[i];
     std::vector<FieldDesc> d = descs(*table_);
-    std::string host = ctx_->rutaHost(spec.file);
+    std::string host = ctx_->hostPathOf(spec.file);
     KeyExpr expr;
     try {
         expr = KeyExpr::compile(spec.keyExpr, d);
@@ -1011,7 +1011,7 @@ void WorkArea::setIndexes(const std::vector<IndexSpec>& list) {
     table_->whileNoAppend([&] {
         const std::uint32_t count = table_->recordCount();
         for (size_t i = 0; i < list.size(); ++i) {
-            std::string host = ctx_->rutaHost(list[i].file);
+            std::string host = ctx_->hostPathOf(list[i].file);
             KeyExpr expr;
             try {
                 expr = KeyExpr::compile(list[i].keyExpr, d);
@@ -1112,8 +1112,8 @@ WorkArea& WorkAreas::use(int n, const std::string& file, const std::string& alia
     return w;
 }
 
-std::string WorkAreas::rutaHost(const std::string& name) const {
-    return rutas_ ? hostPath(name, *rutas_) : hostPath(name);
+std::string WorkAreas::hostPathOf(const std::string& name) const {
+    return paths_ ? hostPath(name, *paths_) : hostPath(name);
 }
 
 void WorkAreas::closeAll() {

@@ -357,14 +357,14 @@ struct WorkAreas {
     // run's DOS paths once given (the run keeps them alive and may change
     // them; every open reads them then), else the current directory and the
     // environment at each open.
-    void usaRutas(const DosPaths* rutas) { rutas_ = rutas; }
+    void useDosPaths(const DosPaths* paths) { paths_ = paths; }
     // The host path of a name as the program writes it, through those paths
     // (see hostPath in tablefiles.h).
-    std::string rutaHost(const std::string& name) const;
+    std::string hostPathOf(const std::string& name) const;
 
 private:
     std::vector<std::unique_ptr<WorkArea>> areas_;
-    const DosPaths* rutas_ = nullptr;
+    const DosPaths* paths_ = nullptr;
 };
 
 }  // namespace qdx

@@ -1,4 +1,5 @@
 #include "platform/ndx.h"
+#include "platform/fileio.h"
 
 #include <gtest/gtest.h>
 
@@ -614,6 +615,101 @@ TEST_F(NdxTest, UpdateMarkLeftByAStationThatIsGoneAsksForRebuild) {
 // The table count an index is up to date with: the highest record number
 // it was built from, then each appended record entered in turn.  An append
 // that finds records before it missing asks for a rebuild.
+// Whether this process maps `file` shared and writable (/proc/self/maps).
+bool mappedWritable(const std::string& file) {
+    std::ifstream maps("/proc/self/maps");
+    const std::string nombre = fs::canonical(file).string();
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(" rw-s ") != std::string::npos && line.size() >= nombre.size() &&
+            line.compare(line.size() - nombre.size(), nombre.size(), nombre) == 0)
+            return true;
+    return false;
+}
+
+// Index pages are stored through a writable mapping of the file only where
+// they are made of whole system pages: with a larger system page a new
+// page past the end would be stored where the growing file does not keep
+// it.  There every write goes by pwrite, and the index holds every entry.
+TEST_F(NdxTest, MappedWritesOnlyWhereTheSystemPageDividesTheIndexPage) {
+    if (systemPageSize() != 4096) GTEST_SKIP() << "a system page of " << systemPageSize();
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+str(DECLANUM,1)+APARTADO+CLAVE", kItems);
+    TableSignature sig = TableSignature::of("T", kItems);
+    struct Case {
+        std::size_t page;
+        bool mapped;
+    };
+    for (const Case c : {Case{0, true}, Case{16384, false}, Case{65536, false}, Case{2048, true}}) {
+        SCOPED_TRACE(c.page);
+        assumePageSize(c.page);
+        const std::string p = path("P.NDX");
+        fs::remove(p);
+        {
+            NdxFile f = build(p, e, sig, {item(1, 1, "A", "00")});
+            // Enough entries for new pages at the file's end, split after split.
+            for (int i = 2; i <= 3000; ++i) f.insert(f.keyOf(item(i % 997, i % 10, "A", std::to_string(i % 89))), std::uint32_t(i));
+            EXPECT_EQ(mappedWritable(p), c.mapped);
+        }
+        assumePageSize(0);
+        NdxFile g = NdxFile::open(p, e, sig);
+        EXPECT_NO_THROW(g.verify());
+        EXPECT_EQ(g.count(), 3000u);
+    }
+    assumePageSize(0);
+}
+
+// A change whose first write is refused (a disk error) has put nothing in
+// the file: the index stays as it was, unmarked, and no station rebuilds
+// it.  (It used to be marked, and every station rebuilt it.)  A change
+// refused after a write of it reached the file is marked.
+TEST_F(NdxTest, ChangeFailedBeforeItWroteLeavesTheIndexUnmarked) {
+    KeyExpr e = KeyExpr::compile("str(RENTANUM,3)+str(DECLANUM,1)+APARTADO", kItems);
+    TableSignature sig = TableSignature::of("T", kItems);
+    std::vector<std::string> recs;
+    for (int i = 1; i <= 50; ++i) recs.push_back(item(i, 1, "A", ""));
+    // Through the mapping of a local disk, and by pwrite as on a network
+    // folder.
+    for (const bool red : {false, true}) {
+        SCOPED_TRACE(red ? "network folder" : "local disk");
+        assumeNetworkFiles(red);
+        const std::string p = path(red ? "R.NDX" : "L.NDX");
+        NdxFile f = build(p, e, sig, recs);
+        const std::uint64_t antes = f.changeCounter();
+        // Every change of one entry begins with the header's mark, at offset 0.
+        failNextWriteAt(0);
+        EXPECT_THROW(f.insert(f.keyOf(item(77, 1, "B", "")), 51), NdxError);
+        failNextWriteAt(-1);
+        {
+            NdxFile otro = NdxFile::open(p, e, sig);  // no NeedsRebuild
+            EXPECT_EQ(otro.changeCounter(), antes);
+            EXPECT_EQ(otro.count(), 50u);
+            NdxCursor c;
+            EXPECT_EQ(otro.seek(c, " 77"), SeekResult::NotFound);
+        }
+        f.insert(f.keyOf(item(77, 1, "B", "")), 51);
+        EXPECT_EQ(f.count(), 51u);
+        // The mark written, the page refused: half done, marked.
+        failNextWriteAt(off_t(4096));
+        bool refused = false;
+        for (int i = 0; i < 64 && !refused; ++i) {
+            try {
+                f.insert(f.keyOf(item(200 + i, 2, "C", "")), std::uint32_t(52 + i));
+            } catch (const NdxError&) {
+                refused = true;
+            }
+        }
+        failNextWriteAt(-1);
+        EXPECT_TRUE(refused) << "no change wrote page 1";
+        if (!refused) continue;
+        try {
+            NdxFile::open(p, e, sig);
+            ADD_FAILURE() << "an index left half written opened";
+        } catch (const NdxError& err) {
+            EXPECT_EQ(err.code(), NdxErrc::NeedsRebuild);
+        }
+    }
+    assumeNetworkFiles(false);
+}
+
 TEST_F(NdxTest, TableCountFollowsAppendsEnteredInTurn) {
     KeyExpr e = KeyExpr::compile("CLAVE", kItems);
     TableSignature sig = TableSignature::of("T", kItems);

@@ -720,7 +720,7 @@ TEST_F(Areas, RunPathsChooseTheFolderOfEveryFile) {
                                                        {"VALOR", 'N', 14, 2}});
     const DosPaths rutas = DosPaths::forWorkDir(otra);
     WorkAreas db;
-    db.usaRutas(&rutas);
+    db.useDosPaths(&rutas);
     WorkArea& w = db.use(1, "renta14");
     EXPECT_EQ(w.table().path(), (otra / "RENTA14.DBF").string());
     ASSERT_TRUE(w.appendBlank());
