@@ -117,11 +117,11 @@ void partesDirecta(benchmark::State& state, bool escribe) {
     for (auto _ : state) {
         for (char c : std::string("123")) {
             auto d = std::make_unique<DeclaracionRenta>();
-            calculaRenta(q, d->calc, Declaracion::individual(c), "SI");
+            d->familia = q.familia;
+            calculaRenta(q, d->familia, d->calc, Declaracion::individual(c), "SI");
             if (!escribe) continue;
             d->MDECLAR = std::string(1, c);
             d->MMENUVIS = d->MDECLAR;
-            d->MMENUVAL = "123";
             d->MCOMUNIDAD = d->calc.MCOMUNIDAD;
             d->MOPCION = std::string(modo::Puente);
             const std::string f = ficheroRenta(q, *d, escritores);

@@ -75,9 +75,8 @@ struct Declarante100 {
         q.familia.MNUMERO = Num(1);
         q.familia.MREGISLIS = 1;
         q.familia.MMENUDECLA = "1";
-        d.MNUMERO = 1;
+        d.familia = q.familia;
         d.MDECLAR = 1;
-        d.registroFamilia = 1;
         d.registroMiembro = 2;
         calculaDeclaracion(q, d);
     }

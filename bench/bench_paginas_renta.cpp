@@ -60,10 +60,10 @@ void BM_FicheroTodasLasPaginas(benchmark::State& state) {
     q.familia.MREGISLIS = l.numeroRegistro();
     q.familia.MMENUDECLA = "1";
     DeclaracionRenta d;
-    calculaRenta(q, d.calc, Declaracion::individual('1'), "SI");
+    d.familia = q.familia;
+    calculaRenta(q, d.familia, d.calc, Declaracion::individual('1'), "SI");
     d.MDECLAR = "1";
     d.MMENUVIS = "1";
-    d.MMENUVAL = "1";
     d.MCOMUNIDAD = d.calc.MCOMUNIDAD;
     const EscritoresPagina escritores = escritoresRenta();
     std::size_t bytes = 0, paginas = 0;

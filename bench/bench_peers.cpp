@@ -9,6 +9,8 @@
 //   taskset -c 1 build/bench/bench_peers --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -263,6 +265,59 @@ void Sqlite_Append(benchmark::State& state, const char* pragmas) {
 BENCHMARK_CAPTURE(Sqlite_Append, SynchronousOff, "PRAGMA synchronous=OFF")->Iterations(2000);
 BENCHMARK_CAPTURE(Sqlite_Append, Wal, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL")->Iterations(2000);
 
+// ---- The same append on disk before it returns, as a save does when the
+// flush after each change is on: ours forces the table and its three
+// indexes (volcado), SQLite commits in WAL mode with synchronous FULL.
+// Time on the clock, not the CPU: the wait is the disk's.  The same as
+// ours forcing the table alone, and each of the four files one by one,
+// for comparison.
+
+enum class Forzado { Volcado, TablaSola, UnoAUno };
+
+void Ours_FlushedAppend(benchmark::State& state, Forzado como) {
+    WorkAreas db;
+    WorkArea& w = abreConIndices(db);
+    std::mt19937 rng(9);
+    int i = 0;
+    std::vector<int> fds;
+    for (const auto& spec : kIndexes) fds.push_back(::open(spec.file.c_str(), O_RDONLY | O_CLOEXEC));
+    fds.push_back(::open("RENTA14.DBF", O_RDONLY | O_CLOEXEC));
+    for (auto _ : state) {
+        FilaAzar f = filaAlAzar(rng, kRecords + 2000 + i++);
+        w.appendFilled({{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"APARTADO", f.apartado},
+                        {"ELEMENTO", f.elemento}, {"CLAVE", f.clave}, {"TEXTO", f.texto},
+                        {"VALOR", Num::ratio(f.cents[0], 100)}, {"VALORANT", Num::ratio(f.cents[1], 100)}});
+        switch (como) {
+            case Forzado::Volcado: w.volcado(); break;
+            case Forzado::TablaSola: w.table().flush(); break;
+            case Forzado::UnoAUno:
+                for (int fd : fds) ::fdatasync(fd);
+                break;
+        }
+    }
+    for (int fd : fds) ::close(fd);
+    w.unlock();
+}
+BENCHMARK_CAPTURE(Ours_FlushedAppend, Volcado, Forzado::Volcado)->Iterations(300)->UseRealTime();
+BENCHMARK_CAPTURE(Ours_FlushedAppend, TableAlone, Forzado::TablaSola)->Iterations(300)->UseRealTime();
+BENCHMARK_CAPTURE(Ours_FlushedAppend, FourFilesOneByOne, Forzado::UnoAUno)->Iterations(300)->UseRealTime();
+
+void Sqlite_FlushedAppend(benchmark::State& state) {
+    Sql s("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
+    sqlite3_stmt* st = s.prepare(sqlInsert());
+    std::mt19937 rng(9);
+    int i = 0;
+    for (auto _ : state) {
+        FilaAzar f = filaAlAzar(rng, kRecords + 2000 + i++);
+        sqlBind(st, f);
+        sqlOk(sqlite3_step(st), s.db, "insert");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlExec(s.db, "PRAGMA journal_mode=DELETE");
+}
+BENCHMARK(Sqlite_FlushedAppend)->Iterations(300)->UseRealTime();
+
 // Keeps each benchmark's CPU time per iteration (the median when the run
 // has repetitions) for the table printed at the end.
 class Recoge : public benchmark::ConsoleReporter {
@@ -275,7 +330,11 @@ public:
             std::string name = r.run_name.str();
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
-            const double perIter = r.GetAdjustedCPUTime() * multiplier(r.time_unit);
+            // The flushed appends wait for the disk: their figure is the
+            // clock's.
+            const bool reloj = name.find("Flushed") != std::string::npos;
+            const double perIter =
+                (reloj ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) * multiplier(r.time_unit);
             cpuNs[name] = perIter;
         }
     }
@@ -314,10 +373,13 @@ void imprime(const std::map<std::string, double>& t) {
         {"  ... SQLite in one read transaction", "Ours_Seek", "Sqlite_Seek/OneReadTransaction"},
         {"append with three indexes", "Ours_Append", "Sqlite_Append/SynchronousOff"},
         {"  ... SQLite in WAL mode", "Ours_Append", "Sqlite_Append/Wal"},
+        {"append on disk (clock), WAL FULL", "Ours_FlushedAppend/Volcado", "Sqlite_FlushedAppend"},
+        {"  ... ours forcing the table alone", "Ours_FlushedAppend/TableAlone", "Sqlite_FlushedAppend"},
+        {"  ... ours forcing four files one by one", "Ours_FlushedAppend/FourFilesOneByOne", "Sqlite_FlushedAppend"},
         {"build three indexes", "Ours_Rebuild", "Sqlite_Rebuild"},
         {"full scan", "Ours_Scan", "Sqlite_Scan"},
     };
-    std::printf("\n%-40s %12s %12s %8s\n", "figure (CPU time)", "ours", "SQLite", "ratio");
+    std::printf("\n%-40s %12s %12s %8s\n", "figure (CPU time unless said)", "ours", "SQLite", "ratio");
     for (const Par& p : pares) {
         const double a = get(p.ours), b = get(p.peer);
         if (a <= 0 || b <= 0) continue;

@@ -5,7 +5,7 @@
 // by the names below right after F_CALCUDED has filled them.
 #pragma once
 
-#include "platform/familiaactual.h"
+#include "calc/familiaactual.h"
 #include "platform/num.h"
 
 #include <array>

@@ -6,7 +6,6 @@
 // income tax's.
 #pragma once
 
-#include "calc/ejercicio.h"
 #include "calc/liqui.h"
 #include "platform/num.h"
 
@@ -50,8 +49,6 @@ struct Patrimonio {
     const FamiliaActual* familia = nullptr;
     const FamiliaActual& fam() const { return familiaDelCalculo(familia); }
     std::string MDECLAR;           // the member whose return it is
-    Num MPATOBLBIE = ejercicio().obligacionBienes;  // goods above which the return is due
-    Num MPATDEDGEN = ejercicio().minimoExento;      // general exempt minimum
 
     // ---- Base -----------------------------------------------------------------
     Num MSUMVIVHAB;                // main homes, with the item's share

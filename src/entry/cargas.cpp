@@ -174,12 +174,12 @@ std::string propietario(const Ranuras& r, int digitos, int declanum) {
 template <class F>
 void recorre(Qdx& q, Ranuras& r, Cargador c, std::string_view declarantes, std::string_view seccion, int ranuras,
              std::string_view filtro, std::string_view extra, F&& cuerpo) {
-    const int familia = q.familia.numero();
-    r.MAMBITO = strNum(familia, 3) + std::string(seccion);
+    const FamiliaActual& f = r.familia ? *r.familia : q.familia;
+    r.MAMBITO = strNum(f.numero(), 3) + std::string(seccion);
     r.M_MAX = static_cast<int>(declarantes.size());
     r.M_MENU = std::string(declarantes);
     // A spouse's own return takes the couple's common items too.
-    if ((declarantes == "1" || declarantes == "2") && q.familia.MMENUDECLA.starts_with("0")) r.M_MENU = "0" + r.M_MENU;
+    if ((declarantes == "1" || declarantes == "2") && f.MMENUDECLA.starts_with("0")) r.M_MENU = "0" + r.M_MENU;
     r.MLISTAELE = 0;
     r.MNUM = 0;
     const Num mitad = Num::ratio(1, 2);

@@ -32,6 +32,9 @@ struct Ranuras {
     // The output mode of the operation (modo::Internet and modo::Puente: the
     // form-100 file's owner codes; any other: the texts shown).
     std::string MODOSALIDA = std::string(modo::Pantalla);
+    // The family whose elements are loaded: a form file's declaration's own;
+    // null for the family chosen at this station (the viewer's).
+    const FamiliaActual* familia = nullptr;
     Cells<std::string, 9> A_REGIM;   // section code of slot k; "00" the summary slot
     Cells<std::string, 9> A_DECLA;   // owner code of slot k
     Cells<std::string, 9> A_TEXTO;   // TEXTO of slot k, or the summary text

@@ -124,7 +124,7 @@ void activaRenta(Qdx& q) {
     WorkArea& l = q.db.select(kAreaLista);
     l.go(q.familia.MREGISLIS);
     if (!l.eof() && prefixEquals(l.getC("ELEDECLAR"), "0")) {
-        RECLOCK(q.db, q.con.keyboard, 0);
+        RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
         l.replace("ELEDECLAR", " ");
         l.unlock();
     }
@@ -136,7 +136,7 @@ void marcaRentaInacabada(Qdx& q, std::string_view declar) {
     WorkArea& l = q.db.select(kAreaLista);
     l.go(q.familia.MREGISLIS);
     if (!l.eof()) {
-        RECLOCK(q.db, q.con.keyboard, 0);
+        RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
         l.replace("ELEDECLAR", " ");
         l.unlock();
         const int digito = declar.empty() ? 0 : declar[0] - '0';

@@ -96,7 +96,7 @@ std::uint32_t buscaMiembro(Qdx& q, WorkArea& l, int declanum) {
 void bloquea(Qdx& q, WorkArea& l, std::uint32_t registro) {
     q.db.select(l.number());
     l.go(registro);
-    RECLOCK(q.db, q.con.keyboard, 0);
+    RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
 }
 
 // The other spouse's data on a member record.
@@ -123,7 +123,7 @@ void escribeConyuge(WorkArea& l, const std::string& cla, const std::string& dni,
 bool miembro(Qdx& q, WorkArea& l, int declanum) {
     q.db.select(l.number());
     if (lista::recuperaMiembro(q.db, q.con.keyboard, q.familia.MREGISLIS, declanum) != 0) return false;
-    ADDREC(q.db, q.con.keyboard, {{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", declanum}}, 0);
+    ADDREC(q.db, q.con.keyboard, {{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", declanum}}, kEsperaSinLimite);
     return true;
 }
 
@@ -533,7 +533,7 @@ bool asignaNumero(Qdx& q, Caratula& c) {
 
         q.db.select(kAreaTexto);
         t.go(kRegistroCorrelativo);
-        RECLOCK(q.db, q.con.keyboard, 0);
+        RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
         const std::string texto = t.getC("TEXTO");
         const Num ultimo = correlativo(texto);
 
@@ -563,7 +563,7 @@ bool asignaNumero(Qdx& q, Caratula& c) {
         // Reserved as the family prompt reserves: the mark, backed by the
         // reservation lock, taken before the record appears with the mark.
         tomaReserva(l, int(numero.toLong()));
-        ADDREC(q.db, q.con.keyboard, {{"RENTANUM", numero}, {"DECLANUM", 0}, {"CARACTER", "R "}}, 0);
+        ADDREC(q.db, q.con.keyboard, {{"RENTANUM", numero}, {"DECLANUM", 0}, {"CARACTER", "R "}}, kEsperaSinLimite);
         q.familia.MREGISLIS = l.numeroRegistro();
         t.unlock();
         c.rechazo.clear();

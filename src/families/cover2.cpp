@@ -346,7 +346,7 @@ void grabaCaratula2(Qdx& q, Caratula& c, const Caratula2& d) {
             std::uint32_t r = lista::recuperaMiembro(q.db, q.con.keyboard, q.familia.MREGISLIS, declanum);
             if (r == 0) {
                 q.db.select(kAreaLista);
-                ADDREC(q.db, q.con.keyboard, {{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", declanum}}, 0);
+                ADDREC(q.db, q.con.keyboard, {{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", declanum}}, kEsperaSinLimite);
                 c.MELEDECLAR = " ";
                 c.MPATIMPRES = " ";
             }

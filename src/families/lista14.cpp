@@ -72,7 +72,7 @@ std::uint32_t recuperaMiembro(WorkAreas& db, Keyboard& keyboard, std::uint32_t r
     const int anterior = db.current;
     db.select(kAreaLista);
     l.go(reg);
-    RECLOCK(db, keyboard, 0);
+    RECLOCK(db, keyboard, kEsperaSinLimite);
     if (l.marcaBorrado()) l.recall();
     db.current = anterior;
     return reg;
@@ -81,7 +81,7 @@ std::uint32_t recuperaMiembro(WorkAreas& db, Keyboard& keyboard, std::uint32_t r
 WorkArea& bloquea(WorkAreas& db, Keyboard& keyboard, std::uint32_t registro) {
     WorkArea& l = db.select(kAreaLista);
     l.go(registro);
-    RECLOCK(db, keyboard, 0);
+    RECLOCK(db, keyboard, kEsperaSinLimite);
     return l;
 }
 

@@ -14,6 +14,17 @@
 
 namespace qdx {
 
+FamiliaActual familiaActual(WorkArea& lista, const FamiliaLote& f) {
+    lista.go(f.registro);
+    FamiliaActual a;
+    a.MNUMERO = Num(f.numero);
+    a.MREGISLIS = f.registro;
+    a.MMENUDECLA = f.digitos;
+    a.MNOMBRE = padRight(lista.getC("DECLANOM"), 35);
+    a.MDECLAEXT = padRight(lista.getC("DECLAEXT"), 1).substr(0, 1);
+    return a;
+}
+
 namespace {
 
 // A family of the range as read by one walk.

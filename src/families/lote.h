@@ -45,6 +45,13 @@ struct FamiliaLote {
     std::vector<DeclaracionLote> declaraciones;
 };
 
+// The family `f` as its returns' calculation and files are handed it: its
+// number, FAMILIA record and declarant digits, with the name and DECLAEXT
+// of its record (LISTA14 in `lista`, left on that record).
+// The run's chosen family (Qdx::familia) stays as it is: a batch never
+// makes the families it writes the station's own.
+FamiliaActual familiaActual(WorkArea& lista, const FamiliaLote& f);
+
 // The run's values.
 struct EstadoLote {
     Num MRENTAINI = 0;      // lower limit

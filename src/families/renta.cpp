@@ -24,6 +24,7 @@ constexpr TextoRechazo kRechazos[] = {
     {Eleccion::NoExiste, "(+) Alta  ¡ NO EXISTE !", " ¡ NO EXISTE !"},
     {Eleccion::Guardada, "(+) Alta  ¡ GUARDADA !", " ¡ DECLARACION GUARDADA !"},
     {Eleccion::Reservada, "(+) Alta  ¡ RESERVADA !", " ¡ DECLARACION RESERVADA !"},
+    {Eleccion::Mantenimiento, "(+) Alta  ¡ EN MANTENIMIENTO !", " ¡ FICHEROS EN MANTENIMIENTO !"},
 };
 
 bool conAlta(const Qdx& q) { return q.MMENSAJE.starts_with("(+)"); }
@@ -92,8 +93,14 @@ Eleccion tomaFamilia(Qdx& q, Num numero) {
     if (lista::declaracionGuardada(l.getC("RENIMPRES"))) return Eleccion::Guardada;
     // One attempt: a family another station is taking at this moment counts
     // as reserved.  The lock re-reads the record, so the mark tested is the
-    // one on disk now.
-    if (!l.bloqueoRegistro() || !reserva(q, l, int(numero.toLong()))) {
+    // one on disk now.  A lock refused because the file maintenance holds
+    // the whole table says so: that is no reservation of the family.
+    if (!l.bloqueoRegistro()) {
+        const bool mantenimiento = l.table().tableLockedElsewhere();
+        l.unlock();
+        return mantenimiento ? Eleccion::Mantenimiento : Eleccion::Reservada;
+    }
+    if (!reserva(q, l, int(numero.toLong()))) {
         l.unlock();
         return Eleccion::Reservada;
     }

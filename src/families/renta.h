@@ -21,7 +21,10 @@ namespace qdx {
 std::string F_RENTA(Qdx& q);
 
 // What became of an attempt to take a family.
-enum class Eleccion { Elegida, NoExiste, Guardada, Reservada };
+// Mantenimiento: the family table is taken whole by another station's file
+// maintenance (its whole-table lock), which reserves no family: the
+// family may well be free, and is refused only while that lasts.
+enum class Eleccion { Elegida, NoExiste, Guardada, Reservada, Mantenimiento };
 
 // The prompt's steps once a number is typed: family `numero` is sought in
 // LISTA14 (area 5, left selected), refused when it does not exist or was

@@ -38,7 +38,10 @@ struct Miembro {
 
 // The report's own variables.
 struct Comparativo {
-    explicit Comparativo(Qdx& q) : q(q), s(q, modo::Impresora), corrida(s, "COMPARA.TXT") {}
+    explicit Comparativo(Qdx& q) : q(q), s(q, modo::Impresora), corrida(s, "COMPARA.TXT") {
+        // The report's texts go into the file as the program keeps them.
+        s.ficheroCp850 = true;
+    }
     Qdx& q;
     Salida s;  // always the printer (the port, or its text file)
     CorridaSalida corrida;
@@ -56,8 +59,6 @@ struct Comparativo {
         return nullptr;
     }
 };
-
-std::string str(long long n, int ancho) { return strNum(n, ancho); }
 
 // The family record and its members, read from LISTA14.
 void leeFamilia(Comparativo& c) {
@@ -103,7 +104,7 @@ void informe(Comparativo& c) {
     Qdx& q = c.q;
     F_VISU(c.s, 0, 1, 1, "INFORME COMPARATIVO EJERCICIO 2014");
     F_VISU(c.s, 0, 0, 65, q.MFECHA.text());
-    F_VISU(c.s, 0, 2, 1, "Familia : " + str(c.familia, 3) + " " + c.nombreFamilia);
+    F_VISU(c.s, 0, 2, 1, "Familia : " + strNum(c.familia, 3) + " " + c.nombreFamilia);
     c.MCONTALINEA = 3;
     F_VISU(c.s, 0, 2, 2, "Declarante de Renta                           Cuota   Tipo   Oblig.  Impr.");
 
@@ -150,7 +151,7 @@ std::string papel(const Comparativo& c, int digito) {
 
 std::string lineaElementosDe(const Comparativo& c, int digito) {
     const Miembro* m = c.miembro(digito);
-    return "ELEMENTOS DE : " + str(c.familia, 3) + "/ " + std::to_string(digito) + ".- " + papel(c, digito) + " " +
+    return "ELEMENTOS DE : " + strNum(c.familia, 3) + "/ " + std::to_string(digito) + ".- " + papel(c, digito) + " " +
            (m ? m->nombre : std::string());
 }
 
@@ -167,8 +168,8 @@ void saltoPagina(Comparativo& c, int digito) {
     c.corrida.saltoPagina();
     ++c.pagina;
     F_VISU(c.s, 0, 1, 5, "Fecha : " + q.MFECHA.text());
-    F_VISU(c.s, 0, 0, 65, cp("Página : ") + str(c.pagina, 2));
-    F_VISU(c.s, 0, 2, 5, "Familia : " + str(c.familia, 3) + " " + c.nombreFamilia);
+    F_VISU(c.s, 0, 0, 65, cp("Página : ") + strNum(c.pagina, 2));
+    F_VISU(c.s, 0, 2, 5, "Familia : " + strNum(c.familia, 3) + " " + c.nombreFamilia);
     F_VISU(c.s, 0, 2, 1, std::string(79, '-'));
     cabeceraBloque(c, digito);
     c.MCONTALINEA = 9;
@@ -184,7 +185,7 @@ struct Elemento {
 std::vector<Elemento> elementosFamilia(Comparativo& c) {
     std::vector<Elemento> r;
     WorkArea& renta = c.q.db.select(kAreaRenta14);
-    recorreClave(renta, kOrdenSeccion, str(c.familia, 3), [&](WorkArea& e) {
+    recorreClave(renta, kOrdenSeccion, strNum(c.familia, 3), [&](WorkArea& e) {
         const std::string clave = e.getC("CLAVE");
         if (clave == "FA" || clave == "FB") return true;
         r.push_back({static_cast<int>(e.getN("DECLANUM").toLong()), e.getN("ELEMENTO").toLong(), e.getC("APARTADO"),
@@ -208,7 +209,7 @@ void ENTELEME(Comparativo& c) {
             c.MCONTALINEA += 6;
         }
         if (c.enPapel() && c.MCONTALINEA >= limite) saltoPagina(c, digito);
-        const std::string linea = str(e.numero, 3) + "  " + letraApartado(e.apartado) + "    " +
+        const std::string linea = strNum(e.numero, 3) + "  " + letraApartado(e.apartado) + "    " +
                                   F_DEVUPA(e.clave) + "   " + e.texto;
         F_VISU(c.s, 0, 1, 2, linea);
         ++c.MCONTALINEA;

@@ -7,7 +7,7 @@
 #include "families/lista14.h"
 #include "families/lote.h"
 #include "kit/areas.h"
-#include "kit/calculo.h"
+#include "form100/declaracion.h"
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
@@ -92,39 +92,17 @@ struct PreparacionDirecta {
     CorridaRenta corrida;
 };
 
-// The context of one return for the calculation and the file writer.
-void contextoDeclaracion(Qdx& q, const PreparacionDirecta& p, const MiembroRenta* m, DeclaracionRenta& d) {
-    WorkArea& l = q.db.select(kAreaLista);
-    d.MMENUVAL = p.MMENUVAL;
-    d.MMAX = static_cast<int>(p.MMENUVAL.size());
-    if (!m) {
-        l.go(q.familia.MREGISLIS);
-        d.MDECLAR = "0";
-        d.MMENUVIS = q.familia.MMENUDECLA;
-        d.MPOS = d.MMAX + 1;
-        d.MNOMBREVIS = "RENTA : " + numeroTres(q) + "/ 0.- CONJUNTA : " + q.familia.MNOMBRE;
-    } else {
-        l.go(m->registro);
-        d.MDECLAR = std::string(1, m->digito);
-        d.MMENUVIS = d.MDECLAR;
-        d.MPOS = d.MMAX - 1;
-        d.MNOMBREVIS = numeroTres(q) + "/" + d.MDECLAR + ".- " + l.getC("DECLANOM");
-    }
-    d.MDNIDEC = l.getC("DECLADNI");
-    d.MNOMDEC = l.getC("DECLANOM");
-    d.MCLASE = std::string(1, letraCampo(l, "TIPDECLAR"));
-}
-
-// Steps 5.2 to 5.4 for one return: calculated, page flags completed, file
-// written.  False when it was not written (the user has been told why).
+// Steps 5.2 to 5.4 for one return of the chosen family: calculated, page
+// flags completed, file written.  False when it was not written (the user
+// has been told why).
 bool preparaDeclaracion(Qdx& q, PreparacionDirecta& p, const MiembroRenta* m, const EscritoresPagina& escritores) {
     auto declaracion = std::make_unique<DeclaracionRenta>();
     DeclaracionRenta& d = *declaracion;
-    contextoDeclaracion(q, p, m, d);
+    preparaRenta(q, q.familia, m ? m->digito - '0' : 0, m ? m->registro : q.familia.MREGISLIS, d);
+    if (!m) d.MNOMBREVIS = "RENTA : " + numeroTres(q) + "/ 0.- CONJUNTA : " + q.familia.MNOMBRE;
     p.MCLASE = d.MCLASE;
     d.MOPCION = p.corrida.MINTERNET == "+" ? std::string(modo::Internet) : std::string(modo::Puente);
-    calculaRenta(q, d.calc, m ? Declaracion::individual(m->digito) : Declaracion::conjunta(q), "SI");
-    d.MCOMUNIDAD = d.calc.MCOMUNIDAD;
+    calculaRenta(q, d);
     // The autonomous-community deductions have their page: page 20 of the
     // ordinary return, page 7 of the simplified one.
     if (d.calc.A_LIQUI[LQ_DED_AUT_89] + d.calc.A_LIQUI[LQ_DED_AUTONOMICAS] > Num(0)) {
@@ -309,7 +287,7 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
         }
         WorkArea& a = q.db.select(kAreaLista);
         a.go(m.registro);
-        RECLOCK(q.db, q.con.keyboard, 0);
+        RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
         a.replace("RENIMPRES", marca);
         a.unlock();
     }

@@ -5,7 +5,7 @@
 
 #include "families/lista14.h"
 #include "kit/areas.h"
-#include "kit/calculo.h"
+#include "form100/declaracion.h"
 #include "kit/semaforo.h"
 #include "kit/windows.h"
 #include "platform/cp850.h"
@@ -40,36 +40,15 @@ char primero(const WorkArea& l, std::string_view campo) {
 
 Escritura IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const DeclaracionLote& dl,
               const EscritoresPagina& escritores, std::string& ultimaClase) {
-    const bool conjunta = dl.registro == f.registro;
-    WorkArea& l = q.db.select(kAreaLista);
-
-    // The family's context, as the calculation and the writers expect it.
-    l.go(f.registro);
-    q.familia.limpia();
-    q.familia.MNUMERO = f.numero;
-    q.familia.MREGISLIS = f.registro;
-    q.familia.MMENUDECLA = f.digitos;
-    q.familia.MDECLAEXT = l.getC("DECLAEXT");
-
     // Held apart from the stack: the calculation's arrays are large.
     auto declaracion = std::make_unique<DeclaracionRenta>();
     DeclaracionRenta& d = *declaracion;
-    d.MMENUVAL = f.digitos.starts_with('0') ? f.digitos.substr(1) : f.digitos;
-    d.MDECLAR = std::to_string(dl.digito);
-    d.MMENUVIS = conjunta ? f.digitos : d.MDECLAR;
-    d.MMAX = conjunta ? 1 : 0;
-    d.MPOS = conjunta ? 2 : 0;
-    l.go(dl.registro);
-    d.MNOMBREVIS = formatMask(Num(f.numero), "999") + "/" + d.MDECLAR + ".- " + l.getC("DECLANOM");
-    d.MDNIDEC = l.getC("DECLADNI");
-    d.MNOMDEC = l.getC("DECLANOM");
-    d.MCLASE = std::string(1, primero(l, "TIPDECLAR"));
+    preparaRenta(q, familiaActual(q.db.select(kAreaLista), f), dl.registro == f.registro ? 0 : dl.digito,
+                 dl.registro, d);
 
     limpiaMensaje(q);
     q.con.screen.write(23, 4, "CALCULANDO : " + d.MNOMBREVIS);
-    calculaRenta(q, d.calc,
-                 conjunta ? Declaracion::conjunta(q) : Declaracion::individual(static_cast<char>('0' + dl.digito)), "SI");
-    d.MCOMUNIDAD = d.calc.MCOMUNIDAD;
+    calculaRenta(q, d);
 
     std::string error;
     const bool ok = F_FICHEREN(q, corrida, d, escritores, error);

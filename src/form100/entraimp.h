@@ -22,10 +22,10 @@ void ENTRAIMP(Qdx& q, const EscritoresPagina& escritores);
 Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::string& ultimaClase);
 
 // IMPRCONT: one return of the family `f` (the joint return when its record
-// is the family's): the calculation's context set, "CALCULANDO : " and the
-// return's name on row 23, the calculation, then F_FICHEREN.  When the
-// file was not written the user has been told why, and the answer says
-// whether the run goes on.
+// is the family's): set up for that family (the station's own family stays
+// as it is), "CALCULANDO : " and the return's name on row 23, the
+// calculation, then F_FICHEREN.  When the file was not written the user has
+// been told why, and the answer says whether the run goes on.
 Escritura IMPRCONT(Qdx& q, CorridaRenta& corrida, const FamiliaLote& f, const DeclaracionLote& d,
               const EscritoresPagina& escritores, std::string& ultimaClase);
 

@@ -194,8 +194,10 @@ std::vector<Campo> une(std::initializer_list<std::vector<Campo>> partes) {
 // ---- The writer of one sheet -------------------------------------------
 
 Escritor::Escritor(Qdx& q_, HojaRenta& h_) : q(q_), h(h_) {
-    // The loaders give the file's owner codes.
+    // The loaders give the file's owner codes, and read the declaration's
+    // family.
     r.MODOSALIDA = h.d.MOPCION;
+    r.familia = &h.d.familia;
 }
 
 const CalcContext& Escritor::calc() const { return h.d.calc; }
@@ -395,16 +397,16 @@ RegistrosDeclaracion registrosDeclaracion(Escritor& e) {
     Qdx& q = e.q;
     const std::string& md = e.d().MDECLAR;
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.familia.MREGISLIS);
+    l.go(e.d().familia.MREGISLIS);
     const bool suspende = trim(l.getC("SUSPENDE")) == "+";
-    if (md != "0") lista::buscaMiembro(l, q.familia.MREGISLIS, md[0] - '0');
+    if (md != "0") lista::buscaMiembro(l, e.d().familia.MREGISLIS, md[0] - '0');
     r.cuota = l.getN("CUOTA");
     r.fraccionar = l.getC("FRACCIONAR");
     r.declaceu = l.getC("DECLACEU");
     r.compensa = (md == "1" || md == "2") && suspende;
-    if (r.compensa && lista::buscaMiembro(l, q.familia.MREGISLIS, md == "1" ? 2 : 1)) r.cuotaOtro = l.getN("CUOTA");
-    l.go(q.familia.MREGISLIS);
-    if (auto c = leeCuentaBanco(q.db.area(kAreaRenta14), e.q.familia.numero(), md[0] - '0'))
+    if (r.compensa && lista::buscaMiembro(l, e.d().familia.MREGISLIS, md == "1" ? 2 : 1)) r.cuotaOtro = l.getN("CUOTA");
+    l.go(e.d().familia.MREGISLIS);
+    if (auto c = leeCuentaBanco(q.db.area(kAreaRenta14), e.d().familia.numero(), md[0] - '0'))
         if (!c->vacia()) r.cuenta = c->texto();
     return r;
 }

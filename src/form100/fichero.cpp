@@ -100,8 +100,8 @@ std::string discoRenta(bool internet, int familia, int digito) {
     return internet ? std::string(kCarpetaAgencia) + nombre : nombre;
 }
 
-std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d) {
-    return discoRenta(c.MINTERNET == "+", q.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()));
+std::string discoRenta(const CorridaRenta& c, const DeclaracionRenta& d) {
+    return discoRenta(c.MINTERNET == "+", d.familia.numero(), static_cast<int>(Num::val(d.MDECLAR).toLong()));
 }
 
 std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagina& escritores,
@@ -128,7 +128,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
     const bool internet = c.MINTERNET == "+";
     if (d.MCLASE == "S") d.MCLASE = "O";
     d.MOPCION = std::string(internet ? modo::Internet : modo::Puente);
-    d.M_DISCO = discoRenta(q, c, d);
+    d.M_DISCO = discoRenta(c, d);
     auto contenido = [&](std::string& bytes, std::string& rechazo) {
         q.con.screen.write(23, 4, (internet ? "PREPARANDO -> " : "PREPARANDO DATOS EN FICHERO PUENTE -> ") + d.M_DISCO);
         if (d.MCLASE != "O") {
@@ -139,7 +139,7 @@ bool F_FICHEREN(Qdx& q, CorridaRenta& c, DeclaracionRenta& d, const EscritoresPa
         try {
             bytes = ficheroRenta(q, d, escritores, &paginaEnCurso);
         } catch (const CampoNoCabe& e) {
-            rechazo = cp("¡ ") + strZero(q.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
+            rechazo = cp("¡ ") + strZero(d.familia.numero(), 3) + "/" + d.MDECLAR + cp(" PAGINA ") + paginaEnCurso +
                       " CAMPO " + std::to_string(e.fila) + "," + std::to_string(e.columna) + " NO CABE EN " +
                       std::to_string(e.ancho) + " ! Pulse una tecla";
             return false;

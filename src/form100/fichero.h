@@ -37,18 +37,19 @@ struct CorridaRenta : CorridaFormularios {
 };
 
 // The declaration being written, as the caller and the calculation leave
-// it.  The family is the run's current one (q.familia); the calculation's
-// results are the declaration's own (`calc`), read by the page writers.
+// it: the family whose return it is (`familia`, handed to the calculation
+// and read by the page writers; never the run's chosen family as such) and
+// the calculation's results (`calc`), read by the page writers.  Set up by
+// preparaRenta (form100/declaracion.h).
 struct DeclaracionRenta {
+    FamiliaActual familia;         // the family whose return it is
     CalcContext calc;              // the return calculated: A_LIQUI, A_PAGINA ...
     std::string MDECLAR = "0";     // "0" joint return, else the member's digit
     std::string MCLASE = "O";      // class; "S" is written as "O"
     int MCOMUNIDAD = 0;            // autonomous community (tag of page 20)
     std::string MMENUVIS;          // declarant digits of the return
-    std::string MMENUVAL;          // the digits calculated
     std::string MNOMBREVIS;        // "  7/1.- NAME"
     std::string MDNIDEC, MNOMDEC;  // tax number and name of the return's person
-    int MPOS = 0, MMAX = 0;        // MPOS > MMAX: the joint return
     std::string MOPCION = "6";     // "6" file for Internet filing, "7" for the PDF step
     std::string M_DISCO;           // written: the file's name or path
 };
@@ -82,7 +83,7 @@ int longitudPagina(std::string_view pagina, int comunidad);
 // The file's name or path (M_DISCO): "\AEAT\100\100NNN_d.REN" for
 // Internet, "100NNN_d.REN" in the working directory for the PDF bridge.
 std::string discoRenta(bool internet, int familia, int digito);
-std::string discoRenta(const Qdx& q, const CorridaRenta& c, const DeclaracionRenta& d);
+std::string discoRenta(const CorridaRenta& c, const DeclaracionRenta& d);
 
 // The whole file of one declaration, in memory (no list, no disk).  Throws
 // CampoNoCabe (with the page in `pagina`) for a number that does not fit.
@@ -95,7 +96,9 @@ std::string ficheroRenta(Qdx& q, const DeclaracionRenta& d, const EscritoresPagi
 // starts until the launcher has run it and removed it.
 inline constexpr std::string_view kLotePuente = "PAPELREN.BAT";
 bool puentePendiente(const Qdx& q);
-// The refusal of a bridge run while the batch is pending (CP850).
+// The refusal of a bridge run while the batch is pending, saying what to do
+// (leave, and start through the launcher, which runs the batch); CP850,
+// within row 23 of the message band.
 std::string mensajePuentePendiente();
 
 // F_FICHEREN: writes the file of the declaration; true when it was

@@ -330,7 +330,7 @@ void IMPR1B(Escritor& e, const Registro& f, const Registro& decl, bool paraFamil
     // The complementary code from the double-taxation elements.
     std::string c;
     WorkArea& r = e.q.db.area(kAreaRenta14);
-    const int familia = e.q.familia.numero();
+    const int familia = e.d().familia.numero();
     const std::string codigos = md == "0" ? "123" : "1234";
     recorreClave(r, md == "0" ? kOrdenImpresion : kOrdenSeccion,
                  md == "0" ? claveFamiliaSeccion(familia, "DC") : claveGrupo(familia, md[0] - '0', "DC"),
@@ -355,11 +355,11 @@ void IMPR1(Qdx& q, HojaRenta& h) {
     const bool deLaPareja = md == "0" || md == "1" || md == "2";
     const RegistrosDeclaracion reg = registrosDeclaracion(e);
     WorkArea& l = q.db.area(kAreaLista);
-    l.go(q.familia.MREGISLIS);
+    l.go(h.d.familia.MREGISLIS);
     const Registro f(l);
-    if (md != "0") lista::buscaMiembro(l, q.familia.MREGISLIS, md[0] - '0');
+    if (md != "0") lista::buscaMiembro(l, h.d.familia.MREGISLIS, md[0] - '0');
     const Registro decl(l);
-    l.go(q.familia.MREGISLIS);
+    l.go(h.d.familia.MREGISLIS);
 
     // Identification.
     e.texto(nifCeros(decl.c("DECLADNI")), 9);

@@ -15,8 +15,6 @@ namespace {
 
 // ---- Small pieces shared by the tables ------------------------------------
 
-bool hoja1(const Escritor& e) { return e.hoja1(); }
-
 // An amount written on sheet 1 only, computed by code.
 Campo importeHoja1(std::function<Num(Escritor&, int)> f) {
     return C(13, [f](Escritor& e, int k) { e.importe(e.hoja1() ? f(e, k) : Num()); });

@@ -85,11 +85,11 @@ Declaracion Declaracion::conjunta(const FamiliaActual& f) {
     return Declaracion(std::move(digitos), true);
 }
 
-void preparaCalculo(const Qdx& q, CalcContext& c, const Declaracion& d, std::string_view modo) {
-    c.familia = &q.familia;
+void preparaCalculo(const FamiliaActual& f, CalcContext& c, const Declaracion& d, std::string_view modo) {
+    c.familia = &f;
     c.MCLADEC = "O";
     c.MOBLDEC = "-";
-    const std::string familia = Declaracion::conjunta(q).digitos();
+    const std::string familia = Declaracion::conjunta(f).digitos();
     c.MMAX = static_cast<int>(familia.size());
     if (d.esConjunta()) {
         c.MDECLAR = "0";
@@ -106,10 +106,10 @@ void preparaCalculo(const Qdx& q, CalcContext& c, const Declaracion& d, std::str
     }
 }
 
-void calculaRenta(Qdx& q, CalcContext& c, const Declaracion& d, std::string_view modo,
+void calculaRenta(Qdx& q, const FamiliaActual& f, CalcContext& c, const Declaracion& d, std::string_view modo,
                   const std::function<void(CalcContext&)>& entrePasos) {
     Areas areas(q, c);
-    preparaCalculo(q, c, d, modo);
+    preparaCalculo(f, c, d, modo);
     F_QDXCALRE(c, areas.tablas(), d.digitos());
     if (entrePasos) entrePasos(c);
     F_CALCUDED(c, areas.tablas(), d.digitos(), modo);

@@ -1,7 +1,5 @@
 #include "kit/context.h"
 
-#include "calc/ejercicio.h"
-
 namespace qdx {
 
 Qdx::Qdx(Console& console, Settings settings)
@@ -12,8 +10,6 @@ Qdx::Qdx(Console& console, Settings settings)
     // Tables, indexes and text files are found in the run's folder, the one
     // form files and the printer use.
     db.usaRutas(&rutas);
-    MPATOBLBIE = ejercicio().obligacionBienes;
-    MPATDEDGEN = ejercicio().minimoExento;
 }
 
 void Qdx::carpetaTrabajo(const DosPaths& paths) {

@@ -1,7 +1,8 @@
 // The shell's context: everything that lives for the whole run of the
 // program and that every screen routine may read or change.  One object of
 // it is made at start-up and passed by reference; there are no loose
-// globals.  Later subsystems add their own sections here.
+// globals.  The state of one operation (its slots, page counters, invoice
+// lines) is that operation's own, never kept here.
 #pragma once
 
 #include <functional>
@@ -15,7 +16,7 @@
 #include "platform/console.h"
 #include "platform/date.h"
 #include "platform/dospath.h"
-#include "platform/familiaactual.h"
+#include "calc/familiaactual.h"
 #include "platform/output.h"
 #include "platform/workarea.h"
 #include "platform/lectura.h"
@@ -29,26 +30,6 @@ namespace qdx {
 inline constexpr std::string_view kColorTrabajo = "N/W,GR+/B+,,,W/B";  // work colour
 inline constexpr std::string_view kColorMarco = "B/W,GR+/B+,,,W/B";    // frames and titles
 inline constexpr std::string_view kColorAviso = "R/W,GR+/B+,,,W/R";    // notice box of the title
-
-// Variables that a screen reaches by a name held in text (an array cell
-// written "A_HIJOCLA[3]", a table field "HIJO1DNI").  A name is looked up
-// once, when its field is queued; letter case does not matter.
-class Variables {
-public:
-    // Registers a variable under a name (replacing any earlier one).
-    void bind(std::string_view name, Binding var);
-    void unbind(std::string_view name);
-    // The variable of that name: the registered ones first, then the
-    // resolver (table fields, arrays), if one is set.
-    std::optional<Binding> find(std::string_view name) const;
-
-    // Resolver of names that are not registered one by one.
-    std::function<std::optional<Binding>(std::string_view)> resolver;
-
-private:
-    static std::string key(std::string_view name);
-    std::map<std::string, Binding> vars_;
-};
 
 // How an entry screen treats a group of queued fields: shown only
 // (MODOCONSULTA) or read (MODOEDICION).
@@ -129,9 +110,6 @@ struct Qdx {
     Num MLONG = 72;              // printer page length
     Num MCURSOR = 1;             // cursor shape
 
-    // ---- Fields reached by name ---------------------------------------------
-    Variables variables;
-
     // ---- Tables -------------------------------------------------------------
     // Areas 2 RENTEXTO (TEXTO), 3 RENTA14, 4 RENTABLA, 5 LISTA14, opened at
     // start-up in the working directory; area 5 selected in every menu.  Its
@@ -143,20 +121,23 @@ struct Qdx {
     Screen::Saved MPANTAMENU;
 
     // ---- Current family -------------------------------------------------------
-    // The family chosen at the prompt; the calculations read it from here.
+    // The family chosen at the prompt and reserved by this station; none
+    // (MREGISLIS 0) outside the family menu.  Only the family prompt and the
+    // family loop change it: a batch, a numbering run or a list works on
+    // families of its own and leaves it as it is.
     FamiliaActual familia;
 
     // ---- Tax-year constants ---------------------------------------------------
-    // From the year's table (calc/ejercicio.h): the wealth thresholds when
-    // the context is made, the dates at start-up.
+    // The year's dates, from its table (calc/ejercicio.h) at start-up.  The
+    // other constants of the year are read from that table where they are
+    // used.
     Date MRENPERINI;                         // the day before the year starts
     Date MRENPERFIN;                         // the year's last day
-    Num MPATOBLBIE;                          // wealth: goods above which the return is due
-    Num MPATDEDGEN;                          // wealth: general exempt minimum
 
-    // ---- Routines of later subsystems ------------------------------------------
+    // ---- Routines of the subsystems ---------------------------------------------
     // The operations the menus call, by the routine's name (ENTRAIMP,
-    // ENTRALIS, ENTRACAR ...); a routine not registered yet returns at once.
+    // ENTRALIS, ENTRACAR ...), registered by src/registro.h; a name without
+    // a routine shows "¡ OPCION NO DISPONIBLE EN ESTA VERSION !" (llama).
     std::map<std::string, std::function<void(Qdx&)>> rutinas;
     // The family prompt: false when it was left with "-"; otherwise the
     // chosen family is current (q.familia) and reserved.

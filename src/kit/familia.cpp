@@ -23,7 +23,10 @@ void sueltaReservas(WorkArea& lista) {
 bool liberaFamilia(Qdx& q, double segundos) {
     WorkArea& l = q.db.select(kAreaLista);
     bool libre = true;
-    if (q.familia.MREGISLIS != 0) {
+    // The mark is cleared only under this station's reservation of the
+    // family: a family whose reservation another station holds was chosen
+    // there, and its mark "R " is that station's.
+    if (q.familia.MREGISLIS != 0 && l.table().holdsReservation(q.familia.numero())) {
         l.go(q.familia.MREGISLIS);
         libre = RECLOCK(q.db, q.con.keyboard, segundos);
         if (libre) l.replace("CARACTER", "  ");

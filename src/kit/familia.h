@@ -17,6 +17,7 @@
 #pragma once
 
 #include "kit/context.h"
+#include "kit/locks.h"
 
 namespace qdx {
 
@@ -33,10 +34,12 @@ bool tomaReserva(WorkArea& lista, int numero);
 void sueltaReservas(WorkArea& lista);
 
 // Frees the current family (CARACTER blank), drops its reservation lock and
-// every lock.  The lock of the family record is waited for `segundos` (0:
-// as long as it takes); when it is not had in time the mark stays and false
-// is answered, and the reservation lock goes all the same, so that the
-// mark left behind can be taken over.
-bool liberaFamilia(Qdx& q, double segundos = 0);
+// every lock.  Only a family whose reservation lock this station holds has
+// its mark cleared: any other mark is another station's (or a batch's) and
+// stays.  The lock of the family record is waited for `segundos`
+// (kEsperaSinLimite: as long as it takes); when it is not had in time the
+// mark stays and false is answered, and the reservation lock goes all the
+// same, so that the mark left behind can be taken over.
+bool liberaFamilia(Qdx& q, double segundos = kEsperaSinLimite);
 
 }  // namespace qdx

@@ -9,18 +9,6 @@
 
 namespace qdx {
 
-std::string Variables::key(std::string_view name) { return cp850Upper(trim(name)); }
-
-void Variables::bind(std::string_view name, Binding var) { vars_.insert_or_assign(key(name), var); }
-
-void Variables::unbind(std::string_view name) { vars_.erase(key(name)); }
-
-std::optional<Binding> Variables::find(std::string_view name) const {
-    if (auto it = vars_.find(key(name)); it != vars_.end()) return it->second;
-    if (resolver) return resolver(name);
-    return std::nullopt;
-}
-
 namespace {
 
 EntryCheck sobre(Qdx& q, Condicion f) {
@@ -37,12 +25,6 @@ Entrada& F_GET(Qdx& q, int row, int col, Binding var, std::string mask, Condicio
     Entrada& e = q.con.entry.get(row, col, var, std::move(mask));
     e.when(sobre(q, std::move(when))).valid(sobre(q, std::move(valid))).named(std::move(nombre));
     return e;
-}
-
-Entrada& F_GET(Qdx& q, int row, int col, Nombre nombre, std::string mask, Condicion when, Condicion valid) {
-    std::optional<Binding> var = q.variables.find(nombre.texto);
-    if (!var) throw std::invalid_argument("F_GET: no variable named " + std::string(nombre.texto));
-    return F_GET(q, row, col, *var, std::move(mask), std::move(when), std::move(valid), std::string(nombre.texto));
 }
 
 KeyHandler manejador(Qdx& q, bool (*f)(Qdx&)) {

@@ -19,15 +19,6 @@ using Condicion = std::function<bool(Qdx&)>;
 // `nombre` (the name by which it is known, if any).
 Entrada& F_GET(Qdx& q, int row, int col, Binding var, std::string mask = {}, Condicion when = {},
                Condicion valid = {}, std::string nombre = {});
-// The name of a variable as a screen holds it in text ("A_HIJOCLA[3]").
-struct Nombre {
-    std::string_view texto;
-};
-// The same on a variable found by its name, looked up once, now:
-//   F_GET(q, 5, 10, Nombre{"HIJO" + n + "DNI"}, "@!")
-// Throws std::invalid_argument when no variable has that name.
-Entrada& F_GET(Qdx& q, int row, int col, Nombre nombre, std::string mask = {}, Condicion when = {},
-               Condicion valid = {});
 
 // Pre-condition that writes the field's help on row 23 and binds the keys
 // the help announces:

@@ -159,7 +159,9 @@ bool CorridaFormularios::colocaPendientes(std::string& error) {
 }
 
 std::string mensajeLotePendiente(std::string_view lote) {
-    return cp("¡ PASO PDF PENDIENTE: ") + std::string(lote) + cp(" SIN EJECUTAR ! Pulse una tecla");
+    // What clears it: the launcher runs a batch it finds before it starts
+    // the program.
+    return cp("¡ PASO PDF PENDIENTE: ") + std::string(lote) + cp(" SIN EJECUTAR ! Salga y use el lanzador");
 }
 
 bool CorridaFormularios::escribe(WorkAreas& db, const DosPaths& rutas, const TipoCorrida& tipo,

@@ -195,8 +195,9 @@ private:
     bool colocaPendientes(std::string& error);
 };
 
-// The refusal of a bridge run while the earlier run's `lote` is there
-// (CP850).
+// The refusal of a bridge run while the earlier run's `lote` is there,
+// saying what to do (leave, and start through the launcher, which runs the
+// batch); CP850, within row 23 of the message band.
 std::string mensajeLotePendiente(std::string_view lote);
 
 }  // namespace qdx

@@ -71,6 +71,12 @@ const std::string& Salida::clave() const {
 
 namespace {
 
+// A text as the text file takes it, without its trailing blanks: in
+// Latin-1, or as it is in code page 850.
+std::string textoFichero(const Salida& s, std::string_view texto) {
+    return s.ficheroCp850 ? trimRight(texto) : F_ALFAMIN(texto);
+}
+
 // Step 2 of F_VISU: the template line, or the piece of it that stands
 // before the value in the text file.
 void escribePlantilla(Salida& s, int skip, int txtcol, int txtlen) {
@@ -89,9 +95,9 @@ void escribePlantilla(Salida& s, int skip, int txtcol, int txtlen) {
     }
     if (!s.enFichero()) return;
     if (trozo)
-        q.salida.write(s.MLIN, txtcol, F_ALFAMIN(substr1(linea, txtcol, txtlen)));
+        q.salida.write(s.MLIN, txtcol, textoFichero(s, substr1(linea, txtcol, txtlen)));
     else
-        q.salida.write(s.MLIN, 1, F_ALFAMIN(linea));
+        q.salida.write(s.MLIN, 1, textoFichero(s, linea));
 }
 
 }  // namespace
@@ -113,7 +119,7 @@ bool F_VISU(Salida& s, int skip, int lines, int col, std::string_view value, int
     s.vaciaFila();
     s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
-    if (!isBlank(value)) s.q.salida.write(s.MLIN, col, s.enFichero() ? F_ALFAMIN(value) : std::string(value));
+    if (!isBlank(value)) s.q.salida.write(s.MLIN, col, s.enFichero() ? textoFichero(s, value) : std::string(value));
     return true;
 }
 
@@ -306,7 +312,7 @@ bool CorridaSalida::entregaFichero(bool conVisor, bool bien) {
     if (bien) {
         if (conVisor)
             runCommand(trim(q_.mem.MMEMDIRWIN), carpeta_.path().filename().string() + "\\" + nombre_,
-                       q_.con.frontend, q_.rutas);
+                       q_.con.frontend, q_.rutas, s_.ficheroCp850 ? CodigoTexto::Cp850 : CodigoTexto::Latin1);
         // The run's file becomes the common name once the viewer is done
         // with it.
         std::error_code ec;

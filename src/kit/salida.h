@@ -48,6 +48,9 @@ public:
     std::string MODOSALIDA;
     int MLIN = 0;     // row of the line last written
     int MCORTAR = 0;  // key read by the last screen break (F_CORTAR) or key wait of a page
+    // The text file keeps the texts as they are, in code page 850
+    // (COMPARA.TXT); otherwise they are turned into Latin-1 (F_ALFAMIN).
+    bool ficheroCp850 = false;
 
     bool enPantalla() const { return MODOSALIDA == modo::Pantalla; }
     // Printer mode into the text file (MMEMIMPWIN "+").

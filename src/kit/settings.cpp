@@ -12,6 +12,7 @@
 #include <system_error>
 #include <variant>
 
+#include "kit/context.h"
 #include "platform/cp850.h"
 #include "platform/fileio.h"
 
@@ -484,6 +485,15 @@ bool linkExportsPresent(const std::filesystem::path& dir) {
     for (auto name : kLinkExports)
         if (std::filesystem::exists(existingAnyCase(dir / name), ec)) return true;
     return false;
+}
+
+std::filesystem::path settingsPath(const std::filesystem::path& workDir) {
+    return workDir / std::string(kSettingsFileName);
+}
+
+bool guardaAjustes(Qdx& q) {
+    if (q.guardarMemoria) return q.guardarMemoria(q);
+    return saveSettings(q.mem, settingsPath(q.rutas.workDir));
 }
 
 bool saveSettings(Settings& s, const std::filesystem::path& file) {

@@ -29,6 +29,16 @@ namespace qdx {
 // Name and extension of the settings file in the working directory.
 inline constexpr std::string_view kSettingsFileName = "RENMEMOR.MEM";
 
+// The settings file of a working folder.
+std::filesystem::path settingsPath(const std::filesystem::path& workDir);
+
+struct Qdx;
+// The run's settings saved at a save point: through the run's own saver
+// when it has one (Qdx::guardarMemoria), else into the settings file of its
+// working folder (saveSettings).  False when they could not be written;
+// every caller tells the user.
+bool guardaAjustes(Qdx& q);
+
 // The settings; texts are CP850 bytes.
 struct Settings {
     // Settings with a built-in default.

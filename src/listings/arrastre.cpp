@@ -343,16 +343,20 @@ void recuperaCabeceras(Qdx& q) {
     s.write(18, 17, std::string(13, ' ') + "\"" + dosRenta + "\"." + std::string(4, ' '));
     if (!mant::confirma(q)) return;
 
-    // 6. The folder is kept in the settings.
+    // 6. The folder is kept in the settings; settings that cannot be
+    // written stop the roll-over before anything is changed.
     q.mem.MMEMDIRANT = carpeta;
-    mant::guardaAjustes(q);
+    if (!guardaAjustes(q)) {
+        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"));
+        return;
+    }
 
     const ResultadoArrastre r = arrastra(q, carpeta);
     q.db.unlockAll();
     q.db.select(kAreaLista);
     switch (r) {
         case ResultadoArrastre::Hecho: break;
-        case ResultadoArrastre::EnUso: avisoTecla(q, mensajeOtroUsuario()); break;
+        case ResultadoArrastre::EnUso: avisoTecla(q, mensajeProgramaAbierto()); break;
         case ResultadoArrastre::Fallo:
             avisoTecla(q, cp("¡ NO SE HAN RECUPERADO LAS CABECERAS: NADA CAMBIADO ! Pulse una tecla"));
             break;

@@ -159,7 +159,7 @@ void configuraciones(Qdx& q) {
     }
     limpiaMensaje(q);
     q.mem.MMEMCURSOR = q.MCURSOR;
-    if (!mant::guardaAjustes(q))
+    if (!guardaAjustes(q))
         avisoTecla(q, cp("¡ NO SE HA PODIDO GRABAR LA CONFIGURACION ! Pulse una tecla"));
     marcaSolo1(q.rutas, q.mem.MMEMSOLO1 == "+");
 }

@@ -26,6 +26,10 @@ namespace fs = std::filesystem;
 
 std::string mensajeOtroUsuario() { return cp("¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR "); }
 
+std::string mensajeProgramaAbierto() {
+    return cp("¡ PROGRAMA ABIERTO EN OTRO PUESTO: NO PUEDE CONTINUAR ! Pulse una tecla");
+}
+
 namespace mant {
 
 void explicacion(Qdx& q, std::string_view titulo, std::span<const LineaTexto> lineas) {
@@ -43,10 +47,10 @@ bool confirma(Qdx& q) {
     return true;
 }
 
-void otroUsuario(Qdx& q) {
+void otroUsuario(Qdx& q, const std::string& mensaje) {
     q.db.unlockAll();
     q.db.select(kAreaLista);
-    avisoTecla(q, mensajeOtroUsuario());
+    avisoTecla(q, mensaje);
 }
 
 const AreaTabla& tablaDeArea(int area) {
@@ -81,11 +85,6 @@ bool reabreExclusivas(Qdx& q, std::span<const int> areas) {
         if (e.code() == DbfErrc::InUse) return false;
         throw;
     }
-}
-
-bool guardaAjustes(Qdx& q) {
-    if (q.guardarMemoria) return q.guardarMemoria(q);
-    return saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName));
 }
 
 }  // namespace mant
@@ -144,7 +143,7 @@ void liberaMarcas(WorkArea& l) {
 void restauraIndices(Qdx& q) {
     explicacion(q, " 5.1.- RESTAURAR INDICES ", kTextoIndices);
     if (!confirma(q)) return;
-    if (!reconstruyeIndices(q)) otroUsuario(q);
+    if (!reconstruyeIndices(q)) otroUsuario(q, mensajeProgramaAbierto());
 }
 
 bool reconstruyeIndices(Qdx& q) {
@@ -207,6 +206,12 @@ void eliminaDeclaracion(Qdx& q) {
         limpiaMensaje(q);
 
         if (f.MNUMERO == Num(-1)) return;
+        // "+" gives the code of a new family, which has no place here: it
+        // is refused as a typed number out of range is.
+        if (f.MNUMERO == Num(999)) {
+            aviso(q);
+            continue;
+        }
         if (f.MNUMERO.isZero()) {
             F_LOCA(q);
             q.MMENSAJE = "ELIJA DECLARACION A ELIMINAR";

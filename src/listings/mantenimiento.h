@@ -42,8 +42,11 @@ bool reconstruyeIndices(Qdx& q);
 // of RENSOLO1.NEG, or empty when there is none; removed for "-".
 void marcaSolo1(const DosPaths& rutas, bool solo1);
 
-// The message of every refusal for another station's lock or open.
+// The message of a refusal for another station's lock.
 std::string mensajeOtroUsuario();
+// The message of a refusal because another station has the tables open
+// (what rebuilding the indexes and the roll-over need closed everywhere).
+std::string mensajeProgramaAbierto();
 
 // Files built aside put in place of the live ones, all or none: each pair
 // is (aside, live).  A live file that is there is kept under a backup name

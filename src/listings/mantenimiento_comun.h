@@ -11,6 +11,7 @@
 
 #include "kit/areas.h"
 #include "kit/context.h"
+#include "listings/mantenimiento.h"
 
 namespace qdx::mant {
 
@@ -65,8 +66,9 @@ void explicacion(Qdx& q, std::string_view titulo, std::span<const LineaTexto> li
 bool confirma(Qdx& q);
 
 // The refusal for another station's lock or open: every lock of this
-// station released, the family table selected, the message and a key.
-void otroUsuario(Qdx& q);
+// station released, the family table selected, the message (by default
+// the one for another station's lock) and a key.
+void otroUsuario(Qdx& q, const std::string& mensaje = mensajeOtroUsuario());
 
 // The run's table of an area (2 to 5).
 const AreaTabla& tablaDeArea(int area);
@@ -78,10 +80,5 @@ bool reabreExclusivas(Qdx& q, std::span<const int> areas);
 // The tables of these areas closed and opened again shared, with their
 // index files (a missing one is built); the family table selected.
 void reabreCompartidas(Qdx& q, std::span<const int> areas);
-
-// The settings saved: through the run's own saver when it has one, else
-// into the settings file of the working folder.  False when they could
-// not be written.
-bool guardaAjustes(Qdx& q);
 
 }  // namespace qdx::mant

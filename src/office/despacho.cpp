@@ -96,7 +96,7 @@ void MODICABE(Qdx& q) {
         leerGrupo(q, Modo::Edicion);
     }
     c.copia(q.mem);
-    if (!saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName)))
+    if (!guardaAjustes(q))
         avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"));
 }
 

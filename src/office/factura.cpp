@@ -182,7 +182,7 @@ NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha
     const Num ultimoAqui = q.mem.MMEMNUMERO;
     const Date fechaAqui = q.mem.MMEMFECHA;
     const bool escrito = actualizaSettings(
-        q.mem, q.rutas.workDir / std::string(kSettingsFileName), [&](Settings& f) {
+        q.mem, settingsPath(q.rutas.workDir), [&](Settings& f) {
             const Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
             const Date ultimaFecha = std::max(f.MMEMFECHA, fechaAqui);
             const Num numero = pedido > ultimo ? pedido : ultimo + 1;
@@ -204,7 +204,7 @@ bool registraNumeroFactura(Qdx& q, const Num& numero, const Date& fecha) {
     if (numero <= q.mem.MMEMNUMERO) return true;
     const Num ultimoAqui = q.mem.MMEMNUMERO;
     const Date fechaAqui = q.mem.MMEMFECHA;
-    return actualizaSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName), [&](Settings& f) {
+    return actualizaSettings(q.mem, settingsPath(q.rutas.workDir), [&](Settings& f) {
         const Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
         if (numero <= ultimo) return;
         f.MMEMNUMERO = numero;

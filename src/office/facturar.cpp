@@ -140,13 +140,14 @@ void numeraLineas(Qdx& q, WorkArea& r, int familia, int digito, const Num& numer
     }
 }
 
-fs::path ficheroAjustes(const Qdx& q) { return q.rutas.workDir / std::string(kSettingsFileName); }
+fs::path ficheroAjustes(const Qdx& q) { return settingsPath(q.rutas.workDir); }
 
 // The plan pending in the settings file as it stands now ("" for none).
-std::string planEnDisco(Qdx& q, bool& leido) {
-    std::string texto;
-    leido = actualizaSettings(q.mem, ficheroAjustes(q), [&](Settings& f) { texto = f.MMEMFACPEN; });
-    return texto;
+// The file is only ever replaced whole, so it is read without its lock.
+std::string planEnDisco(const Qdx& q) {
+    Settings f;
+    restoreSettings(f, ficheroAjustes(q));
+    return f.MMEMFACPEN;
 }
 
 // The plan `texto` emptied from the settings when it is still the one
@@ -161,12 +162,7 @@ bool vaciaPlan(Qdx& q, const std::string& texto) {
 
 NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
     NumeracionPendiente res;
-    bool leido = false;
-    const std::string texto = planEnDisco(q, leido);
-    if (!leido) {
-        res.error = true;
-        return res;
-    }
+    const std::string texto = planEnDisco(q);
     if (texto.empty()) return res;
     const std::optional<PlanNumeracion> plan = PlanNumeracion::lee(texto);
     if (!plan || plan->facturas.empty()) {
@@ -397,17 +393,18 @@ void FACTURAR(Qdx& q) {
     q.db.select(kAreaLista);
     if (res.numeradas == 0 && res.fin != FinNumeracion::Limite && res.fin != FinNumeracion::Error &&
         res.enUso == 0) {
-        avisoTecla(q, cp("¡ NO HAY FACTURACION AUTOMATICA !, Pulse un tecla ..."));
+        avisoTecla(q, cp("¡ NO HAY FACTURACION AUTOMATICA !, Pulse una tecla ..."));
         return;
     }
-    if (res.numeradas > 0) saveSettings(q.mem, q.rutas.workDir / std::string(kSettingsFileName));
+    if (res.numeradas > 0 && !guardaAjustes(q))
+        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"));
     if (res.fin == FinNumeracion::Limite)
         avisoTecla(q, cp("¡ NUMERO MAYOR DE 9999 ! QUEDAN FACTURAS SIN NUMERAR. Pulse una tecla"));
     if (res.fin == FinNumeracion::Error)
-        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! QUEDAN FACTURAS SIN NUMERAR. Pulse una tecla"));
+        avisoTecla(q, cp("¡ CONFIGURACION NO GRABADA: QUEDAN FACTURAS SIN NUMERAR ! Pulse una tecla"));
     if (res.enUso > 0)
         avisoTecla(q, cp("¡ ") + std::to_string(res.enUso) +
-                          cp(" FACTURA(S) DE FAMILIAS EN USO EN OTRO PUESTO SIN NUMERAR ! Pulse una tecla"));
+                          cp(" FACTURA(S) SIN NUMERAR: EN USO EN OTRO PUESTO ! Pulse una tecla"));
     avisoTecla(q, "PROCESO TERMINADO, Pulse una tecla ...");
 }
 

@@ -26,7 +26,7 @@ struct NumeracionPendiente {
     Num desde, hasta;        // the numbers it had taken
     int enUso = 0;           // its invoices whose family is chosen at another station
     bool pendiente = false;  // part of it is still to be written (enUso, or error)
-    bool error = false;      // the settings file could not be read or written
+    bool error = false;      // the settings file could not be written
 };
 
 struct ResultadoNumeracion {

@@ -337,8 +337,8 @@ void LIMIFACT(Qdx& q, const std::string& circular) {
     primeraFamiliaDesde(r, s.MCLIENINI);
     if (!siguienteFactura(r, s)) {
         avisoTecla(q, opcion == '4' || opcion == '5'
-                          ? cp("¡ NO HAY FACTURAS PARA LISTAR !, Pulse un tecla ...")
-                          : cp("¡ NO HAY DECLARANTES PARA IMPRIMIR !, Pulse un tecla ..."));
+                          ? cp("¡ NO HAY FACTURAS PARA LISTAR !, Pulse una tecla ...")
+                          : cp("¡ NO HAY DECLARANTES PARA IMPRIMIR !, Pulse una tecla ..."));
         return;
     }
 

@@ -855,6 +855,12 @@ void DbfTable::unlockAll() {
     lockedRec_ = 0;
 }
 
+bool DbfTable::tableLockedElsewhere() const {
+    // Record 0 has no record lock of its own: only a table lock covers its
+    // byte.
+    return !exclusive_ && lockHeldElsewhere(fd_, kRecordBase, 1);
+}
+
 bool DbfTable::holdsLock(std::uint32_t recno) const {
     return exclusive_ || tableLocked_ || (recno != 0 && lockedRec_ == recno);
 }
@@ -869,17 +875,24 @@ void DbfTable::checkWriteLock([[maybe_unused]] std::uint32_t recno) const {
 
 bool DbfTable::lockReservation(int n) {
     if (n < 0 || n >= DbfLockBytes::kReservationCount) return false;
-    return setLock(F_WRLCK, DbfLockBytes::kReservations + n, 1, false);
+    if (!setLock(F_WRLCK, DbfLockBytes::kReservations + n, 1, false)) return false;
+    reservations_.set(static_cast<std::size_t>(n));
+    return true;
 }
 
 void DbfTable::unlockReservations() {
     setLock(F_UNLCK, DbfLockBytes::kReservations, DbfLockBytes::kReservationCount, false);
+    reservations_.reset();
+}
+
+bool DbfTable::holdsReservation(int n) const {
+    return n >= 0 && n < DbfLockBytes::kReservationCount && reservations_.test(static_cast<std::size_t>(n));
 }
 
 // ---------------------------------------------------------------- whole table
 
 void DbfTable::flush() {
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EBADF) ioError("volcar");
+    if (syncDataTogether(&fd_, 1) != 1) ioError("volcar");
 }
 
 void DbfTable::zap() {

@@ -48,6 +48,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -262,6 +263,10 @@ public:
     bool lockTable();
     void unlockAll();
     bool tableLocked() const { return tableLocked_; }
+    // True when another station holds the table lock (not a record lock):
+    // tells a table taken whole, as the file maintenance takes it, from a
+    // record that another station is writing.
+    bool tableLockedElsewhere() const;
     std::uint32_t lockedRecord() const { return lockedRec_; }
     // True when this station may write the record: it holds its lock or
     // the table lock, or the table is open exclusive.
@@ -274,9 +279,15 @@ public:
     bool lockReservation(int n);
     // Drops every reservation this station holds in the table.
     void unlockReservations();
+    // True when this station holds the reservation of number `n` (taken by
+    // lockReservation on this open and not dropped since).
+    bool holdsReservation(int n) const;
 
     // Forces written data to the disk.
     void flush();
+    // The open file, for forcing it to disk together with others
+    // (syncDataTogether).
+    int descriptor() const { return fd_; }
     // Removes every record; needs the table open exclusive.
     void zap();
 
@@ -317,6 +328,7 @@ private:
     std::unordered_map<std::string, int, HashNombre, std::equal_to<>> byName_;
     bool tableLocked_ = false;
     std::uint32_t lockedRec_ = 0;
+    std::bitset<DbfLockBytes::kReservationCount> reservations_;
     // The highest record count read from the header or written by this
     // open; zero again after this open empties the table.
     mutable std::atomic<std::uint32_t> countSeen_{0};

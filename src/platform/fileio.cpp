@@ -139,6 +139,8 @@ bool sharedPageCache(int fd) {
 
 void assumeNetworkFiles(bool on) { gAssumeNetwork.store(on, std::memory_order_relaxed); }
 
+
+
 namespace {
 
 // A read of a mapped view whose bytes the file no longer holds raises
@@ -431,16 +433,25 @@ int removeStaleTemps(const std::filesystem::path& folder) {
 
 namespace {
 
+std::atomic<ForceObserver> gForceObserver{nullptr};
+
+void forced(const int* fds, std::size_t n) {
+    if (ForceObserver seen = gForceObserver.load(std::memory_order_relaxed); seen && n > 0) seen(fds, n);
+}
+
 // fsync carried on past interruptions: 0, or -1 with errno.
 int fsyncFull(int fd) {
     writePoint();
     int r;
     do r = ::fsync(fd);
     while (r != 0 && errno == EINTR);
+    if (r == 0) forced(&fd, 1);
     return r;
 }
 
 }  // namespace
+
+void observeForcing(ForceObserver fn) { gForceObserver.store(fn, std::memory_order_relaxed); }
 
 namespace {
 
@@ -536,6 +547,8 @@ void startWriteback(int fd) {
 }
 
 std::size_t syncDataTogether(const int* fds, std::size_t n) {
+    if (n == 0) return 0;
+    writePoint();
 #ifdef SYNC_FILE_RANGE_WRITE
     // Every file's data written out and waited for first, all of them
     // under way at once (startWriteback began most as they were written).
@@ -546,12 +559,18 @@ std::size_t syncDataTogether(const int* fds, std::size_t n) {
     // On a local disk, one forcing of the file system for the whole group:
     // the data are already out, so what is left is one journal commit.  A
     // network folder forces its files one by one, not the whole share.
-    if (n > 1 && sharedPageCache(fds[0]) && ::syncfs(fds[0]) == 0) return n;
+    if (n > 1 && sharedPageCache(fds[0]) && ::syncfs(fds[0]) == 0) {
+        forced(fds, n);
+        return n;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         int r;
         do r = ::fdatasync(fds[i]);
         while (r != 0 && errno == EINTR);
-        if (r != 0) return i;
+        // A file that cannot be forced (a pipe, a special file system) has
+        // nothing to wait for.
+        if (r != 0 && errno != EINVAL) return i;
+        forced(fds + i, 1);
     }
     return n;
 }

@@ -189,10 +189,18 @@ void startWriteback(int fd);
 
 // Forces the data of `n` open files to disk together (their contents and
 // what the file system needs to find them, as fdatasync does), waiting
-// for the disk once for the group where the system allows.  Answers how
-// many of them, from the first, were forced: `n` when all were; errno
-// tells why the next was not.
+// for the disk once for the group where the system allows (a local disk);
+// elsewhere one by one, in the order given.  Answers how many of them,
+// from the first, were forced: `n` when all were; errno tells why the
+// next was not.  A point where killAtWrite() strikes.
 std::size_t syncDataTogether(const int* fds, std::size_t n);
+
+// Calls `fn` after every forcing to disk of this process (fsync of a file
+// put in place, syncDataTogether, a table's flush) with the files forced:
+// for tests that work out what a power cut right after it would leave.
+// nullptr stops it.
+using ForceObserver = void (*)(const int* fds, std::size_t n);
+void observeForcing(ForceObserver fn);
 
 // renameIntoPlace() for a file whose data are already forced to disk
 // (syncDataTogether): the rename and the folder only.

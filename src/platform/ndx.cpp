@@ -1694,6 +1694,8 @@ void NdxFile::abandonUpdate() {
 
 bool NdxFile::updating() const { return impl_->marked; }
 
+int NdxFile::descriptor() const { return impl_->fd; }
+
 void NdxFile::insertRecord(std::string_view record, std::uint32_t recno) { insert(keyOf(record), recno); }
 
 void NdxFile::insertAppendedRecord(std::string_view record, std::uint32_t recno) {

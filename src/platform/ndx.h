@@ -212,6 +212,9 @@ public:
     void endUpdate();
     void abandonUpdate();
     bool updating() const;
+    // The open file, for forcing it to disk together with others
+    // (syncDataTogether).
+    int descriptor() const;
 
     // Places the cursor on the first entry whose key begins with `key`
     // (Found).  Otherwise (NotFound) a soft seek leaves it on the first entry

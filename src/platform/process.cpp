@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/fileio.h"
 #include "platform/frontend.h"
@@ -237,8 +238,8 @@ private:
     struct sigaction oldInt_ {}, oldQuit_ {};
 };
 
-// A UTF-8 copy of a Latin-1 text file, for the pager that stands in for the
-// Windows viewer: the program drives the terminal in UTF-8, where the
+// A UTF-8 copy of a Latin-1 (or code page 850) text file, for the pager
+// that stands in for the Windows viewer: the program drives the terminal in UTF-8, where the
 // file's accented letters would show as odd bytes.  The copy lies under the
 // file's own name in a temporary folder of the working directory, held
 // while this object lives and removed with it; a station killed meanwhile
@@ -247,20 +248,24 @@ private:
 // working directory takes no folder: then the file itself is shown.
 class CopiaUtf8 {
 public:
-    CopiaUtf8(const std::filesystem::path& original, const std::filesystem::path& workDir) {
+    CopiaUtf8(const std::filesystem::path& original, const std::filesystem::path& workDir, CodigoTexto codigo) {
         std::string bytes;
         if (!readWholeFile(original, bytes)) return;
         bool ascii = true;
         for (unsigned char c : bytes) ascii = ascii && c < 0x80;
         if (ascii) return;
         std::string utf8;
-        utf8.reserve(bytes.size() + bytes.size() / 8);
-        for (unsigned char c : bytes) {
-            if (c < 0x80) {
-                utf8 += static_cast<char>(c);
-            } else {
-                utf8 += static_cast<char>(0xC0 | (c >> 6));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        if (codigo == CodigoTexto::Cp850) {
+            utf8 = cp850ToUtf8(bytes);
+        } else {
+            utf8.reserve(bytes.size() + bytes.size() / 8);
+            for (unsigned char c : bytes) {
+                if (c < 0x80) {
+                    utf8 += static_cast<char>(c);
+                } else {
+                    utf8 += static_cast<char>(0xC0 | (c >> 6));
+                    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+                }
             }
         }
         if (!carpeta_.create((workDir / original.filename()).string())) return;
@@ -283,7 +288,7 @@ private:
 }  // namespace
 
 int runCommand(std::string_view commandText, std::string_view fileArg, Frontend* frontend,
-               const DosPaths& paths) {
+               const DosPaths& paths, CodigoTexto codigo) {
     std::vector<std::string> argv = splitWords(commandText);
     if (argv.empty()) return kCommandNotStarted;
     bool paginador = false;
@@ -302,7 +307,7 @@ int runCommand(std::string_view commandText, std::string_view fileArg, Frontend*
         auto file = fileWord(fileArg, paths);
         if (!file) return kCommandNotStarted;
         if (paginador) {
-            copia.emplace(*paths.resolve(fileArg), paths.workDir);
+            copia.emplace(*paths.resolve(fileArg), paths.workDir, codigo);
             if (!copia->copia().empty()) file = copia->copia().string();
         }
         argv.push_back(std::move(*file));

@@ -41,9 +41,14 @@ inline constexpr int kCommandNotStarted = -1;
 // Answer: the exit status 0-255, 128 + the signal number when the program was
 // killed, kCommandNotStarted when the text is empty, the file name leaves the
 // drive or the program cannot be started.
+// The pager is shown a UTF-8 copy of the file, decoded from `codigo`.
+enum class CodigoTexto {
+    Latin1,  // the text files meant for Windows programs
+    Cp850,   // a file written as the program keeps its texts (COMPARA.TXT)
+};
 int runCommand(std::string_view commandText, std::string_view fileArg, Frontend* frontend);
 int runCommand(std::string_view commandText, std::string_view fileArg, Frontend* frontend,
-               const DosPaths& paths);
+               const DosPaths& paths, CodigoTexto codigo = CodigoTexto::Latin1);
 
 // The building blocks, also used by the printer pipe.
 struct SpawnOptions {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -709,7 +710,53 @@ void WorkArea::unlock() {
 
 void WorkArea::volcado() {
     need();
-    table_->flush();
+    WorkArea* yo = this;
+    volcar(std::span<WorkArea* const>(&yo, 1));
+}
+
+// Forces the tables of these areas and their indexes to disk.  Each index
+// gets this station's update mark first (unless an update of its own holds
+// one already), so that the index on disk carries it from the moment its
+// pages do: an open after a power cut finds the mark of a station that is
+// gone and rebuilds the index, whatever part of the change the table had
+// on disk by then.  The indexes are forced before the tables (one by one
+// in that order on a network folder; on a local disk all the files in one
+// forcing of the file system, one wait for the disk), and the marks are
+// cleared once the tables are on disk too: after this returns, table and
+// indexes on disk agree, and the cleared marks follow with the next
+// forcing (until then a power cut only costs a rebuild).  A forcing that
+// fails leaves the marks, as a station that died would, and throws.
+void WorkArea::volcar(std::span<WorkArea* const> areas) {
+    std::vector<NdxFile*> marcados;
+    std::vector<int> fds;
+    std::vector<const WorkArea*> dueno;  // the area of each descriptor
+    try {
+        for (WorkArea* w : areas)
+            for (NdxFile& ix : w->indexes_) {
+                if (!ix.updating()) {
+                    ix.beginUpdate();
+                    marcados.push_back(&ix);
+                }
+                fds.push_back(ix.descriptor());
+                dueno.push_back(w);
+            }
+    } catch (const NdxError& e) {
+        for (NdxFile* ix : marcados) ix->endUpdate();
+        throw DbfError(DbfErrc::Io, areas.front()->table_->path(), e.what());
+    }
+    for (WorkArea* w : areas) {
+        fds.push_back(w->table_->descriptor());
+        dueno.push_back(w);
+    }
+    const std::size_t hechos = syncDataTogether(fds.data(), fds.size());
+    if (hechos < fds.size()) {
+        const int e = errno;
+        for (NdxFile* ix : marcados) ix->abandonUpdate();
+        errno = e;
+        throw DbfError(DbfErrc::Io, dueno[hechos]->table_->path(),
+                       "Error al volcar " + baseName(dueno[hechos]->table_->path()) + ": " + std::strerror(e));
+    }
+    for (NdxFile* ix : marcados) ix->endUpdate();
 }
 
 void WorkArea::zap() {
@@ -1080,8 +1127,11 @@ void WorkAreas::unlockAll() {
 }
 
 void WorkAreas::volcadoAll() {
+    // Every area in one forcing: a local disk waits for it once.
+    std::vector<WorkArea*> abiertas;
     for (auto& w : areas_)
-        if (w && w->used()) w->volcado();
+        if (w && w->used()) abiertas.push_back(w.get());
+    if (!abiertas.empty()) WorkArea::volcar(abiertas);
 }
 
 }  // namespace qdx

@@ -230,7 +230,12 @@ public:
     void unlock();
 
     // ---- whole table
-    void volcado();  // VOLCADO: written data forced to disk (indexes too)
+    // VOLCADO: the table and its indexes forced to disk; when it returns
+    // they are on disk and agree.  Each index carries this station's
+    // update mark while they are forced, so that an index on disk from
+    // that forcing with its mark not yet cleared is rebuilt by the next
+    // open after a power cut (see volcar in workarea.cpp).
+    void volcado();
     // Removes every record; needs an exclusive open.  Indexes are emptied.
     void zap();
     // TRASPASO: appends every visible record of another table, fields
@@ -277,6 +282,7 @@ public:
 
 private:
     friend struct WorkAreas;
+    static void volcar(std::span<WorkArea* const> areas);
     bool hiding() const;
     void need() const;
     int posOf(std::string_view name) const;
@@ -344,7 +350,7 @@ struct WorkAreas {
     void closeAll();
     // Releases every lock of this station in every area.
     void unlockAll();
-    // VOLCADO of every open area.
+    // VOLCADO of every open area, all forced in one go.
     void volcadoAll();
 
     // Where the names of tables, index files and text files are found: the

@@ -169,7 +169,8 @@ void bucleFamilia(Qdx& q) {
         q.MMENSAJE = "(+) Alta ";
         q.con.screen.restore(q.MPANTAMENU);
         F_CENTRA(q, 3, 1, 78, kFamilia.titulo);
-        // Until the family prompt is built, option 1 returns at once.
+        // The prompt left with "-" goes back to the main menu; so does a run
+        // that has no prompt registered.
         if (!q.F_RENTA || !q.F_RENTA(q)) {
             q.MMENSAJE.clear();
             seleccionaFamilias(q);

@@ -57,14 +57,16 @@ void borraSiEsta(const DosPaths& paths, std::string_view nombre) {
 }
 
 // Moves the family backups one generation down: DB2 to DB3 (the oldest is
-// dropped), DB1 to DB2.
-void rotaCopias(const DosPaths& paths) {
-    if (!dosFileExists(paths, "LISTA14.DB1")) return;
+// dropped), DB1 to DB2.  False when one of them cannot be moved (a file
+// that cannot be replaced, a folder under that name): DB1 is then still
+// there, and the migration must not go on.
+bool rotaCopias(const DosPaths& paths) {
+    if (!dosFileExists(paths, "LISTA14.DB1")) return true;
     if (dosFileExists(paths, "LISTA14.DB2")) {
         borraSiEsta(paths, "LISTA14.DB3");
-        dosRename(paths, "LISTA14.DB2", "LISTA14.DB3");
+        if (!dosRename(paths, "LISTA14.DB2", "LISTA14.DB3")) return false;
     }
-    dosRename(paths, "LISTA14.DB1", "LISTA14.DB2");
+    return dosRename(paths, "LISTA14.DB1", "LISTA14.DB2");
 }
 
 // Renames done in one step of the upgrade, undone in reverse order when a
@@ -110,7 +112,7 @@ Actualizacion migra(const DosPaths& paths) {
         tmp.closeAll();
     }
 
-    rotaCopias(paths);
+    if (!rotaCopias(paths)) return Actualizacion::CopiasBloqueadas;
     Renombres r(paths);
     if (!r.mueve("LISTA14.DBF", "LISTA14.DB1") || !r.mueve("LISTA14.RES", "LISTA14.DBF")) {
         r.deshaz();
@@ -182,8 +184,6 @@ void creaGlobales(Qdx& q) {
     const Ejercicio& ej = ejercicio();
     q.MRENPERINI = ej.inicio;
     q.MRENPERFIN = ej.fin;
-    q.MPATOBLBIE = ej.obligacionBienes;
-    q.MPATDEDGEN = ej.minimoExento;
     q.familia.limpia();
 }
 
@@ -213,7 +213,7 @@ void arranque(Qdx& q) {
     Screen& s = q.con.screen;
     q.carpetaTrabajo(DosPaths::fromEnvironment());
     const DosPaths& paths = q.rutas;
-    const auto fichero = paths.workDir / std::string(kSettingsFileName);
+    const auto fichero = settingsPath(paths.workDir);
 
     // 1. Esc does nothing unless a handler is bound: the field-entry
     // engine's default.
@@ -246,9 +246,11 @@ void arranque(Qdx& q) {
     // office's RENTEXTO, and opening of the tables.
     limpiaTemporales(paths);
     const Retomada arrastre = retomaArrastre(paths);
-    actualizaFicheros(paths);
+    const Actualizacion actualizacion = actualizaFicheros(paths);
     renuevaTextos(paths);
     abreTablas(q.db);
+    if (actualizacion == Actualizacion::CopiasBloqueadas)
+        avisoTecla(q, cp("¡ ACTUALIZACION APLAZADA: REVISE LISTA14.DB1 A DB3 ! Pulse una tecla"));
     // What a kill left half done, finished or undone, is told.
     if (arrastre == Retomada::Terminada)
         avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: TERMINADA ! Pulse una tecla"));

@@ -22,6 +22,8 @@ enum class Actualizacion {
     Sustitucion,   // old layout set aside as .PDF, new empty tables live
     Descarte,      // deliveries of the current layout discarded
     Aplazada,      // another station has the tables open: left for next start
+    CopiasBloqueadas,  // a family backup (DB1 to DB3) cannot be moved: left for
+                       // next start, and the start says so
 };
 
 // Removes the temporary files and folders that stations killed while

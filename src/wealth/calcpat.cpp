@@ -223,7 +223,7 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
     p.MBASIMP = p.MTOTBIE - p.A_LIQUIPAT[kCeldaDeudas];
 
     // 6. Obligation by the value of the goods.
-    if (p.MTOTBIE + p.MSUMVIVEXE > p.MPATOBLBIE) p.MOBLDEC = "+";
+    if (p.MTOTBIE + p.MSUMVIVEXE > ejercicio().obligacionBienes) p.MOBLDEC = "+";
 
     // 7. Exempt minimum.
     const Ejercicio& ej = ejercicio();
@@ -234,7 +234,7 @@ bool F_QDXCALPA(Patrimonio& p, CalcTables& t, std::string_view digits) {
     else if (p.MCATALAN == 10)
         p.MDEDGEN = p.discapacidad ? ej.minimoExentoDiscapacidad10 : ej.minimoExentoComunidad10;
     else
-        p.MDEDGEN = p.MPATDEDGEN;
+        p.MDEDGEN = ejercicio().minimoExento;
 
     // 8. Net base.
     p.MBASLIQ = positivo(p.MBASIMP - p.MDEDGEN);
@@ -411,15 +411,13 @@ private:
 // order and area 5 selected at the end.
 class CalculoPatrimonio {
 public:
-    CalculoPatrimonio(Qdx& q, Patrimonio& p)
+    CalculoPatrimonio(Qdx& q, FamiliaActual& f, Patrimonio& p)
         : q_(q), orden_(q.db.area(kAreaRenta14)),
           tablas_(q.db.area(kAreaLista), q.db.area(kAreaRenta14), kOrdenPatrimonio), pasos_(tablas_) {
-        p.familia = &q.familia;
-        p.MPATOBLBIE = q.MPATOBLBIE;
-        p.MPATDEDGEN = q.MPATDEDGEN;
+        p.familia = &f;
         tablas_.inicio(true);
         // The cover screen may have changed it since the family was chosen.
-        q.familia.MDECLAEXT = primero(tablas_.lista(q.familia.MREGISLIS), "DECLAEXT");
+        f.MDECLAEXT = primero(tablas_.lista(f.MREGISLIS), "DECLAEXT");
     }
     ~CalculoPatrimonio() { q_.db.select(kAreaLista); }
     CalculoPatrimonio(const CalculoPatrimonio&) = delete;
@@ -436,9 +434,10 @@ private:
 
 }  // namespace
 
-void calculaPatrimonio(Qdx& q, Patrimonio& p, char digito, const std::function<void(Patrimonio&)>& entrePasos) {
+void calculaPatrimonio(Qdx& q, FamiliaActual& f, Patrimonio& p, char digito,
+                       const std::function<void(Patrimonio&)>& entrePasos) {
     if (digito < '1' || digito > '8') throw std::invalid_argument("declarante fuera de 1..8");
-    CalculoPatrimonio c(q, p);
+    CalculoPatrimonio c(q, f, p);
     p.MDECLAR = std::string(1, digito);
     F_QDXCALPA(p, c.tablas(), p.MDECLAR);
     if (entrePasos) {
@@ -451,8 +450,8 @@ void calculaPatrimonio(Qdx& q, Patrimonio& p, char digito, const std::function<v
     c.tablas().situa();
 }
 
-void basePatrimonio(Qdx& q, Patrimonio& p, std::string_view digitos) {
-    CalculoPatrimonio c(q, p);
+void basePatrimonio(Qdx& q, FamiliaActual& f, Patrimonio& p, std::string_view digitos) {
+    CalculoPatrimonio c(q, f, p);
     p.MDECLAR = digitos.empty() ? std::string() : std::string(1, digitos.back());
     F_QDXCALPA(p, c.tablas(), digitos);
     c.tablas().situa();

@@ -9,10 +9,11 @@
 //
 // Call contract: F_QDXCALPA(p, t, digits) then F_PATINGRE(p, t), with
 // p.familia pointing at the family (its MNUMERO, MREGISLIS, MMENUDECLA and
-// MDECLAEXT are read there), p.MDECLAR and the two tax-year constants set.
-// The program's subsystems calculate through calculaPatrimonio /
-// basePatrimonio, which set them from the run into a Patrimonio of the
-// caller's own.
+// MDECLAEXT are read there) and p.MDECLAR set; the tax year's thresholds
+// (the goods above which the return is due, the exempt minimum) are read
+// from the year's table (calc/ejercicio.h).  The program's subsystems
+// calculate through calculaPatrimonio / basePatrimonio, which set them for
+// the family they are handed into a Patrimonio of the caller's own.
 #pragma once
 
 #include "calc/patrimonio.h"
@@ -74,22 +75,32 @@ bool F_CUOPATRI(Patrimonio& p, int modo, int comunidad, SalidaEscala* salida = n
 // member's.  The mode is not used (callers pass 3).  Always true.
 bool F_PATINGRE(Patrimonio& p, CalcTables& t, int modo = 3);
 
-// The wealth return of member `digito` ('1' to '8') of the current family,
-// into the caller's `p`: the caller values from the run (the current
-// family's MDECLAEXT read anew from its record), RENTA14's items read by
-// its class order (from that index: the area's order and position do not
-// move for it), F_QDXCALPA, then `entrePasos` when one is given, then
-// F_PATINGRE.  `entrePasos` is where finishing stores the first pass's base
-// and quota and puts the stored ones back in `p` for F_PATINGRE; when it
-// runs, LISTA14 stands on the member's record, and what it writes into
+// The wealth return of member `digito` ('1' to '8') of the family `f`,
+// into the caller's `p`: the caller values (the family pointed at, its
+// MDECLAEXT read anew from its record; the tax year's thresholds),
+// RENTA14's items read by its class order (from that index: the area's
+// order and position do not move for it), F_QDXCALPA, then `entrePasos`
+// when one is given, then F_PATINGRE.  The family is the caller's: a batch
+// hands each family it writes, and the run's chosen family (q.familia) is
+// never touched.  `entrePasos` is where finishing stores the first pass's
+// base and quota and puts the stored ones back in `p` for F_PATINGRE; when
+// it runs, LISTA14 stands on the member's record, and what it writes into
 // LISTA14 is what F_PATINGRE reads.  Afterwards area 5 is selected, LISTA14
 // stands on the member's record and RENTA14's area is in its first order.
 // Throws std::invalid_argument for any other digit.
-void calculaPatrimonio(Qdx& q, Patrimonio& p, char digito,
+void calculaPatrimonio(Qdx& q, FamiliaActual& f, Patrimonio& p, char digito,
                        const std::function<void(Patrimonio&)>& entrePasos = {});
+// The same for the family chosen at this station (q.familia).
+inline void calculaPatrimonio(Qdx& q, Patrimonio& p, char digito,
+                              const std::function<void(Patrimonio&)>& entrePasos = {}) {
+    calculaPatrimonio(q, q.familia, p, digito, entrePasos);
+}
 
-// F_QDXCALPA alone over `digitos` into the caller's `p` (the class menu's
-// marks over every declarant of the family).
-void basePatrimonio(Qdx& q, Patrimonio& p, std::string_view digitos);
+// F_QDXCALPA alone over `digitos` of the family `f` into the caller's `p`
+// (the class menu's marks over every declarant of the family).
+void basePatrimonio(Qdx& q, FamiliaActual& f, Patrimonio& p, std::string_view digitos);
+inline void basePatrimonio(Qdx& q, Patrimonio& p, std::string_view digitos) {
+    basePatrimonio(q, q.familia, p, digitos);
+}
 
 }  // namespace qdx

@@ -23,7 +23,6 @@ namespace qdx {
 
 namespace {
 
-constexpr double kSinLimite = 0;
 constexpr std::string_view kMascaraImporte = "99,999,999.99";
 // Answers of the class menu, two characters each.
 constexpr std::string_view kOpcionesMenu = "- A B C1C2D E F1F2G1G2G3G4H1H2I J K L M N O P Q DEDC";
@@ -113,7 +112,7 @@ bool situaMiembro(Qdx& q, char digito) {
 void escribeLista(Qdx& q, std::span<const FieldAssign> campos) {
     const int anterior = q.db.current;
     q.db.select(kAreaLista);
-    RECLOCK(q.db, q.con.keyboard, kSinLimite);
+    RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
     q.db.area(kAreaLista).replace(campos);
     q.db.area(kAreaLista).unlock();
     q.db.current = anterior;
@@ -261,7 +260,7 @@ void F_TRASPASA(Qdx& q, EntradaPatrimonio& op) {
                     {"DECLANUM", declarante},
                     {"TEXTO", texto},
                     {"VALOR", f.valor}},
-                   kSinLimite);
+                   kEsperaSinLimite);
             renta.unlock();
             continue;
         }
@@ -269,7 +268,7 @@ void F_TRASPASA(Qdx& q, EntradaPatrimonio& op) {
         const bool cambia = isBlank(texto) || texto != b.texto || f.valor != b.valor;
         if (!cambia) continue;
         renta.go(f.registro);
-        RECLOCK(q.db, q.con.keyboard, kSinLimite);
+        RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
         if (isBlank(texto)) {
             // A free item goes; an income element keeps its record, text and
             // value and only loses its wealth class.

@@ -68,7 +68,7 @@ std::string discoPatrimonio(int familia, int digito) {
     return std::string(kCarpetaAgencia) + nombreFormulario(kModelo, familia, digito, kExtension);
 }
 
-std::string discoPatrimonio(const DeclaracionPatrimonio& d) { return discoPatrimonio(d.MNUMERO, d.MDECLAR); }
+std::string discoPatrimonio(const DeclaracionPatrimonio& d) { return discoPatrimonio(d.familia.numero(), d.MDECLAR); }
 
 std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* paginaEnCurso) {
     FicheroFormulario f;
@@ -86,7 +86,7 @@ std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::strin
 }
 
 void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d) {
-    calculaPatrimonio(q, d.pat, static_cast<char>('0' + d.MDECLAR));
+    calculaPatrimonio(q, d.familia, d.pat, static_cast<char>('0' + d.MDECLAR));
 }
 
 namespace {
@@ -113,7 +113,7 @@ bool F_FICHEPAT(Qdx& q, CorridaPatrimonio& c, DeclaracionPatrimonio& d, std::str
         q.db.select(kAreaLista);
         limpiaMensaje(q);
         q.con.screen.write(23, 4, "PREPARANDO -> " + d.M_DISCO);
-        const std::string quien = cp("¡ ") + strZero(d.MNUMERO, 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ");
+        const std::string quien = cp("¡ ") + strZero(d.familia.numero(), 3) + "/" + std::to_string(d.MDECLAR) + cp(" PAGINA ");
         std::string paginaEnCurso;
         try {
             bytes = ficheroPatrimonio(q, d, &paginaEnCurso);

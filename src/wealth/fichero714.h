@@ -50,11 +50,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One member's wealth return as the writers read it.
+// One member's wealth return as the writers read it; set up by
+// preparaPatrimonio (wealth/declaracion714.h).
 struct DeclaracionPatrimonio {
-    int MNUMERO = 0;                  // family number
+    // The family whose return it is: its number and FAMILIA record for the
+    // writers, handed to the calculation (never the run's chosen family as
+    // such).
+    FamiliaActual familia;
     int MDECLAR = 1;                  // member digit 1..8
-    std::uint32_t registroFamilia = 0;  // the FAMILIA record in LISTA14
     std::uint32_t registroMiembro = 0;  // the member's record
     std::string MNOMBREVIS;           // "  7/1.- NAME"
     std::string M_DISCO;              // set by F_FICHEPAT: the file's DOS path
@@ -113,7 +116,7 @@ BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool pa
 // of the wrong length (the page's code in `pagina`).
 std::string ficheroPatrimonio(Qdx& q, const DeclaracionPatrimonio& d, std::string* pagina = nullptr);
 
-// Runs the wealth calculation of member d.MDECLAR of the current family
+// Runs the wealth calculation of member d.MDECLAR of the family d.familia
 // into d.pat (both steps, as the file and the viewer need them).
 void calculaDeclaracion(Qdx& q, DeclaracionPatrimonio& d);
 

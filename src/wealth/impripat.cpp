@@ -13,6 +13,7 @@
 #include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/text.h"
+#include "wealth/declaracion714.h"
 
 namespace qdx {
 
@@ -37,25 +38,11 @@ char primero(const WorkArea& l, std::string_view campo) {
     return v.empty() ? ' ' : v[0];
 }
 
-// The family whose returns are written becomes the run's current one, as
-// the calculation reads it.
-void haceActual(Qdx& q, int numero, std::uint32_t registro, const std::string& digitos,
-                const std::string& declaext) {
-    q.familia.MNUMERO = Num(numero);
-    q.familia.MREGISLIS = registro;
-    q.familia.MMENUDECLA = digitos;
-    q.familia.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
-}
-
 // The state a filed return is marked with: "+" and the office's mark, or
 // "- " when it is left pending.
 std::string estadoMarcado(const Qdx& q, bool impresa) {
     if (!impresa) return std::string(lista::patimp::kPendiente);
     return "+" + padRight(left(q.mem.MMEMHACI, 1), 1);
-}
-
-std::string nombreVis(int numero, int digito, const std::string& nombre) {
-    return formatMask(Num(numero), "999") + "/" + std::to_string(digito) + ".- " + nombre;
 }
 
 // A member of the current family as direct preparation lists it.
@@ -88,17 +75,8 @@ std::vector<MiembroDirecto> miembrosActuales(Qdx& q, std::string_view digitos) {
 }  // namespace
 
 Escritura IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const DeclaracionLote& dl) {
-    WorkArea& l = q.db.select(kAreaLista);
-    l.go(f.registro);
-    haceActual(q, f.numero, f.registro, f.digitos, l.getC("DECLAEXT"));
-
     DeclaracionPatrimonio d;
-    d.MNUMERO = f.numero;
-    d.MDECLAR = dl.digito;
-    d.registroFamilia = f.registro;
-    d.registroMiembro = dl.registro;
-    l.go(dl.registro);
-    d.MNOMBREVIS = nombreVis(f.numero, dl.digito, l.getC("DECLANOM"));
+    preparaPatrimonio(q, familiaActual(q.db.select(kAreaLista), f), dl.digito, dl.registro, d);
 
     limpiaMensaje(q);
     q.con.screen.write(23, 4, "CALCULANDO : " + d.MNOMBREVIS);
@@ -187,7 +165,6 @@ void IMPDIRPA(Qdx& q) {
     WorkArea& l = q.db.select(kAreaLista);
     l.go(q.familia.MREGISLIS);
     const std::string declaext = l.getC("DECLAEXT");
-    const int numero = static_cast<int>(l.getN("RENTANUM").toLong());
     q.familia.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
     const std::vector<MiembroDirecto> miembros = miembrosActuales(q, digitos);
     int fila = 7;
@@ -225,12 +202,7 @@ void IMPDIRPA(Qdx& q) {
         corrida.MCANTIDAD = static_cast<int>(miembros.size());
         for (const MiembroDirecto& m : miembros) {
             DeclaracionPatrimonio d;
-            d.MNUMERO = numero;
-            d.MDECLAR = m.digito;
-            d.registroFamilia = q.familia.MREGISLIS;
-            d.registroMiembro = m.registro;
-            l.go(m.registro);
-            d.MNOMBREVIS = nombreVis(numero, m.digito, l.getC("DECLANOM"));
+            preparaPatrimonio(q, q.familia, m.digito, m.registro, d);
             calculaDeclaracion(q, d);
             std::string error;
             if (!F_FICHEPAT(q, corrida, d, error)) {
@@ -256,13 +228,13 @@ void IMPDIRPA(Qdx& q) {
     std::vector<std::string> sinFichero;
     for (const MiembroDirecto& m : miembros) {
         const bool rechazado = std::find(rechazados.begin(), rechazados.end(), m.digito) != rechazados.end();
-        if (rechazado || (impresa && preparar && !dosFileExists(q.rutas, discoPatrimonio(numero, m.digito)))) {
-            sinFichero.push_back(nombreDeclaracion(numero, m.digito));
+        if (rechazado || (impresa && preparar && !dosFileExists(q.rutas, discoPatrimonio(q.familia.numero(), m.digito)))) {
+            sinFichero.push_back(nombreDeclaracion(q.familia.numero(), m.digito));
             continue;
         }
         WorkArea& a = q.db.select(kAreaLista);
         a.go(m.registro);
-        RECLOCK(q.db, q.con.keyboard, 0);
+        RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);
         a.replace("PATIMPRES", estadoMarcado(q, impresa));
         a.unlock();
     }

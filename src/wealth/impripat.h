@@ -14,10 +14,10 @@
 
 namespace qdx {
 
-// IMPPACON: one member's return of the batch: the family made current,
-// the wealth tax calculated and the file written.  When the file was not
-// written the user has been told why, and the answer says whether the run
-// goes on.
+// IMPPACON: one member's return of the batch: set up for its family (the
+// station's own family stays as it is), the wealth tax calculated and the
+// file written.  When the file was not written the user has been told why,
+// and the answer says whether the run goes on.
 Escritura IMPPACON(Qdx& q, CorridaPatrimonio& c, const FamiliaLote& f, const DeclaracionLote& dl);
 
 // The batch's rules for families/lote.h: semaphore 13, mark "P" in

@@ -210,7 +210,7 @@ struct Identificacion {
 Identificacion identificacion(Qdx& q, const DeclaracionPatrimonio& d) {
     WorkArea& l = q.db.select(kAreaLista);
     Identificacion r;
-    l.go(d.registroFamilia);
+    l.go(d.familia.MREGISLIS);
     r.declaext = padRight(l.getC("DECLAEXT"), 1).substr(0, 1);
     r.regimmat = padRight(l.getC("REGIMMAT"), 1).substr(0, 1);
     r.represdni = l.getC("REPRESDNI");
@@ -439,7 +439,7 @@ void IMPPAD(Qdx& q, HojaPatrimonio& h) {
     }
     F_IMPR(h.f, 0, 0, resto);
     std::string cuenta;
-    if (auto c = leeCuentaBanco(q.db.area(kAreaRenta14), h.d.MNUMERO, h.d.MDECLAR)) {
+    if (auto c = leeCuentaBanco(q.db.area(kAreaRenta14), h.d.familia.numero(), h.d.MDECLAR)) {
         const std::string t = c->texto();
         if (!isBlank(left(t, 22))) cuenta = "ES" + left(t, 22);
     }
@@ -458,7 +458,7 @@ BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool pa
     // One walk per declarant over its records in class order: the common
     // items first, then the member's own, each class in record order.
     auto recorre = [&](int declarante, const Num& parte) {
-        const std::string prefijo = claveDeclaranteClase(d.MNUMERO, declarante, "").substr(0, 4);
+        const std::string prefijo = claveDeclaranteClase(d.familia.numero(), declarante, "").substr(0, 4);
         recorreClave(r, kOrdenPatrimonio, prefijo, [&](WorkArea& e) {
             std::string clave = e.getC("CLAVE");
             if (!esClasePatrimonio(clave)) return true;
@@ -469,7 +469,7 @@ BienesPorClase bienesDeclaracion(Qdx& q, const DeclaracionPatrimonio& d, bool pa
         });
     };
     // The common items only where the calculation counted them.
-    if (cuentaBienesComunes(d.pat.fam().MMENUDECLA, d.MDECLAR)) recorre(0, Num::ratio(1, 2));
+    if (cuentaBienesComunes(d.familia.MMENUDECLA, d.MDECLAR)) recorre(0, Num::ratio(1, 2));
     recorre(d.MDECLAR, Num(1));
     return bienes;
 }

@@ -158,7 +158,7 @@ void VISPA9(VisorPatrimonio& v) {
     WorkArea& l = q.db.select(kAreaLista);
 
     // The family's record.
-    l.go(v.d.registroFamilia);
+    l.go(v.d.familia.MREGISLIS);
     const std::string eledeclar = campo(l, "ELEDECLAR");
     const Date periodo = l.getD("PERIODO");
     const long dias = l.getN("DIAS").toLong();
@@ -630,9 +630,8 @@ void ENTVISPA(Qdx& q) {
         const char digito = d.MDECLAR[0];
         WorkArea& m = q.db.select(kAreaLista);
         v.d = DeclaracionPatrimonio{};
-        v.d.MNUMERO = numero;
+        v.d.familia = q.familia;
         v.d.MDECLAR = digito - '0';
-        v.d.registroFamilia = q.familia.MREGISLIS;
         v.d.registroMiembro = m.numeroRegistro();
         v.d.MNOMBREVIS = m.getC("DECLANOM");
         v.MNOMBREVIS = "PATRIMONIO : " + padLeft(std::to_string(numero), 3) + "/ " + d.MDECLAR + ".- " + d.MPERCE +

@@ -86,7 +86,9 @@ void familiaPatrimonio(std::initializer_list<FieldAssign> otros = {}) {
 std::string campoLista(Qdx& q, int digito, const char* nombre) {
     WorkArea& l = q.db.area(kAreaLista);
     l.go(q.familia.MREGISLIS);
-    if (digito > 0) EXPECT_TRUE(lista::buscaMiembro(l, q.familia.MREGISLIS, digito));
+    if (digito > 0) {
+        EXPECT_TRUE(lista::buscaMiembro(l, q.familia.MREGISLIS, digito));
+    }
     const DbfField& f = l.field(std::string_view(nombre));
     return f.type == 'N' ? trim(l.getN(nombre).str(14, 2)) : l.getC(nombre);
 }
@@ -138,7 +140,9 @@ expect-end
                     EXPECT_EQ(campoLista(q, e.digito, "CUOTAPAT"), e.cuota);
                     EXPECT_EQ(campoLista(q, e.digito, "IMPOPAT"), e.imponible);
                     EXPECT_EQ(campoLista(q, e.digito, "PATIMPRES"), e.estado);
-                    if (e.digito > 0) EXPECT_EQ(campoLista(q, e.digito, "PATOBLIG"), e.oblig);
+                    if (e.digito > 0) {
+                        EXPECT_EQ(campoLista(q, e.digito, "PATOBLIG"), e.oblig);
+                    }
                 }
                 // What the viewer computes from the stored figures is what
                 // finishing showed.

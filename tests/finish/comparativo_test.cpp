@@ -4,7 +4,9 @@
 // runs of two stations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -145,9 +147,31 @@ expect-end
     EXPECT_EQ(f.find("HONORARIOS"), std::string::npos);
     EXPECT_EQ(f.find("PAGO EN EFECTIVO"), std::string::npos);
     EXPECT_NE(f.find("ELEMENTOS DE :   7/ 3.- HIJO  1 NUNEZ ALVAREZ PABLO"), std::string::npos) << f;
+    // The names as the program keeps them, in code page 850.
+    EXPECT_NE(f.find("  1.- " + cp("NUÑEZ PIÑA IÑAKI")), std::string::npos) << f;
+    EXPECT_NE(f.find("  2.- " + cp("ÁLVAREZ ROS MARÍA")), std::string::npos) << f;
     EXPECT_EQ(f.find('\x0C'), std::string::npos);
     for (std::size_t p = f.find('\r'); p != std::string::npos; p = f.find('\r', p + 1))
         EXPECT_EQ(f[p + 1], '\n') << "a CR without LF at " << p;
+}
+
+// With the Windows viewer absent the pager shows COMPARA.TXT: its UTF-8
+// copy is decoded from code page 850, so the names read right.
+TEST_F(Comparativo, ElPaginadorLeeElInformeEnSuPaginaDeCodigos) {
+    const fs::path visto = fs::current_path() / "VISTO.UTF8";
+    const fs::path guion = fs::current_path() / "paginador.sh";
+    std::ofstream(guion) << "#!/bin/sh\ncp \"$1\" '" + visto.string() + "'\n";
+    fs::permissions(guion, fs::perms::owner_all);
+    const char* antes = std::getenv("PAGER");
+    const std::string anterior = antes ? antes : "";
+    ::setenv("PAGER", guion.c_str(), 1);
+    corre(7, conjunta, "0123", "keys <Space>\nexpect-end\n",
+          [](Qdx& q) { q.mem.MMEMDIRWIN = "C:\\WINDOWS\\NOTEPAD"; });
+    if (antes) ::setenv("PAGER", anterior.c_str(), 1);
+    else ::unsetenv("PAGER");
+    const std::string v = leeFichero(visto.string());
+    EXPECT_NE(v.find("NUÑEZ PIÑA IÑAKI"), std::string::npos) << v;
+    EXPECT_NE(v.find("ÁLVAREZ ROS MARÍA"), std::string::npos) << v;
 }
 
 // An individual family: one return line, from the declarant's record.

@@ -169,15 +169,14 @@ public:
         q.familia.MREGISLIS = reg;
         q.familia.MMENUDECLA = qdx::lista::digitosDeclarantes(l);
         qdx::DeclaracionRenta d;
+        d.familia = q.familia;
         d.MDECLAR = std::to_string(digito);
         d.MMENUVIS = digito == 0 ? q.familia.MMENUDECLA : d.MDECLAR;
-        d.MMENUVAL = q.familia.MMENUDECLA.starts_with('0') ? q.familia.MMENUDECLA.substr(1) : q.familia.MMENUDECLA;
-        d.MMAX = digito == 0 ? 1 : 0;
-        d.MPOS = digito == 0 ? 2 : 0;
         d.M_DISCO = qdx::nombreFormulario("100", familia, digito, "REN");
         if (calcula) {
-            qdx::calculaRenta(q, d.calc, digito == 0 ? qdx::Declaracion::conjunta(q)
-                                             : qdx::Declaracion::individual(static_cast<char>('0' + digito)),
+            qdx::calculaRenta(q, d.familia, d.calc,
+                              digito == 0 ? qdx::Declaracion::conjunta(d.familia)
+                                          : qdx::Declaracion::individual(static_cast<char>('0' + digito)),
                               "SI");
             d.MCOMUNIDAD = d.calc.MCOMUNIDAD;
         } else {

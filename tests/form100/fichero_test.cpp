@@ -47,10 +47,10 @@ struct Marco : ::testing::Test {
         q.mem.MMEMNIFDES = kNif;
         banderas[1] = 1;
     }
-    // A declaration of family `numero`, made the current family.
+    // A declaration of family `numero`.
     DeclaracionRenta declaracion(int numero, const char* digito, const char* clase = "O") {
-        q.familia.MNUMERO = numero;
         DeclaracionRenta d;
+        d.familia.MNUMERO = numero;
         d.calc.A_PAGINA = banderas;
         d.MDECLAR = digito;
         d.MCLASE = clase;

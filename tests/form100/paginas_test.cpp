@@ -260,7 +260,9 @@ TEST_F(PaginasCeldas, PaymentDocumentCases) {
                               campo(b, 44, 2) + "|" + campo(b, 46, 13) + "|" + campo(b, 59, 1) + "|" +
                               campo(b, 60, 13) + "|" + (cuenta == std::string(34, ' ') ? "" : "A");
         EXPECT_EQ(s, c.esperado) << c.cuota << " " << c.fraccionar;
-        if (s.ends_with('A')) EXPECT_EQ(cuenta, "ES2100041800020012345678" + std::string(10, ' '));
+        if (s.ends_with('A')) {
+            EXPECT_EQ(cuenta, "ES2100041800020012345678" + std::string(10, ' '));
+        }
     }
 }
 

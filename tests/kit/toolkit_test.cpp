@@ -509,29 +509,6 @@ TEST_F(Shell, ShowOnlyModeDisplaysWithoutReading) {
     EXPECT_EQ(fe.position(), 0u);
 }
 
-TEST_F(Shell, FieldByNameIsResolvedWhenQueued) {
-    std::string hijo1 = "ANA  ", hijo2 = "LUIS ";
-    q.variables.bind("A_HIJOCLA[1]", hijo1);
-    Entrada& e = F_GET(q, 2, 0, Nombre{"a_hijocla[1]"}, "@!");
-    EXPECT_EQ(e.name, "a_hijocla[1]");
-    q.variables.bind("A_HIJOCLA[1]", hijo2);  // too late for the queued field
-    keys({'E', 'V', 'A', key::Enter});
-    leerGrupo(q, Modo::Edicion);
-    EXPECT_EQ(hijo1, "EVA  ");
-    EXPECT_EQ(hijo2, "LUIS ");
-
-    EXPECT_THROW(F_GET(q, 2, 0, Nombre{"NOEXISTE"}), std::invalid_argument);
-    Num campo = 0;
-    q.variables.resolver = [&](std::string_view n) -> std::optional<Binding> {
-        if (n == "HIJO1DNI") return Binding(campo);
-        return std::nullopt;
-    };
-    F_GET(q, 3, 0, Nombre{"HIJO1DNI"}, "99");
-    keys({'7', key::Enter});
-    leerGrupo(q, Modo::Edicion);
-    EXPECT_EQ(campo, Num(7));
-}
-
 TEST_F(Shell, CalculatorLeavesItsKeysAsDescribed) {
     Num importe = 0;
     F_GET(q, 2, 10, importe, "9999.99", [](Qdx& k) { return F_WHEN(k, 4, ""); });

@@ -130,7 +130,7 @@ struct Arrastre : ::testing::Test {
     }
 
     // Runs ENTRAMAN's option 2 with the keys of a scenario.
-    void corre(const std::string& escenario) {
+    void corre(const std::string& escenario, const std::function<void(Qdx&)>& prepara = {}) {
         const ScenarioResult res =
             runScenario(Scenario::parse("form arrastre\n" + escenario, "arrastre.scn"), [&](Console& c) {
                 Qdx q(c, initialSettings());
@@ -138,6 +138,7 @@ struct Arrastre : ::testing::Test {
                 q.mem.MMEMCONFIR = "-";
                 q.carpetaTrabajo(rutas());
                 abreTablas(q.db);
+                if (prepara) prepara(q);
                 q.MOPCION = "2";
                 ENTRAMAN(q);
             });
@@ -264,7 +265,7 @@ TEST_F(Arrastre, FallosDejanAmbasTablas) {
     for (int caso = 0; caso < 3; ++caso) {
         SCOPED_TRACE(caso);
         std::unique_ptr<qdxtest::Station> otra;
-        const char* mensaje = "¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR ";
+        const char* mensaje = "¡ PROGRAMA ABIERTO EN OTRO PUESTO: NO PUEDE CONTINUAR ! Pulse una tecla";
         if (caso == 0) {
             otra = std::make_unique<qdxtest::Station>([](int in, int out) {
                 WorkAreas db;
@@ -403,6 +404,15 @@ TEST_F(Arrastre, TablasDelAnoAnteriorSoloSeLeen) {
     corre("keys <Enter>+\nexpect-end\n");
     EXPECT_EQ(qdxtest::leeFichero("RENTA13/RENTA13.DBF"), datos);
     EXPECT_NE(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+}
+
+// Settings that cannot be saved (the folder of last year's tables goes
+// into them first) stop the roll-over before anything changes, and say so.
+TEST_F(Arrastre, AjustesQueNoSeGrabanNoCambianNada) {
+    corre("keys <Enter>+\nexpect 23 4 \"¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla\"\nkeys x\nexpect-end\n",
+          [](Qdx& q) { q.guardarMemoria = [](Qdx&) { return false; }; });
+    EXPECT_EQ(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+    EXPECT_EQ(elementos(), 1);
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ TEST_F(Mantenimiento, RestaurarIndicesConOtroPuestoDentro) {
     const auto antes = fs::last_write_time("LISTA14.NDX");
     marca(5, "R ");
     corre("1", R"(keys +
-expect 23 4 "¡ HAY OTRO USUARIO EN RED. NO PUEDE CONTINUAR "
+expect 23 4 "¡ PROGRAMA ABIERTO EN OTRO PUESTO: NO PUEDE CONTINUAR ! Pulse una tecla"
 keys x
 expect-end
 )",
@@ -286,6 +286,17 @@ expect-end
     WorkArea& l = db.area(kAreaLista);
     EXPECT_TRUE(l.busquedaClave(Num(12)));
     EXPECT_TRUE(l.marcaBorrado());
+}
+
+// "+" at the family prompt (the code of a new family) is refused with the
+// bell and the prompt stays as it was, not sought as a family.
+TEST_F(Mantenimiento, EliminarConMasSeRechaza) {
+    corre("3", R"(keys +
+expect 23 22 "(.) Buscar / (-) Salir / ELIJA DECLARACION A ELIMINAR"
+keys -
+expect-end
+)");
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(4, 5));
 }
 
 // "-" at the confirmation deletes nothing; a family stored on a diskette

@@ -446,6 +446,37 @@ TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
     EXPECT_EQ(s.MMEMFACPEN, "");
 }
 
+// The settings file cannot be written when the numbers are to be taken:
+// nothing is numbered, and the message says so inside the frame.
+TEST(Despacho, ConfiguracionQueNoSeGrabaDejaTodoSinNumerar) {
+    CarpetaOficina carpeta("sinajustes");
+    qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
+    facturasPreparadas();
+    const ScenarioResult r = runScenario(
+        Scenario::parse("form opcion-2\nkeys <Enter><Enter><Enter><Enter><Space>\n"
+                        "expect 23 4 \"¡ CONFIGURACION NO GRABADA: QUEDAN FACTURAS SIN NUMERAR ! Pulse una tecla\"\n"
+                        "expect 23 79 \"║\"\nkeys x\n",
+                        "sinajustes.scn"),
+        [](Console& c) {
+            Oficina o(c);
+            // Its lock cannot be had: a folder stands in the lock file's place.
+            std::filesystem::remove("RENMEMOR.LCK");
+            std::filesystem::create_directory("RENMEMOR.LCK");
+            registraDespacho(o.q);
+            o.q.MOPCION = "2";
+            ENTRADES(o.q);
+        });
+    EXPECT_TRUE(r.ok()) << r.report();
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& l = db.area(kAreaRenta14);
+    for (l.goTop(); !l.eof(); l.skip()) {
+        if (l.getC("CLAVE") == "FA" && l.getN("RENTANUM") != Num(3)) {
+            EXPECT_EQ(left(l.getC("TEXTO"), 4), "   0");
+        }
+    }
+}
+
 // ---- The office semaphore -----------------------------------------------------------
 
 // While another station is inside the office utilities, every option is

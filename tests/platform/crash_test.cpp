@@ -397,4 +397,89 @@ TEST_F(IndexCrash, AppendsKilledAtEveryWriteAndTheirZeroTailLeaveIndexesAgreeing
     RecordProperty("kills", int(kills));
 }
 
+// What a forcing to disk finds in a file, kept beside it as NAME.FORZADO:
+// what a power cut right after it leaves of that file, whatever was
+// written to it later.
+void guardaLoForzado(const int* fds, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        char enlace[64], ruta[4096];
+        std::snprintf(enlace, sizeof enlace, "/proc/self/fd/%d", fds[i]);
+        const ssize_t l = ::readlink(enlace, ruta, sizeof ruta - 1);
+        if (l <= 0) continue;
+        ruta[l] = '\0';
+        std::string bytes(size_t(::lseek(fds[i], 0, SEEK_END)), '\0');
+        if (::pread(fds[i], bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) continue;
+        const int fd = ::open((std::string(ruta) + ".FORZADO").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
+        ::close(fd);
+    }
+}
+
+// A key change and an append, each flushed (volcado), killed at every write, and
+// after each kill the folder a power cut at that instant would leave: each
+// file as its last forcing found it, the way it was before the work where
+// it was not forced.  Either way every index agrees with the table or asks
+// to be rebuilt, and after the next open they all agree.  (When only the
+// table was forced, the table held the new key and the index the old one,
+// opening as sound.)
+TEST_F(IndexCrash, FlushedChangesKilledOrCutAtEveryWriteLeaveIndexesAgreeingOrMarked) {
+    const std::vector<std::string> files = {"RENTA14.DBF", kIndexes[0].file, kIndexes[1].file};
+    std::vector<std::string> start;
+    for (const auto& f : files) start.push_back(slurp(f));
+    auto expectSound = [&](long round, const char* how) {
+        for (const auto& spec : kIndexes) {
+            auto v = checkIndex("RENTA14.DBF", spec);
+            EXPECT_NE(v.state, IndexState::Disagrees) << how << ", round " << round << ": " << v.detail;
+        }
+        {
+            WorkAreas db;
+            db.use(1, "RENTA14").setIndexes(kIndexes);
+        }
+        for (const auto& spec : kIndexes)
+            EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees) << how << ", round " << round;
+    };
+    long marcadas = 0;  // power cuts after which an index asked to be rebuilt
+    const long kills = qdxtest::killAtEveryWrite(
+        [&] {
+            for (size_t i = 0; i < files.size(); ++i) {
+                spit(files[i], start[i]);
+                std::filesystem::remove(files[i] + ".FORZADO");
+            }
+        },
+        [&] {
+            observeForcing(guardaLoForzado);
+            WorkAreas db;
+            WorkArea& w = db.use(1, "RENTA14");
+            w.setIndexes(kIndexes);
+            w.orden(0);
+            w.go(5);
+            if (!w.bloqueoRegistro()) throw std::runtime_error("record not locked");
+            w.replace({{"RENTANUM", 9}, {"APARTADO", "Z "}});
+            w.volcado();
+            if (!w.appendFilled({{"RENTANUM", 8}, {"DECLANUM", 1}, {"APARTADO", "C "}, {"TEXTO", "r7"}}))
+                throw std::runtime_error("append refused");
+            w.volcado();
+        },
+        [&](long round) {
+            std::vector<std::string> forced;
+            for (const auto& f : files) {
+                forced.push_back(std::filesystem::exists(f + ".FORZADO") ? slurp(f + ".FORZADO") : std::string());
+                std::filesystem::remove(f + ".FORZADO");
+            }
+            expectSound(round, "killed");
+            bool pedida = false;
+            for (size_t i = 0; i < files.size(); ++i) spit(files[i], forced[i].empty() ? start[i] : forced[i]);
+            for (const auto& spec : kIndexes) pedida |= checkIndex("RENTA14.DBF", spec).state == IndexState::NeedsRebuild;
+            marcadas += pedida;
+            for (size_t i = 0; i < files.size(); ++i) spit(files[i], forced[i].empty() ? start[i] : forced[i]);
+            expectSound(round, "power cut");
+        });
+    observeForcing(nullptr);
+    EXPECT_GE(kills, 10);
+    EXPECT_GE(marcadas, 1);
+    RecordProperty("kills", int(kills));
+    RecordProperty("rebuilds after a power cut", int(marcadas));
+}
+
 }  // namespace

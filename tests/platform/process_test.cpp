@@ -12,6 +12,7 @@
 
 namespace fs = std::filesystem;
 using qdx::kCommandNotStarted;
+using qdx::CodigoTexto;
 using qdx::runCommand;
 
 namespace {
@@ -188,6 +189,19 @@ TEST_F(ProcessTest, PagerStandingInForTheDosViewerShowsLatin1AsUtf8) {
     EXPECT_EQ(leeSalida(out), "./PLANO.TXT\n");
     EXPECT_EQ(runCommand(viewer.string(), "LISTOTAL.TXT", nullptr, paths), 0);
     EXPECT_EQ(leeSalida(out), "./LISTOTAL.TXT\n");
+}
+
+// COMPARA.TXT keeps the program's code page 850: its copy for the pager is
+// decoded from that code page, not from Latin-1.
+TEST_F(ProcessTest, PagerCopyOfACodePage850File) {
+    const std::string cp850 = "NU\xA5" "EZ PI\xA5" "A MAR\xD6" "A N\xE0MINA\r\n";
+    std::ofstream(root / "PROG" / "COMPARA.TXT", std::ios::binary) << cp850;
+    fs::path copia = root / "copia.out";
+    fs::path pagerScript = script("pager", "cp \"$1\" '" + copia.string() + "'\n");
+    EnvVar pager("PAGER", pagerScript.string());
+    EXPECT_EQ(runCommand("C:\\WINDOWS\\NOTEPAD", "COMPARA.TXT", nullptr, paths, CodigoTexto::Cp850), 0);
+    EXPECT_EQ(leeSalida(copia), "NU\xC3\x91" "EZ PI\xC3\x91" "A MAR\xC3\x8D" "A N\xC3\x93MINA\r\n");
+    EXPECT_EQ(leeSalida(root / "PROG" / "COMPARA.TXT"), cp850);
 }
 
 TEST_F(ProcessTest, DosViewerThatExistsOnTheDriveRuns) {

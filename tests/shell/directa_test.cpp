@@ -87,6 +87,17 @@ public:
         return estado;
     }
 
+    // The PDF step on one file of the working folder; answers its status.
+    int hextravo(const std::string& raiz) {
+        int estado = -1;
+        qdxtest::run("cd " + qdxtest::shellQuote(oficina.dir().string()) + " && QUOLIDAX_DRIVE=" +
+                         qdxtest::shellQuote((oficina.dir() / "UNIDAD").string()) + " " +
+                         qdxtest::shellQuote(std::string(QDX_SOURCE_DIR) + "/tools/hextravo") + " 100 " + raiz +
+                         " N N E",
+                     &estado);
+        return estado;
+    }
+
     static std::string linea(const std::string& raiz) {
         return "if exist " + raiz + ".REN call hextravo 100 " + raiz + " N N E\r\n";
     }
@@ -146,6 +157,28 @@ TEST_F(PasoPdf, APendingBatchHoldsOtherStationsUntilTheLauncherHasRunIt) {
     EXPECT_TRUE(hay("100001_1.REN"));
     EXPECT_FALSE(hay("100008_1.REN"));
     EXPECT_TRUE(hay("100008_2.ERR"));  // error files are never erased
+}
+
+// A return prepared again whose new file is malformed: its error file,
+// and no PDF of the earlier file left as if it were the return's; another
+// return's PDF stays.
+TEST_F(PasoPdf, AMalformedFileTakesTheEarlierPdfOfItsReturnAway) {
+    const std::string bueno = "<T100020140A0000><AUX>...</T10026>\r\n</T100020140A0000>\r\n";
+    for (const char* raiz : {"100008_1", "100008_2"}) {
+        std::ofstream(oficina.dir() / (std::string(raiz) + ".REN"), std::ios::binary) << bueno;
+        ASSERT_EQ(hextravo(raiz), 0);
+        ASSERT_TRUE(fs::exists(pdf(raiz))) << raiz;
+    }
+    std::ofstream(oficina.dir() / "100008_1.REN", std::ios::binary) << "roto";
+    EXPECT_EQ(hextravo("100008_1"), 0);
+    EXPECT_NE(lee("100008_1.ERR").find("CABECERA NO VALIDA"), std::string::npos);
+    EXPECT_FALSE(fs::exists(pdf("100008_1")));
+    EXPECT_TRUE(fs::exists(pdf("100008_2")));
+    // Prepared right once more: the PDF again, and the error file goes.
+    std::ofstream(oficina.dir() / "100008_1.REN", std::ios::binary) << bueno;
+    EXPECT_EQ(hextravo("100008_1"), 0);
+    EXPECT_TRUE(fs::exists(pdf("100008_1")));
+    EXPECT_FALSE(hay("100008_1.ERR"));
 }
 
 TEST_F(PasoPdf, TheLauncherRunsTheBatchAfterStatusTwoAndStartsTheProgramAgain) {

@@ -26,6 +26,7 @@
 
 #include "support/workdir.h"
 #include "kit/areas.h"
+#include "kit/familia.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ protected:
     static bool reservaPrimera(Qdx& q) {
         WorkArea& l = q.db.select(kAreaLista);
         l.goTop();
-        if (l.eof() || !l.bloqueoRegistro()) return false;
+        if (l.eof() || !l.bloqueoRegistro() || !tomaReserva(l, static_cast<int>(l.getN("RENTANUM").toLong())))
+            return false;
         l.replace("CARACTER", "R ");
         q.familia.MNUMERO = l.getN("RENTANUM");
         q.familia.MREGISLIS = l.numeroRegistro();
@@ -196,6 +198,30 @@ TEST_F(QdxTest, MigrationWaitsWhileAnotherStationHasTheFamilies) {
     EXPECT_EQ(families("LISTA14"), std::vector<long long>{7});
     // At the next start, with nobody else there, it goes through.
     EXPECT_EQ(actualizaFicheros(DosPaths::forWorkDir(dir_)), Actualizacion::Migracion);
+    EXPECT_EQ(families("LISTA14"), std::vector<long long>{7});
+}
+
+// A family backup that cannot be moved (a folder stands where the oldest
+// goes) puts the migration off, and the start says so instead of waiting
+// in silence as for another station; the families, the delivered table
+// and the marker stay for the next start.
+TEST_F(QdxTest, BackupThatCannotBeMovedIsToldAndTheMigrationWaits) {
+    ASSERT_EQ(run(" "), 0);
+    addFamily(7);
+    for (const char* n : {"LISTA14.DB1", "LISTA14.DB2"}) fs::copy_file(dir_ / "LISTA14.DBF", dir_ / n);
+    fs::create_directories(dir_ / "LISTA14.DB3" / "DENTRO");
+    deliver("LISTA14.RES");
+    { std::ofstream(dir_ / "LISTA14.PAI") << ""; }
+    EXPECT_EQ(actualizaFicheros(DosPaths::forWorkDir(dir_)), Actualizacion::CopiasBloqueadas);
+    EXPECT_TRUE(has("LISTA14.PAI"));
+    EXPECT_TRUE(has("LISTA14.RES"));
+    EXPECT_TRUE(has("LISTA14.DB1"));
+    EXPECT_EQ(families("LISTA14"), std::vector<long long>{7});
+    std::vector<std::string> avisos;
+    EXPECT_EQ(run("  ", {}, [&](HeadlessFrontend& fe) { avisos.push_back(fe.lineUtf8(23)); }), 0);
+    ASSERT_FALSE(avisos.empty());
+    EXPECT_NE(avisos.front().find("¡ ACTUALIZACION APLAZADA: REVISE LISTA14.DB1 A DB3 !"), std::string::npos)
+        << avisos.front();
     EXPECT_EQ(families("LISTA14"), std::vector<long long>{7});
 }
 

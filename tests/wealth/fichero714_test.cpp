@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,9 +126,10 @@ struct Fichero714 : ::testing::Test {
     }
     DeclaracionPatrimonio declaracion(int digito = 1) {
         DeclaracionPatrimonio d;
-        d.MNUMERO = 7;
+        d.familia.MNUMERO = Num(7);
+        d.familia.MREGISLIS = familia;
+        d.familia.MMENUDECLA = "012";
         d.MDECLAR = digito;
-        d.registroFamilia = familia;
         d.registroMiembro = familia + static_cast<std::uint32_t>(digito);
         d.pat.familia = &q.familia;
         d.pat.A_PAGINAPA[1] = d.pat.A_PAGINAPA[9] = d.pat.A_PAGINAPA[10] = 1;
@@ -137,9 +139,18 @@ struct Fichero714 : ::testing::Test {
     std::vector<Registro> escribe(const DeclaracionPatrimonio& d) {
         const std::string b = ficheroPatrimonio(q, d);
         auto v = registros(b);
+        // Each record's body with its flag, by tag, as the agency's design
+        // prints it (pages 1 to 10, then D with tag 11).
+        static const std::map<std::string, std::size_t> kLongitudes = {
+            {"01", 790},  {"02", 1468}, {"03", 1714}, {"04", 2129}, {"05", 2066}, {"06", 1246},
+            {"07", 1737}, {"08", 1779}, {"09", 391},  {"10", 304},  {"11", 128}};
         for (const Registro& r : v) {
-            const std::string pagina = r.tag == "11" ? "D " : r.tag == "10" ? "10" : std::to_string(std::stoi(r.tag)) + " ";
-            EXPECT_EQ(static_cast<int>(r.cuerpo.size()), longitudPaginaPatrimonio(pagina)) << "pagina " << r.tag;
+            const auto l = kLongitudes.find(r.tag);
+            if (l == kLongitudes.end()) {
+                ADD_FAILURE() << "etiqueta " << r.tag;
+                continue;
+            }
+            EXPECT_EQ(r.cuerpo.size(), l->second) << "pagina " << r.tag;
         }
         return v;
     }
@@ -246,8 +257,8 @@ TEST_F(Fichero714, PaginaDosCalculadaContraSuPatron) {
 TEST_F(Fichero714, ComunesDeUnaViudaNiSeCuentanNiSeListan) {
     bien(0, "A ", "UV" + padRight("REF1", 20) + padRight("COMUN DE ANTES", 37), 10000000);
     bien(1, "A ", "UV" + padRight("REF2", 20) + padRight("PROPIO", 37), 500000);
-    q.familia.MMENUDECLA = "1";
     DeclaracionPatrimonio d = declaracion();
+    d.familia.MMENUDECLA = "1";
     calculaDeclaracion(q, d);
     EXPECT_EQ(d.pat.A_LIQUIPAT[1], Num(5000));
     const Registro h = pagina(escribe(d), "02");

@@ -65,9 +65,8 @@ struct VisorPat : ::testing::Test {
     }
     // Declarant `digito`'s return, calculated, in a viewer.
     void calcula(VisorPatrimonio& v, int digito = 1) {
-        v.d.MNUMERO = 7;
+        v.d.familia = q.familia;
         v.d.MDECLAR = digito;
-        v.d.registroFamilia = familia;
         v.d.registroMiembro = familia + static_cast<std::uint32_t>(digito);
         v.MNOMBREVIS = "PATRIMONIO :   7/ 1.- DECLAR. GARCIA LOPEZ JUAN";
         calculaDeclaracion(q, v.d);

@@ -1,8 +1,9 @@
-// The family a station is working on: chosen at the family prompt (or just
-// added), reserved for this station, and read by every screen and every
-// calculation of its returns.  The run keeps exactly one (Qdx::familia);
-// the calculations, which know nothing of the screen, are handed a pointer
-// to it.  `limpia` is the one way back to "no family".
+// A family as its returns are worked on: the one a station chose at the
+// family prompt (or just added) and reserved, which every screen reads
+// (Qdx::familia, the run's only one), or a family a batch writes, which the
+// batch's declarations carry.  Every calculation is handed the family whose
+// return it works out (a pointer in its context); it never reaches for the
+// station's own.  `limpia` is the one way back to "no family".
 #pragma once
 
 #include <cstdint>
