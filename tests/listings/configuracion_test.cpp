@@ -101,10 +101,13 @@ TEST_F(PantallaConfiguracion, SinAvisoSonoroYRespuestaRechazada) {
     corre(R"(keys +<Enter*5>-<PgDn>
 expect 13 32 "-"
 expect-bells 1
-keys +<Enter*3>x
+keys +<Enter*4>x<Enter>
+expect-cursor 13 32
+expect-bells 1
+keys <Up*2>x
 expect-cursor 11 32
 expect 11 32 "+"
-keys <Enter>x<Enter><PgDn><Space>
+keys <Enter*2><PgDn><Space>
 expect-bells 1
 expect-end
 )",
