@@ -5,6 +5,7 @@
 // by the names below right after F_CALCUDED has filled them.
 #pragma once
 
+#include "calc/almacen_lectura.h"
 #include "calc/familiaactual.h"
 #include "platform/num.h"
 
@@ -403,6 +404,10 @@ struct CalcContext {
     Num MTRABAUNO, MPROFESI, MGANANCIA;
 
     bool conjunta() const { return MPOS > MMAX; }
+
+    // What the reading of the tables keeps from one calculation of this
+    // operation to its next one.
+    AlmacenLectura almacen;
 };
 
 }  // namespace qdx

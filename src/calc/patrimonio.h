@@ -92,6 +92,10 @@ struct Patrimonio {
     std::string MCLAVE;            // the class being added
     std::string MAMBITO;           // family, declarant and class of the run
     Num M_MUL = 1;                 // the share: 1, or 0.50 for common items
+
+    // What the reading of the tables keeps from one calculation of this
+    // operation to its next one.
+    AlmacenLectura almacen;
 };
 
 }  // namespace qdx

@@ -85,18 +85,25 @@ std::uint64_t palabra(const char* p) {
 
 }  // namespace
 
-std::unique_ptr<DbfCalcTables::Almacen>& DbfCalcTables::sobrante() {
-    thread_local std::unique_ptr<Almacen> a;
-    return a;
-}
+AlmacenLectura::AlmacenLectura() = default;
+AlmacenLectura::~AlmacenLectura() = default;
+AlmacenLectura::AlmacenLectura(AlmacenLectura&& o) noexcept = default;
+AlmacenLectura& AlmacenLectura::operator=(AlmacenLectura&& o) noexcept = default;
 
 DbfCalcTables::DbfCalcTables(WorkArea& lista, WorkArea& renta, int ordenClases)
-    : lista_(lista), renta_(renta), a_(std::move(sobrante())), ordenClases_(ordenClases) {
-    if (!a_) a_ = std::make_unique<Almacen>();
+    : lista_(lista), renta_(renta), contenido_(std::make_unique<AlmacenLectura::Contenido>()),
+      a_(&contenido_->a), ordenClases_(ordenClases) {}
+
+DbfCalcTables::DbfCalcTables(WorkArea& lista, WorkArea& renta, AlmacenLectura& almacen, int ordenClases)
+    : lista_(lista), renta_(renta), contenido_(std::move(almacen.c_)), dueno_(&almacen), a_(nullptr),
+      ordenClases_(ordenClases) {
+    if (!contenido_) contenido_ = std::make_unique<AlmacenLectura::Contenido>();
+    a_ = &contenido_->a;
 }
 
+// Given back unless the owner got storage from another view meanwhile.
 DbfCalcTables::~DbfCalcTables() {
-    if (!sobrante()) sobrante() = std::move(a_);
+    if (dueno_ && !dueno_->c_) dueno_->c_ = std::move(contenido_);
 }
 
 const DbfField* DbfCalcTables::Registro::campo(std::string_view field) const {
@@ -227,7 +234,7 @@ const std::vector<Elemento>& DbfCalcTables::grupoLeido(int family, int digit) {
     preparaFormato(renta_.table());
     const std::string_view bytes = c.bytes();
     // The same records, byte for byte, made into elements by an earlier
-    // calculation of this thread: those elements serve as they are.
+    // calculation that kept this storage: those elements serve as they are.
     // Made from the same records of a reading still unchanged, they need
     // no comparing.
     for (size_t j = usados_; j < a_->grupos.size(); ++j) {

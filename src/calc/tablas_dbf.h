@@ -5,6 +5,7 @@
 // (WorkArea::grupoClave); the RENTA14 area's position is left where it was.
 #pragma once
 
+#include "calc/almacen_lectura.h"
 #include "calc/source.h"
 #include "platform/workarea.h"
 
@@ -21,8 +22,13 @@ namespace qdx {
 class DbfCalcTables : public CalcTables {
 public:
     // `ordenClases`: the number of RENTA14's order by family, declarant and
-    // class in the area's index list.
+    // class in the area's index list.  The storage of the reading is the
+    // view's own: it lasts as long as the view.
     DbfCalcTables(WorkArea& lista, WorkArea& renta, int ordenClases = 3);
+    // The storage borrowed from `almacen` for the view's life and given
+    // back at its end (see AlmacenLectura): what an earlier view left
+    // there serves this one.  `almacen` must outlive the view.
+    DbfCalcTables(WorkArea& lista, WorkArea& renta, AlmacenLectura& almacen, int ordenClases = 3);
     ~DbfCalcTables() override;
     DbfCalcTables(const DbfCalcTables&) = delete;
     DbfCalcTables& operator=(const DbfCalcTables&) = delete;
@@ -145,8 +151,8 @@ private:
     };
 
     // Where the reading goes, its storage reused from one calculation to
-    // the next: a view takes what the last view of its thread left, since
-    // each calculation may come with a view of its own.
+    // the next: each calculation comes with a view of its own, and the
+    // operation's AlmacenLectura carries this from one view to the next.
     struct Almacen {
         // Element groups read by F_QDXCALRE, by family and digit, for the
         // F_CALCUDED of the same calculation.  The first usados_ slots
@@ -166,10 +172,18 @@ private:
         Formato formato;
         std::uint64_t versionFormato = 0;  // raised whenever `formato` is worked out anew
     };
-    static std::unique_ptr<Almacen>& sobrante();
-    std::unique_ptr<Almacen> a_;
+    friend struct AlmacenLectura::Contenido;
+    // The storage held while the view lives, its owner (null: the view's
+    // own) and the reading within it.
+    std::unique_ptr<AlmacenLectura::Contenido> contenido_;
+    AlmacenLectura* dueno_ = nullptr;
+    Almacen* a_;
     std::size_t usados_ = 0;
     int ordenClases_;
+};
+
+struct AlmacenLectura::Contenido {
+    DbfCalcTables::Almacen a;
 };
 
 }  // namespace qdx

@@ -45,12 +45,13 @@ private:
 // calculation reads by, put back as the caller had it on every way out
 // (the record stays where it was: the calculation reads RENTA14 without
 // moving it); area 5 selected at the end, as the steps leave LISTA14
-// standing on the record they name; M_LLAMAACA false again.
+// standing on the record they name; M_LLAMAACA false again.  The view of
+// the tables reads into the storage the caller's CalcContext keeps.
 class Areas {
 public:
     Areas(Qdx& q, CalcContext& c)
         : q_(q), c_(c), renta_(q.db.area(kAreaRenta14)), orden_(renta_.orden()),
-          tablas_(q.db.area(kAreaLista), renta_) {
+          tablas_(q.db.area(kAreaLista), renta_, c.almacen) {
         if (orden_ != kOrdenCalculo) renta_.orden(kOrdenCalculo);
     }
     ~Areas() {

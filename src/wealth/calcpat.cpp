@@ -407,13 +407,14 @@ private:
 };
 
 // The wealth calculation on the run's tables: the caller values from the
-// run, the items read under RENTA14's class order, RENTA14 in its first
-// order and area 5 selected at the end.
+// run, the items read under RENTA14's class order into the storage the
+// caller's Patrimonio keeps, RENTA14 in its first order and area 5
+// selected at the end.
 class CalculoPatrimonio {
 public:
     CalculoPatrimonio(Qdx& q, FamiliaActual& f, Patrimonio& p)
         : q_(q), orden_(q.db.area(kAreaRenta14)),
-          tablas_(q.db.area(kAreaLista), q.db.area(kAreaRenta14), kOrdenPatrimonio), pasos_(tablas_) {
+          tablas_(q.db.area(kAreaLista), q.db.area(kAreaRenta14), p.almacen, kOrdenPatrimonio), pasos_(tablas_) {
         p.familia = &f;
         tablas_.inicio(true);
         // The cover screen may have changed it since the family was chosen.

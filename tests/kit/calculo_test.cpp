@@ -106,6 +106,49 @@ TEST_F(Carpeta, CadaDeclaracionComoElCalculoDirecto) {
     }
 }
 
+// The reading's storage belongs to the operation's context: a copy holds
+// none of it, and two operations calculating in turn in one thread, one of
+// them inside the other's calculation, each get their own returns right,
+// also after the other's context is gone.
+TEST_F(Carpeta, CadaOperacionConSuAlmacen) {
+    const Familia a = asalariado(), b = conjuntaConHijo();
+    const long antesA = escribe(a), antesB = escribe(b);
+    const CalcContext esperadoA = Familia(a).calcula(1), esperadoB = Familia(b).calcula(0);
+    auto actual = [](const Familia& f, long antes) {
+        FamiliaActual k;
+        k.MNUMERO = f.num;
+        k.MREGISLIS = static_cast<std::uint32_t>(antes + f.regFam);
+        k.MMENUDECLA = f.menudecla;
+        return k;
+    };
+    const FamiliaActual fa = actual(a, antesA), fb = actual(b, antesB);
+    const Declaracion da = Declaracion::individual('1'), db = Declaracion::conjunta(fb);
+
+    EXPECT_FALSE(calc.almacen.guardado());
+    calculaRenta(q, fa, calc, da, "SI");
+    mismaLiquidacion(calc, esperadoA);
+    EXPECT_TRUE(calc.almacen.guardado());
+    EXPECT_FALSE(CalcContext(calc).almacen.guardado());
+    {
+        CalcContext otra;
+        // B whole between A's two steps, while A's view holds A's storage.
+        calculaRenta(q, fa, calc, da, "SI", [&](CalcContext&) {
+            EXPECT_FALSE(calc.almacen.guardado());
+            calculaRenta(q, fb, otra, db, "SI");
+        });
+        mismaLiquidacion(otra, esperadoB);
+        mismaLiquidacion(calc, esperadoA);
+        calculaRenta(q, fb, otra, db, "SI");
+        mismaLiquidacion(otra, esperadoB);
+        EXPECT_TRUE(otra.almacen.guardado());
+    }
+    calculaRenta(q, fa, calc, da, "SI");
+    mismaLiquidacion(calc, esperadoA);
+    CalcContext nueva;
+    calculaRenta(q, fb, nueva, db, "SI");
+    mismaLiquidacion(nueva, esperadoB);
+}
+
 // The accumulation alone: LISTA14 on the member record of the last digit;
 // into a context of the caller's own, with only one section read when
 // asked, the run's settlement untouched.
