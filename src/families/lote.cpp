@@ -243,6 +243,25 @@ void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e) {
     if (!sinFichero.empty()) listaSinFichero(q, sinFichero);
 }
 
+void menuLote(Qdx& q, std::string_view titulo, std::span<const OpcionLote> opciones, std::string_view validas,
+              std::string_view tituloCorrida, const std::function<void(EstadoLote&)>& corre) {
+    Screen& s = q.con.screen;
+    // The run's values live while the option menu is shown again.
+    EstadoLote estado;
+    for (;;) {
+        q.db.unlockAll();
+        q.db.select(kAreaLista);
+        s.restore(q.MPANTAMENU);
+        F_CENTRA(q, 3, 1, 78, titulo);
+        for (const OpcionLote& o : opciones) s.write(o.fila, 17, cp(o.texto));
+        if (!pregunta(q, cp("¿ OPCION ?    [ ]  [-] Salir"), validas)) return;
+
+        s.restore(q.MPANTAMENU);
+        F_CENTRA(q, 3, 1, 78, tituloCorrida);
+        corre(estado);
+    }
+}
+
 std::string nombreDeclaracion(int familia, int digito) { return strZero(familia, 3) + "/" + std::to_string(digito); }
 
 void listaSinFichero(Qdx& q, const std::vector<std::string>& v) {

@@ -19,7 +19,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "families/rango.h"
@@ -104,6 +106,20 @@ struct Lote {
 // caller has drawn its title.  Returns when the run is over (the caller
 // shows its option menu again); the semaphore and the marks go then.
 void ejecutaLote(Qdx& q, const Lote& lote, EstadoLote& e);
+
+// One line of a batch's option menu: its row and its text (UTF-8).
+struct OpcionLote {
+    int fila;
+    const char* texto;
+};
+
+// The option menu of a filing batch, shown again after each run until "-":
+// the menu's title and option lines, the answers taken (`validas`, "-"
+// among them), then, for any answer but "-", the run's title and `corre`,
+// which builds the run and calls ejecutaLote with the state the menu keeps
+// from one run to the next.
+void menuLote(Qdx& q, std::string_view titulo, std::span<const OpcionLote> opciones, std::string_view validas,
+              std::string_view tituloCorrida, const std::function<void(EstadoLote&)>& corre);
 
 // "125/1": a return as the messages name it.
 std::string nombreDeclaracion(int familia, int digito);

@@ -15,11 +15,7 @@ namespace qdx {
 
 namespace {
 
-struct Opcion {
-    int fila;
-    const char* texto;  // UTF-8
-};
-constexpr Opcion kOpciones[] = {
+constexpr OpcionLote kOpciones[] = {
     {5, R"([1] Cuadernillos C.H.H. "Castellana"          Desactivada)"},
     {7, R"([2] Continua Ordinaria Mod. D-100             Desactivada)"},
     {9, R"([3]    "         "     Mod. "Conti-snap"      Desactivada)"},
@@ -112,26 +108,15 @@ Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::
 }
 
 void ENTRAIMP(Qdx& q, const EscritoresPagina& escritores) {
-    Screen& s = q.con.screen;
-    // The run's values live while the option menu is shown again.
-    EstadoLote estado;
-    for (;;) {
-        q.db.unlockAll();
-        q.db.select(kAreaLista);
-        s.restore(q.MPANTAMENU);
-        F_CENTRA(q, 3, 1, 78, " 2.- IMPRIMIR DECLARACIONES DE RENTA ");
-        for (const Opcion& o : kOpciones) s.write(o.fila, 17, cp(o.texto));
-        if (!pregunta(q, cp("¿ OPCION ?    [ ]  [-] Salir"), "6-")) return;
-
-        s.restore(q.MPANTAMENU);
-        F_CENTRA(q, 3, 1, 78, " 2.6.- PREPARAR DECLARACIONES PARA INTERNET ");
-        CorridaRenta corrida;
-        corrida.MINTERNET = "+";
-        corrida.M_VALIDA_P = "N";
-        std::string ultimaClase = " ";
-        const Lote lote = loteRentas(escritores, corrida, ultimaClase);
-        ejecutaLote(q, lote, estado);
-    }
+    menuLote(q, " 2.- IMPRIMIR DECLARACIONES DE RENTA ", kOpciones, "6-", " 2.6.- PREPARAR DECLARACIONES PARA INTERNET ",
+             [&](EstadoLote& estado) {
+                 CorridaRenta corrida;
+                 corrida.MINTERNET = "+";
+                 corrida.M_VALIDA_P = "N";
+                 std::string ultimaClase = " ";
+                 const Lote lote = loteRentas(escritores, corrida, ultimaClase);
+                 ejecutaLote(q, lote, estado);
+             });
 }
 
 }  // namespace qdx

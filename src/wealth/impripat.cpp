@@ -19,11 +19,7 @@ namespace qdx {
 
 namespace {
 
-struct Opcion {
-    int fila;
-    const char* texto;  // UTF-8
-};
-constexpr Opcion kOpciones[] = {
+constexpr OpcionLote kOpciones[] = {
     {8, "[1] Cuadernillos C.H.H. Mod. 714          Desactivada"},
     {10, "[2] Continua Mod. D-714                   Desactivada"},
     {12, R"([3]    "     Mod. "Conti-snap"            Desactivada)"},
@@ -132,22 +128,12 @@ Lote lotePatrimonios(CorridaPatrimonio& corrida) {
 }
 
 void ENTIMPPA(Qdx& q) {
-    Screen& s = q.con.screen;
-    EstadoLote estado;
-    for (;;) {
-        q.db.unlockAll();
-        q.db.select(kAreaLista);
-        s.restore(q.MPANTAMENU);
-        F_CENTRA(q, 3, 1, 78, " 3.- IMPRIMIR DECLARACIONES DE PATRIMONIO ");
-        for (const Opcion& o : kOpciones) s.write(o.fila, 17, cp(o.texto));
-        if (!pregunta(q, cp("¿ OPCION ?    [ ]  [-] Salir"), "4-")) return;
-
-        s.restore(q.MPANTAMENU);
-        F_CENTRA(q, 3, 1, 78, " 3.4.- PREPARAR DECLARACIONES INTERNET ");
-        CorridaPatrimonio corrida;
-        const Lote lote = lotePatrimonios(corrida);
-        ejecutaLote(q, lote, estado);
-    }
+    menuLote(q, " 3.- IMPRIMIR DECLARACIONES DE PATRIMONIO ", kOpciones, "4-", " 3.4.- PREPARAR DECLARACIONES INTERNET ",
+             [&](EstadoLote& estado) {
+                 CorridaPatrimonio corrida;
+                 const Lote lote = lotePatrimonios(corrida);
+                 ejecutaLote(q, lote, estado);
+             });
 }
 
 void IMPDIRPA(Qdx& q) {
