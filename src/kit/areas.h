@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "platform/workarea.h"
@@ -18,6 +19,10 @@ inline constexpr int kAreaLista = 5;     // LISTA14: families and members; selec
 inline constexpr int kAreaAlfab = 6;     // RENALFAB, alias ALFAB: alphabetical status listings
 inline constexpr int kAreaEnlace = 7;    // a link table while it is refreshed
 inline constexpr int kAreaListas = 10;   // INTERREN, PAPELREN, INTERPAT: lists of written files
+
+// The link tables that maintenance refreshes from the other program's
+// exports, in the order they are refreshed.
+inline constexpr std::array<std::string_view, 4> kTablasEnlace = {"EMPDN14", "EMPDS14", "EMPEM14", "AGREM14"};
 
 // The tables opened at start-up, their areas, aliases and index files (in
 // the order of each area's index list, the first one controlling).

@@ -8,7 +8,9 @@
 #include <sstream>
 #include <utility>
 
+#include "kit/areas.h"
 #include "kit/correlativo.h"
+#include "platform/cp850.h"
 #include "platform/fileio.h"
 
 namespace qdx {
@@ -269,6 +271,22 @@ Retomada retomaSustitucion(const fs::path& carpeta, const std::string& nota, con
 Retomada retomaArrastre(const DosPaths& rutas) {
     return retomaSustitucion(rutas.workDir, std::string(kNotaArrastre),
                              [&rutas](long n) { return escribeCorrelativoAparte(rutas, n); });
+}
+
+std::string notaImportacion(std::string_view tabla) { return std::string(tabla) + ".PEN"; }
+
+std::vector<ImportacionRetomada> retomaImportaciones(const DosPaths& rutas) {
+    std::vector<ImportacionRetomada> v;
+    for (std::string_view t : kTablasEnlace) {
+        const Retomada r = retomaSustitucion(rutas.workDir, notaImportacion(t), {});
+        if (r != Retomada::Ninguna) v.push_back({t, r});
+    }
+    return v;
+}
+
+std::string mensajeImportacionRetomada(const ImportacionRetomada& r) {
+    return cp("¡ IMPORTACION DE ") + std::string(r.tabla) + " INTERRUMPIDA: " +
+           (r.retomada == Retomada::Terminada ? "TERMINADA" : "NADA CAMBIADO") + " ! Pulse una tecla";
 }
 
 }  // namespace qdx

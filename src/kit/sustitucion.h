@@ -100,4 +100,23 @@ namespace qdx {
 // what it built aside removed.  Waits for a station making one now.
 Retomada retomaArrastre(const DosPaths& rutas);
 
+// The note of the refresh of a link table from its export: the table's
+// name with the extension PEN ("EMPDN14.PEN").
+std::string notaImportacion(std::string_view tabla);
+
+// What a start found of the refresh of one link table.
+struct ImportacionRetomada {
+    std::string_view tabla;
+    Retomada retomada;
+};
+
+// The refreshes of link tables that a kill cut short (their notes in the
+// working folder), each finished or undone: every table as it was or
+// wholly refreshed.  Only the tables that had a note are answered.  Waits
+// for a station refreshing one now.
+std::vector<ImportacionRetomada> retomaImportaciones(const DosPaths& rutas);
+
+// What the user is told of a refresh finished or undone (code page 850).
+std::string mensajeImportacionRetomada(const ImportacionRetomada& r);
+
 }  // namespace qdx

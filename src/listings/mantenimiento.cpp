@@ -13,6 +13,7 @@
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/settings.h"
+#include "kit/sustitucion.h"
 #include "kit/windows.h"
 #include "listings/mantenimiento_comun.h"
 #include "platform/cp850.h"
@@ -265,35 +266,6 @@ bool exportacionCompleta(const fs::path& fichero) {
     return todo.empty() || todo.back() == '\n';
 }
 
-bool colocaFicheros(const std::vector<std::pair<fs::path, fs::path>>& pares) {
-    std::error_code ec;
-    // Backups of the live files, by a second name on the same file (no
-    // copy); where links cannot be made the rename goes on without one.
-    std::vector<fs::path> copias(pares.size());
-    for (std::size_t i = 0; i < pares.size(); ++i) {
-        const fs::path& vivo = pares[i].second;
-        if (!fs::exists(vivo, ec)) continue;
-        fs::path copia = vivo;
-        copia += ".ANT";
-        fs::remove(copia, ec);
-        if (fs::create_hard_link(vivo, copia, ec); !ec) copias[i] = copia;
-    }
-    std::size_t hechos = 0;
-    for (; hechos < pares.size(); ++hechos) {
-        fs::rename(pares[hechos].first, pares[hechos].second, ec);
-        if (ec) break;
-    }
-    const bool bien = hechos == pares.size();
-    if (!bien) {
-        for (std::size_t i = hechos; i-- > 0;) {
-            if (!copias[i].empty()) fs::rename(copias[i], pares[i].second, ec);
-        }
-    }
-    for (const fs::path& c : copias)
-        if (!c.empty()) fs::remove(c, ec);
-    return bien;
-}
-
 namespace {
 
 // What became of one link table.
@@ -302,15 +274,16 @@ enum class Refresco { Hecho, NoEsta, EnUso, Incompleto };
 // Loads a link table from its text export into a new table beside it and
 // puts the new one in place only when the whole file was read; the old
 // table is held exclusively meanwhile, so that no import reads it half
-// replaced.
+// replaced.  The replacement is noted before the new table is built, so
+// that a kill at any instant leaves the next start the old table or the
+// new one, whole (retomaImportaciones).
 Refresco refrescaEnlace(Qdx& q, std::string_view nombre) {
     const std::string tabla = std::string(nombre) + ".DBF";
     const std::string texto = std::string(nombre) + ".TXT";
     if (!dosFileExists(q.rutas, tabla) || !dosFileExists(q.rutas, texto)) return Refresco::NoEsta;
     const auto rutaTabla = q.rutas.resolve(tabla);
     const auto rutaTexto = q.rutas.resolve(texto);
-    const auto rutaNueva = q.rutas.resolve(std::string(nombre) + ".NUE");
-    if (!rutaTabla || !rutaTexto || !rutaNueva) return Refresco::NoEsta;
+    if (!rutaTabla || !rutaTexto) return Refresco::NoEsta;
 
     std::unique_ptr<DbfTable> vieja;
     try {
@@ -321,20 +294,26 @@ Refresco refrescaEnlace(Qdx& q, std::string_view nombre) {
     }
     if (!exportacionCompleta(*rutaTexto)) return Refresco::Incompleto;
 
+    // The new table is built under the extension NUE; the live one keeps
+    // the extension ANT until the new one has its name.
+    const std::string aparte = std::string(nombre) + ".NUE";
+    Sustitucion cambio(q.rutas.workDir, notaImportacion(nombre));
     WorkArea& w = q.db.area(kAreaEnlace);
-    bool completa = false;
+    bool colocada = false;
     try {
-        DbfTable::create(rutaNueva->string(), vieja->fields());
-        w.use(rutaNueva->string(), std::string(nombre), OpenMode::Exclusive);
-        w.importSdf(rutaTexto->string());
-        w.close();
-        completa = true;
+        if (cambio.prepara({{aparte, rutaTabla->filename().string(), std::string(nombre) + ".ANT"}})) {
+            const fs::path nueva = q.rutas.workDir / aparte;
+            DbfTable::create(nueva.string(), vieja->fields());
+            w.use(nueva.string(), std::string(nombre), OpenMode::Exclusive);
+            w.importSdf(rutaTexto->string());
+            w.close();
+            colocada = cambio.coloca();
+        }
     } catch (const DbfError&) {
         w.close();
     }
-    std::error_code ec;
-    if (!completa || !colocaFicheros({{*rutaNueva, *rutaTabla}})) {
-        fs::remove(*rutaNueva, ec);
+    if (!colocada) {
+        cambio.abandona();
         return Refresco::Incompleto;
     }
     return Refresco::Hecho;
@@ -345,6 +324,12 @@ Refresco refrescaEnlace(Qdx& q, std::string_view nombre) {
 void importaFicheros(Qdx& q) {
     explicacion(q, " 5.5.- IMPORTAR FICHEROS ", kTextoImportar);
     if (!confirma(q)) return;
+    // A refresh that a kill cut short on some station is finished or
+    // undone before anything else, and the user told.
+    for (const ImportacionRetomada& r : retomaImportaciones(q.rutas)) {
+        avisoTecla(q, mensajeImportacionRetomada(r));
+        q.con.screen.write(23, 4, "PROCESANDO . . .");
+    }
     q.db.select(kAreaEnlace);
     for (std::string_view nombre : kTablasEnlace) {
         switch (refrescaEnlace(q, nombre)) {

@@ -48,12 +48,6 @@ std::string mensajeOtroUsuario();
 // (what rebuilding the indexes and the roll-over need closed everywhere).
 std::string mensajeProgramaAbierto();
 
-// Files built aside put in place of the live ones, all or none: each pair
-// is (aside, live).  A live file that is there is kept under a backup name
-// until every rename has gone through; when one fails, those done are
-// undone and false is answered.  The aside files are gone on success.
-bool colocaFicheros(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pares);
-
 // A fixed-width text export is whole: it ends with a line end (a DOS
 // end-of-file byte after it is allowed).  An empty file is whole (nothing
 // exported).  False as well when it cannot be read.

@@ -55,9 +55,6 @@ inline constexpr std::array<LineaTexto, 8> kTextoImportar = {{
 // The areas locked whole, in the order the locks are taken.
 inline constexpr std::array<int, 4> kAreasBloqueo = {kAreaTexto, kAreaRenta14, kAreaRentabla, kAreaLista};
 
-// The link tables, in the order they are refreshed.
-inline constexpr std::array<std::string_view, 4> kTablasEnlace = {"EMPDN14", "EMPDS14", "EMPEM14", "AGREM14"};
-
 // The title centred on row 3 and the explanation lines at column 17.
 void explicacion(Qdx& q, std::string_view titulo, std::span<const LineaTexto> lineas);
 

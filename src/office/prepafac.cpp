@@ -46,15 +46,15 @@ void suelta(Qdx& q, std::initializer_list<int> teclas) {
 // RENTA14 in its third order while the invoices are prepared; its first
 // order again, the message emptied and the family table selected however
 // the operation is left.
-class Salida {
+class SalidaPreparacion {
 public:
-    explicit Salida(Qdx& q) : q_(q), orden_(q.db.area(kAreaRenta14), kOrdenPatrimonio) {}
-    ~Salida() {
+    explicit SalidaPreparacion(Qdx& q) : q_(q), orden_(q.db.area(kAreaRenta14), kOrdenPatrimonio) {}
+    ~SalidaPreparacion() {
         q_.MMENSAJE.clear();
         q_.db.select(kAreaLista);
     }
-    Salida(const Salida&) = delete;
-    Salida& operator=(const Salida&) = delete;
+    SalidaPreparacion(const SalidaPreparacion&) = delete;
+    SalidaPreparacion& operator=(const SalidaPreparacion&) = delete;
 
 private:
     Qdx& q_;
@@ -533,7 +533,7 @@ void Preparacion::run() {
 }  // namespace
 
 void PREPAFAC(Qdx& q) {
-    Salida salida(q);
+    SalidaPreparacion salida(q);
     Preparacion(q).run();
 }
 

@@ -246,6 +246,7 @@ void arranque(Qdx& q) {
     // office's RENTEXTO, and opening of the tables.
     limpiaTemporales(paths);
     const Retomada arrastre = retomaArrastre(paths);
+    const std::vector<ImportacionRetomada> importaciones = retomaImportaciones(paths);
     const Actualizacion actualizacion = actualizaFicheros(paths);
     renuevaTextos(paths);
     abreTablas(q.db);
@@ -256,6 +257,7 @@ void arranque(Qdx& q) {
         avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
     if (arrastre == Retomada::Deshecha)
         avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: NADA CAMBIADO ! Pulse una tecla"));
+    for (const ImportacionRetomada& r : importaciones) avisoTecla(q, mensajeImportacionRetomada(r));
     const BorradoPendiente borrado = terminaBorrado(q.db, paths, true);
     q.db.select(kAreaLista);
     if (borrado.terminado)

@@ -1,8 +1,13 @@
 // File maintenance: the whole-table locks against another station's record
 // lock; index rebuilding over missing and damaged index files, refused
 // while another station has a table open; deleting a family, refused while
-// a live station has it chosen and done once that station is gone.
+// a live station has it chosen and done once that station is gone; the
+// link tables refreshed from their exports, and a refresh that a killed
+// station left settled first.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +21,7 @@
 #include "kit/correlativo.h"
 #include "kit/familia.h"
 #include "kit/settings.h"
+#include "kit/sustitucion.h"
 #include "listings/mantenimiento.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
@@ -452,6 +458,34 @@ expect-end
     EXPECT_EQ(otra.wait(), 0);
     EXPECT_EQ(textosEnlace("EMPDN14"), std::vector<std::string>{"VIEJO"});
     EXPECT_EQ(textosEnlace("EMPEM14"), std::vector<std::string>{"BAR"});
+}
+
+// A refresh that a killed station left noted (here while it built the new
+// EMPDN14 aside) is settled when option 5 starts, and the user told, even
+// when this run has no export for that table.
+TEST_F(Importar, CambioCortadoEnOtroPuestoSeRetomaAntes) {
+    escribeTexto("AGREM14.TXT", lineaEnlace(3, "HUERTA") + "\r\n");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        Sustitucion s(fs::current_path(), notaImportacion("EMPDN14"));
+        if (!s.prepara({{"EMPDN14.NUE", "EMPDN14.DBF", "EMPDN14.ANT"}})) ::_exit(1);
+        std::error_code ec;
+        fs::copy_file("EMPDS14.DBF", "EMPDN14.NUE", ec);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st));
+    ASSERT_TRUE(fs::exists("EMPDN14.PEN"));
+    corre("5", R"(keys +
+expect 23 4 "¡ IMPORTACION DE EMPDN14 INTERRUMPIDA: NADA CAMBIADO ! Pulse una tecla"
+keys x
+expect-end
+)");
+    EXPECT_EQ(textosEnlace("EMPDN14"), std::vector<std::string>{"VIEJO"});
+    EXPECT_EQ(textosEnlace("AGREM14"), std::vector<std::string>{"HUERTA"});
+    for (const char* f : {"EMPDN14.PEN", "EMPDN14.NUE", "EMPDN14.ANT", "AGREM14.PEN", "AGREM14.NUE", "AGREM14.ANT"})
+        EXPECT_FALSE(fs::exists(f)) << f;
 }
 
 // What makes a text export whole.
