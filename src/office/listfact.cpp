@@ -235,13 +235,9 @@ struct SeleccionFacturas {
         if (n < MFACTUINI || n > MFACTUFIN) return false;
         const std::optional<Date> d = fechaFactura(r);
         if (!d) return false;
-        auto dentro = [this](const Date& f) { return f >= MFECHAINI && f <= MFECHAFIN; };
-        if (dentro(*d)) return true;
-        // The stored "dd-mm-yy" loses the century: an invoice dated from
-        // 2020 on (the working date is the machine's) reads back a hundred
-        // years early, and is taken when its own year is in the range.
-        const std::optional<Date> siglo = Date::parse(fechaLineaFactura(r), Date::kEpoch + 100);
-        return siglo && dentro(*siglo);
+        // The stored "dd-mm-yy" is read in the same hundred years as the
+        // limits typed, so an invoice dated today is found by today's date.
+        return *d >= MFECHAINI && *d <= MFECHAFIN;
     }
 };
 
