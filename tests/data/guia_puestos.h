@@ -17,8 +17,11 @@
 //   finished-families            the form-100 fixture's families (finished
 //                                returns, ready for filing)
 //   family 3 "PEREZ RUIZ ANA"    a family of one declarant
+//   field 3 0 ELEDECLAR "0"      a field of family 3's record (DECLANUM 0,
+//                                the family's own)
 //   env NAME "value"             for the stations started after it
-//   mkdir DIR / remove FILE / write FILE "text" / copy FROM TO
+//   mkdir DIR / remove FILE / write FILE "text" / copy FROM TO /
+//   cut FILE BYTES
 //                                files of the working folder (a path
 //                                beginning UNIDAD/ is in the drive)
 //   backup / restore             the whole working folder copied aside,

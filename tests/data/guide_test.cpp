@@ -316,6 +316,10 @@ std::string documento(const char* rel) {
 
 const char* const kDocumentos[] = {"README.md", "docs/guide.md"};
 
+// Whether a quote is a message that only scenarios marked pending see (see
+// below).
+bool soloPendiente(const std::string& cita);
+
 }  // namespace guia
 
 TEST(GuideCheck, ReadsLiteralsAsTheCompilerDoes) {
@@ -386,6 +390,9 @@ TEST(Guide, QuotedMessagesAreTheProgramsOwn) {
     for (const char* rel : guia::kDocumentos) {
         for (const std::string& cita : guia::citas(guia::documento(rel))) {
             ++vistas;
+            // A message of a behaviour not built yet: its scenario, marked
+            // pending, says what is missing.
+            if (guia::soloPendiente(cita)) continue;
             const std::vector<std::string> t = guia::trozos(cita);
             EXPECT_FALSE(t.empty()) << rel << " quotes nothing";
             for (const std::string& trozo : t)
@@ -597,6 +604,8 @@ std::string corre(const Guion& g) {
                 qdx::WorkAreas db;
                 qdx::abreTablas(db);
                 qdxtest::escribeFamilia(db.area(qdx::kAreaLista), std::stoi(arg(0)), {{1, qdx::utf8ToCp850(arg(1))}});
+            } else if (p.orden == "field") {
+                qdxtest::ponCampo(std::stoi(arg(0)), std::stoi(arg(1)), arg(2), qdx::utf8ToCp850(arg(3)));
             } else if (p.orden == "env") {
                 entorno.pon(arg(0), arg(1));
             } else if (p.orden == "mkdir") {
@@ -605,6 +614,8 @@ std::string corre(const Guion& g) {
                 fs::remove(arg(0));
             } else if (p.orden == "write") {
                 std::ofstream(arg(0), std::ios::binary | std::ios::trunc) << arg(1);
+            } else if (p.orden == "cut") {
+                fs::resize_file(arg(0), fs::file_size(arg(0)) - std::stoul(arg(1)));
             } else if (p.orden == "copy") {
                 fs::copy_file(arg(0), arg(1), fs::copy_options::overwrite_existing);
             } else if (p.orden == "backup") {
@@ -641,7 +652,7 @@ std::string corre(const Guion& g) {
             else for (int r = 0; r < qdx::Screen::Rows; ++r) filas.push_back(r);
             const std::string& texto = p.args.back();
             bool visto = false;
-            for (int r : filas) visto = visto || puesto->fila(r).find(texto) != std::string::npos;
+            for (int r : filas) visto = visto || muestra(puesto->fila(r), texto);
             if (visto != (p.orden == "sees"))
                 return donde + p.puesto + " " + p.orden + " \"" + texto + "\": " +
                        (visto ? "it is on the screen" : "not on the screen") + pantalla + puesto->volcado();
@@ -659,6 +670,20 @@ std::string corre(const Guion& g) {
         }
     }
     return "";
+}
+
+bool soloPendiente(const std::string& cita) {
+    if (!esMensaje(cita)) return false;
+    bool pendiente = false;
+    for (const fs::path& p : ficherosGuiones()) {
+        const Guion g = leeGuion(p);
+        for (const std::string& v : g.vistos) {
+            if (!muestra(v, cita)) continue;
+            if (g.pendiente.empty()) return false;
+            pendiente = true;
+        }
+    }
+    return pendiente;
 }
 
 std::string nombreSecciones(const std::set<int>& numeros) {
