@@ -19,6 +19,7 @@
 //   family 3 "PEREZ RUIZ ANA"    a family of one declarant
 //   field 3 0 ELEDECLAR "0"      a field of family 3's record (DECLANUM 0,
 //                                the family's own)
+//   setting MMEMIMPRE "+"        a setting of RENMEMOR.MEM
 //   env NAME "value"             for the stations started after it
 //   mkdir DIR / remove FILE / write FILE "text" / copy FROM TO /
 //   cut FILE BYTES

@@ -613,6 +613,19 @@ std::string corre(const Guion& g) {
                 qdxtest::escribeFamilia(db.area(qdx::kAreaLista), std::stoi(arg(0)), {{1, qdx::utf8ToCp850(arg(1))}});
             } else if (p.orden == "field") {
                 qdxtest::ponCampo(std::stoi(arg(0)), std::stoi(arg(1)), arg(2), qdx::utf8ToCp850(arg(3)));
+            } else if (p.orden == "setting") {
+                // A setting of RENMEMOR.MEM, as the configuration screen
+                // leaves it.
+                static const std::map<std::string, std::string qdx::Settings::*> kAjustes = {
+                    {"MMEMIMPWIN", &qdx::Settings::MMEMIMPWIN}, {"MMEMIMPRE", &qdx::Settings::MMEMIMPRE},
+                    {"MMEMCONFIR", &qdx::Settings::MMEMCONFIR}, {"MMEMFACTUR", &qdx::Settings::MMEMFACTUR}};
+                const auto it = kAjustes.find(arg(0));
+                if (it == kAjustes.end()) return donde + "no such setting here: " + arg(0);
+                qdx::Settings ajustes = qdx::initialSettings();
+                qdx::restoreSettings(ajustes, qdx::settingsPath(oficina->dir()));
+                if (!qdx::actualizaSettings(ajustes, qdx::settingsPath(oficina->dir()),
+                                            [&](qdx::Settings& f) { f.*(it->second) = arg(1); }))
+                    return donde + "the settings cannot be written";
             } else if (p.orden == "env") {
                 entorno.pon(arg(0), arg(1));
             } else if (p.orden == "mkdir") {
