@@ -795,7 +795,12 @@ class GuideProcedure : public ::testing::TestWithParam<std::string> {};
 TEST_P(GuideProcedure, ShowsWhatTheGuideQuotes) {
     const guia::Guion g = guia::leeGuion(guia::carpetaGuiones() / GetParam());
     if (!g.pendiente.empty()) GTEST_SKIP() << "not built yet: " << g.pendiente;
-    const std::string error = guia::corre(g);
+    std::string error;
+    try {
+        error = guia::corre(g);
+    } catch (const std::exception& e) {
+        error = g.nombre + ": " + qdx::cp850ToUtf8(qdx::textoSistema(e.what()));
+    }
     if (!error.empty())
         ADD_FAILURE() << "docs/guide.md " << guia::nombreSecciones(g.secciones) << ": the procedure of " << g.nombre
                       << " does not show what the guide says.\n" << error;
