@@ -20,6 +20,10 @@
 //   field 3 0 ELEDECLAR "0"      a field of family 3's record (DECLANUM 0,
 //                                the family's own)
 //   setting MMEMIMPRE "+"        a setting of RENMEMOR.MEM
+//   invoice 1 1 10-03-15 "HONORARIOS" 100.00
+//                                an invoice line prepared without a number
+//                                (family, declarant, date, concept, amount)
+//   last-invoice 25 01-03-2015   the last invoice number given and its date
 //   env NAME "value"             for the stations started after it
 //   mkdir DIR / remove FILE / write FILE "text" / copy FROM TO /
 //   cut FILE BYTES

@@ -28,6 +28,7 @@
 
 #include "form100/fixture.h"
 #include "guia_puestos.h"
+#include "platform/text.h"
 #include "platform/cp850.h"
 
 namespace fs = std::filesystem;
@@ -625,6 +626,30 @@ std::string corre(const Guion& g) {
                 qdx::restoreSettings(ajustes, qdx::settingsPath(oficina->dir()));
                 if (!qdx::actualizaSettings(ajustes, qdx::settingsPath(oficina->dir()),
                                             [&](qdx::Settings& f) { f.*(it->second) = arg(1); }))
+                    return donde + "the settings cannot be written";
+            } else if (p.orden == "invoice") {
+                // An invoice line as the invoice screen saves it: number
+                // 0, the date, the concept, VAT yes and withholding no.
+                qdx::WorkAreas db;
+                qdx::abreTablas(db);
+                qdx::WorkArea& r = db.area(qdx::kAreaRenta14);
+                if (!r.appendBlank()) return donde + "no invoice line appended";
+                r.replace({{"RENTANUM", std::stoi(arg(0))},
+                           {"DECLANUM", std::stoi(arg(1))},
+                           {"CLAVE", "FA"},
+                           {"TEXTO", qdx::Num(0).str(4) + qdx::padRight(arg(2), 8) + qdx::space(16) +
+                                         qdx::padRight(qdx::utf8ToCp850(arg(3)), 30) + "+-"},
+                           {"VALOR", qdx::Num::val(arg(4))}});
+                r.unlock();
+            } else if (p.orden == "last-invoice") {
+                int d = 0, m = 0, a = 0;
+                std::sscanf(arg(1).c_str(), "%d-%d-%d", &d, &m, &a);
+                qdx::Settings ajustes = qdx::initialSettings();
+                qdx::restoreSettings(ajustes, qdx::settingsPath(oficina->dir()));
+                if (!qdx::actualizaSettings(ajustes, qdx::settingsPath(oficina->dir()), [&](qdx::Settings& f) {
+                        f.MMEMNUMERO = std::stoi(arg(0));
+                        f.MMEMFECHA = qdx::Date::fromYmd(a, m, d);
+                    }))
                     return donde + "the settings cannot be written";
             } else if (p.orden == "env") {
                 entorno.pon(arg(0), arg(1));
