@@ -33,6 +33,8 @@
 //                                and copied back over it in place (as cp
 //                                does: the open files see the new bytes)
 //   A start                      station A starts the program (title)
+//   A start-terminal 79 24       the built program on a terminal of 79
+//                                columns and 24 rows; it must end by itself
 //   A keys 1<Enter>              keys as in support/scenario.h
 //   A keys-cut 4 +               the same, the station killed (SIGKILL) at
 //                                its 4th write from here
@@ -49,6 +51,7 @@
 #pragma once
 
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +193,52 @@ public:
         ::close(b[1]);
         to_ = a[1];
         from_ = b[0];
+    }
+    // The built program itself on a terminal of `cols` x `rows` (a
+    // pseudo-terminal of that size), in the working folder: for what it
+    // does before it takes the screen.  It must end within ten seconds;
+    // what it wrote on the terminal is its last line.
+    Puesto(int cols, int rows) {
+        winsize w{};
+        w.ws_col = static_cast<unsigned short>(cols);
+        w.ws_row = static_cast<unsigned short>(rows);
+        int maestro = -1;
+        std::fflush(nullptr);
+        pid_ = ::forkpty(&maestro, nullptr, nullptr, &w);
+        if (pid_ == 0) {
+            ::setenv("TERM", "xterm", 1);
+            ::unsetenv("LINES");
+            ::unsetenv("COLUMNS");
+            ::execl(QDX_PROGRAM, QDX_PROGRAM, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::string salida;
+        char buf[512];
+        for (int espera = 0; espera < 100;) {
+            pollfd p{maestro, POLLIN, 0};
+            const int r = ::poll(&p, 1, 100);
+            if (r > 0) {
+                const ssize_t n = ::read(maestro, buf, sizeof buf);
+                if (n <= 0) break;  // the program has ended: the terminal hangs up
+                salida.append(buf, std::size_t(n));
+            } else {
+                ++espera;
+            }
+        }
+        ::close(maestro);
+        int st = 0;
+        pid_t fin = 0;
+        for (int i = 0; i < 50 && (fin = ::waitpid(pid_, &st, WNOHANG)) == 0; ++i) ::usleep(100000);
+        if (fin != pid_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            st = -1;
+        }
+        pid_ = -1;
+        muerto_ = true;
+        ultimo_.tipo = 'X';
+        ultimo_.estado = st >= 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        std::strncpy(ultimo_.linea, salida.c_str(), sizeof ultimo_.linea - 1);
     }
     ~Puesto() { mata(); }
     Puesto(const Puesto&) = delete;

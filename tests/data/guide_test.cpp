@@ -679,6 +679,10 @@ std::string corre(const Guion& g) {
         }
         std::unique_ptr<Puesto>& puesto = puestos[p.puesto];
         std::string error;
+        if (p.orden == "start-terminal") {
+            puesto = std::make_unique<Puesto>(std::stoi(arg(0)), std::stoi(arg(1)));
+            continue;
+        }
         if (p.orden == "start") {
             puesto = std::make_unique<Puesto>();
             if (!puesto->espera(error)) return donde + p.puesto + " start: " + error;
@@ -753,32 +757,6 @@ TEST(GuideCheck, AQuoteIsShownByItsPiecesInOrder) {
     EXPECT_FALSE(guia::esMensaje("[1] Restaurar Indices"));
 }
 
-namespace guia {
-
-// The quotes listed in guia/sin-escena.txt: section and quote.
-std::set<std::pair<int, std::string>> sinEscena() {
-    std::set<std::pair<int, std::string>> out;
-    std::istringstream in(leeFichero(carpetaGuiones() / "sin-escena.txt"));
-    std::string linea;
-    while (std::getline(in, linea)) {
-        if (linea.empty() || linea[0] == '#') continue;
-        const std::size_t sp = linea.find(' ');
-        const std::vector<std::string> w = palabras(linea.substr(sp + 1), "sin-escena.txt");
-        if (!w.empty()) out.insert({std::stoi(linea.substr(0, sp)), w[0]});
-    }
-    return out;
-}
-
-}  // namespace guia
-
-TEST(Guide, QuotesNotYetDriven) {
-    const auto lista = guia::sinEscena();
-    if (lista.empty()) return;
-    std::string s;
-    for (const auto& [n, cita] : lista) s += "\n  section " + std::to_string(n) + ": \"" + cita + "\"";
-    GTEST_SKIP() << lista.size() << " quoted messages of the guide have no scenario yet:" << s;
-}
-
 // Every message the guide quotes is seen by a scenario of the section that
 // quotes it, and every scenario belongs to a section of the guide.
 TEST(Guide, EveryQuotedMessageIsSeenByAScenarioOfItsSection) {
@@ -792,7 +770,6 @@ TEST(Guide, EveryQuotedMessageIsSeenByAScenarioOfItsSection) {
         EXPECT_FALSE(g.secciones.empty()) << g.nombre << " names no section of the guide";
         for (int n : g.secciones) EXPECT_TRUE(numeros.count(n)) << g.nombre << " names section " << n;
     }
-    auto sinEscena = guia::sinEscena();
     for (const guia::Seccion& s : secciones) {
         for (const std::string& cita : guia::citas(s.texto)) {
             if (!guia::esMensaje(cita)) continue;
@@ -800,19 +777,10 @@ TEST(Guide, EveryQuotedMessageIsSeenByAScenarioOfItsSection) {
             for (const guia::Guion& g : guiones)
                 if (g.secciones.count(s.numero))
                     for (const std::string& v : g.vistos) visto = visto || guia::muestra(v, cita);
-            const bool listada = sinEscena.erase({s.numero, cita}) > 0;
-            if (listada) {
-                EXPECT_FALSE(visto) << "tests/data/guia/sin-escena.txt lists \"" << cita << "\" of section "
-                                    << s.numero << ", which a scenario now sees: take it off the list";
-                continue;
-            }
             EXPECT_TRUE(visto) << "docs/guide.md section " << s.numero << " (" << s.titulo << ") quotes \"" << cita
                                << "\", which no scenario of that section sees (tests/data/guia)";
         }
     }
-    for (const auto& [n, cita] : sinEscena)
-        ADD_FAILURE() << "tests/data/guia/sin-escena.txt lists \"" << cita << "\" of section " << n
-                      << ", which that section does not quote";
 }
 
 class GuideProcedure : public ::testing::TestWithParam<std::string> {};
