@@ -786,6 +786,7 @@ TEST(Guide, EveryQuotedMessageIsSeenByAScenarioOfItsSection) {
 class GuideProcedure : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GuideProcedure, ShowsWhatTheGuideQuotes) {
+    if (!fs::exists(guia::carpetaGuiones() / GetParam())) GTEST_SKIP() << GetParam() << " was removed after the build";
     const guia::Guion g = guia::leeGuion(guia::carpetaGuiones() / GetParam());
     if (!g.pendiente.empty()) GTEST_SKIP() << "not built yet: " << g.pendiente;
     std::string error;
