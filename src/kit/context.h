@@ -60,6 +60,9 @@ struct Qdx {
     Qdx(Console& console, Settings settings);
     Qdx(const Qdx&) = delete;
     Qdx& operator=(const Qdx&) = delete;
+    // The field entry's refusals are told on the message row while the
+    // context lives (see rechazo(), kit/windows.h).
+    ~Qdx();
 
     // ---- Console and settings -------------------------------------------
     Console& con;

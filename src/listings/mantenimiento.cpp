@@ -176,6 +176,12 @@ namespace {
 
 constexpr int kTeclasEliminar[] = {'+', '-', '.'};
 
+// A family number that cannot be deleted: none outside 1 to 998, and the
+// new family's 999 has no place here.
+bool rechazoFamilia(Qdx& q) {
+    return rechazoEntre(q, Num(lista::kNumeroMinimo), Num(lista::kNumeroMaximo));
+}
+
 }  // namespace
 
 void eliminaDeclaracion(Qdx& q) {
@@ -194,9 +200,7 @@ void eliminaDeclaracion(Qdx& q) {
         aviso(q);
         s.write(23, 4, cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + q.MMENSAJE);
         F_GET(q, 23, 17, f.MNUMERO, "999", {}, [](Qdx& k) {
-            if (lista::numeroValido(k.familia.MNUMERO.toLong())) return true;
-            aviso(k);
-            return false;
+            return lista::numeroValido(k.familia.MNUMERO.toLong()) || rechazoFamilia(k);
         });
         {
             Confirmacion sinConfirmar(q);
@@ -210,7 +214,7 @@ void eliminaDeclaracion(Qdx& q) {
         // "+" gives the code of a new family, which has no place here: it
         // is refused as a typed number out of range is.
         if (f.MNUMERO == Num(999)) {
-            aviso(q);
+            rechazoFamilia(q);
             continue;
         }
         if (f.MNUMERO.isZero()) {

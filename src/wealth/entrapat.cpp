@@ -349,7 +349,7 @@ bool F_PATRIDC(Qdx& q, EntradaPatrimonio& op) {
             s.write(c.fila, c.columna, formatMask(v, kMascaraImporte));
             continue;
         }
-        F_GET(q, c.fila, c.columna, v, std::string(kMascaraImporte), {}, [&v](Qdx&) { return v.sign() >= 0; });
+        F_GET(q, c.fila, c.columna, v, std::string(kMascaraImporte), {}, [&v](Qdx& k) { return v.sign() >= 0 || rechazoNegativo(k); });
     }
     leerGrupo(q, edita ? Modo::Edicion : Modo::Consulta);
     // Esc (F_ESCAREN) ends the editing with MPASA "+".

@@ -294,11 +294,19 @@ expect-end
     EXPECT_TRUE(l.marcaBorrado());
 }
 
-// "+" at the family prompt (the code of a new family) is refused with the
-// bell and the prompt stays as it was, not sought as a family.
+// "+" at the family prompt (the code of a new family) and a typed 999 are
+// refused with the reason on the message row; after a key the prompt
+// stays as it was, not sought as a family, the number typed kept in it.
 TEST_F(Mantenimiento, EliminarConMasSeRechaza) {
     corre("3", R"(keys +
+expect 23 4 "¡ VALOR ENTRE 1 Y 998 ! Pulse una tecla"
+keys <Space>
 expect 23 22 "(.) Buscar / (-) Salir / ELIJA DECLARACION A ELIMINAR"
+keys 999
+expect 23 4 "¡ VALOR ENTRE 1 Y 998 ! Pulse una tecla"
+keys <Space>
+expect 23 4 "¿ FAMILIA ?  999  (.) Buscar / (-) Salir / ELIJA DECLARACION A ELIMINAR"
+expect-cursor 23 17
 keys -
 expect-end
 )");
