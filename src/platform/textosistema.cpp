@@ -87,31 +87,31 @@ bool esUtf8(std::string_view t) {
 
 }  // namespace
 
-std::string errorSistema(int err) {
+std::string systemError(int err) {
     for (const DescripcionError& d : kErrores)
         if (d.numero == err) return cp(d.texto);
     return "error del sistema " + std::to_string(err);
 }
 
-std::string errorSistema(const std::error_code& ec) {
+std::string systemError(const std::error_code& ec) {
     if (ec.category() == std::generic_category() || ec.category() == std::system_category())
-        return errorSistema(ec.value());
-    return textoSistema(ec.message());
+        return systemError(ec.value());
+    return systemText(ec.message());
 }
 
-std::string textoSistema(std::string_view texto) {
+std::string systemText(std::string_view texto) {
     return esUtf8(texto) ? utf8ToCp850(texto) : std::string(texto);
 }
 
-std::string mensajeExcepcion(const std::exception& e) {
+std::string exceptionMessage(const std::exception& e) {
     if (const auto* f = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
-        std::string m = errorSistema(f->code());
-        if (!f->path1().empty()) m += ": " + textoSistema(f->path1().string());
+        std::string m = systemError(f->code());
+        if (!f->path1().empty()) m += ": " + systemText(f->path1().string());
         return m;
     }
-    if (const auto* s = dynamic_cast<const std::system_error*>(&e)) return errorSistema(s->code());
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return errorSistema(ENOMEM);
-    return textoSistema(e.what());
+    if (const auto* s = dynamic_cast<const std::system_error*>(&e)) return systemError(s->code());
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return systemError(ENOMEM);
+    return systemText(e.what());
 }
 
 }  // namespace qdx
