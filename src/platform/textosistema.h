@@ -33,7 +33,7 @@ std::string systemError(const std::error_code& ec);
 // page 850.  A text that is not UTF-8 is taken as already being code page
 // 850 (a message the program built itself) and comes back unchanged, so
 // that a text passed twice is not spoilt.
-std::string systemText(std::string_view texto);
+std::string systemText(std::string_view text);
 
 // The message of an exception for the user, in code page 850: a file
 // system error as its Spanish description and the path it names, any
