@@ -102,9 +102,13 @@ void escribePlantilla(Salida& s, int skip, int txtcol, int txtlen) {
 
 }  // namespace
 
+std::string_view mascaraImporte(const Num& valor, const Num& tope, std::string_view mascara, std::string_view ancha) {
+    return valor > tope ? ancha : mascara;
+}
+
 std::string importeVisu(const Num& value) {
     static const Num kTope = Num::ratio(999999999, 100);
-    return formatMask(value, value > kTope ? "99999999.99" : "9999,999.99");
+    return formatMask(value, mascaraImporte(value, kTope, "9999,999.99", "99999999.99"));
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtcol, int txtlen) {

@@ -122,6 +122,11 @@ inline bool F_VISU(Salida& s, int skip, int lines, int col, const char* value, i
 // output is not the screen).
 std::string F_CORTAR(Salida& salida);
 
+// The mask an amount is written in: `ancha` above `tope`, else `mascara`.
+// A column of totals keeps its width for a total that outgrows the usual
+// mask by giving up a thousands separator for the digit.
+std::string_view mascaraImporte(const Num& valor, const Num& tope, std::string_view mascara, std::string_view ancha);
+
 // An amount as F_VISU writes it: "9999,999.99", or "99999999.99" above
 // 9999999.99; asterisks when it does not fit.
 std::string importeVisu(const Num& value);

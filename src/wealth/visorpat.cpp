@@ -17,6 +17,7 @@
 #include "registros/clases.h"
 #include "registros/texto.h"
 #include "wealth/calcpat.h"
+#include "wealth/declaracion714.h"
 #include "wealth/entrapat.h"
 
 namespace qdx {
@@ -43,7 +44,7 @@ constexpr int kPrimeraFilaClase = 8;
 // The screen's total: the wider mask above 9,999,999.99.
 std::string totalPantalla(const Num& x) {
     static const Num kTope = Num::ratio(999999999, 100);
-    return formatMask(x, x > kTope ? kMascaraPatAncha : kMascaraPat);
+    return formatMask(x, mascaraImporte(x, kTope, kMascaraPat, kMascaraPatAncha));
 }
 
 // The printed column headings of the item pages, by stored class.
@@ -78,7 +79,7 @@ std::string cabeceraClase(std::string_view clave) {
 
 std::string importeVispa(const Num& valor) {
     static const Num kTope = Num::ratio(9999999999LL, 100);
-    return formatMask(valor, valor > kTope ? kMascaraPatAncha : kMascaraPat);
+    return formatMask(valor, mascaraImporte(valor, kTope, kMascaraPat, kMascaraPatAncha));
 }
 
 // ---- Output ----------------------------------------------------------------------
@@ -547,17 +548,13 @@ bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
 
 namespace {
 
-char primeroPat(const WorkArea& l, std::string_view nombre) {
-    const std::string x = l.getC(nombre);
-    return x.empty() ? ' ' : x[0];
-}
 
 // The wealth obligation and print state of the member whose record is
 // current, on a row.
 void obligacionEstado(Qdx& q, const WorkArea& l, int fila) {
     Screen& s = q.con.screen;
-    s.write(fila, 51, primeroPat(l, "PATOBLIG") == '+' ? "SI" : "NO");
-    s.write(fila, 62, primeroPat(l, "PATIMPRES") == '+' ? "IMPRESA  " : "PENDIENTE");
+    s.write(fila, 51, firstChar(l.getC("PATOBLIG")) == '+' ? "SI" : "NO");
+    s.write(fila, 62, firstChar(l.getC("PATIMPRES")) == '+' ? "IMPRESA  " : "PENDIENTE");
 }
 
 // The page index and the page prompt of one member, until "-".
@@ -607,8 +604,6 @@ void ENTVISPA(Qdx& q) {
     s.write(5, 47, "OBLIGACION     IMPRESION");
     WorkArea& l = q.db.select(kAreaLista);
     l.go(q.familia.MREGISLIS);
-    const std::string declaext = l.getC("DECLAEXT");
-    q.familia.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
     const int numero = q.familia.numero();
     for (std::size_t p = 0; p < digitos.size(); ++p) {
         const char digito = digitos[p];
@@ -630,10 +625,7 @@ void ENTVISPA(Qdx& q) {
         const char digito = d.MDECLAR[0];
         WorkArea& m = q.db.select(kAreaLista);
         v.d = DeclaracionPatrimonio{};
-        v.d.familia = q.familia;
-        v.d.MDECLAR = digito - '0';
-        v.d.registroMiembro = m.numeroRegistro();
-        v.d.MNOMBREVIS = m.getC("DECLANOM");
+        preparaPatrimonio(q, q.familia, digito - '0', m.numeroRegistro(), v.d);
         v.MNOMBREVIS = "PATRIMONIO : " + padLeft(std::to_string(numero), 3) + "/ " + d.MDECLAR + ".- " + d.MPERCE +
                        " " + trimRight(m.getC("DECLANOM"));
         indiceYPaginasPat(v);
