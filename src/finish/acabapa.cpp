@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "families/declaran.h"
 #include "families/lista14.h"
 #include "finish/entraaca.h"
 #include "kit/areas.h"
@@ -97,13 +98,8 @@ void revisa(Qdx& q, const Revision& r) {
         lineas.push_back({q.familia.MREGISLIS, '0', 5});
     } else {
         s.write(5, 6, "DECLARANTE");
-        int p = 0;
-        for (char d : digitosMiembros(q)) {
-            ++p;
-            if (!lista::buscaMiembro(l, q.familia.MREGISLIS, d - '0')) continue;
-            s.write(p + 6, 2, std::string(1, d) + ".- " + l.getC("DECLANOM"));
-            lineas.push_back({l.numeroRegistro(), d, p + 6});
-        }
+        listaDeclarantes(q, l, digitosMiembros(q), 7,
+                         [&](int fila, char d) { lineas.push_back({l.numeroRegistro(), d, fila}); });
     }
 
     try {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "families/declaran.h"
 #include "families/lista14.h"
 #include "families/lote.h"
 #include "kit/areas.h"
@@ -207,7 +208,7 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
         int fila = 7;
         for (const MiembroRenta& m : p.miembros) {
             l.go(m.registro);
-            s.write(fila, 2, std::string(1, m.digito) + ".- " + l.getC("DECLANOM"));
+            lineaDeclarante(q, fila, m.digito, l);
             s.write(fila, 47, textoClase(l.getC("TIPDECLAR")));
             s.write(fila, 62, textoImpresion(l.getC("RENIMPRES")));
             ++fila;
@@ -335,7 +336,7 @@ void ENTRAERR(Qdx& q) {
         if (!dosFileExists(q.rutas, ficheroErrores(numero, m.digito - '0'))) continue;
         l.go(m.registro);
         elegibles += m.digito;
-        s.write(fila, 2, std::string(1, m.digito) + ".- " + l.getC("DECLANOM"));
+        lineaDeclarante(q, fila, m.digito, l);
         s.write(fila, 47, textoClase(l.getC("TIPDECLAR")));
         ++fila;
     }

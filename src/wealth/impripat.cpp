@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "families/declaran.h"
 #include "families/lista14.h"
 #include "kit/areas.h"
 #include "kit/fields.h"
@@ -149,9 +150,8 @@ void IMPDIRPA(Qdx& q) {
     int fila = 7;
     for (const MiembroDirecto& m : miembros) {
         l.go(m.registro);
-        s.write(fila, 2, std::to_string(m.digito) + ".- " + l.getC("DECLANOM"));
-        s.write(fila, 51, firstChar(l.getC("PATOBLIG")) == '+' ? "SI" : "NO");
-        s.write(fila, 62, firstChar(l.getC("PATIMPRES")) == '+' ? "IMPRESA  " : "PENDIENTE");
+        lineaDeclarante(q, fila, static_cast<char>('0' + m.digito), l);
+        obligacionEstado(q, l, fila);
         ++fila;
     }
 
@@ -219,6 +219,12 @@ void IMPDIRPA(Qdx& q) {
     }
     q.db.select(kAreaLista);
     if (!sinFichero.empty()) listaSinFichero(q, sinFichero);
+}
+
+void obligacionEstado(Qdx& q, const WorkArea& l, int fila) {
+    Screen& s = q.con.screen;
+    s.write(fila, 51, firstChar(l.getC("PATOBLIG")) == '+' ? "SI" : "NO");
+    s.write(fila, 62, firstChar(l.getC("PATIMPRES")) == '+' ? "IMPRESA  " : "PENDIENTE");
 }
 
 }  // namespace qdx
