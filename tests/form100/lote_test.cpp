@@ -1,9 +1,10 @@
 // The income-tax filing batch on the fixture families (fixture.h): the
 // option menu, the range, the count with its marks, the quantity, the
 // writing pass into \AEAT\100\ and the marking pass; marks cleared before
-// every count and on every way out; another station inside the batch; a
-// folder that cannot be written.  Keys and screens are written as scenario
-// text; files and LISTA14 are checked after the run.
+// every count and on every way out; a folder that cannot be written.  Keys
+// and screens are written as scenario text; files and LISTA14 are checked
+// after the run.  The cases both batches share are in
+// tests/shell/lotes_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,21 +157,6 @@ expect-end
     EXPECT_EQ(marcas(), kLibres);
 }
 
-TEST_F(Lote, CantidadMenorQueLaCuentaEscribeYMarcaEsasEnOrden) {
-    corre(R"(form lote
-keys 6<Enter><Enter>2<Enter><Enter><Enter>
-expect 23 4 "¿ MARCAR COMO IMPRESAS"
-keys +-
-expect-end
-)");
-    EXPECT_EQ(escritos(), (std::vector<std::string>{"100001_1.REN", "100002_0.REN"}));
-    EXPECT_EQ(campo(1, 1, "RENIMPRES"), "+ ");
-    EXPECT_EQ(campo(2, 0, "RENIMPRES"), "+ ");
-    EXPECT_EQ(campo(3, 1, "RENIMPRES"), "  ");
-    EXPECT_EQ(campo(3, 2, "RENIMPRES"), "- ");
-    EXPECT_EQ(marcas(), kLibres);
-}
-
 TEST_F(Lote, SalirEnImprimirPreguntaLaMarcaSinEscribir) {
     corre(R"(form lote
 keys 67<Enter>7<Enter>
@@ -213,28 +199,6 @@ expect 23 4 "¡ NO HAY RENTAS ENTRE LOS LIMITES !"
 keys x-
 expect-end
 )");
-}
-
-TEST_F(Lote, OtraEstacionEnElLoteLoRechaza) {
-    qdxtest::Station otra([](int in, int out) {
-        WorkAreas db;
-        abreTablas(db);
-        Semaforo s(db.area(kAreaTexto), semaforo::kRentas);
-        qdxtest::Station::answer(out, s ? '1' : '0');
-        qdxtest::Station::next(in);
-    });
-    ASSERT_EQ(otra.receive(), '1');
-    corre(R"(form lote
-keys 6
-expect-bells 2
-expect 23 4 "¡ HAY OTRO USUARIO IMPRIMIENDO RENTAS CONTINUAS !"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(otra.wait(), 0);
-    EXPECT_EQ(marcas(), kLibres);
 }
 
 // A return whose amount does not fit its field gets no file: the batch
