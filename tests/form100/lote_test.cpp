@@ -248,66 +248,6 @@ expect-end
     }
 }
 
-// Station B has written its family's files by direct preparation and waits
-// at the marking question; station A's batch, erasing the previous run's
-// files, is told the list is busy and writes nothing; B's files stay, and B
-// marks them filed.
-TEST_F(Lote, UnLoteNoBorraLosFicherosDeUnaPreparacionDirectaSinMarcar) {
-    qdxtest::Station b(qdxtest::estacionPausada(oficina.rutas(), "I+", "¿ MARCAR COMO IMPRESA", [](Qdx& q) {
-        if (tomaFamilia(q, Num(3)) != Eleccion::Elegida) return;
-        IMPDIRRE(q, escritoresRenta());
-    }));
-    ASSERT_EQ(b.receive(), 'w');
-    const std::vector<std::string> deB{"100003_1.REN", "100003_2.REN"};
-    ASSERT_EQ(escritos(), deB);
-    corre(R"(form lote
-keys 6<Enter><Enter>
-expect 23 4 "Cantidad para imprimir entre límites :   4"
-keys <Enter>+<Enter>
-expect 23 4 "¡ NO SE PUEDE ABRIR INTERREN (EN USO) ! Pulse una tecla"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(escritos(), deB);
-    EXPECT_EQ(campo(1, 1, "RENIMPRES"), "  ");
-    qdxtest::sigue(b);
-    EXPECT_EQ(escritos(), deB);
-    EXPECT_EQ(campo(3, 1, "RENIMPRES"), "+ ");
-    EXPECT_EQ(campo(3, 2, "RENIMPRES"), "+ ");
-}
-
-// The other way round: while the batch waits at its marking question, an
-// Internet preparation at another station is told INTERREN is busy and
-// writes nothing; the batch's files are marked.
-TEST_F(Lote, UnaPreparacionDirectaEsperaAlLoteSinMarcar) {
-    qdxtest::Station a(qdxtest::estacionPausada(oficina.rutas(), "6<Enter><Enter><Enter>+<Enter>+-",
-                                                "¿ MARCAR COMO IMPRESAS", [](Qdx& q) {
-                                                    ENTRAIMP(q, escritoresRenta());
-                                                }));
-    ASSERT_EQ(a.receive(), 'w');
-    const std::vector<std::string> deA{"100001_1.REN", "100002_0.REN", "100003_1.REN", "100003_2.REN",
-                                       "100004_2.REN", "100007_1.REN"};
-    ASSERT_EQ(escritos(), deA);
-    HeadlessFrontend fe;
-    fe.addText("Ix");
-    Console c(fe);
-    std::vector<std::string> filas23;
-    fe.onWait([&](HeadlessFrontend& f) { filas23.push_back(f.line(23)); });
-    {
-        qdxtest::Puesto p(c, oficina.rutas());
-        ASSERT_EQ(tomaFamilia(p.q, Num(5)), Eleccion::Elegida);
-        IMPDIRRE(p.q, escritoresRenta());
-    }
-    ASSERT_GE(filas23.size(), 2u);
-    EXPECT_EQ(filas23[1].substr(4, 55), cp("¡ NO SE PUEDE ABRIR INTERREN (EN USO) ! Pulse una tecla"));
-    qdxtest::sigue(a);
-    EXPECT_EQ(escritos(), deA);
-    EXPECT_EQ(campo(1, 1, "RENIMPRES"), "+ ");
-    EXPECT_EQ(campo(7, 1, "RENIMPRES"), "+ ");
-}
-
 TEST_F(Lote, CarpetaQueNoSePuedeEscribirNoMarcaNada) {
     fs::remove_all(oficina.agencia());
     corre(R"(form lote

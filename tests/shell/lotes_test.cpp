@@ -4,17 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "families/renta.h"
+#include "form100/directa.h"
 #include "form100/entraimp.h"
 #include "form100/fixture.h"
 #include "form100/registro.h"
 #include "kit/areas.h"
 #include "kit/semaforo.h"
 #include "platform/text.h"
+#include "platform/console.h"
+#include "platform/headless.h"
 #include "support/oficina.h"
+#include "support/pausa.h"
+#include "support/scenario.h"
 #include "support/station.h"
 #include "wealth/familias.h"
 #include "wealth/impripat.h"
@@ -30,7 +37,10 @@ struct ModeloLote {
     const char* modelo;           // the agency's folder, the files' first digits
     const char* extension;        // of the files written
     void (*familias)();           // the office's families
-    void (*lote)(Qdx& q);         // the batch, with the station's settings
+    void (*ajustes)(Qdx& q);      // the station's settings the model needs
+    void (*lote)(Qdx& q);         // the batch (main-menu option 2 or 3)
+    void (*directa)(Qdx& q);      // direct preparation of the chosen family
+    const char* interfaz;         // the run's list of files
     std::uint32_t semaforo;       // the batch's semaphore
     const char* opcion;           // the option menu's key of the batch
     const char* otroUsuario;      // another station inside the batch
@@ -42,25 +52,31 @@ struct ModeloLote {
     // counts, in the batch's order.
     const char* teclasRango;
     std::vector<std::pair<int, int>> enRango;
+    // The returns the batch takes over the whole range, in its order; a
+    // family of them for direct preparation, and a family outside them.
+    std::vector<std::pair<int, int>> todas;
+    int familiaDirecta;
+    int familiaFuera;
 };
 
 const ModeloLote kModelos[] = {
-    {"Renta", "100", ".REN", qdxtest::familiasDePrueba,
-     [](Qdx& q) {
-         q.mem.MMEMHACI = " ";
-         ENTRAIMP(q, escritoresRenta());
-     },
+    {"Renta", "100", ".REN", qdxtest::familiasDePrueba, [](Qdx& q) { q.mem.MMEMHACI = " "; },
+     [](Qdx& q) { ENTRAIMP(q, escritoresRenta()); }, [](Qdx& q) { IMPDIRRE(q, escritoresRenta()); }, "INTERREN",
      semaforo::kRentas, "6", "¡ HAY OTRO USUARIO IMPRIMIENDO RENTAS CONTINUAS !", "RENIMPRES", "+ ", 7,
-     "[  ][  ][  ][  ][  ][R ][  ]", "<Enter><Enter>", {{1, 1}, {2, 0}, {3, 1}, {3, 2}, {4, 2}, {7, 1}}},
+     "[  ][  ][  ][  ][  ][R ][  ]", "<Enter><Enter>", {{1, 1}, {2, 0}, {3, 1}, {3, 2}, {4, 2}, {7, 1}},
+     {{1, 1}, {2, 0}, {3, 1}, {3, 2}, {4, 2}, {7, 1}}, 3, 5},
     {"Patrimonio", "714", ".PAT", qdxtest::familiasPatrimonio,
      [](Qdx& q) {
          q.mem.MMEMHACI = "X";
          q.mem.MMEMNIFDES = "B12345674";
-         ENTIMPPA(q);
      },
-     semaforo::kPatrimonios, "4", "¡ HAY OTRO USUARIO IMPRIMIENDO PATRIMONIOS CONTINUOS !", "PATIMPRES", "+X", 6,
-     "[  ][  ][  ][  ][R ][  ]", "2<Enter>2<Enter>", {{2, 1}, {2, 2}, {2, 3}}},
+     ENTIMPPA, IMPDIRPA, "INTERPAT", semaforo::kPatrimonios, "4",
+     "¡ HAY OTRO USUARIO IMPRIMIENDO PATRIMONIOS CONTINUOS !", "PATIMPRES", "+X", 6, "[  ][  ][  ][  ][R ][  ]",
+     "2<Enter>2<Enter>", {{2, 1}, {2, 2}, {2, 3}}, {{1, 1}, {2, 1}, {2, 2}, {2, 3}}, 2, 3},
 };
+
+// A model by its name in the messages of a failed case.
+void PrintTo(const ModeloLote& m, std::ostream* os) { *os << m.nombre; }
 
 class AmbosLotes : public ::testing::TestWithParam<ModeloLote> {
 protected:
@@ -69,11 +85,26 @@ protected:
     const ModeloLote& m() const { return GetParam(); }
     // Runs the batch's option menu with the scenario's keys.
     void corre(const std::string& texto) {
-        qdxtest::correLote(oficina, texto, "lotes.scn", [this](Qdx& q) { m().lote(q); });
+        qdxtest::correLote(oficina, texto, "lotes.scn", [this](Qdx& q) {
+            m().ajustes(q);
+            m().lote(q);
+        });
     }
     // The file of a return.
     std::string fichero(std::pair<int, int> r) const {
         return m().modelo + strZero(r.first, 3) + "_" + std::to_string(r.second) + m().extension;
+    }
+    std::vector<std::string> ficheros(const std::vector<std::pair<int, int>>& rs) const {
+        std::vector<std::string> v;
+        for (const auto& r : rs) v.push_back(fichero(r));
+        return v;
+    }
+    // The returns of family `f` among those the batch takes.
+    std::vector<std::pair<int, int>> deFamilia(int f) const {
+        std::vector<std::pair<int, int>> v;
+        for (const auto& r : m().todas)
+            if (r.first == f) v.push_back(r);
+        return v;
     }
 
     qdxtest::Oficina oficina;
@@ -114,6 +145,63 @@ TEST_P(AmbosLotes, CantidadMenorQueLaCuentaEscribeYMarcaEsasEnOrden) {
         EXPECT_EQ(campo(rango[i].first, rango[i].second, m().campoMarca), i < 2 ? m().marca : antes[i])
             << rango[i].first << "/" << rango[i].second;
     EXPECT_EQ(qdxtest::marcas(m().familiasOficina), m().libres);
+}
+
+// Station B has written its family's files by direct preparation and waits
+// at the marking question; station A's batch, erasing the previous run's
+// files, is told the list is busy and writes nothing; B's files stay, and B
+// marks them filed.
+TEST_P(AmbosLotes, UnLoteNoBorraLosFicherosDeUnaPreparacionDirectaSinMarcar) {
+    const ModeloLote* mm = &m();
+    qdxtest::Station b(qdxtest::estacionPausada(oficina.rutas(), "I+", "¿ MARCAR COMO IMPRESA", [mm](Qdx& q) {
+        mm->ajustes(q);
+        if (tomaFamilia(q, Num(mm->familiaDirecta)) != Eleccion::Elegida) return;
+        mm->directa(q);
+    }));
+    ASSERT_EQ(b.receive(), 'w');
+    const std::vector<std::pair<int, int>> suyas = deFamilia(m().familiaDirecta);
+    const std::vector<std::string> deB = ficheros(suyas);
+    ASSERT_EQ(oficina.escritos(), deB);
+    const std::pair<int, int> primera = m().todas.front();
+    const std::string antes = campo(primera.first, primera.second, m().campoMarca);
+    corre(std::string("form lote\nkeys ") + m().opcion + "<Enter><Enter>\nexpect 23 4 \"Cantidad para imprimir " +
+          "entre límites :   " + std::to_string(m().todas.size() - suyas.size()) +
+          "\"\nkeys <Enter>+<Enter>\nexpect 23 4 \"¡ NO SE PUEDE ABRIR " + m().interfaz +
+          " (EN USO) ! Pulse una tecla\"\nkeys x\nexpect 23 4 \"¿ OPCION ?\"\nkeys -\nexpect-end\n");
+    EXPECT_EQ(oficina.escritos(), deB);
+    EXPECT_EQ(campo(primera.first, primera.second, m().campoMarca), antes);
+    qdxtest::sigue(b);
+    EXPECT_EQ(oficina.escritos(), deB);
+    for (const auto& [f, d] : suyas) EXPECT_EQ(campo(f, d, m().campoMarca), m().marca) << f << "/" << d;
+}
+
+// The other way round: while the batch waits at its marking question,
+// direct preparation at another station is told the list is busy and
+// writes nothing; the batch's files are marked.
+TEST_P(AmbosLotes, UnaPreparacionDirectaEsperaAlLoteSinMarcar) {
+    const ModeloLote* mm = &m();
+    qdxtest::Station a(qdxtest::estacionPausada(oficina.rutas(), std::string(m().opcion) + "<Enter><Enter><Enter>+<Enter>+-",
+                                                "¿ MARCAR COMO IMPRESAS", [mm](Qdx& q) {
+                                                    mm->ajustes(q);
+                                                    mm->lote(q);
+                                                }));
+    ASSERT_EQ(a.receive(), 'w');
+    const std::vector<std::string> deA = ficheros(m().todas);
+    ASSERT_EQ(oficina.escritos(), deA);
+    const ScenarioResult r =
+        runScenario(Scenario::parse(std::string("form directa\nkeys I\nexpect 23 4 \"¡ NO SE PUEDE ABRIR ") +
+                                        m().interfaz + " (EN USO) ! Pulse una tecla\"\nkeys x\nexpect-end\n",
+                                    "directa.scn"),
+                    [mm, this](Console& c) {
+                        qdxtest::Puesto p(c, oficina.rutas());
+                        mm->ajustes(p.q);
+                        ASSERT_EQ(tomaFamilia(p.q, Num(mm->familiaFuera)), Eleccion::Elegida);
+                        mm->directa(p.q);
+                    });
+    EXPECT_TRUE(r.ok()) << r.report();
+    qdxtest::sigue(a);
+    EXPECT_EQ(oficina.escritos(), deA);
+    for (const auto& [f, d] : m().todas) EXPECT_EQ(campo(f, d, m().campoMarca), m().marca) << f << "/" << d;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modelos, AmbosLotes, ::testing::ValuesIn(kModelos),

@@ -243,67 +243,6 @@ void eligeFamilia(Qdx& q, int numero, const std::string& digitos) {
     q.familia.MMENUDECLA = digitos;
 }
 
-// Station B has written its family's files by direct preparation and waits
-// at the marking question; station A's batch, erasing the previous run's
-// files, is told the list is busy and writes nothing; B's files stay, and B
-// marks them filed.
-TEST_F(LotePatrimonio, UnLoteNoBorraLosFicherosDeUnaPreparacionDirectaSinMarcar) {
-    qdxtest::ponCampo(2, 0, "CARACTER", "R ");  // B's reservation
-    qdxtest::Station b(qdxtest::estacionPausada(oficina.rutas(), "I+", "¿ MARCAR COMO IMPRESA", [this](Qdx& q) {
-        prepara(q);
-        eligeFamilia(q, 2, "0123");
-        IMPDIRPA(q);
-    }));
-    ASSERT_EQ(b.receive(), 'w');
-    const std::vector<std::string> deB{"714002_1.PAT", "714002_2.PAT", "714002_3.PAT"};
-    ASSERT_EQ(escritos(), deB);
-    corre(R"(form lotepat
-keys 4<Enter><Enter>
-expect 23 4 "Cantidad para imprimir entre límites :   1"
-keys <Enter>+<Enter>
-expect 23 4 "¡ NO SE PUEDE ABRIR INTERPAT (EN USO) ! Pulse una tecla"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(escritos(), deB);
-    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
-    qdxtest::sigue(b);
-    EXPECT_EQ(escritos(), deB);
-    for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "+X") << d;
-}
-
-// The other way round: while the batch waits at its marking question,
-// direct preparation at another station is told the list is busy and
-// writes nothing; the batch's files are marked.
-TEST_F(LotePatrimonio, UnaPreparacionDirectaEsperaAlLoteSinMarcar) {
-    qdxtest::Station a(qdxtest::estacionPausada(oficina.rutas(), "4<Enter><Enter><Enter>+<Enter>+-",
-                                                "¿ MARCAR COMO IMPRESAS", [this](Qdx& q) {
-                                                    prepara(q);
-                                                    ENTIMPPA(q);
-                                                }));
-    ASSERT_EQ(a.receive(), 'w');
-    ASSERT_EQ(escritos(), (std::vector<std::string>{"714001_1.PAT", "714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
-    const ScenarioResult r = runScenario(Scenario::parse(R"(form directa
-keys I
-expect 23 4 "¡ NO SE PUEDE ABRIR INTERPAT (EN USO) ! Pulse una tecla"
-keys x
-expect-end
-)", "directa.scn"),
-                                         [this](Console& c) {
-                                             qdxtest::Puesto p(c, oficina.rutas());
-                                             prepara(p.q);
-                                             eligeFamilia(p.q, 1, "1");
-                                             IMPDIRPA(p.q);
-                                         });
-    EXPECT_TRUE(r.ok()) << r.report();
-    qdxtest::sigue(a);
-    EXPECT_EQ(escritos(), (std::vector<std::string>{"714001_1.PAT", "714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
-    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "+X");
-    EXPECT_EQ(campo(2, 3, "PATIMPRES"), "+X");
-}
-
 // A file gone before the marking question: its return is not marked filed
 // and is listed; the others are marked.
 TEST_F(LotePatrimonio, SinSuFicheroNoSeMarcaImpresa) {
