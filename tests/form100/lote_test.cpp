@@ -201,53 +201,6 @@ expect-end
 )");
 }
 
-// A return whose amount does not fit its field gets no file: the batch
-// names it, goes on with the next family, marks the others and ends by
-// listing it; it keeps its status, with either answer.
-TEST_F(Lote, UnImporteQueNoCabeNoDetieneElLote) {
-    // The payment document of family 2's joint return has an amount too
-    // wide for its field.
-    EscritoresPagina escritores = escritoresRenta();
-    escritores["IMPRD"] = [d = escritores["IMPRD"]](Qdx& q, HojaRenta& h) {
-        if (h.d.MNOMBREVIS.starts_with("  2/0")) throw CampoNoCabe(5, 10, 13, "*");
-        d(q, h);
-    };
-    for (const char* respuesta : {"+", "-"}) {
-        SCOPED_TRACE(respuesta);
-        qdxtest::ponCampo(1, 1, "RENIMPRES", "  ");
-        qdxtest::ponCampo(3, 1, "RENIMPRES", "  ");
-        qdxtest::ponCampo(3, 2, "RENIMPRES", "- ");
-        const ScenarioResult r = runScenario(Scenario::parse(std::string(R"(form lote
-keys 6
-keys 1<Enter>3<Enter>
-expect 23 4 "Cantidad para imprimir entre límites :   4"
-keys <Enter><Enter><Enter>
-expect 23 4 "¡ 002/0 PAGINA D CAMPO 5,10 NO CABE EN 13 ! Pulse una tecla"
-keys x
-expect 23 4 "¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?"
-keys )") + respuesta + R"(
-expect 6 19 " DECLARACIONES SIN FICHERO, NO MARCADAS "
-expect 8 13 "002/0  "
-expect 23 4 "¡ QUEDAN SIN FICHERO Y SIN MARCAR ! Pulse una tecla"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)", "lote.scn"),
-                                             [&](Console& c) {
-                                                 qdxtest::Puesto p(c, oficina.rutas());
-                                                 ENTRAIMP(p.q, escritores);
-                                             });
-        EXPECT_TRUE(r.ok()) << r.report();
-        EXPECT_EQ(escritos(), (std::vector<std::string>{"100001_1.REN", "100003_1.REN", "100003_2.REN"}));
-        const std::string marca = std::string(respuesta) + " ";
-        EXPECT_EQ(campo(1, 1, "RENIMPRES"), marca);
-        EXPECT_EQ(campo(2, 0, "RENIMPRES"), "  ");
-        EXPECT_EQ(campo(3, 1, "RENIMPRES"), marca);
-        EXPECT_EQ(marcas(), kLibres);
-    }
-}
-
 TEST_F(Lote, CarpetaQueNoSePuedeEscribirNoMarcaNada) {
     fs::remove_all(oficina.agencia());
     corre(R"(form lote

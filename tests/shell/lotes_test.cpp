@@ -12,9 +12,11 @@
 #include "families/renta.h"
 #include "form100/directa.h"
 #include "form100/entraimp.h"
+#include "form100/fichero.h"
 #include "form100/fixture.h"
 #include "form100/registro.h"
 #include "kit/areas.h"
+#include "kit/impr.h"
 #include "kit/semaforo.h"
 #include "platform/text.h"
 #include "platform/console.h"
@@ -57,6 +59,13 @@ struct ModeloLote {
     std::vector<std::pair<int, int>> todas;
     int familiaDirecta;
     int familiaFuera;
+    // A return of the whole range whose amount does not fit its field: set
+    // up before the batch, the batch that then meets it, the return and
+    // the batch's message (or its beginning).
+    void (*preparaAncha)();
+    void (*loteAncha)(Qdx& q);
+    std::pair<int, int> ancha;
+    const char* mensajeAncha;
 };
 
 const ModeloLote kModelos[] = {
@@ -64,7 +73,18 @@ const ModeloLote kModelos[] = {
      [](Qdx& q) { ENTRAIMP(q, escritoresRenta()); }, [](Qdx& q) { IMPDIRRE(q, escritoresRenta()); }, "INTERREN",
      semaforo::kRentas, "6", "¡ HAY OTRO USUARIO IMPRIMIENDO RENTAS CONTINUAS !", "RENIMPRES", "+ ", 7,
      "[  ][  ][  ][  ][  ][R ][  ]", "<Enter><Enter>", {{1, 1}, {2, 0}, {3, 1}, {3, 2}, {4, 2}, {7, 1}},
-     {{1, 1}, {2, 0}, {3, 1}, {3, 2}, {4, 2}, {7, 1}}, 3, 5},
+     {{1, 1}, {2, 0}, {3, 1}, {3, 2}, {4, 2}, {7, 1}}, 3, 5, [] {},
+     [](Qdx& q) {
+         // The payment document of family 2's joint return has an amount
+         // too wide for its field.
+         EscritoresPagina escritores = escritoresRenta();
+         escritores["IMPRD"] = [d = escritores["IMPRD"]](Qdx& k, HojaRenta& h) {
+             if (h.d.MNOMBREVIS.starts_with("  2/0")) throw CampoNoCabe(5, 10, 13, "*");
+             d(k, h);
+         };
+         ENTRAIMP(q, escritores);
+     },
+     {2, 0}, "¡ 002/0 PAGINA D CAMPO 5,10 NO CABE EN 13 ! Pulse una tecla"},
     {"Patrimonio", "714", ".PAT", qdxtest::familiasPatrimonio,
      [](Qdx& q) {
          q.mem.MMEMHACI = "X";
@@ -72,7 +92,20 @@ const ModeloLote kModelos[] = {
      },
      ENTIMPPA, IMPDIRPA, "INTERPAT", semaforo::kPatrimonios, "4",
      "¡ HAY OTRO USUARIO IMPRIMIENDO PATRIMONIOS CONTINUOS !", "PATIMPRES", "+X", 6, "[  ][  ][  ][  ][R ][  ]",
-     "2<Enter>2<Enter>", {{2, 1}, {2, 2}, {2, 3}}, {{1, 1}, {2, 1}, {2, 2}, {2, 3}}, 2, 3},
+     "2<Enter>2<Enter>", {{2, 1}, {2, 2}, {2, 3}}, {{1, 1}, {2, 1}, {2, 2}, {2, 3}}, 2, 3,
+     [] {
+         // Two items of family 1 worth more than the form's field holds.
+         WorkAreas db;
+         abreTablas(db);
+         WorkArea& r = db.area(kAreaRenta14);
+         for (int i = 0; i < 2; ++i) {
+             ASSERT_TRUE(r.appendBlank());
+             r.replace({{"RENTANUM", 1}, {"DECLANUM", 1}, {"CLAVE", "B "}, {"TEXTO", "FINCA GRANDE"},
+                        {"VALOR", Num(60000000000LL)}});
+             r.unlock();
+         }
+     },
+     ENTIMPPA, {1, 1}, "¡ 001/1 PAGINA "},
 };
 
 // A model by its name in the messages of a failed case.
@@ -202,6 +235,45 @@ TEST_P(AmbosLotes, UnaPreparacionDirectaEsperaAlLoteSinMarcar) {
     qdxtest::sigue(a);
     EXPECT_EQ(oficina.escritos(), deA);
     for (const auto& [f, d] : m().todas) EXPECT_EQ(campo(f, d, m().campoMarca), m().marca) << f << "/" << d;
+}
+
+// A return whose amount does not fit its field gets no file: the batch
+// names it, goes on with the next return, marks the others and ends by
+// listing it; it keeps its status, with either answer.
+TEST_P(AmbosLotes, UnImporteQueNoCabeNoDetieneElLote) {
+    const ModeloLote* mm = &m();
+    m().preparaAncha();
+    std::vector<std::string> antes;
+    for (const auto& [f, d] : m().todas) antes.push_back(campo(f, d, m().campoMarca));
+    std::vector<std::pair<int, int>> conFichero;
+    for (const auto& r : m().todas)
+        if (r != m().ancha) conFichero.push_back(r);
+    const std::string nombre = strZero(m().ancha.first, 3) + "/" + std::to_string(m().ancha.second);
+    for (const char* respuesta : {"+", "-"}) {
+        SCOPED_TRACE(respuesta);
+        for (std::size_t i = 0; i < m().todas.size(); ++i)
+            qdxtest::ponCampo(m().todas[i].first, m().todas[i].second, m().campoMarca, antes[i]);
+        const std::string texto =
+            std::string("form lote\nkeys ") + m().opcion +
+            "<Enter><Enter>\nexpect 23 4 \"Cantidad para imprimir entre límites :   " +
+            std::to_string(m().todas.size()) + "\"\nkeys <Enter><Enter><Enter>\nexpect 23 4 \"" + m().mensajeAncha +
+            "\"\nkeys x\nexpect 23 4 \"¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?\"\nkeys " + respuesta +
+            "\nexpect 6 19 \" DECLARACIONES SIN FICHERO, NO MARCADAS \"\nexpect 8 13 \"" + nombre +
+            "\"\nexpect 23 4 \"¡ QUEDAN SIN FICHERO Y SIN MARCAR ! Pulse una tecla\"\nkeys x\n"
+            "expect 23 4 \"¿ OPCION ?\"\nkeys -\nexpect-end\n";
+        qdxtest::correLote(oficina, texto, "lotes.scn", [mm](Qdx& q) {
+            mm->ajustes(q);
+            mm->loteAncha(q);
+        });
+        EXPECT_EQ(oficina.escritos(), ficheros(conFichero));
+        // "-" leaves the returns finished and not filed.
+        const std::string marca = respuesta == std::string("+") ? m().marca : "- ";
+        for (std::size_t i = 0; i < m().todas.size(); ++i) {
+            const auto& [f, d] = m().todas[i];
+            EXPECT_EQ(campo(f, d, m().campoMarca), m().todas[i] == m().ancha ? antes[i] : marca) << f << "/" << d;
+        }
+        EXPECT_EQ(qdxtest::marcas(m().familiasOficina), m().libres);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modelos, AmbosLotes, ::testing::ValuesIn(kModelos),

@@ -143,43 +143,6 @@ expect-end
     EXPECT_EQ(marcas(), kLibres);
 }
 
-// A return whose amount does not fit its field gets no file: the batch
-// names it, goes on with the next family, marks the others and ends by
-// listing it; it stays pending.
-TEST_F(LotePatrimonio, UnImporteQueNoCabeNoDetieneElLote) {
-    {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& r = db.area(kAreaRenta14);
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(r.appendBlank());
-            r.replace({{"RENTANUM", 1}, {"DECLANUM", 1}, {"CLAVE", "B "}, {"TEXTO", "FINCA GRANDE"},
-                       {"VALOR", Num(60000000000LL)}});
-            r.unlock();
-        }
-    }
-    corre(R"(form lotepat
-keys 4<Enter><Enter>
-expect 23 4 "Cantidad para imprimir entre límites :   4"
-keys <Enter><Enter><Enter>
-expect 23 4 "¡ 001/1 PAGINA "
-keys x
-expect 23 4 "¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?"
-keys +
-expect 6 19 " DECLARACIONES SIN FICHERO, NO MARCADAS "
-expect 8 13 "001/1"
-expect 23 4 "¡ QUEDAN SIN FICHERO Y SIN MARCAR ! Pulse una tecla"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(escritos(), (std::vector<std::string>{"714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
-    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
-    for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "+X") << d;
-    EXPECT_EQ(marcas(), kLibres);
-}
-
 // The wealth batch run on a console of its own with the keys given.
 void loteConTeclas(const qdx::DosPaths& rutas, const std::string& teclas) {
     HeadlessFrontend fe(Scenario::parse("keys " + teclas).keys);
