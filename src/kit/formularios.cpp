@@ -61,11 +61,11 @@ bool FormulariosPendientes::anade(const DosPaths& rutas, std::string_view dosPat
     Fichero f{-1, {}, destino->string(), std::string(dosPath), std::move(linea)};
     f.fd = createBeside(f.destino, f.tmp);
     if (f.fd < 0) {
-        error = errorSistema(errno);
+        error = systemError(errno);
         return false;
     }
     if (!pwriteFull(f.fd, bytes.data(), bytes.size(), 0)) {
-        error = errorSistema(errno);
+        error = systemError(errno);
         std::remove(f.tmp.c_str());
         ::close(f.fd);
         return false;
@@ -91,7 +91,7 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     for (std::size_t i = 0; i < cola_.size(); ++i) {
         Fichero& f = cola_[i];
         if (i == forzados || !renameSynced(f.tmp.c_str(), f.destino.c_str(), carpeta)) {
-            error = errorSistema(errno);
+            error = systemError(errno);
             fallido = f.dosPath;
             descarta(i);
             cola_.clear();
@@ -105,7 +105,7 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     const std::string ultimo = cola_.empty() ? std::string() : cola_.back().dosPath;
     cola_.clear();
     if (carpeta == FolderSync::Later && !syncPendingFolders()) {
-        error = errorSistema(errno);
+        error = systemError(errno);
         fallido = ultimo;
         return false;
     }

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "kit/calculator.h"
 #include "kit/fields.h"
+#include "kit/salida.h"
 #include "kit/windows.h"
 
 namespace qdx {
@@ -192,8 +193,8 @@ void pintaRejilla(Qdx& q, const Rejilla& r, int fila1, int fila2, int indice1) {
 void pintaTotal(Qdx& q, const Rejilla& r) {
     Screen& s = q.con.screen;
     s.write(r.filaPie, 1, r.lineaPie);
-    const bool ancho = r.MTOTAL > *Num::parse("9999999.99");
-    s.write(r.filaPie, r.columnaValor, formatMask(r.MTOTAL, ancho ? std::string(kMascaraAncha) : r.mascaraValor));
+    static const Num kTope = Num::ratio(999999999, 100);
+    s.write(r.filaPie, r.columnaValor, formatMask(r.MTOTAL, mascaraImporte(r.MTOTAL, kTope, r.mascaraValor, kMascaraAncha)));
 }
 
 void anadeFila(Rejilla& r) {

@@ -5,6 +5,7 @@
 #include "registros/renta14.h"
 #include "kit/areas.h"
 #include "kit/locks.h"
+#include "kit/salida.h"
 #include "kit/settings.h"
 #include "platform/text.h"
 
@@ -53,7 +54,8 @@ TotalesFactura sumaFactura(std::span<const LineaFactura> lineas, const Num& tipo
 }
 
 std::string mascaraTotal(const Num& valor) {
-    return valor > Num::val("9999999.99") ? "999999,999.99" : "99,999,999.99";
+    static const Num kTope = Num::ratio(999999999, 100);
+    return std::string(mascaraImporte(valor, kTope, "99,999,999.99", "999999,999.99"));
 }
 
 std::string textoLineaFactura(const Num& numero, const Date& fecha, const LineaFactura& l) {

@@ -72,7 +72,7 @@ private:
 
 [[noreturn]] void cannotCreate(const std::string& path, int err) {
     throw DbfError(DbfErrc::Io, path,
-                   "No se puede crear " + textoSistema(baseName(path)) + ": " + errorSistema(err));
+                   "No se puede crear " + systemText(baseName(path)) + ": " + systemError(err));
 }
 
 // A table about to be replaced by create(), held so that it is not
@@ -244,7 +244,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
             if (errno == ENOENT)
                 throw DbfError(DbfErrc::Missing, t->path_, "No existe el fichero " + baseName(t->path_));
             throw DbfError(DbfErrc::Io, t->path_,
-                           "No se puede abrir " + textoSistema(baseName(t->path_)) + ": " + errorSistema(errno));
+                           "No se puede abrir " + systemText(baseName(t->path_)) + ": " + systemError(errno));
         }
         struct stat st{};
         if (::fstat(t->fd_, &st) != 0 || !S_ISREG(st.st_mode))
@@ -920,7 +920,7 @@ std::uint64_t DbfTable::writeGeneration() { return gWrites.load(); }
 
 void DbfTable::ioError(const char* what) const {
     throw DbfError(DbfErrc::Io, path_,
-                   std::string("Error al ") + what + " " + textoSistema(baseName(path_)) + ": " + errorSistema(errno));
+                   std::string("Error al ") + what + " " + systemText(baseName(path_)) + ": " + systemError(errno));
 }
 
 }  // namespace qdx

@@ -371,7 +371,7 @@ struct NdxFile::Impl {
         throw NdxError(NdxErrc::NeedsRebuild, "Indice " + path + ": " + why + "; hay que reconstruirlo");
     }
     [[noreturn]] void ioError(const char* what) const {
-        throw NdxError(NdxErrc::Io, "Indice " + textoSistema(path) + ": error de " + what + ": " + errorSistema(errno));
+        throw NdxError(NdxErrc::Io, "Indice " + systemText(path) + ": error de " + what + ": " + systemError(errno));
     }
 
     void setShape(const KeyExpr& e) {
@@ -1084,17 +1084,32 @@ struct NdxFile::Impl {
     }
 
     // ---- Changes (under the write lock, after refresh()).
+    // The leaf where entry `e` belongs, copied into leafBuf (a buffer kept
+    // from change to change), with the path down to it: its page, its count
+    // of entries, the first slot whose entry is not less than `e`, and
+    // whether that slot holds `e` itself.
+    struct LoadedLeaf {
+        std::uint32_t no;
+        std::size_t n, slot;
+        bool holds;
+    };
+    LoadedLeaf loadLeaf(const std::uint8_t* e, std::vector<PathStep>& path) {
+        LoadedLeaf l;
+        l.no = descend(e, esize, &path);
+        const std::uint8_t* at = page(l.no, 0);
+        leafBuf.assign(at, at + kPage);
+        l.n = get16(leafBuf.data() + 10);
+        l.slot = lowerSlot(leafBuf.data(), e, esize);
+        l.holds = l.slot < l.n && std::memcmp(leafEntry(leafBuf.data(), l.slot, esize), e, esize) == 0;
+        return l;
+    }
+
     bool insertEntry(const std::string& es) {
         const auto* e = reinterpret_cast<const std::uint8_t*>(es.data());
         std::vector<PathStep> path;
-        std::uint32_t leafNo = descend(e, esize, &path);
-        // The leaf in a buffer kept from change to change.
+        const auto [leafNo, n, s, holds] = loadLeaf(e, path);
+        if (holds) return false;
         Buf& leaf = leafBuf;
-        const std::uint8_t* at = page(leafNo, 0);
-        leaf.assign(at, at + kPage);
-        std::size_t n = get16(leaf.data() + 10);
-        std::size_t s = lowerSlot(leaf.data(), e, esize);
-        if (s < n && std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) == 0) return false;
         touch();
         std::uint8_t* base = leaf.data() + kPageHead;
         if (n < leafCap) {
@@ -1203,14 +1218,9 @@ struct NdxFile::Impl {
     bool removeEntry(const std::string& es) {
         const auto* e = reinterpret_cast<const std::uint8_t*>(es.data());
         std::vector<PathStep> path;
-        std::uint32_t leafNo = descend(e, esize, &path);
-        // The leaf in a buffer kept from change to change.
+        const auto [leafNo, n, s, holds] = loadLeaf(e, path);
+        if (!holds) return false;
         Buf& leaf = leafBuf;
-        const std::uint8_t* at = page(leafNo, 0);
-        leaf.assign(at, at + kPage);
-        std::size_t n = get16(leaf.data() + 10);
-        std::size_t s = lowerSlot(leaf.data(), e, esize);
-        if (s >= n || std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) != 0) return false;
         touch();
         std::uint8_t* base = leaf.data() + kPageHead;
         std::memmove(base + s * esize, base + (s + 1) * esize, (n - s - 1) * esize);

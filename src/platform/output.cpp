@@ -146,14 +146,14 @@ void OutputChannel::setSink(PrinterSink sink) {
 }
 
 void OutputChannel::fail(const std::string& what, int err) {
-    if (!failed_) error_ = what + ": " + errorSistema(err);
+    if (!failed_) error_ = what + ": " + systemError(err);
     failed_ = true;
 }
 
 bool OutputChannel::openFd(const fs::path& file) {
     fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        fail("No se puede abrir " + textoSistema(file.string()), errno);
+        fail("No se puede abrir " + systemText(file.string()), errno);
         return false;
     }
     return true;
@@ -181,7 +181,7 @@ bool OutputChannel::openPrinterJob() {
     ::close(fds[0]);
     if (child_ < 0) {
         ::close(fds[1]);
-        fail("No se puede ejecutar " + textoSistema(words.empty() ? std::string() : words[0]), err);
+        fail("No se puede ejecutar " + systemText(words.empty() ? std::string() : words[0]), err);
         return false;
     }
     fd_ = fds[1];
@@ -220,7 +220,7 @@ bool OutputChannel::closePrinter() {
         child_ = -1;
         if (status != 0 && !failed_) {
             failed_ = true;
-            error_ = textoSistema(sink_.target.substr(1)) + cp(" terminó con estado ") + std::to_string(status);
+            error_ = systemText(sink_.target.substr(1)) + cp(" terminó con estado ") + std::to_string(status);
         }
     }
     buffer_.clear();

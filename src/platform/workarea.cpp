@@ -2,6 +2,7 @@
 #include "platform/fileio.h"
 #include "platform/tablefiles.h"
 #include "platform/text.h"
+#include "platform/textosistema.h"
 
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <utility>
 
@@ -754,7 +754,8 @@ void WorkArea::volcar(std::span<WorkArea* const> areas) {
         for (NdxFile* ix : marcados) ix->abandonUpdate();
         errno = e;
         throw DbfError(DbfErrc::Io, dueno[hechos]->table_->path(),
-                       "Error al volcar " + baseName(dueno[hechos]->table_->path()) + ": " + std::strerror(e));
+                       "Error al volcar " + systemText(baseName(dueno[hechos]->table_->path())) + ": " +
+                           systemError(e));
     }
     for (NdxFile* ix : marcados) ix->endUpdate();
 }
