@@ -164,11 +164,11 @@ private:
             ::_exit(0);
         } catch (const std::exception& e) {
             fin.estado = 1;
-            linea = "QUOLIDAX: " + qdx::cp850ToUtf8(qdx::mensajeExcepcion(e));
+            linea = "QUOLIDAX: " + qdx::cp850ToUtf8(qdx::exceptionMessage(e));
         }
     } catch (const std::exception& e) {
         fin.estado = 1;
-        linea = "QUOLIDAX: " + qdx::cp850ToUtf8(qdx::mensajeExcepcion(e));
+        linea = "QUOLIDAX: " + qdx::cp850ToUtf8(qdx::exceptionMessage(e));
     }
     fe.copiaPantalla(fin);
     std::strncpy(fin.linea, linea.c_str(), sizeof fin.linea - 1);

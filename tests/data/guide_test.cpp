@@ -793,7 +793,7 @@ TEST_P(GuideProcedure, ShowsWhatTheGuideQuotes) {
     try {
         error = guia::corre(g);
     } catch (const std::exception& e) {
-        error = g.nombre + ": " + qdx::cp850ToUtf8(qdx::textoSistema(e.what()));
+        error = g.nombre + ": " + qdx::cp850ToUtf8(qdx::systemText(e.what()));
     }
     if (!error.empty())
         ADD_FAILURE() << "docs/guide.md " << guia::nombreSecciones(g.secciones) << ": the procedure of " << g.nombre
