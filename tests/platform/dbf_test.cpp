@@ -12,7 +12,18 @@ using namespace qdx;
 using qdx::test::Station;
 using qdx::test::TempDirTest;
 
-class DbfFile : public TempDirTest {};
+class DbfFile : public TempDirTest {
+protected:
+    // T.DBF, with the fields CLAVE and VALOR, holding `n` records keyed R1,
+    // R2 ..., and kept in these indexes.
+    static void tablaT(int n, const std::vector<IndexSpec>& indices = {}) {
+        DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}, {"VALOR", 'N', 6, 0}});
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        if (!indices.empty()) w.setIndexes(indices);
+        for (int i = 1; i <= n; ++i) ASSERT_TRUE(w.appendFilled({{"CLAVE", "R" + std::to_string(i)}}));
+    }
+};
 
 // What our engine writes, an independent dBASE reader reads back: types,
 // widths, values (rounded half away), dates, logicals, CP850 bytes and the
@@ -425,13 +436,7 @@ TEST_F(DbfFile, TableCutUnderAnOpenStationIsNeitherReadAsEndedNorRefilled) {
 // Before, the zeros were taken as records under the index's old keys.
 TEST_F(DbfFile, ZeroFilledTailCountedByTheHeaderIsCutOffOnOpen) {
     const std::vector<IndexSpec> indice = {{"T.NDX", "CLAVE"}};
-    DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}, {"VALOR", 'N', 6, 0}});
-    {
-        WorkAreas db;
-        WorkArea& w = db.use(1, "T");
-        w.setIndexes(indice);
-        for (int i = 1; i <= 6; ++i) ASSERT_TRUE(w.appendFilled({{"CLAVE", "R" + std::to_string(i)}}));
-    }
+    tablaT(6, indice);
     const std::string base = slurp("T.DBF"), ndx = slurp("T.NDX");
     const size_t hdr = base.size() - 6 * 11 - 1;
     struct Case {
@@ -475,12 +480,7 @@ TEST_F(DbfFile, ZeroFilledTailCountedByTheHeaderIsCutOffOnOpen) {
 // by the table's name and the records lost, and handed over once; one
 // that loses nothing (an append whose count was not written) is not.
 TEST_F(DbfFile, RepairThatDropsRecordsIsHandedOverOnceByNameAndCount) {
-    DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}, {"VALOR", 'N', 6, 0}});
-    {
-        WorkAreas db;
-        WorkArea& w = db.use(1, "T");
-        for (int i = 1; i <= 5; ++i) ASSERT_TRUE(w.appendFilled({{"CLAVE", "R" + std::to_string(i)}}));
-    }
+    tablaT(5);
     const std::string base = slurp("T.DBF");
     const size_t hdr = base.size() - 5 * 11 - 1;
     auto conCuenta = [&](std::string bytes, unsigned char cuenta) {
@@ -517,13 +517,7 @@ TEST_F(DbfFile, RepairThatDropsRecordsIsHandedOverOnceByNameAndCount) {
 // keeps dBASE's other bytes as they were and still reads elsewhere.
 TEST_F(DbfFile, RepairCountPastSixteenBitsDoesNotTrustAnOldIndex) {
     const std::vector<IndexSpec> indice = {{"T.NDX", "CLAVE"}};
-    DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}, {"VALOR", 'N', 6, 0}});
-    {
-        WorkAreas db;
-        WorkArea& w = db.use(1, "T");
-        w.setIndexes(indice);
-        for (int i = 1; i <= 4; ++i) ASSERT_TRUE(w.appendFilled({{"CLAVE", "R" + std::to_string(i)}}));
-    }
+    tablaT(4, indice);
     // Built at repair count 0.  The table has been repaired 65,535 times
     // since (bytes 12-13 all ones), and now loses its last two records.
     std::string bytes = slurp("T.DBF");
