@@ -328,6 +328,7 @@ bool CorridaSalida::entregaFichero(bool conVisor, bool bien) {
         // The run's file becomes the common name once the viewer is done
         // with it.
         std::error_code ec;
+        writePoint();
         fs::rename(fichero_, q_.rutas.workDir / nombre_, ec);
     }
     carpeta_.remove();

@@ -1473,7 +1473,7 @@ struct NdxFile::Impl {
             level = std::move(up);
         }
         flush();
-        if (::ftruncate(fd, off_t(nextPage) * off_t(kPage)) != 0) ioError("escritura");
+        if (!cutFile(fd, off_t(nextPage) * off_t(kPage))) ioError("escritura");
         hdr.root = level.front().page;
         hdr.height = height;
         hdr.pageCount = nextPage;
@@ -1533,7 +1533,7 @@ struct NdxFile::Impl {
 // ---- TableSignature ----------------------------------------------------------------
 
 TableSignature TableSignature::of(std::string_view tableName, std::span<const FieldDesc> fields,
-                                  std::uint16_t repairs) {
+                                  std::uint64_t repairs) {
     std::uint64_t h = 0xCBF29CE484222325ull;
     auto mix = [&](std::string_view s) {
         for (unsigned char c : s) h = (h ^ c) * 0x100000001B3ull;

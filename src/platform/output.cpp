@@ -14,6 +14,7 @@
 #include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/process.h"
+#include "platform/testhooks.h"
 #include "platform/textosistema.h"
 
 namespace qdx {
@@ -87,6 +88,7 @@ bool writeAll(int fd, std::string_view bytes, bool isPipe, int& err) {
     }
     bool ok = true;
     while (!bytes.empty()) {
+        writePoint();
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -151,6 +153,8 @@ void OutputChannel::fail(const std::string& what, int err) {
 }
 
 bool OutputChannel::openFd(const fs::path& file) {
+    // Opening empties the file: a write of its own.
+    writePoint();
     fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         fail("No se puede abrir " + systemText(file.string()), errno);

@@ -272,6 +272,7 @@ public:
         const std::filesystem::path copia = carpeta_.path() / original.filename();
         std::FILE* out = std::fopen(copia.c_str(), "wbe");
         if (!out) return;
+        writePoint();
         const bool escrito = std::fwrite(utf8.data(), 1, utf8.size(), out) == utf8.size();
         if (std::fclose(out) == 0 && escrito) copia_ = copia;
     }

@@ -189,6 +189,12 @@ void creaGlobales(Qdx& q) {
 
 }  // namespace
 
+void avisaReparaciones(Qdx& q) {
+    for (const TableRepair& r : takeTableRepairs())
+        avisoTecla(q, cp("¡ ") + r.table + " PERDIO " + std::to_string(r.lost) +
+                          cp(" REGISTROS: RESTAURE LA COPIA ! Pulse una tecla"));
+}
+
 int limpiaTemporales(const DosPaths& paths) {
     int quitados = removeStaleTemps(paths.workDir);
     // The form files' folders, which the tax agency's programs read.
@@ -250,6 +256,7 @@ void arranque(Qdx& q) {
     const Actualizacion actualizacion = actualizaFicheros(paths);
     renuevaTextos(paths);
     abreTablas(q.db);
+    avisaReparaciones(q);
     if (actualizacion == Actualizacion::CopiasBloqueadas)
         avisoTecla(q, cp("¡ ACTUALIZACION APLAZADA: REVISE LISTA14.DB1 A DB3 ! Pulse una tecla"));
     // What a kill left half done, finished or undone, is told.

@@ -36,6 +36,13 @@ int limpiaTemporales(const DosPaths& paths);
 // screen; files that are not there are skipped.
 Actualizacion actualizaFicheros(const DosPaths& paths);
 
+// Says, one message each, the tables that an open of this station has
+// repaired by dropping records since the last call (a power cut, a copy
+// put over a table): which table, how many records, and to restore the
+// backup.  The start-up calls it once its tables are open, the main menu
+// each time it comes back.
+void avisaReparaciones(Qdx& q);
+
 // Start-up steps up to the key wait and the main frame (saved into
 // MPANTAMENU); the working directory is the current one.
 void arranque(Qdx& q);

@@ -201,6 +201,33 @@ TEST_F(QdxTest, MigrationWaitsWhileAnotherStationHasTheFamilies) {
     EXPECT_EQ(families("LISTA14"), std::vector<long long>{7});
 }
 
+// A family table that lost records outside the program (a power cut, a
+// copy put over it) is repaired at the next start, and that start says
+// which table lost how many records and to restore the backup, once; the
+// start after it, with nothing lost, says nothing.  Before, the records
+// went in silence and their families just answered "¡ NO EXISTE !".
+TEST_F(QdxTest, TableRepairThatDropsRecordsIsToldOnce) {
+    ASSERT_EQ(run(" "), 0);
+    for (int n : {1, 2, 3}) addFamily(n);
+    const fs::path lista = dir_ / "LISTA14.DBF";
+    std::uintmax_t corte = 0;
+    {
+        auto t = DbfTable::open(lista.string(), OpenMode::ReadOnly);
+        corte = std::uintmax_t(t->headerLength() + t->recordLength());
+    }
+    fs::resize_file(lista, corte);  // the first family only; the header counts three
+    const std::string t3 = "¡ LISTA14.DBF PERDIO 2 REGISTROS: RESTAURE LA COPIA ! Pulse una tecla";
+    auto dichos = [&] {
+        std::vector<std::string> avisos;
+        EXPECT_EQ(run("   ", {}, [&](HeadlessFrontend& fe) { avisos.push_back(fe.lineUtf8(23)); }), 0);
+        return std::count_if(avisos.begin(), avisos.end(),
+                             [&](const std::string& l) { return l.find(t3) != std::string::npos; });
+    };
+    EXPECT_EQ(dichos(), 1);
+    EXPECT_EQ(families("LISTA14"), std::vector<long long>{1});
+    EXPECT_EQ(dichos(), 0);
+}
+
 // A family backup that cannot be moved (a folder stands where the oldest
 // goes) puts the migration off, and the start says so instead of waiting
 // in silence as for another station; the families, the delivered table
