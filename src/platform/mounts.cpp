@@ -11,9 +11,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// FUSE file systems that hand locks to their servers, so that every
-// machine mounting them sees them.
-constexpr std::string_view kFuseWithSharedLocks[] = {"fuse.glusterfs", "fuse.ceph-fuse", "fuse.ceph"};
+// FUSE file systems that say nothing against the office's locks: cluster
+// file systems that hand locks to their servers, so that every machine
+// mounting them sees them, and layers over this machine's own disks
+// (a container's root, a folder bound or merged or encrypted), which no
+// other machine mounts.
+constexpr std::string_view kFuseWithoutWarning[] = {
+    "fuse.glusterfs", "fuse.ceph-fuse", "fuse.ceph",                           // shared locks
+    "fuse.fuse-overlayfs", "fuse.bindfs", "fuse.mergerfs", "fuse.gocryptfs",  // local disks
+    "fuse.encfs", "fuse.lxcfs", "fuse.portal", "fuse.snapfuse", "fuse.squashfuse",
+};
 
 // A field of the table with its escapes (\040 a blank, \011 a tab, \012 a
 // new line, \134 a backslash) undone.
@@ -82,8 +89,8 @@ bool mountHasOption(const Mount& m, std::string_view option) {
 std::optional<std::string> mountVerdict(const Mount& m) {
     const std::string& t = m.type;
     if (t == "fuse" || t.starts_with("fuse.")) {
-        for (std::string_view shared : kFuseWithSharedLocks)
-            if (t == shared) return std::nullopt;
+        for (std::string_view quiet : kFuseWithoutWarning)
+            if (t == quiet) return std::nullopt;
         return t;
     }
     if (t == "nfs" || t == "nfs4") {

@@ -7,7 +7,9 @@
 // options:
 //   - FUSE mounts ("fuse.sshfs", "fuse"): the kernel keeps their locks
 //     local unless the file system forwards them, which only the cluster
-//     file systems named in mounts.cpp do; "fuseblk" is a local disk;
+//     file systems named in mounts.cpp do; "fuseblk" and the FUSE layers
+//     over local disks named there (a container's root) no other machine
+//     mounts;
 //   - NFS ("nfs", "nfs4") mounted with "nolock", or with "local_lock=posix"
 //     or "local_lock=all";
 //   - SMB ("cifs", "smb3") mounted with "nobrl".

@@ -15,7 +15,8 @@ using qdx::unsharedLocks;
 // mounted over a folder of the disk, NFS and SMB shares with and without
 // the options that keep locks local, a mount point with a blank (\040),
 // a FUSE cluster file system that shares its locks, a local FUSE disk,
-// and a folder mounted twice (the later mount covers the earlier).
+// a folder mounted twice (the later mount covers the earlier), a
+// container's FUSE root and another network FUSE mount.
 constexpr const char* kTabla =
     "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
     "27 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro\n"
@@ -31,7 +32,9 @@ constexpr const char* kTabla =
     "49 27 8:17 / /media/usb rw,relatime shared:28 - fuseblk /dev/sdb1 rw,user_id=0,allow_other\n"
     "50 27 0:48 / /mnt/doble rw,relatime shared:29 - fuse.sshfs uno:/a rw,user_id=0\n"
     "51 50 0:49 / /mnt/doble rw,relatime shared:30 - nfs4 nas:/b rw,vers=4.2,local_lock=none\n"
-    "52 27 0:50 / /mnt/nfs-opcion rw,nolock,relatime shared:31 - nfs nas:/export rw,vers=3\n";
+    "52 27 0:50 / /mnt/nfs-opcion rw,nolock,relatime shared:31 - nfs nas:/export rw,vers=3\n"
+    "53 27 0:51 / /contenedor rw,relatime - fuse.fuse-overlayfs fuse-overlayfs rw,user_id=0\n"
+    "54 27 0:52 / /mnt/rclone rw,relatime - fuse.rclone nube:oficina rw,user_id=0\n";
 
 TEST(Montajes, TheFoldersFileSystemAndTheReason) {
     struct C {
@@ -55,6 +58,8 @@ TEST(Montajes, TheFoldersFileSystemAndTheReason) {
         {"/mnt/gluster/work", std::nullopt},
         {"/media/usb/work", std::nullopt},
         {"/mnt/doble/work", std::nullopt},
+        {"/contenedor/work", std::nullopt},  // a container's own disk
+        {"/mnt/rclone/work", "fuse.rclone"},
         {"relativa/work", std::nullopt},
     };
     for (const C& c : casos) EXPECT_EQ(unsharedLocks(kTabla, c.carpeta), c.esperado) << c.carpeta;
