@@ -158,10 +158,10 @@ bool CorridaFormularios::colocaPendientes(std::string& error) {
     return false;
 }
 
-std::string mensajeLotePendiente(std::string_view lote) {
+std::string mensajeLotePendiente(std::string_view) {
     // What clears it: the launcher runs a batch it finds before it starts
     // the program.
-    return cp("¡ PASO PDF PENDIENTE: ") + std::string(lote) + cp(" SIN EJECUTAR ! Salga y use el lanzador");
+    return cp("¡ PASO PDF PENDIENTE: SALGA Y ENTRE CON EL LANZADOR ! Pulse una tecla");
 }
 
 bool CorridaFormularios::escribe(WorkAreas& db, const DosPaths& rutas, const TipoCorrida& tipo,

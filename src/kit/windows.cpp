@@ -109,10 +109,29 @@ bool F_CORRECTO(Qdx& q, std::string_view options) {
     return pregunta(q, cp("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Desechar Cambios"), options);
 }
 
+std::string mensajeEnFila(std::string_view texto, int col) {
+    constexpr std::string_view kCierre = " Pulse una tecla";
+    const std::size_t ancho = static_cast<std::size_t>(std::max(0, 79 - col));
+    if (texto.size() <= ancho) return std::string(texto);
+    if (texto.size() > kCierre.size() && texto.ends_with(kCierre) && ancho > kCierre.size()) {
+        const std::size_t cabe = ancho - kCierre.size();
+        std::string_view razon = texto.substr(0, cabe);
+        // A word cut in two goes whole, when a blank in the second half of
+        // the reason leaves room for the words before it.
+        if (texto[cabe] != ' ') {
+            const std::size_t blanco = razon.rfind(' ');
+            if (blanco != std::string_view::npos && blanco > cabe / 2) razon = razon.substr(0, blanco);
+        }
+        while (!razon.empty() && razon.back() == ' ') razon.remove_suffix(1);
+        return std::string(razon) + std::string(kCierre);
+    }
+    return std::string(texto.substr(0, ancho));
+}
+
 int avisoTecla(Qdx& q, std::string_view texto, int col) {
     aviso(q);
     limpiaMensaje(q);
-    q.con.screen.write(23, col, texto);
+    q.con.screen.write(23, col, mensajeEnFila(texto, col));
     const int tecla = q.con.keyboard.wait();
     limpiaMensaje(q);
     return tecla;

@@ -64,8 +64,8 @@ bool F_OPCION(Qdx& q, std::string_view options);
 bool F_CORRECTO(Qdx& q, std::string_view options);
 
 // A notice on the message row kept until a key is pressed: the bell, row
-// 23 cleared, the text written from `col`; after the key the row is cleared
-// again.  Answers the key.
+// 23 cleared, the text written from `col` (as mensajeEnFila fits it);
+// after the key the row is cleared again.  Answers the key.
 //   avisoTecla(q, cp("¡ APARTADO NO DISPONIBLE EN ESTA VERSION ! Pulse una tecla"));
 int avisoTecla(Qdx& q, std::string_view texto, int col = 4);
 
@@ -90,6 +90,11 @@ bool rechazoValores(Qdx& q, const std::vector<std::string>& valores);
 // The same for the one-character answers of `opciones` ("+-", "ECGV",
 // "PNM ").
 bool rechazoLetras(Qdx& q, std::string_view opciones);
+// The text as it fits the message row from `col` to column 78, inside the
+// frame: a longer one is cut, and when it ends with " Pulse una tecla"
+// the cut falls in what comes before it (the reason), at a blank where one
+// is near, so the words that tell the clerk what to do stay whole.
+std::string mensajeEnFila(std::string_view texto, int col = 4);
 
 // The main frame: the shaded title band and the frames of rows 2 to 24, in
 // the frame colour, then the work colour.

@@ -15,6 +15,7 @@
 #include "platform/fileio.h"
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
+#include "platform/mounts.h"
 #include "kit/areas.h"
 #include "kit/borrado.h"
 #include "kit/familia.h"
@@ -270,6 +271,11 @@ void arranque(Qdx& q) {
     if (borrado.terminado)
         avisoTecla(q, cp("¡ ELIMINACION DE LA FAMILIA ") + std::to_string(borrado.familia) +
                           cp(" INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
+
+    // A working folder whose locks stay on this machine lets a station of
+    // another machine open what one here holds: told once, at the start.
+    if (const auto sistema = unsharedLocks(paths.workDir))
+        avisoTecla(q, cp("¡ CARPETA EN ") + *sistema + cp(": SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"));
 
     // 7. The run's arrays and scalars.
     creaGlobales(q);
