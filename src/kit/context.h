@@ -64,8 +64,9 @@ struct Qdx {
     // ---- Console and settings -------------------------------------------
     Console& con;
     Settings mem;
-    // Saves the settings file; set by the shell (F_DISTRIBU calls it after
-    // the free line of the title has been edited).  False when it failed.
+    // Stands in for the saving of the settings file (tests count or fail
+    // saves with it); unset, guardaAjustes writes the file.  Only
+    // guardaAjustes calls it.
     std::function<bool(Qdx&)> guardarMemoria;
 
     // ---- Window stack ----------------------------------------------------

@@ -54,8 +54,6 @@ struct Settings {
     std::string MMEMCOLOR;    // "+" colour scheme
     std::string MMEMHACI;     // marking of filed returns
     std::string MMEMABANDO;   // "-": the last run ended for the PDF step
-    std::string MMEMFACPEN;   // invoices an automatic numbering has taken numbers for
-                              // and not yet written all (empty: none pending)
 
     // Settings whose values come with the delivered settings file.
     std::string MMEMAVISO;    // the bell character, or empty for silence
@@ -92,8 +90,9 @@ struct Settings {
     // variables made by set() under a new name): kept and written back.
     std::vector<MemVar> extra;
 
-    // What the file held for each name when this run restored or last
-    // saved it; a setting whose value differs from it is this run's change.
+    // Each setting's value when this run restored (the file's, else the
+    // initial one) or last saved it; a setting whose value differs from it
+    // is this run's change.
     std::vector<MemVar> stored;
 
     // The setting of that name (letter case ignored) as a memory-file
@@ -136,7 +135,9 @@ std::vector<MemVar> parseDeliveredSettings(std::string_view text, std::vector<st
 SettingsFile restoreSettings(Settings& s, const std::filesystem::path& file);
 
 // The values forced after the restore: MMEMDIRANT, the page lists,
-// MMEMIMPOR from `linkExports`, and the colour rule.
+// MMEMIMPOR from `linkExports`, and the colour rule.  What they force is
+// taken as the run's starting value: a save writes it only when the run
+// changes it afterwards.
 void forceSettings(Settings& s, bool linkExports, bool displayHasColour);
 
 // The colour rule: no colour scheme on a display without colours.

@@ -13,6 +13,7 @@
 #include "kit/textos.h"
 #include "kit/windows.h"
 #include "office/factura.h"
+#include "office/facturar.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
 
@@ -443,24 +444,36 @@ void Preparacion::editorConceptos() {
     atrapa(q_, kTeclasConcepto);
 }
 
+// RENTA14 forced to disk: what the invoice screen saved stays saved after
+// a power cut.
+void fuerzaFacturas(Qdx& q) { q.db.area(kAreaRenta14).volcado(); }
+
 void Preparacion::guarda() {
     limpiaMensaje(q_);
     s_.write(23, 4, "GUARDANDO . . . ");
     if (MALTA && f_.numero > Num(0)) {
-        // The number and date are taken under the settings file's lock, so
-        // that two stations never give the same number.
-        const NumeroAsignado a = asignaNumeroFactura(q_, f_.numero, f_.fecha);
+        // The invoice is saved unnumbered first and on disk; then it is
+        // numbered as the automatic numbering does, the number taken under
+        // the settings file's lock (two stations never give the same one)
+        // with a note naming its lines, so that a kill or a power cut
+        // leaves it numbered or prepared, never a number without it.
+        const Num pedido = f_.numero;
+        const Date fecha = f_.fecha;
+        f_.numero = 0;
+        guardaFactura(q_, familia_, digito_, f_);
+        fuerzaFacturas(q_);
+        const NumeroAsignado a = numeraFactura(q_, familia_, digito_, pedido, fecha);
         if (a.numero.isZero()) {
-            avisoTecla(q_, a.escrito ? cp("¡ NUMERO DE FACTURA MAYOR DE 9999, NO SE GUARDA ! Pulse una tecla")
-                                     : cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION, NO SE GUARDA ! Pulse una tecla"));
+            avisoTecla(q_, a.escrito ? cp("¡ NUMERO DE FACTURA MAYOR DE 9999: QUEDA SOLO PREPARADA ! Pulse una tecla")
+                                     : cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION: QUEDA SOLO PREPARADA ! Pulse una tecla"));
+            q_.db.select(kAreaRenta14);
             return;
         }
-        const bool otro = a.numero != f_.numero || a.fecha != f_.fecha;
+        const bool otro = a.numero != pedido || a.fecha != fecha;
         f_.numero = a.numero;
         f_.fecha = a.fecha;
         MNUMEROFAC = std::max(MNUMEROFAC, a.numero);
         MFECHAFAC = std::max(MFECHAFAC, a.fecha);
-        guardaFactura(q_, familia_, digito_, f_);
         // Another station gave that number (or a later date) meanwhile.
         if (otro)
             avisoTecla(q_, cp("¡ GUARDADA COMO FACTURA ") + f_.numero.str(4) + " DE " + f_.fecha.text() +
@@ -474,6 +487,7 @@ void Preparacion::guarda() {
         }
         MNUMEROFAC = std::max(MNUMEROFAC, f_.numero);
         guardaFactura(q_, familia_, digito_, f_);
+        fuerzaFacturas(q_);
     }
     q_.db.select(kAreaRenta14);
     limpiaMensaje(q_);
@@ -510,6 +524,11 @@ void Preparacion::factura(int digito) {
 
 void Preparacion::run() {
     familia_ = q_.familia.numero();
+    // A numbering cut short is finished first, so that an invoice of it
+    // gets here the number it was given there; what stays pending is told.
+    const NumeracionPendiente pendiente = terminaNumeracionPendiente(q_);
+    if (!pendiente.enCurso)
+        if (const std::string m = mensajeNumeracionPendiente(pendiente); !m.empty()) avisoTecla(q_, m);
     MNUMEROFAC = q_.mem.MMEMNUMERO;
     MFECHAFAC = q_.mem.MMEMFECHA;
     Declarantes d;

@@ -224,7 +224,6 @@ void arranque(Qdx& q) {
     q.mem = initialSettings();
     const SettingsFile estado = restoreSettings(q.mem, fichero);
     forceSettings(q.mem, linkExportsPresent(paths.workDir), q.pantallaColor);
-    q.guardarMemoria = [fichero](Qdx& k) { return saveSettings(k.mem, fichero); };
 
     // 3. Confirmation, the bell of refused keys, and colours.
     entradaSegunAjustes(q);
@@ -280,7 +279,8 @@ void arranque(Qdx& q) {
         s.write(23, 4, aviso23);
     }
     s.setCursorShape(formaCursor(q.MCURSOR));
-    if (q.con.keyboard.wait() == key::Ins) F_DISTRIBU(q);
+    if (q.con.keyboard.wait() == key::Ins && !F_DISTRIBU(q))
+        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"));
 
     // 10. The empty main frame.
     s.clearAll();
@@ -299,7 +299,7 @@ void cierraPrograma(Qdx& q) {
     } catch (const InputClosed&) {
         // The wait for the lock found no keyboard left: the same.
     }
-    const bool guardado = !q.guardarMemoria || q.guardarMemoria(q);
+    const bool guardado = guardaAjustes(q);
     q.db.unlockAll();
     q.db.closeAll();
     // Names put in place whose folder was left to be forced later (the

@@ -392,8 +392,8 @@ TEST_F(Numeracion, TwoStationsNeverGiveANumberTwice) {
     EXPECT_EQ(s.MMEMNUMERO, Num(*dados.rbegin()));
 }
 
-// A run cut short left its plan in the settings (numbers 21 and 22 for
-// family 1's declarants).  While another station has family 1 chosen, the
+// A run cut short left its note (numbers 21 and 22 for family 1's
+// declarants).  While another station has family 1 chosen, the
 // next run writes nothing and takes no number; once it is free, the plan
 // is finished with its own numbers and the new invoice gets the next one.
 TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
@@ -402,7 +402,6 @@ TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
         restoreSettings(s, qdxtest::ficheroMemoria());
         s.MMEMNUMERO = 22;
         s.MMEMFECHA = fechaTrabajo();
-        s.MMEMFACPEN = "  2110-03-15  11  12";
         ASSERT_TRUE(saveSettings(s, qdxtest::ficheroMemoria()));
         WorkAreas db;
         abreTablas(db);
@@ -412,6 +411,7 @@ TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
         qdxtest::lineaFactura(r, 1, 2, 0, kHoy, "B", "+-", "5");
         qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "C", "+-", "5");
     }
+    qdxtest::notaNumeracion(21, fechaTrabajo(), {{1, 1, {1, 2}}, {1, 2, {3}}});
     qdxtest::Station otra([](int in, int out) {
         HeadlessFrontend fe;
         Console c(fe);
@@ -443,7 +443,7 @@ TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
     Settings s;
     restoreSettings(s, qdxtest::ficheroMemoria());
     EXPECT_EQ(s.MMEMNUMERO, Num(23));
-    EXPECT_EQ(s.MMEMFACPEN, "");
+    EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
 }
 
 // The settings file cannot be written when the numbers are to be taken:
