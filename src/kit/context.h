@@ -22,6 +22,7 @@
 #include "platform/lectura.h"
 #include "platform/num.h"
 #include "platform/screen.h"
+#include "kit/nota.h"
 #include "kit/settings.h"
 
 namespace qdx {
@@ -140,6 +141,10 @@ struct Qdx {
     // ENTRALIS, ENTRACAR ...), registered by src/registro.h; a name without
     // a routine shows "¡ OPCION NO DISPONIBLE EN ESTA VERSION !" (llama).
     std::map<std::string, std::function<void(Qdx&)>> rutinas;
+    // The resumes of work that recovery notes guard (kit/nota.h), each
+    // registered by the subsystem that owns the work (src/registro.h); the
+    // start runs them in this order before it opens any table.
+    std::vector<Reanuda> reanudaciones;
     // The family prompt: false when it was left with "-"; otherwise the
     // chosen family is current (q.familia) and reserved.
     std::function<bool(Qdx&)> F_RENTA;

@@ -189,6 +189,22 @@ void creaGlobales(Qdx& q) {
 
 }  // namespace
 
+bool reanudaNotas(Qdx& q) {
+    for (const Reanuda& reanuda : q.reanudaciones)
+        for (const Reanudado& r : reanuda(q.rutas)) {
+            switch (r.que) {
+                case Reanudacion::Nada: break;
+                case Reanudacion::Terminada:
+                case Reanudacion::Deshecha:
+                    if (!r.mensaje.empty()) avisoTecla(q, r.mensaje);
+                    break;
+                case Reanudacion::Danada: avisoTecla(q, mensajeNotaDanada(r.nota)); return false;
+                case Reanudacion::SinTerminar: avisoTecla(q, mensajeNotaSinTerminar(r.nota, r.mensaje)); return false;
+            }
+        }
+    return true;
+}
+
 int limpiaTemporales(const DosPaths& paths) {
     int quitados = removeStaleTemps(paths.workDir);
     // The form files' folders, which the tax agency's programs read.
@@ -244,6 +260,14 @@ void arranque(Qdx& q) {
     // of the data files, the delivered screen texts merged into the
     // office's RENTEXTO, and opening of the tables.
     limpiaTemporales(paths);
+    // Work that a note says was cut short is finished or undone by its
+    // owner before any table is opened.  A note that cannot be trusted, or
+    // work that can be neither finished nor undone, ends the run here: no
+    // table is opened on a mix, and the settings file is left as it is.
+    if (!reanudaNotas(q)) {
+        q.guardarMemoria = nullptr;
+        throw FinPrograma{1};
+    }
     const Retomada arrastre = retomaArrastre(paths);
     const std::vector<ImportacionRetomada> importaciones = retomaImportaciones(paths);
     const Actualizacion actualizacion = actualizaFicheros(paths);
