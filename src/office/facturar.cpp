@@ -324,6 +324,20 @@ NumeroAsignado numeraFactura(Qdx& q, int familia, int digito, const Num& pedido,
     return {res.ultimo, res.fecha, true, 1};
 }
 
+NumeroAsignado guardaFacturaNueva(Qdx& q, int familia, int digito, Factura& f) {
+    const Num pedido = f.numero;
+    const Date fecha = f.fecha;
+    f.numero = 0;
+    guardaFactura(q, familia, digito, f);
+    q.db.area(kAreaRenta14).volcado();
+    const NumeroAsignado a = numeraFactura(q, familia, digito, pedido, fecha);
+    if (!a.numero.isZero()) {
+        f.numero = a.numero;
+        f.fecha = a.fecha;
+    }
+    return a;
+}
+
 namespace {
 
 constexpr int kColCampo = 30, kColAviso = 40;

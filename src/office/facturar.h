@@ -86,6 +86,14 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
 // false: the settings or the note could not be written).
 NumeroAsignado numeraFactura(Qdx& q, int familia, int digito, const Num& pedido, const Date& fecha);
 
+// Saves a new invoice of the invoice screen under the number it asks for
+// (f.numero above 0), or the next free one (numeraFactura): saved
+// unnumbered first and forced to disk, then numbered through the note, so
+// that a kill or a power cut leaves it numbered or prepared, never a
+// number given without it.  `f` takes the number and date given; when
+// none could be, it stays saved prepared (number 0).
+NumeroAsignado guardaFacturaNueva(Qdx& q, int familia, int digito, Factura& f);
+
 // FACTURAR (6.2): start number, date, family range, confirmation, then the
 // numbering with its progress on rows 18 and 19.
 void FACTURAR(Qdx& q);

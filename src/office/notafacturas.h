@@ -1,4 +1,5 @@
-// The note of an invoice numbering (FACTURAS.PEN in the working folder):
+// The note of an invoice numbering (FACTURAS.PEN in the working folder, a
+// recovery note of kind NUMERACION, kit/nota.h):
 // which invoice lines a numbering has taken numbers for and not yet
 // written all.  Written whole with a check of its own bytes and forced to
 // disk before the settings take the numbers; removed once every line
@@ -17,8 +18,8 @@
 //   ... number the lines, force RENTA14 ...
 //   nota.quita();
 //
-// While its writer works the note is locked (one byte of it), so that
-// another station finds it EnCurso and leaves it alone.
+// While its writer works the note is locked, so that another station
+// finds it EnCurso and leaves it alone.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/nota.h"
 #include "platform/date.h"
 #include "platform/num.h"
 #include "platform/workarea.h"
@@ -65,13 +67,15 @@ std::string huellaLineaFactura(const WorkArea& r);
 
 // The note's bytes, its check included, and their reading: false when
 // they are not a whole note of this kind (`motivo` says what failed).
+// Shared by the kit's note: numbers, date and invoices in its values, the
+// lines as the records it names.
 std::string codificaPlan(const PlanNumeracion& p);
 bool descodificaPlan(std::string_view bytes, PlanNumeracion& p, std::string& motivo);
 
 enum class EstadoPlan {
     Ausente,  // no note: no numbering pending
     Bien,     // a whole note, its writer gone
-    EnCurso,  // its writer is alive and at work
+    EnCurso,  // its writer is alive and at work (only toma() tells)
     Danado,   // fails its check: never acted on, never removed
     Error,    // it could not be read (errno)
 };
@@ -88,10 +92,7 @@ LecturaPlan leePlan(const std::filesystem::path& carpeta);
 // The note written or taken over by this station, held locked.
 class NotaFacturas {
 public:
-    explicit NotaFacturas(std::filesystem::path carpeta);
-    ~NotaFacturas();  // the lock goes; the note stays as last written
-    NotaFacturas(const NotaFacturas&) = delete;
-    NotaFacturas& operator=(const NotaFacturas&) = delete;
+    explicit NotaFacturas(const std::filesystem::path& carpeta);
 
     // Writes the plan whole in place of the note: beside it, forced,
     // locked, renamed into place, the folder forced.  False on an error:
@@ -106,8 +107,7 @@ public:
     std::filesystem::path ruta() const;
 
 private:
-    std::filesystem::path carpeta_;
-    int fd_ = -1;
+    NotaEnCurso nota_;  // the lock goes with it; the note stays as last written
 };
 
 }  // namespace qdx

@@ -444,25 +444,17 @@ void Preparacion::editorConceptos() {
     atrapa(q_, kTeclasConcepto);
 }
 
-// RENTA14 forced to disk: what the invoice screen saved stays saved after
-// a power cut.
-void fuerzaFacturas(Qdx& q) { q.db.area(kAreaRenta14).volcado(); }
-
 void Preparacion::guarda() {
     limpiaMensaje(q_);
     s_.write(23, 4, "GUARDANDO . . . ");
+    // A new invoice without a line has nothing to carry a number: none is
+    // taken for it.
+    if (MALTA && std::all_of(f_.lineas.begin(), f_.lineas.end(), [](const LineaFactura& l) { return l.vacia(); }))
+        f_.numero = 0;
     if (MALTA && f_.numero > Num(0)) {
-        // The invoice is saved unnumbered first and on disk; then it is
-        // numbered as the automatic numbering does, the number taken under
-        // the settings file's lock (two stations never give the same one)
-        // with a note naming its lines, so that a kill or a power cut
-        // leaves it numbered or prepared, never a number without it.
         const Num pedido = f_.numero;
         const Date fecha = f_.fecha;
-        f_.numero = 0;
-        guardaFactura(q_, familia_, digito_, f_);
-        fuerzaFacturas(q_);
-        const NumeroAsignado a = numeraFactura(q_, familia_, digito_, pedido, fecha);
+        const NumeroAsignado a = guardaFacturaNueva(q_, familia_, digito_, f_);
         if (a.numero.isZero()) {
             avisoTecla(q_, a.escrito ? cp("¡ NUMERO DE FACTURA MAYOR DE 9999: QUEDA SOLO PREPARADA ! Pulse una tecla")
                                      : cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION: QUEDA SOLO PREPARADA ! Pulse una tecla"));
@@ -470,8 +462,6 @@ void Preparacion::guarda() {
             return;
         }
         const bool otro = a.numero != pedido || a.fecha != fecha;
-        f_.numero = a.numero;
-        f_.fecha = a.fecha;
         MNUMEROFAC = std::max(MNUMEROFAC, a.numero);
         MFECHAFAC = std::max(MFECHAFAC, a.fecha);
         // Another station gave that number (or a later date) meanwhile.
@@ -487,7 +477,8 @@ void Preparacion::guarda() {
         }
         MNUMEROFAC = std::max(MNUMEROFAC, f_.numero);
         guardaFactura(q_, familia_, digito_, f_);
-        fuerzaFacturas(q_);
+        // What the screen saved stays saved after a power cut.
+        q_.db.area(kAreaRenta14).volcado();
     }
     q_.db.select(kAreaRenta14);
     limpiaMensaje(q_);

@@ -265,7 +265,7 @@ void arranque(Qdx& q) {
     // work that can be neither finished nor undone, ends the run here: no
     // table is opened on a mix, and the settings file is left as it is.
     if (!reanudaNotas(q)) {
-        q.guardarMemoria = nullptr;
+        q.guardarMemoria = [](Qdx&) { return true; };  // nothing saved
         throw FinPrograma{1};
     }
     const Retomada arrastre = retomaArrastre(paths);
