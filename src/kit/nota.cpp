@@ -9,6 +9,8 @@
 #include <charconv>
 #include <thread>
 
+#include "kit/context.h"
+#include "kit/windows.h"
 #include "platform/cp850.h"
 #include "platform/fileio.h"
 #include "platform/textosistema.h"
@@ -336,6 +338,23 @@ std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view raz
     if (r.size() > cabe) r.resize(cabe);
     while (!r.empty() && r.back() == ' ') r.pop_back();
     return antes + r + despues;
+}
+
+bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
+    for (const Reanudado& r : reanudados) {
+        switch (r.que) {
+            case Reanudacion::Nada: break;
+            case Reanudacion::Terminada:
+            case Reanudacion::Deshecha:
+                if (r.mensaje.empty()) break;
+                avisoTecla(q, r.mensaje);
+                q.con.screen.write(23, 4, "PROCESANDO . . .");
+                break;
+            case Reanudacion::Danada: avisoTecla(q, mensajeNotaDanada(r.nota)); return false;
+            case Reanudacion::SinTerminar: avisoTecla(q, mensajeNotaSinTerminar(r.nota, r.mensaje)); return false;
+        }
+    }
+    return true;
 }
 
 std::string razonError(int err) { return errorSistema(err); }

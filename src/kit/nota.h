@@ -56,6 +56,8 @@
 
 namespace qdx {
 
+struct Qdx;
+
 // A record a note names: its table (a file name of the folder), its
 // number, and what identifies its content (`huella`: the owner's choice,
 // usually huellaRegistro() of its bytes as the note was written).
@@ -179,6 +181,12 @@ using Reanuda = std::function<std::vector<Reanudado>(const DosPaths&)>;
 // that can neither finish nor undo it for `razon` (cut to fit the row).
 std::string mensajeNotaDanada(std::string_view nombre);
 std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon);
+
+// Tells the user what resumes did, each message with its key wait (the
+// message row then shows "PROCESANDO . . ." again).  False at the first
+// damaged note or work neither finished nor undone, told with the texts
+// above: the caller goes no further.
+bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados);
 
 // The reason for an error number, as a note's message gives it.
 std::string razonError(int err);

@@ -16,13 +16,11 @@
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
 #include "kit/areas.h"
-#include "kit/borrado.h"
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
 #include "shell/menus.h"
 #include "kit/settings.h"
-#include "kit/sustitucion.h"
 #include "kit/textos.h"
 #include "shell/title.h"
 #include "kit/windows.h"
@@ -191,17 +189,7 @@ void creaGlobales(Qdx& q) {
 
 bool reanudaNotas(Qdx& q) {
     for (const Reanuda& reanuda : q.reanudaciones)
-        for (const Reanudado& r : reanuda(q.rutas)) {
-            switch (r.que) {
-                case Reanudacion::Nada: break;
-                case Reanudacion::Terminada:
-                case Reanudacion::Deshecha:
-                    if (!r.mensaje.empty()) avisoTecla(q, r.mensaje);
-                    break;
-                case Reanudacion::Danada: avisoTecla(q, mensajeNotaDanada(r.nota)); return false;
-                case Reanudacion::SinTerminar: avisoTecla(q, mensajeNotaSinTerminar(r.nota, r.mensaje)); return false;
-            }
-        }
+        if (!avisaReanudados(q, reanuda(q.rutas))) return false;
     return true;
 }
 
@@ -268,24 +256,11 @@ void arranque(Qdx& q) {
         q.guardarMemoria = [](Qdx&) { return true; };  // nothing saved
         throw FinPrograma{1};
     }
-    const Retomada arrastre = retomaArrastre(paths);
-    const std::vector<ImportacionRetomada> importaciones = retomaImportaciones(paths);
     const Actualizacion actualizacion = actualizaFicheros(paths);
     renuevaTextos(paths);
     abreTablas(q.db);
     if (actualizacion == Actualizacion::CopiasBloqueadas)
         avisoTecla(q, cp("¡ ACTUALIZACION APLAZADA: REVISE LISTA14.DB1 A DB3 ! Pulse una tecla"));
-    // What a kill left half done, finished or undone, is told.
-    if (arrastre == Retomada::Terminada)
-        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
-    if (arrastre == Retomada::Deshecha)
-        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: NADA CAMBIADO ! Pulse una tecla"));
-    for (const ImportacionRetomada& r : importaciones) avisoTecla(q, mensajeImportacionRetomada(r));
-    const BorradoPendiente borrado = terminaBorrado(q.db, paths, true);
-    q.db.select(kAreaLista);
-    if (borrado.terminado)
-        avisoTecla(q, cp("¡ ELIMINACION DE LA FAMILIA ") + std::to_string(borrado.familia) +
-                          cp(" INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
 
     // 7. The run's arrays and scalars.
     creaGlobales(q);

@@ -19,7 +19,7 @@
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/text.h"
-#include "kit/sustitucion.h"
+#include "listings/sustitucion.h"
 #include "platform/headless.h"
 #include "support/ficheros.h"
 #include "support/kill_points.h"
@@ -290,14 +290,15 @@ TEST_F(Arrastre, FallosDejanAmbasTablas) {
                 r.replace({{"RENTANUM", 3}, {"CLAVE", "BA"}});
             }
             r.replace("VALOR1", *Num::parse("123456789012345.00"));
-            mensaje = "¡ NO SE HAN RECUPERADO LAS CABECERAS: NADA CAMBIADO ! Pulse una tecla";
+            // The failure names the file and the reason.
+            mensaje = "¡ RENTA14.NUE: UN VALOR NO CABE: NADA CAMBIADO ! Pulse una tecla";
         } else {
             // A RENTA13 header that declares records the file does not hold.
             std::string datos = cabecera;
             datos[4] = '\x7F';
             datos[5] = '\x7F';
             std::ofstream("RENTA13/RENTA13.DBF", std::ios::binary | std::ios::trunc) << datos;
-            mensaje = "¡ NO SE HAN RECUPERADO LAS CABECERAS: NADA CAMBIADO ! Pulse una tecla";
+            mensaje = "¡ RENTA13.DBF: TABLA DAÑADA: NADA CAMBIADO ! Pulse una tecla";
         }
         corre(std::string("keys <Enter>+\nexpect 23 4 \"") + mensaje + "\"\nkeys x\nexpect-end\n");
         if (otra) {
@@ -355,9 +356,10 @@ TEST_F(Arrastre, MatadoEnCadaEscrituraQuedaEnteroONada) {
     int terminadas = 0, deshechas = 0;
     auto comprueba = [&](long k) {
         SCOPED_TRACE("round " + std::to_string(k));
-        const Retomada r = retomaArrastre(rutas());
-        terminadas += r == Retomada::Terminada;
-        deshechas += r == Retomada::Deshecha;
+        const Reanudacion r = retomaArrastre(rutas()).que;
+        terminadas += r == Reanudacion::Terminada;
+        deshechas += r == Reanudacion::Deshecha;
+        EXPECT_TRUE(r == Reanudacion::Nada || r == Reanudacion::Terminada || r == Reanudacion::Deshecha);
         EXPECT_EQ(restosDeArrastre(), std::vector<std::string>{});
         if (familias() == nuevas) {
             EXPECT_EQ(elementos(), nuevosElementos);
@@ -366,7 +368,7 @@ TEST_F(Arrastre, MatadoEnCadaEscrituraQuedaEnteroONada) {
             EXPECT_EQ(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
             EXPECT_EQ(elementos(), 1);
             EXPECT_EQ(contador(), antes);
-            EXPECT_NE(r, Retomada::Terminada);
+            EXPECT_NE(r, Reanudacion::Terminada);
         }
         // The index files agree with their tables: every family is found.
         WorkAreas db;

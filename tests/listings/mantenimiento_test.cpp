@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "kit/areas.h"
-#include "kit/borrado.h"
+#include "listings/borrado.h"
 #include "kit/context.h"
 #include "kit/correlativo.h"
 #include "kit/familia.h"
 #include "kit/settings.h"
-#include "kit/sustitucion.h"
+#include "listings/sustitucion.h"
 #include "listings/mantenimiento.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
@@ -358,8 +358,9 @@ TEST_F(Mantenimiento, EliminarMatadaEnCadaEscrituraQuedaEnteraONada) {
             WorkAreas db;
             abreTablas(db);
             const BorradoPendiente p = terminaBorrado(db, DosPaths::forWorkDir(fs::current_path()), true);
-            terminadas += p.terminado;
-            EXPECT_EQ(p.familia, p.terminado ? 12 : 0);
+            terminadas += p.que == Reanudacion::Terminada;
+            EXPECT_TRUE(p.que == Reanudacion::Nada || p.que == Reanudacion::Terminada);
+            if (p.que == Reanudacion::Terminada) EXPECT_EQ(p.familia, 12);
         }
         const auto doce = registrosFamilia(12);
         EXPECT_TRUE(doce == std::make_pair(4, 5) || doce == std::make_pair(0, 0)) << doce.first << "," << doce.second;
@@ -467,7 +468,7 @@ TEST_F(Importar, CambioCortadoEnOtroPuestoSeRetomaAntes) {
     escribeTexto("AGREM14.TXT", lineaEnlace(3, "HUERTA") + "\r\n");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        Sustitucion s(fs::current_path(), notaImportacion("EMPDN14"));
+        Sustitucion s(fs::current_path(), notaImportacion("EMPDN14"), kTipoImportacion);
         if (!s.prepara({{"EMPDN14.NUE", "EMPDN14.DBF", "EMPDN14.ANT"}})) ::_exit(1);
         std::error_code ec;
         fs::copy_file("EMPDS14.DBF", "EMPDN14.NUE", ec);
