@@ -203,14 +203,8 @@ NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
 }
 
 std::string mensajeNumeracionPendiente(const NumeracionPendiente& p) {
-    const std::string nota(kNotaFacturas);
-    if (p.danada) return cp("¡ NOTA ") + nota + cp(" DAÑADA: RESTAURE LA COPIA ! Pulse una tecla");
-    if (!p.rechazo.empty()) {
-        // The reason cut to fit the row.
-        const std::string antes = cp("¡ NOTA ") + nota + " SIN TERMINAR: ", despues = " ! Pulse una tecla";
-        const std::size_t cabe = 75 - antes.size() - despues.size();
-        return antes + p.rechazo.substr(0, cabe) + despues;
-    }
+    if (p.danada) return mensajeNotaDanada(kNotaFacturas);
+    if (!p.rechazo.empty()) return mensajeNotaSinTerminar(kNotaFacturas, p.rechazo);
     if (p.error) return cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla");
     if (!p.habia) return {};
     if (p.pendiente) return cp("¡ NUMERACION INTERRUMPIDA: FAMILIA EN USO EN OTRO PUESTO ! Pulse una tecla");

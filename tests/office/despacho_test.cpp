@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "office/guardadas.h"
 #include "office/registro.h"
 #include "platform/cp850.h"
+#include "platform/fileio.h"
 #include "platform/headless.h"
 #include "registros/renta14.h"
 #include "support/scenario.h"
@@ -444,6 +446,75 @@ TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
     restoreSettings(s, qdxtest::ficheroMemoria());
     EXPECT_EQ(s.MMEMNUMERO, Num(23));
     EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
+}
+
+// A note left by a numbering cut short that does not fit the office as it
+// is now, or fails its check, is not carried out: nothing is numbered, no
+// number is taken, the note stays as it is, and the user is told why.
+TEST(NumeracionNota, NotaQueNoEncajaSeRechazaConSuMotivo) {
+    struct Caso {
+        const char* que;
+        int primero;
+        std::function<void()> estropea;  // after the note is written
+        const char* mensaje;
+        int siguiente;  // the number the invoice screen gets meanwhile (0 none)
+    };
+    const std::vector<Caso> casos = {
+        {"its numbers below the last, given already", 5, [] {},
+         "¡ NOTA FACTURAS.PEN SIN TERMINAR: FACTURA 6 YA EXISTE ! Pulse una tecla", 21},
+        {"too wide for the field", 9999, [] {},
+         "¡ NOTA FACTURAS.PEN SIN TERMINAR: NUMEROS FUERA DE 1-9999 ! Pulse una tecla", 0},
+        {"a line no longer the record it names", 21,
+         [] {
+             WorkAreas db;
+             abreTablas(db);
+             WorkArea& r = db.area(kAreaRenta14);
+             r.go(2);
+             ASSERT_TRUE(r.bloqueoRegistro());
+             r.replace("VALOR", Num(99));
+             r.unlock();
+         },
+         "¡ NOTA FACTURAS.PEN SIN TERMINAR: REGISTRO 2 CAMBIADO ! Pulse una tecla", 23},
+        {"cut short", 21, [] { std::filesystem::resize_file(kNotaFacturas, std::filesystem::file_size(kNotaFacturas) - 3); },
+         "¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla", 0},
+        {"empty", 21, [] { std::filesystem::resize_file(kNotaFacturas, 0); },
+         "¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        CarpetaOficina carpeta("nota_rechazada");
+        qdxtest::memoria(20, Date::fromYmd(2015, 3, 1));
+        {
+            WorkAreas db;
+            abreTablas(db);
+            WorkArea& r = db.area(kAreaRenta14);
+            qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "A", "+-", "5");
+            qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "B", "+-", "5");
+            qdxtest::lineaFactura(r, 3, 1, 6, "01-02-15", "ANTIGUA", "+-", "5");
+        }
+        qdxtest::notaNumeracion(c.primero, fechaTrabajo(), {{1, 1, {1}}, {2, 1, {2}}});
+        c.estropea();
+        std::string antes;
+        ASSERT_TRUE(readWholeFile(kNotaFacturas, antes));
+        HeadlessFrontend fe;
+        Console con(fe);
+        Oficina o(con);
+        const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 21, fechaTrabajo());
+        EXPECT_EQ(res.fin, FinNumeracion::Pendiente);
+        EXPECT_EQ(res.numeradas, 0);
+        EXPECT_EQ(mensajeNumeracionPendiente(res.anterior), cp(c.mensaje));
+        EXPECT_EQ(Numeracion::lineas(o.q, 1, 1), std::vector<std::string>{"   010-03-15"});
+        EXPECT_EQ(Numeracion::lineas(o.q, 2, 1), std::vector<std::string>{"   010-03-15"});
+        std::string despues;
+        ASSERT_TRUE(readWholeFile(kNotaFacturas, despues));
+        EXPECT_EQ(despues, antes);
+        Settings s;
+        restoreSettings(s, qdxtest::ficheroMemoria());
+        EXPECT_EQ(s.MMEMNUMERO, Num(20));
+        // Nor does the invoice screen give a number while the note cannot
+        // be read; while it can, its numbers count as given.
+        EXPECT_EQ(asignaNumeroFactura(o.q, 21, fechaTrabajo()).numero, Num(c.siguiente));
+    }
 }
 
 // The settings file cannot be written when the numbers are to be taken:
