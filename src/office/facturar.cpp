@@ -68,6 +68,21 @@ private:
     bool tomadas_ = false;
 };
 
+// RENTA14 selected while the object lives; the area selected before it
+// is selected again however the work ends.
+class EnRenta14 {
+public:
+    explicit EnRenta14(Qdx& q) : q_(q), anterior_(q.db.current) {}
+    ~EnRenta14() { q_.db.select(anterior_); }
+    EnRenta14(const EnRenta14&) = delete;
+    EnRenta14& operator=(const EnRenta14&) = delete;
+    WorkArea& area() { return q_.db.select(kAreaRenta14); }
+
+private:
+    Qdx& q_;
+    int anterior_;
+};
+
 // A prepared invoice: its family and digit, and its lines still at
 // number 0 (record and identity).
 struct Preparada {
@@ -164,13 +179,8 @@ NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
     res.habia = true;
     res.desde = plan.primero;
     res.hasta = plan.ultimo();
-    const int anterior = q.db.current;
-    WorkArea& r = q.db.select(kAreaRenta14);
-    struct Vuelta {
-        Qdx& q;
-        int area;
-        ~Vuelta() { q.db.select(area); }
-    } vuelta{q, anterior};
+    EnRenta14 enRenta14(q);
+    WorkArea& r = enRenta14.area();
     res.rechazo = planNoEncaja(r, plan);
     if (!res.rechazo.empty()) {
         res.pendiente = true;
@@ -270,14 +280,9 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
         res.fin = FinNumeracion::Pendiente;
         return res;
     }
-    const int anterior = q.db.current;
-    WorkArea& r = q.db.select(kAreaRenta14);
+    EnRenta14 enRenta14(q);
+    WorkArea& r = enRenta14.area();
     OrdenRenta14 orden(r, kOrdenPatrimonio);
-    struct Vuelta {
-        Qdx& q;
-        int area;
-        ~Vuelta() { q.db.select(area); }
-    } vuelta{q, anterior};
 
     // The prepared invoices of the range, in order of family and digit.
     std::vector<Preparada> preparadas;
@@ -299,13 +304,8 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
 }
 
 NumeroAsignado numeraFactura(Qdx& q, int familia, int digito, const Num& pedido, const Date& fecha) {
-    const int anterior = q.db.current;
-    WorkArea& r = q.db.select(kAreaRenta14);
-    struct Vuelta {
-        Qdx& q;
-        int area;
-        ~Vuelta() { q.db.select(area); }
-    } vuelta{q, anterior};
+    EnRenta14 enRenta14(q);
+    WorkArea& r = enRenta14.area();
     Preparada p{familia, digito, {}};
     recorreClave(r, kOrdenPatrimonio, claveDeclaranteClase(familia, digito, kClaveLineaFactura), [&](WorkArea& e) {
         if (numeroLineaFactura(e).isZero()) p.lineas.push_back({e.numeroRegistro(), huellaLineaFactura(e)});
