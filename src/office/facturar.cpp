@@ -15,6 +15,7 @@
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
+#include "kit/nota.h"
 #include "kit/settings.h"
 #include "kit/windows.h"
 #include "office/factura.h"
@@ -210,6 +211,30 @@ NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
     }
     res.pendiente = res.enUso > 0 || res.error;
     return res;
+}
+
+std::vector<Reanudado> retomaNumeracion(Qdx& q) {
+    const std::string nombre(kNotaFacturas);
+    const LecturaPlan leida = leePlan(q.rutas.workDir);
+    // A damaged note is told before any table is opened.
+    if (leida.estado == EstadoPlan::Danado) return {{Reanudacion::Danada, nombre, {}}};
+    if (leida.estado != EstadoPlan::Bien) return {};
+    NumeracionPendiente p;
+    try {
+        abreTablas(q.db);
+        p = terminaNumeracionPendiente(q);
+        q.db.closeAll();
+    } catch (const std::exception& e) {
+        q.db.closeAll();
+        return {{Reanudacion::SinTerminar, nombre, e.what()}};
+    }
+    if (p.danada) return {{Reanudacion::Danada, nombre, {}}};
+    if (!p.rechazo.empty()) return {{Reanudacion::SinTerminar, nombre, p.rechazo}};
+    if (p.error) return {{Reanudacion::SinTerminar, nombre, "CONFIGURACION NO GRABADA"}};
+    // Its families chosen at stations still working: the numbering or the
+    // invoice preparation finishes it later, and tells.
+    if (!p.habia || p.pendiente) return {};
+    return {{Reanudacion::Terminada, nombre, mensajeNumeracionPendiente(p)}};
 }
 
 std::string mensajeNumeracionPendiente(const NumeracionPendiente& p) {

@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kit/context.h"
+#include "kit/nota.h"
 #include "office/factura.h"
 #include "platform/date.h"
 #include "platform/num.h"
@@ -33,6 +35,13 @@ struct NumeracionPendiente {
     std::string rechazo;     // why it does not fit the office now: left as it is
     bool error = false;      // a file could not be written or read
 };
+
+// The start's resume of a numbering cut short, before the start opens its
+// tables: a damaged note is told as such; a sound one is finished with the
+// run's tables opened for it and closed again (Terminada), refused when it
+// does not fit (SinTerminar, with the reason), or left to the numbering
+// and the invoice preparation while a family of it is chosen elsewhere.
+std::vector<Reanudado> retomaNumeracion(Qdx& q);
 
 // What the user is told of it on row 23 (CP850, "... ! Pulse una tecla");
 // empty when there is nothing to tell.

@@ -15,6 +15,7 @@
 
 #include "office/facturar.h"
 #include "office/notafacturas.h"
+#include "platform/cp850.h"
 #include "platform/headless.h"
 #include "registros/renta14.h"
 #include "support/kill_points.h"
@@ -37,6 +38,15 @@ std::map<std::pair<int, int>, std::set<std::string>> numerosPorFactura() {
             out[{int(r.getN("RENTANUM").toLong()), int(r.getN("DECLANUM").toLong())}].insert(
                 left(r.getC("TEXTO"), 12));
     return out;
+}
+
+// The next start's resume of a numbering cut short, with no table open.
+std::vector<Reanudado> arranca() {
+    HeadlessFrontend fe;
+    Console con(fe);
+    qdxtest::Oficina o(con);
+    o.q.db.closeAll();
+    return retomaNumeracion(o.q);
 }
 
 // The next run of the numbering, over every family.
@@ -70,13 +80,24 @@ protected:
             qdxtest::lineaFactura(r, 3, 1, 0, "10-03-15", c, "+-", "10");
     }
 
-    // After a kill or a cut: the next run leaves them numbered 21 to 24
-    // in order, each whole, the settings on 24 and no note; it says it
-    // finished a run cut short exactly when a note was left.
+    // After a kill or a cut, the next start (odd rounds) or the next
+    // numbering (even rounds) finishes what a note was left for, and says
+    // so exactly then; then a numbering leaves them numbered 21 to 24 in
+    // order, each whole, the settings on 24 and no note.
     void siguienteCorrida(const std::string& como, long k) {
         const bool nota = std::filesystem::exists(kNotaFacturas);
+        if (k % 2 == 1) {
+            const std::vector<Reanudado> r = arranca();
+            ASSERT_EQ(r.size(), nota ? 1u : 0u) << como << " " << k;
+            if (nota) {
+                EXPECT_EQ(r[0].que, Reanudacion::Terminada) << como << " " << k;
+                const std::string dicho = cp("¡ NUMERACION INTERRUMPIDA TERMINADA: FACTURAS 21 A 2");
+                EXPECT_EQ(r[0].mensaje.substr(0, dicho.size()), dicho) << como << " " << k;
+                ++terminadas;
+            }
+        }
         const ResultadoNumeracion res = numeraTodo();
-        EXPECT_EQ(res.anterior.habia, nota) << como << " " << k;
+        EXPECT_EQ(res.anterior.habia, nota && k % 2 == 0) << como << " " << k;
         terminadas += res.anterior.habia;
         const auto hay = numerosPorFactura();
         ASSERT_EQ(hay.size(), esperado.size()) << como << " " << k;
@@ -167,7 +188,9 @@ protected:
             abreTablas(db);
             const Factura f = leeFactura(db.area(kAreaRenta14), 2, 1);
             EXPECT_EQ(trimRight(f.lineas[0].concepto), "HONORARIOS") << como << " " << k;
-            if (como != "kill") EXPECT_EQ(trimRight(f.lineas[1].concepto), "GASTOS") << como << " " << k;
+            if (como != "kill") {
+                EXPECT_EQ(trimRight(f.lineas[1].concepto), "GASTOS") << como << " " << k;
+            }
         }
         EXPECT_FALSE(std::filesystem::exists(kNotaFacturas)) << como << " " << k;
     }
