@@ -125,12 +125,9 @@ struct NotasDelArranque : ::testing::Test {
         GrupoRegistros g;
         return n + int(db.area(kAreaRenta14).grupoClave("  2", g));
     }
-    // Runs the start and expects `texto` on row 23 with no table open, exit
-    // status 1, and the note, the tables and the settings as they were.
-    void seNiegaCon(const std::string& nota, const std::string& texto) {
-        const std::string bytes = qdxtest::leeFichero(nota);
-        std::map<std::string, std::string> antes;
-        for (const auto& e : fs::directory_iterator(".")) antes[e.path().filename()] = qdxtest::leeFichero(e.path());
+    // Runs the start and expects `texto` on row 23 with no table open, and
+    // exit status 1.
+    void terminaCon(const std::string& texto) {
         bool visto = false;
         EXPECT_EQ(programa([&](const std::string& fila, bool abiertas) {
                       if (fila.find(texto) == std::string::npos) return;
@@ -139,6 +136,13 @@ struct NotasDelArranque : ::testing::Test {
                   }),
                   1);
         EXPECT_TRUE(visto) << texto;
+    }
+    // The same, and the note, the tables and the settings as they were.
+    void seNiegaCon(const std::string& nota, const std::string& texto) {
+        const std::string bytes = qdxtest::leeFichero(nota);
+        std::map<std::string, std::string> antes;
+        for (const auto& e : fs::directory_iterator(".")) antes[e.path().filename()] = qdxtest::leeFichero(e.path());
+        terminaCon(texto);
         std::map<std::string, std::string> despues;
         for (const auto& e : fs::directory_iterator(".")) despues[e.path().filename()] = qdxtest::leeFichero(e.path());
         EXPECT_EQ(despues, antes);
@@ -192,15 +196,7 @@ TEST_F(NotasDelArranque, NotaQueNoSePuedeTerminarNiDeshacer) {
     fs::copy_file("LISTA14.DBF", "LISTA14.NUE");
     fs::rename("LISTA14.DBF", "LISTA14.ANT");
     fs::create_directories("LISTA14.DBF/dentro");
-    const std::string texto = mensajeNotaSinTerminar("ARRASTRE.PEN", razonError(EISDIR));
-    bool visto = false;
-    EXPECT_EQ(programa([&](const std::string& fila, bool abiertas) {
-                  if (fila.find(texto) == std::string::npos) return;
-                  visto = true;
-                  EXPECT_FALSE(abiertas);
-              }),
-              1);
-    EXPECT_TRUE(visto) << texto;
+    terminaCon(mensajeNotaSinTerminar("ARRASTRE.PEN", razonError(EISDIR)));
     // Kept, now saying that the change is being undone.
     EXPECT_EQ(leeNota(dir.dir(), "ARRASTRE.PEN", "ARRASTRE").estado, EstadoNota::Bien);
     EXPECT_TRUE(fs::exists("LISTA14.ANT"));
