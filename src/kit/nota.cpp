@@ -300,9 +300,11 @@ Toma NotaEnCurso::toma(std::string_view tipo, Nota& n, std::string& motivo, std:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
-        // Its writer wrote it again or removed it meanwhile: look again.
+        // Its writer wrote it again or removed it meanwhile: look again,
+        // within the same wait.
         if (!mismoFichero(fd, destino)) {
             ::close(fd);
+            if (std::chrono::steady_clock::now() >= limite) return Toma::Ocupada;
             continue;
         }
         std::string bytes;

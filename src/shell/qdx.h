@@ -38,6 +38,12 @@ int limpiaTemporales(const DosPaths& paths);
 // start then ends (exit status 1) without opening any table.
 bool reanudaNotas(Qdx& q);
 
+// An upgrade step of the family tables that a kill or a power cut cut
+// short (its note ACTUALIZ.PEN): every file put back when its renames had
+// not all been made, else what the step erases erased.  Run by
+// reanudaNotas before any other resume.
+Reanudado retomaActualizacion(const DosPaths& paths);
+
 // The data-file upgrade in the working directory.  Reports nothing on the
 // screen; files that are not there are skipped.
 Actualizacion actualizaFicheros(const DosPaths& paths);
