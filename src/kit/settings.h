@@ -33,10 +33,11 @@ inline constexpr std::string_view kSettingsFileName = "RENMEMOR.MEM";
 std::filesystem::path settingsPath(const std::filesystem::path& workDir);
 
 struct Qdx;
-// The run's settings saved at a save point: through the run's own saver
-// when it has one (Qdx::guardarMemoria), else into the settings file of its
-// working folder (saveSettings).  False when they could not be written;
-// every caller tells the user.
+// The one save of the run's settings, for every save point (the options,
+// the title's free line, the start and the exit): into the settings file
+// of its working folder (saveSettings), or through Qdx::guardarMemoria
+// when a test or the start has put a stand-in there.  False when they
+// could not be written; every caller looks at it and tells the user.
 bool guardaAjustes(Qdx& q);
 
 // The settings; texts are CP850 bytes.
