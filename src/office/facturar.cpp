@@ -159,10 +159,58 @@ std::string planNoEncaja(WorkArea& r, const PlanNumeracion& plan) {
     return {};
 }
 
+// The plan an earlier version of the program kept in the settings
+// (MMEMFACPEN: the first number in 4, the date "dd-mm-yy", then family (3)
+// and digit (1) of each invoice), as it stands in the file; "" for none.
+constexpr std::string_view kPlanEnAjustes = "MMEMFACPEN";
+
+std::string planEnAjustes(const Qdx& q) {
+    Settings f;
+    restoreSettings(f, settingsPath(q.rutas.workDir));
+    const std::optional<MemVar> v = f.get(kPlanEnAjustes);
+    return v && v->type == MemVar::Type::Text ? trimRight(v->text) : std::string();
+}
+
+// Such a plan becomes the note, naming each invoice's lines as the table
+// holds them now (still at 0, or at the number the plan gave them), and
+// then leaves the settings.  Nothing changes when a note is there already,
+// or when the plan cannot be read or names an invoice that has no line.
+void migraPlanEnAjustes(Qdx& q, WorkArea& r) {
+    const std::string texto = planEnAjustes(q);
+    if (texto.empty() || leePlan(q.rutas.workDir).estado != EstadoPlan::Ausente) return;
+    constexpr std::size_t kCabeza = 12, kFactura = 4;
+    if (texto.size() <= kCabeza || (texto.size() - kCabeza) % kFactura != 0) return;
+    const Num primero = Num::val(trim(texto.substr(0, 4)));
+    const std::optional<Date> fecha = Date::parse(texto.substr(4, 8));
+    if (primero < Num(1) || !fecha) return;
+    PlanNumeracion plan{primero, *fecha, {}};
+    for (std::size_t i = kCabeza; i < texto.size(); i += kFactura) {
+        const Num numero = primero + Num(int(plan.facturas.size()));
+        FacturaPlan f{int(Num::val(trim(texto.substr(i, 3))).toLong()), int(Num::val(texto.substr(i + 3, 1)).toLong()),
+                      {}};
+        recorreClave(r, kOrdenPatrimonio, claveDeclaranteClase(f.familia, f.digito, kClaveLineaFactura),
+                     [&](WorkArea& e) {
+                         const Num n = numeroLineaFactura(e);
+                         if (n.isZero() || n == numero) f.lineas.push_back({e.numeroRegistro(), huellaLineaFactura(e)});
+                         return true;
+                     });
+        if (f.lineas.empty()) return;
+        plan.facturas.push_back(std::move(f));
+    }
+    NotaFacturas nota(q.rutas.workDir);
+    if (!nota.escribe(plan)) return;
+    actualizaSettings(q.mem, settingsPath(q.rutas.workDir),
+                      [](Settings& f) { f.set(kPlanEnAjustes, std::string()); });
+}
+
 }  // namespace
 
 NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
     NumeracionPendiente res;
+    {
+        EnRenta14 enRenta14(q);
+        migraPlanEnAjustes(q, enRenta14.area());
+    }
     NotaFacturas nota(q.rutas.workDir);
     const LecturaPlan leida = nota.toma();
     switch (leida.estado) {
@@ -218,7 +266,8 @@ std::vector<Reanudado> retomaNumeracion(Qdx& q) {
     const LecturaPlan leida = leePlan(q.rutas.workDir);
     // A damaged note is told before any table is opened.
     if (leida.estado == EstadoPlan::Danado) return {{Reanudacion::Danada, nombre, {}}};
-    if (leida.estado != EstadoPlan::Bien) return {};
+    if (leida.estado != EstadoPlan::Bien && (leida.estado != EstadoPlan::Ausente || planEnAjustes(q).empty()))
+        return {};
     NumeracionPendiente p;
     try {
         abreTablas(q.db);

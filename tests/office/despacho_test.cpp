@@ -448,6 +448,42 @@ TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
     EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
 }
 
+// A plan that an earlier version left in the settings (MMEMFACPEN, numbers
+// 21 and 22 for family 1's declarants, cut after the first line) is
+// finished as its note would be, and leaves the settings.
+TEST_F(Numeracion, PlanDeUnaVersionAnteriorEnLosAjustesSeTermina) {
+    {
+        Settings s;
+        restoreSettings(s, qdxtest::ficheroMemoria());
+        s.MMEMNUMERO = 22;
+        s.MMEMFECHA = fechaTrabajo();
+        ASSERT_TRUE(s.set("MMEMFACPEN", std::string("  2110-03-15  11  12")));
+        ASSERT_TRUE(saveSettings(s, qdxtest::ficheroMemoria()));
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& r = db.area(kAreaRenta14);
+        qdxtest::lineaFactura(r, 1, 1, 21, kHoy, "A1", "+-", "5");
+        qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "A2", "+-", "5");
+        qdxtest::lineaFactura(r, 1, 2, 0, kHoy, "B", "+-", "5");
+        qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "C", "+-", "5");
+    }
+    Oficina o(con);
+    const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 23, fechaTrabajo());
+    EXPECT_TRUE(res.anterior.habia);
+    EXPECT_FALSE(res.anterior.pendiente);
+    EXPECT_EQ(res.anterior.desde, Num(21));
+    EXPECT_EQ(res.anterior.hasta, Num(22));
+    EXPECT_EQ(lineas(o.q, 1, 1), (std::vector<std::string>(2, "  2110-03-15")));
+    EXPECT_EQ(lineas(o.q, 1, 2), (std::vector<std::string>{"  2210-03-15"}));
+    EXPECT_EQ(lineas(o.q, 2, 1), (std::vector<std::string>{"  2310-03-15"}));
+    Settings s;
+    restoreSettings(s, qdxtest::ficheroMemoria());
+    EXPECT_EQ(s.MMEMNUMERO, Num(23));
+    ASSERT_TRUE(s.get("MMEMFACPEN"));
+    EXPECT_EQ(s.get("MMEMFACPEN")->text, "");
+    EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
+}
+
 // A note left by a numbering cut short that does not fit the office as it
 // is now, or fails its check, is not carried out: nothing is numbered, no
 // number is taken, the note stays as it is, and the user is told why.
