@@ -326,6 +326,20 @@ Toma NotaEnCurso::toma(std::string_view tipo, Nota& n, std::string& motivo, std:
     }
 }
 
+std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view tipo, Nota& n,
+                                          std::chrono::milliseconds espera) {
+    std::string motivo;
+    switch (nota.toma(tipo, n, motivo, espera)) {
+        case Toma::Ausente: return Reanudado{Reanudacion::Nada, nota.nombre(), {}};
+        case Toma::Danada: return Reanudado{Reanudacion::Danada, nota.nombre(), {}};
+        case Toma::Ocupada:
+            return Reanudado{Reanudacion::SinTerminar, nota.nombre(), cp("otra estación la está haciendo")};
+        case Toma::Error: return Reanudado{Reanudacion::SinTerminar, nota.nombre(), razonError(errno)};
+        case Toma::Tomada: break;
+    }
+    return std::nullopt;
+}
+
 std::string mensajeNotaDanada(std::string_view nombre) {
     return cp("¡ NOTA ") + std::string(nombre) + cp(" DAÑADA: RESTAURE LA COPIA ! Pulse una tecla");
 }

@@ -177,6 +177,13 @@ struct Reanudado {
 // note found (none when there was none).
 using Reanuda = std::function<std::vector<Reanudado>(const DosPaths&)>;
 
+// Takes the note of `nota` over for a resume: nullopt when it is taken
+// (`n` holds it, `nota` its lock); else the resume's answer: Nada when
+// there is none, Danada, or SinTerminar with the reason when its writer is
+// still at it after `espera` or it cannot be read.
+std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view tipo, Nota& n,
+                                          std::chrono::milliseconds espera = std::chrono::minutes(2));
+
 // The text of a start that finds the note `nombre` damaged, and of one
 // that can neither finish nor undo it for `razon` (cut to fit the row).
 std::string mensajeNotaDanada(std::string_view nombre);

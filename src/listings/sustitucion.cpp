@@ -255,14 +255,7 @@ Reanudado retomaSustitucion(const fs::path& carpeta, const std::string& nombre, 
                             const std::function<bool(const std::string&)>& propio, const PonCorrelativo& pon) {
     NotaEnCurso nota(carpeta, nombre);
     Nota n;
-    std::string motivo;
-    switch (nota.toma(tipo, n, motivo)) {
-        case Toma::Ausente: return {Reanudacion::Nada, nombre, {}};
-        case Toma::Danada: return {Reanudacion::Danada, nombre, {}};
-        case Toma::Ocupada: return {Reanudacion::SinTerminar, nombre, cp("otra estación la está haciendo")};
-        case Toma::Error: return sinTerminar(nombre, errno);
-        case Toma::Tomada: break;
-    }
+    if (std::optional<Reanudado> r = tomaParaReanudar(nota, tipo, n)) return *r;
     Cambio c{carpeta, {}, {}, {}};
     if (!c.lee(n)) return {Reanudacion::Danada, nombre, {}};
     // A note naming files that are not its work's is not acted on.

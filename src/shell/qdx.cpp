@@ -218,14 +218,7 @@ Reanudado retomaActualizacion(const DosPaths& paths) {
     const std::string nombre(kNotaActualizacion);
     NotaEnCurso nota(paths.workDir, nombre);
     Nota n;
-    std::string motivo;
-    switch (nota.toma(kTipoActualizacion, n, motivo)) {
-        case Toma::Ausente: return {Reanudacion::Nada, nombre, {}};
-        case Toma::Danada: return {Reanudacion::Danada, nombre, {}};
-        case Toma::Ocupada: return {Reanudacion::SinTerminar, nombre, cp("otra estación la está haciendo")};
-        case Toma::Error: return {Reanudacion::SinTerminar, nombre, razonError(errno)};
-        case Toma::Tomada: break;
-    }
+    if (std::optional<Reanudado> r = tomaParaReanudar(nota, kTipoActualizacion, n)) return *r;
     // Only the family tables' own files, named as the upgrade names them.
     auto propio = [](const std::string& f) {
         return f.size() == 11 && (f.starts_with("LISTA14.") || f.starts_with("RENTA14.") ||
