@@ -248,6 +248,31 @@ struct Numeracion : ::testing::Test {
     HeadlessFrontend fe;
     Console con{fe};
 
+    // A run cut short after it took numbers 21 and 22 for family 1's
+    // declarants and numbered the first line: the settings on 22, the
+    // lines, and the plan in its note (or, as an earlier version kept it,
+    // in the settings).  Family 2's invoice is prepared after it.
+    static void planCortado(bool enAjustes) {
+        Settings s;
+        restoreSettings(s, qdxtest::ficheroMemoria());
+        s.MMEMNUMERO = 22;
+        s.MMEMFECHA = fechaTrabajo();
+        if (enAjustes) {
+            ASSERT_TRUE(s.set("MMEMFACPEN", std::string("  2110-03-15  11  12")));
+        }
+        ASSERT_TRUE(saveSettings(s, qdxtest::ficheroMemoria()));
+        {
+            WorkAreas db;
+            abreTablas(db);
+            WorkArea& r = db.area(kAreaRenta14);
+            qdxtest::lineaFactura(r, 1, 1, 21, kHoy, "A1", "+-", "5");
+            qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "A2", "+-", "5");
+            qdxtest::lineaFactura(r, 1, 2, 0, kHoy, "B", "+-", "5");
+            qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "C", "+-", "5");
+        }
+        if (!enAjustes) qdxtest::notaNumeracion(21, fechaTrabajo(), {{1, 1, {1, 2}}, {1, 2, {3}}});
+    }
+
     // The number and date of every "FA" line of a declarant.
     static std::vector<std::string> lineas(Qdx& q, int familia, int digito) {
         std::vector<std::string> out;
@@ -399,21 +424,7 @@ TEST_F(Numeracion, TwoStationsNeverGiveANumberTwice) {
 // next run writes nothing and takes no number; once it is free, the plan
 // is finished with its own numbers and the new invoice gets the next one.
 TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
-    {
-        Settings s;
-        restoreSettings(s, qdxtest::ficheroMemoria());
-        s.MMEMNUMERO = 22;
-        s.MMEMFECHA = fechaTrabajo();
-        ASSERT_TRUE(saveSettings(s, qdxtest::ficheroMemoria()));
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& r = db.area(kAreaRenta14);
-        qdxtest::lineaFactura(r, 1, 1, 21, kHoy, "A1", "+-", "5");
-        qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "A2", "+-", "5");
-        qdxtest::lineaFactura(r, 1, 2, 0, kHoy, "B", "+-", "5");
-        qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "C", "+-", "5");
-    }
-    qdxtest::notaNumeracion(21, fechaTrabajo(), {{1, 1, {1, 2}}, {1, 2, {3}}});
+    planCortado(false);
     qdxtest::Station otra([](int in, int out) {
         HeadlessFrontend fe;
         Console c(fe);
@@ -452,21 +463,7 @@ TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
 // 21 and 22 for family 1's declarants, cut after the first line) is
 // finished as its note would be, and leaves the settings.
 TEST_F(Numeracion, PlanDeUnaVersionAnteriorEnLosAjustesSeTermina) {
-    {
-        Settings s;
-        restoreSettings(s, qdxtest::ficheroMemoria());
-        s.MMEMNUMERO = 22;
-        s.MMEMFECHA = fechaTrabajo();
-        ASSERT_TRUE(s.set("MMEMFACPEN", std::string("  2110-03-15  11  12")));
-        ASSERT_TRUE(saveSettings(s, qdxtest::ficheroMemoria()));
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& r = db.area(kAreaRenta14);
-        qdxtest::lineaFactura(r, 1, 1, 21, kHoy, "A1", "+-", "5");
-        qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "A2", "+-", "5");
-        qdxtest::lineaFactura(r, 1, 2, 0, kHoy, "B", "+-", "5");
-        qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "C", "+-", "5");
-    }
+    planCortado(true);
     Oficina o(con);
     const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 23, fechaTrabajo());
     EXPECT_TRUE(res.anterior.habia);
