@@ -116,7 +116,16 @@ ListaFicheros::ListaFicheros(WorkAreas& db, const std::string& tabla, int area) 
     db_.use(area_, tabla, tabla, OpenMode::Exclusive);
 }
 
-ListaFicheros::~ListaFicheros() { cierra(); }
+ListaFicheros::~ListaFicheros() {
+    // A destructor must not throw (it may run while an error unwinds):
+    // should the forcing fail here, the list is closed all the same, its
+    // indexes keep this station's update mark, as a station that died
+    // would leave them, and the next open rebuilds them.
+    try {
+        cierra();
+    } catch (const std::exception&) {
+    }
+}
 
 bool ListaFicheros::abierta() const { return db_.area(area_).used(); }
 
@@ -147,7 +156,12 @@ void ListaFicheros::exporta(const std::string& fichero) { area().exportSdf(fiche
 void ListaFicheros::cierra() {
     WorkArea& a = db_.area(area_);
     if (!a.used()) return;
-    a.volcado();
+    try {
+        a.volcado();
+    } catch (...) {
+        a.close();
+        throw;
+    }
     a.close();
 }
 

@@ -27,6 +27,7 @@
 #include "support/workdir.h"
 #include "kit/areas.h"
 #include "kit/familia.h"
+#include "office/registro.h"
 
 namespace {
 
@@ -423,6 +424,36 @@ TEST_F(QdxTest, InsAtTheKeyWaitEditsTheTitleLineAndSavesIt) {
     EXPECT_EQ(savedAtMenu.substr(0, 12), "DESPACHO SOL");
     EXPECT_EQ(mem_.MMEMDISTRI.substr(0, 12), "DESPACHO SOL");
     EXPECT_NE(row(3).find(" MENU DE QUOLIDAX-14 "), std::string::npos) << row(3);
+}
+
+// The free line edited at the start's key wait cannot be saved (a folder
+// holds the settings lock's place): the user is told, and the run goes on
+// to the main menu.
+TEST_F(QdxTest, TitleLineThatCannotBeSavedAtTheStartIsTold) {
+    fs::create_directory(dir_ / "RENMEMOR.LCK");
+    std::string dicho;
+    bool menu = false;
+    auto mira = [&](HeadlessFrontend& fe) {
+        if (fe.lineUtf8(23).find("NO SE PUEDE GRABAR LA CONFIGURACION") != std::string::npos) dicho = fe.lineUtf8(23);
+        menu = menu || fe.lineUtf8(3).find(" MENU DE QUOLIDAX-14 ") != std::string::npos;
+    };
+    // The run's own leaving cannot save them either: it ends as an error.
+    EXPECT_THROW(run("\x16" "DESPACHO SOL\r ", {}, mira), std::runtime_error);
+    EXPECT_NE(dicho.find("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"), std::string::npos) << dicho;
+    EXPECT_TRUE(menu);
+}
+
+// A numbering note that fails its check stops the start before any table
+// is opened, naming it; the note is left as it is.
+TEST_F(QdxTest, DamagedNumberingNoteStopsTheStart) {
+    std::ofstream(dir_ / "FACTURAS.PEN") << "QDX NOTA";
+    EXPECT_EQ(run(" ", [](Qdx& q) { registraDespacho(q); }), 1);
+    EXPECT_NE(row(23).find("¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla"), std::string::npos)
+        << row(23);
+    std::ifstream in(dir_ / "FACTURAS.PEN");
+    std::string linea;
+    std::getline(in, linea);
+    EXPECT_EQ(linea, "QDX NOTA");
 }
 
 TEST_F(QdxTest, ImportFlagOfTheFileGivesWayToTheDirectory) {
