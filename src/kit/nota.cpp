@@ -373,6 +373,6 @@ bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
     return true;
 }
 
-std::string razonError(int err) { return errorSistema(err); }
+std::string razonError(int err) { return systemError(err); }
 
 }  // namespace qdx

@@ -302,7 +302,7 @@ std::string razonTabla(const DbfError& e) {
         case DbfErrc::Changed: return cp("tabla dañada");
         case DbfErrc::BadValue: return cp("un valor no cabe");
         case DbfErrc::ReadOnly: return cp("disco de sólo lectura");
-        default: return textoSistema(e.what());
+        default: return systemText(e.what());
     }
 }
 
@@ -417,7 +417,7 @@ ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta, FalloArrastre* fall
         f = {baseName(e.file()), razonTabla(e)};
         colocadas = false;
     } catch (const std::exception& e) {
-        f = {"", mensajeExcepcion(e)};
+        f = {"", exceptionMessage(e)};
         colocadas = false;
     }
     if (!colocadas) cambio.abandona();

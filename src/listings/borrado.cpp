@@ -162,7 +162,7 @@ std::vector<Reanudado> retomaBorrado(const DosPaths& rutas) {
             db.closeAll();
         } catch (const std::exception& e) {
             p.que = Reanudacion::SinTerminar;
-            p.motivo = mensajeExcepcion(e);
+            p.motivo = exceptionMessage(e);
         }
     }
     switch (p.que) {
