@@ -20,6 +20,8 @@
 #include "kit/areas.h"
 #include "kit/settings.h"
 
+#include "support/molde.h"
+#include "support/power_cut.h"
 #include "support/station.h"
 #include "support/textos.h"
 #include "support/workdir.h"
@@ -463,6 +465,30 @@ TEST_F(Renovacion, InterruptedRefreshDoneAgainGivesTheSameTable) {
     fs::copy_file(qdxtest::textosEntregados(), dir_ / "RENTEXTO.RES");
     EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
     EXPECT_EQ(vivos(), v);
+}
+
+// The merge cut by a power cut after each of its forcings, each followed
+// by the next start's merge: the live texts end as the whole merge made
+// them, the office's table before the first merge kept, the delivery
+// recorded as merged and gone, nothing left aside.  (A kill at every write
+// is too many rounds here: every record of the new table is a write.)
+TEST_F(Renovacion, CorteDeLuzTrasCadaForzadoQuedaComoEntera) {
+    const qdxtest::Molde molde(dir_);
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    const auto mezclados = vivos();
+    const long forzados = qdxtest::powerCutAfterEveryForcing(
+        dir_, [&] { molde.restaura(); }, [&] { renuevaTextos(paths_); },
+        [&](long) {
+            const RenovacionTextos r = renuevaTextos(paths_);
+            EXPECT_TRUE(r == RenovacionTextos::Renovada || r == RenovacionTextos::Nada ||
+                        r == RenovacionTextos::AlDia)
+                << int(r);
+            EXPECT_EQ(vivos(), mezclados);
+            EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), antiguos_);
+            EXPECT_FALSE(has("RENTEXTO.RES"));
+            sinRestos();
+        });
+    std::printf("screen-text merge: %ld power cuts\n", forzados + 1);
 }
 
 TEST_F(Renovacion, UnreadableDeliveryLeavesTheTextsAlone) {
