@@ -21,6 +21,8 @@
 #include "kit/settings.h"
 
 #include "support/kill_points.h"
+#include "support/molde.h"
+#include "support/power_cut.h"
 #include "support/station.h"
 #include "support/textos.h"
 #include "support/workdir.h"
@@ -501,6 +503,30 @@ TEST_F(Renovacion, KillAtEveryWriteReachesTheRenamesOfTheMerge) {
     EXPECT_TRUE(antesDelNombre);
     EXPECT_TRUE(antesDeRecordarla);
     EXPECT_EQ(vivos(), mezclados);
+}
+
+// The merge cut by a power cut after each of its forcings, each followed
+// by the next start's merge: the live texts end as the whole merge made
+// them, the office's table before the first merge kept, the delivery
+// recorded as merged and gone, nothing left aside.  (A kill at every write
+// is too many rounds here: every record of the new table is a write.)
+TEST_F(Renovacion, CorteDeLuzTrasCadaForzadoQuedaComoEntera) {
+    const qdxtest::Molde molde(dir_);
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    const auto mezclados = vivos();
+    const long forzados = qdxtest::powerCutAfterEveryForcing(
+        dir_, [&] { molde.restaura(); }, [&] { renuevaTextos(paths_); },
+        [&](long) {
+            const RenovacionTextos r = renuevaTextos(paths_);
+            EXPECT_TRUE(r == RenovacionTextos::Renovada || r == RenovacionTextos::Nada ||
+                        r == RenovacionTextos::AlDia)
+                << int(r);
+            EXPECT_EQ(vivos(), mezclados);
+            EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), antiguos_);
+            EXPECT_FALSE(has("RENTEXTO.RES"));
+            sinRestos();
+        });
+    std::printf("screen-text merge: %ld power cuts\n", forzados + 1);
 }
 
 TEST_F(Renovacion, UnreadableDeliveryLeavesTheTextsAlone) {
