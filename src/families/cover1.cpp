@@ -519,7 +519,7 @@ bool asignaNumero(Qdx& q, Caratula& c) {
         s.write(23, 4, cp("Alta Número      (-) Salir / (+) Correlativo") + c.rechazo);
         c.MNUMERONUE = 0;
         F_GET(q, 23, 17, c.MNUMERONUE, "999", {},
-              [&c](Qdx&) { return c.MNUMERONUE > Num(0) && c.MNUMERONUE < Num(999); });
+              entre(c.MNUMERONUE, Num(lista::kNumeroMinimo), Num(lista::kNumeroMaximo)));
         leerGrupo(q, Modo::Edicion);
         unbindKey(q, '+');
         unbindKey(q, '-');

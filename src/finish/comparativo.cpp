@@ -256,7 +256,7 @@ void IMPRCOMP(Qdx& q) {
     informe(c);
     ENTELEME(c);
     if (!corrida.cierraListado(true))
-        avisoTecla(q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+        avisoErrorImpresion(q);
     limpiaMensaje(q);
     q.db.select(kAreaLista);
 }

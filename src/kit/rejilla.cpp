@@ -26,11 +26,8 @@ void sueltaTeclas(Qdx& q) {
     for (int k : kTeclasRejilla) unbindKey(q, k);
 }
 
-// The first character of a text column, a blank for an empty one.
-char inicialDe(const std::string& s) { return s.empty() ? ' ' : s[0]; }
-
 bool admitido(const ColumnaRejilla& c, const std::string& v) {
-    return c.permitidos.empty() || c.permitidos.find(inicialDe(v)) != std::string::npos;
+    return c.permitidos.empty() || c.permitidos.find(firstChar(v)) != std::string::npos;
 }
 
 // Text columns turn letters into upper case, at the width of their value.

@@ -340,6 +340,14 @@ void lineaSeparadora(Salida& s) {
     F_VISU(s, 0, 1, 1, std::string(kAnchoSeparador, '-'));
 }
 
+void avisoErrorImpresion(Qdx& q) {
+    const std::string& razon = q.salida.errorText();
+    if (razon.empty())
+        avisoTecla(q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+    else
+        avisoTecla(q, cp("¡ ERROR AL IMPRIMIR ! ") + razon + " Pulse una tecla");
+}
+
 bool impresoraPreparada(Qdx& q) {
     if (q.mem.MMEMIMPWIN == "+" || q.mem.MMEMIMPRE != "+") return true;
     while (!q.salida.printerReady()) {

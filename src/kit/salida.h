@@ -259,4 +259,10 @@ void lineaSeparadora(Salida& s);
 // No Imprimir" until it is ready; false when the user gives up with "-".
 bool impresoraPreparada(Qdx& q);
 
+// A print run that failed as it ended, told on the message row with the
+// printer's reason ("¡ ERROR AL IMPRIMIR ! <reason> Pulse una tecla",
+// the reason cut to the row as every message is): the print command's
+// first line of error and its status, or the write that failed.
+void avisoErrorImpresion(Qdx& q);
+
 }  // namespace qdx

@@ -474,7 +474,7 @@ void listado(Listado& l, TablaAlfab& alfab) {
     alfab.cierra();
     const bool contado = totales(l);
     if (!corrida.cierraListado(contado))
-        avisoTecla(q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+        avisoErrorImpresion(q);
     if (!contado) avisoTecla(q, mensajeVacio(l));
 }
 

@@ -20,7 +20,7 @@ bool TrabajoImpresora::abre() {
 
 bool TrabajoImpresora::cierra() {
     if (corrida_.cierraImpresora()) return true;
-    avisoTecla(q_, cp("¡ ERROR AL IMPRIMIR ! ") + q_.salida.errorText() + " Pulse una tecla");
+    avisoErrorImpresion(q_);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "kit/calculo.h"
 #include "kit/fields.h"
 #include "kit/familia.h"
+#include "kit/salida.h"
 #include "kit/textos.h"
 #include "kit/windows.h"
 #include "families/declaran.h"
@@ -123,7 +124,7 @@ bool corridaVisor(Visor& v, const PaginasVisor& paginas, std::string_view codigo
         if (v.cortado()) break;
     }
     if (corrida && !corrida->cierra())
-        avisoTecla(v.q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+        avisoErrorImpresion(v.q);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "kit/areas.h"
 #include "kit/familia.h"
 #include "kit/fields.h"
+#include "kit/salida.h"
 #include "kit/textos.h"
 #include "kit/windows.h"
 #include "families/declaran.h"
@@ -515,7 +516,7 @@ bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
     if (corrida) {
         v.corrida = nullptr;
         if (!corrida->cierraListado(true))
-            avisoTecla(q, cp("¡ ERROR AL ESCRIBIR LA SALIDA DE IMPRESION ! Pulse una tecla"));
+            avisoErrorImpresion(q);
     }
     return true;
 }

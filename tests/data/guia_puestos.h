@@ -32,6 +32,10 @@
 //   backup / restore             the whole working folder copied aside,
 //                                and copied back over it in place (as cp
 //                                does: the open files see the new bytes)
+//   A mount nfs "rw,nolock"      the working folder as station A's mount
+//                                table shows it (for A started after it):
+//                                a mount of that file system with those
+//                                options, over the root's ext4
 //   A start                      station A starts the program (title)
 //   A start-terminal 79 24       the built program on a terminal of 79
 //                                columns and 24 rows; it must end by itself
@@ -66,6 +70,7 @@
 #include "platform/cp850.h"
 #include "platform/fileio.h"
 #include "platform/headless.h"
+#include "platform/mounts.h"
 #include "platform/textosistema.h"
 #include "registro.h"
 #include "shell/qdx.h"
@@ -176,10 +181,26 @@ private:
     ::_exit(0);
 }
 
+// A mount table (as /proc/self/mountinfo writes it) that shows `folder` on
+// a mount of file system `tipo` with `opciones`.
+inline std::string tablaMontajes(const std::filesystem::path& folder, const std::string& tipo,
+                                 const std::string& opciones) {
+    std::string punto;
+    for (char c : std::filesystem::canonical(folder).string()) {
+        if (c == ' ') punto += "\\040";
+        else punto += c;
+    }
+    return "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+           "2 1 0:40 / " + punto + " rw,relatime - " + tipo + " servidor:/oficina " +
+           (opciones.empty() ? std::string("rw") : opciones) + "\n";
+}
+
 // The test's side of one station.
 class Puesto {
 public:
-    Puesto() {
+    // The whole program in a process of its own; `montajes`, when not
+    // empty, is the mount table it reads instead of the system's.
+    explicit Puesto(const std::string& montajes = "") {
         int a[2], b[2];
         if (::pipe(a) != 0 || ::pipe(b) != 0) std::abort();
         std::fflush(nullptr);
@@ -187,6 +208,7 @@ public:
         if (pid_ == 0) {
             ::close(a[1]);
             ::close(b[0]);
+            if (!montajes.empty()) qdx::assumeMountTable(montajes);
             correPuesto(a[0], b[1]);
         }
         ::close(a[0]);

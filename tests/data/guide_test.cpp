@@ -593,6 +593,7 @@ std::string corre(const Guion& g) {
     std::unique_ptr<qdxtest::Oficina> oficina;
     std::map<std::string, std::unique_ptr<Puesto>> puestos;
     std::map<std::string, std::string> copia;
+    std::map<std::string, std::string> montajes;  // per station
     Entorno entorno;
     for (const Paso& p : g.pasos) {
         const std::string donde = g.nombre + ":" + std::to_string(p.linea) + ": ";
@@ -683,8 +684,12 @@ std::string corre(const Guion& g) {
             puesto = std::make_unique<Puesto>(std::stoi(arg(0)), std::stoi(arg(1)));
             continue;
         }
+        if (p.orden == "mount") {
+            montajes[p.puesto] = tablaMontajes(oficina->dir(), arg(0), p.args.size() > 1 ? arg(1) : "");
+            continue;
+        }
         if (p.orden == "start") {
-            puesto = std::make_unique<Puesto>();
+            puesto = std::make_unique<Puesto>(montajes[p.puesto]);
             if (!puesto->espera(error)) return donde + p.puesto + " start: " + error;
             continue;
         }

@@ -155,7 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Asignacion{"Existente", 0, {12}, "12<Enter>", "(-) Salir / (+) Correlativo  ¡ YA EXISTE ESTE NUMERO !"},
                       Asignacion{"DemasiadoAlto", 998, {}, "+", "  ¡ NUMERO DEMASIADO ALTO !"},
                       Asignacion{"MasAltoExistente", 40, {41, 998}, "+", "  ¡ NUMERO DEMASIADO ALTO !"},
-                      Asignacion{"Cero", 0, {}, "0<Enter>", "Alta Número"},
+                      // A number out of 1 to 998 typed is refused with the
+                      // reason, as every family number is.
+                      Asignacion{"Cero", 0, {}, "0<Enter>", "¡ VALOR ENTRE 1 Y 998 ! Pulse una tecla"},
+                      Asignacion{"NovecientosNoventaYNueve", 0, {}, "999<Enter>",
+                                 "¡ VALOR ENTRE 1 Y 998 ! Pulse una tecla"},
                       Asignacion{"EscNoHaceNada", 0, {}, "<Esc>", "Alta Número"}),
     [](const auto& i) { return std::string(i.param.nombre); });
 
