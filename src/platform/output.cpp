@@ -262,13 +262,14 @@ bool OutputChannel::closePrinter() {
         if (status != 0) {
             // The command's failure is the reason, also when writing to it
             // failed first: one that ends at once leaves a broken pipe.
-            // Its own words come first, as they say most in a short row.
+            // The status comes first: a message too long for its row is cut
+            // at its end, so the cut falls in the command's words.
             failed_ = true;
             const std::string linea = childErr_ >= 0 ? primeraLineaError(childErr_) : std::string();
             if (linea.empty())
                 error_ = systemText(sink_.target.substr(1)) + cp(" terminó con estado ") + std::to_string(status);
             else
-                error_ = linea + " (estado " + std::to_string(status) + ")";
+                error_ = "estado " + std::to_string(status) + ": " + linea;
         }
     }
     if (childErr_ >= 0) ::close(childErr_);

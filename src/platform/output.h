@@ -85,11 +85,12 @@ public:
     // is waited for.  False when any write failed, the file could not be
     // closed or the command did not end with status 0.  Printer output after
     // this opens a new LPT1 job.
-    // A command that fails is told by its own words: the first line it
-    // wrote to its standard error (which is kept, never written over the
-    // screen) and its status, "<line> (estado N)", or "<command> terminó con
-    // estado N" when it said nothing; whatever writing to it met first (a
-    // command that ends at once breaks the pipe: that is a consequence of
+    // A command that fails is told by its status and its own words, the
+    // first line it wrote to its standard error (which is kept, never
+    // written over the screen): "estado N: <line>", the status first so that
+    // a row too short cuts the line, never the status; or "<command> terminó
+    // con estado N" when it said nothing; whatever writing to it met first
+    // (a command that ends at once breaks the pipe: that is a consequence of
     // its failure, not the reason).
     bool closePrinter();
     bool printerOpen() const { return fd_ >= 0; }

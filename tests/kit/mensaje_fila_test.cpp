@@ -17,7 +17,7 @@ struct FilaMensaje : qdxtest::Consola {};
 
 TEST(MensajeEnFila, CutsTheReasonAndKeepsTheClosingWords) {
     const std::string largo =
-        cp("¡ ERROR AL IMPRIMIR ! lp: The printer or class does not exist. (estado 1) Pulse una tecla");
+        cp("¡ ERROR AL IMPRIMIR ! estado 1: lp: The printer or class does not exist. Pulse una tecla");
     struct C {
         std::string texto;
         int col;
@@ -32,8 +32,9 @@ TEST(MensajeEnFila, CutsTheReasonAndKeepsTheClosingWords) {
         {std::string(60, 'R') + " Pulse una tecla", 4, std::string(59, 'R') + " Pulse una tecla"},
         // A cut that ends on blanks does not leave them before the closing.
         {std::string(55, 'R') + "    XXXXXXX Pulse una tecla", 4, std::string(55, 'R') + " Pulse una tecla"},
-        // A word the cut falls in goes whole.
-        {largo, 4, cp("¡ ERROR AL IMPRIMIR ! lp: The printer or class does not Pulse una tecla")},
+        // A word the cut falls in goes whole; the status before the
+        // command's words stays.
+        {largo, 4, cp("¡ ERROR AL IMPRIMIR ! estado 1: lp: The printer or class Pulse una tecla")},
         // From column 2 the row holds 77.
         {std::string(80, 'R') + " Pulse una tecla", 2, std::string(61, 'R') + " Pulse una tecla"},
         // Without the closing words the text is cut at the row's end.

@@ -86,17 +86,22 @@ TEST_F(ImpresoraQueFalla, TheCommandsOwnReasonAndStatusAreTheMessage) {
     };
     const C casos[] = {
         {"cat >/dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1", 1000,
-         "lp: The printer or class does not exist. (estado 1)"},
+         "estado 1: lp: The printer or class does not exist."},
         {"echo 'lp: The printer or class does not exist.' >&2; exit 1", 300000,
-         "lp: The printer or class does not exist. (estado 1)"},
+         "estado 1: lp: The printer or class does not exist."},
         {"echo 'lp: The printer or class does not exist.' >&2; exit 1", 10,
-         "lp: The printer or class does not exist. (estado 1)"},
+         "estado 1: lp: The printer or class does not exist."},
         // Its first line with something on it, in the screen's code page,
         // with no control character left to move the cursor.
         {"printf '\\n  \\nlpr: la impresora \\302\\253OFICINA\\302\\273 \\033[1mno existe\\r\\nmas\\n' >&2; exit 4", 300000,
-         "lpr: la impresora «OFICINA»  [1mno existe (estado 4)"},
+         "estado 4: lpr: la impresora «OFICINA»  [1mno existe"},
+        // A line longer than a row is kept to 80 characters, after the
+        // status: a message row too short then cuts the line, not the status.
+        {"echo 'lpr: error - scheduler not responding; the destination OFICINA-PLANTA-2 cannot be reached now' >&2; "
+         "exit 3",
+         1000, "estado 3: lpr: error - scheduler not responding; the destination OFICINA-PLANTA-2 cannot b"},
         // Killed by a signal.
-        {"echo 'muerto' >&2; kill -9 $$", 1000, "muerto (estado 137)"},
+        {"echo 'muerto' >&2; kill -9 $$", 1000, "estado 137: muerto"},
     };
     int n = 0;
     for (const C& c : casos) {
