@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/curses_frontend.h"
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 #include "registro.h"
 #include "shell/qdx.h"
 #include "kit/settings.h"

@@ -8,8 +8,8 @@
 #include "kit/areas.h"
 #include "kit/calculo.h"
 #include "platform/cp850.h"
+#include "platform/systemtext.h"
 #include "platform/text.h"
-#include "platform/textosistema.h"
 
 namespace qdx {
 

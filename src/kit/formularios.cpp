@@ -11,8 +11,8 @@
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/fileio.h"
+#include "platform/systemtext.h"
 #include "platform/text.h"
-#include "platform/textosistema.h"
 
 namespace qdx {
 

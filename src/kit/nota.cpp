@@ -13,7 +13,7 @@
 #include "kit/windows.h"
 #include "platform/cp850.h"
 #include "platform/fileio.h"
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 
 namespace qdx {
 

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "platform/cp850.h"
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 #include "kit/windows.h"
 
 namespace qdx {

@@ -23,9 +23,9 @@
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/dospath.h"
+#include "platform/systemtext.h"
 #include "platform/tablefiles.h"
 #include "platform/text.h"
-#include "platform/textosistema.h"
 
 namespace qdx {
 

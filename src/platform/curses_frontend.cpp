@@ -21,7 +21,7 @@
 #include <stdexcept>
 
 #include "platform/cp850.h"
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 
 namespace qdx {
 

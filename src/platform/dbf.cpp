@@ -1,8 +1,8 @@
 #include "platform/dbf.h"
 #include "platform/fileio.h"
+#include "platform/systemtext.h"
 #include "platform/tablefiles.h"
 #include "platform/text.h"
-#include "platform/textosistema.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

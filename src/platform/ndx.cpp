@@ -1,7 +1,7 @@
 #include "platform/ndx.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

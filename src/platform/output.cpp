@@ -15,8 +15,8 @@
 #include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/process.h"
+#include "platform/systemtext.h"
 #include "platform/testhooks.h"
-#include "platform/textosistema.h"
 
 namespace qdx {
 

@@ -2,7 +2,7 @@
 #include "platform/fileio.h"
 #include "platform/tablefiles.h"
 #include "platform/text.h"
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 
 #include <unistd.h>
 

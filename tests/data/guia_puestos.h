@@ -71,7 +71,7 @@
 #include "platform/fileio.h"
 #include "platform/headless.h"
 #include "platform/mounts.h"
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 #include "registro.h"
 #include "shell/qdx.h"
 

@@ -1,4 +1,4 @@
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The system's words shown to the user: in Spanish and in code page 850,
 // from an error number, an error code, an exception or a UTF-8 text, and
 // as the printer and the tables report them.
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 
 #include <gtest/gtest.h>
 
