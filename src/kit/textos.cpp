@@ -602,8 +602,9 @@ RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
         viva = DbfTable::open(vivo.string(), OpenMode::Exclusive);
     } catch (const DbfError& e) {
         // In use by another station, or a file this station may only read.
-        if (e.code() != DbfErrc::InUse && e.code() != DbfErrc::ReadOnly) throw;
-        return deshaz(RenovacionTextos::Aplazada);
+        if (e.code() == DbfErrc::InUse || e.code() == DbfErrc::ReadOnly) return deshaz(RenovacionTextos::Aplazada);
+        deshaz(RenovacionTextos::Aplazada);
+        throw;
     }
     const TablaTextos actual = leeTabla(*viva);
     const std::vector<RegistroTexto> mezcla =

@@ -166,7 +166,8 @@ enum class RenovacionTextos {
     Instalada,  // no live table: the delivery became it
     Renovada,   // merged into the live table
     Aplazada,   // another station has RENTEXTO open (or the folder refused a
-                // write): left for a later start
+                // write, or a note of a merge cut short is there, which is
+                // retomaTextos's): left for a later start
     Rechazada,  // the delivered file cannot be read: left where it is
     SinTerminar,  // the merged table could not take the live name, nor the
                   // merge be undone: its note is left, and the start must

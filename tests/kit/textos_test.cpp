@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@
 #include "support/station.h"
 #include "support/textos.h"
 #include "support/workdir.h"
+
+namespace qdx {
+// A record as a failing expectation shows it.
+void PrintTo(const RegistroTexto& r, std::ostream* os) {
+    *os << "{\"" << r.clave << "\" \"" << r.texto << "\"" << (r.borrado ? " *" : "") << "}";
+}
+}  // namespace qdx
 
 namespace {
 
