@@ -331,6 +331,17 @@ protected:
         for (const auto& e : fs::directory_iterator(dir_))
             EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
     }
+    // A delivery merged whole: the live texts `vivas`, the office's table
+    // before the first merge in RENTEXTO.DB1, the delivery recorded as
+    // merged and gone, nothing left aside.
+    void quedaMezclada(const std::vector<RegistroTexto>& vivas, const std::vector<RegistroTexto>& primeros,
+                       const std::vector<RegistroTexto>& entrega) const {
+        EXPECT_EQ(vivos(), vivas);
+        EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), primeros);
+        EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.ORI"), entrega);
+        EXPECT_FALSE(has("RENTEXTO.RES"));
+        sinRestos();
+    }
     // What the next start does with the texts before it opens them: the
     // temporaries of killed writers removed, the resume of a merge cut
     // short, then the merge of the delivery.  The resume is quiet.
@@ -576,20 +587,12 @@ TEST_F(Renovacion, KillAtEveryWriteReachesTheRenamesOfTheMerge) {
                 const qdxtest::Molde trasLaMuerte(dir_);
 
                 siguienteArranque();
-                EXPECT_EQ(vivos(), mezclados);
-                EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), primeros);
-                EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.ORI"), entrega);
-                EXPECT_FALSE(has("RENTEXTO.RES"));
-                sinRestos();
+                quedaMezclada(mezclados, primeros, entrega);
 
                 trasLaMuerte.restaura();
                 escribeTextos(dir_ / "RENTEXTO.RES", masNueva);
                 siguienteArranque();
-                EXPECT_EQ(vivos(), conLaNueva);
-                EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), primeros);
-                EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.ORI"), masNueva);
-                EXPECT_FALSE(has("RENTEXTO.RES"));
-                sinRestos();
+                quedaMezclada(conLaNueva, primeros, masNueva);
             });
         EXPECT_GT(muertes, 0);
         EXPECT_TRUE(antesDelNombre);
@@ -616,11 +619,7 @@ TEST_F(Renovacion, CorteDeLuzTrasCadaForzadoQuedaComoEntera) {
             const auto v = vivos();
             EXPECT_TRUE(v == antiguos_ || v == mezclados);
             siguienteArranque();
-            EXPECT_EQ(vivos(), mezclados);
-            EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), antiguos_);
-            EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.ORI"), leeTextos(qdxtest::textosEntregados()));
-            EXPECT_FALSE(has("RENTEXTO.RES"));
-            sinRestos();
+            quedaMezclada(mezclados, antiguos_, leeTextos(qdxtest::textosEntregados()));
         });
     EXPECT_GT(terminadas_, 0);
     EXPECT_GT(deshechas_, 0);
