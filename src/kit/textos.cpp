@@ -9,13 +9,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <utility>
 
+#include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/fileio.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "kit/areas.h"
+#include "kit/nota.h"
 #include "kit/windows.h"
 
 namespace qdx {
@@ -341,14 +344,6 @@ void mismoAcceso(const std::filesystem::path& de, const std::filesystem::path& a
     }
 }
 
-// The delivered file goes once it is merged or found merged already; one
-// that another installation laid meanwhile (other texts) stays for the
-// next start.
-void retiraEntrega(const DosPaths& paths, const TablaTextos& tomada) {
-    auto ahora = leeFichero(paths, kTextosEntregados);
-    if (ahora && mismaTabla(*ahora, tomada)) dosErase(paths, kTextosEntregados);
-}
-
 constexpr std::string_view kTextosVivos = "RENTEXTO.DBF";
 constexpr std::string_view kIndiceTextos = "RENTEXTO.NDX";
 // The delivery being merged, copied aside first so that what is recorded as
@@ -356,18 +351,15 @@ constexpr std::string_view kIndiceTextos = "RENTEXTO.NDX";
 constexpr std::string_view kTextosEnCurso = "RENTEXTO.ENT";
 constexpr std::string_view kTextosTemporal = "RENTEXTO.TMP";
 
-// The delivery just read becomes the one last merged.  Should the rename
-// fail, the next start merges it again, with the same result.
-void recuerdaEntrega(const DosPaths& paths) {
-    std::error_code ec;
-    writePoint();
-    std::filesystem::rename(*paths.resolve(kTextosEnCurso), *paths.resolve(kTextosMezclados), ec);
-    if (ec) dosErase(paths, kTextosEnCurso);
+// The delivered file goes once it is merged or found merged already (it
+// holds what RENTEXTO.ORI now holds); one that another installation laid
+// meanwhile (other texts) stays for the next start.
+bool retiraEntrega(const DosPaths& paths) {
+    const auto entregada = leeFichero(paths, kTextosEntregados);
+    const auto mezclada = leeFichero(paths, kTextosMezclados);
+    if (!entregada || !mezclada || !mismaTabla(*entregada, *mezclada)) return true;
+    return dosErase(paths, kTextosEntregados);
 }
-
-}  // namespace
-
-namespace {
 
 // The merge's own lock: the whole of RENTEXTO.LCK, a file that no step of
 // the merge renames or replaces, so that its lock means the same file to
@@ -395,6 +387,110 @@ private:
     bool held_ = false;
 };
 
+// ---- The merge's recovery note ------------------------------------------------
+//
+// A merge into live texts runs on the note RENTEXTO.PEN (kit/nota.h), held
+// and locked by its writer, which also holds RENTEXTO.LCK throughout:
+//   phase 0 (preparing): written before the first file is made.  The
+//     delivery is copied aside (.ENT), the merged table written and forced
+//     (.TMP) and, before the first merge, the office's table copied to .DB1.
+//     No live file changes.  Undone by removing the files the note names
+//     as new.
+//   phase 1 (putting in place): written once all of that is on disk.  The
+//     old index goes, .TMP takes the live name, .ENT becomes .ORI, the
+//     delivery goes.  Finished from wherever it stopped: .TMP still there
+//     means it has not taken the live name yet.
+//   phase 2 (undoing): written before a merge in phase 1 that could not
+//     put .TMP in place undoes itself, as phase 0 is undone.
+// The note names the files the merge changes; the resume acts on no other.
+constexpr std::string_view kNotaTextos = "RENTEXTO.PEN";
+constexpr std::string_view kTipoTextos = "TEXTOS";
+enum FaseTextos : std::uint32_t { kPreparando = 0, kColocando = 1, kDeshaciendo = 2 };
+
+// The only files a note of the merge may name, and those it may make.
+constexpr std::string_view kFicherosMezcla[] = {kTextosEnCurso,    kTextosTemporal,   kTextosVivos,     kIndiceTextos,
+                                                kTextosMezclados, kTextosEntregados, kTextosAnteriores};
+constexpr std::string_view kNuevosPosibles[] = {kTextosEnCurso, kTextosTemporal, kTextosAnteriores};
+
+template <std::size_t N>
+bool esDe(const std::string_view (&lista)[N], std::string_view f) {
+    return std::find(std::begin(lista), std::end(lista), f) != std::end(lista);
+}
+
+std::vector<std::string> nuevosDe(const Nota& n) {
+    std::vector<std::string> v;
+    std::istringstream in(n.datos.count("NUEVOS") ? n.datos.at("NUEVOS") : std::string());
+    for (std::string f; in >> f;) v.push_back(f);
+    return v;
+}
+
+// A note of the merge that this program wrote: a known phase, its own
+// files only, and as new only files the merge makes.
+bool notaPropia(const Nota& n) {
+    if (n.fase > kDeshaciendo || !n.datos.count("NUEVOS")) return false;
+    for (const std::string& f : n.ficheros)
+        if (!esDe(kFicherosMezcla, f)) return false;
+    for (const std::string& f : nuevosDe(n))
+        if (!esDe(kNuevosPosibles, f) || std::find(n.ficheros.begin(), n.ficheros.end(), f) == n.ficheros.end())
+            return false;
+    return true;
+}
+
+bool fuerzaCarpeta(const DosPaths& paths) { return syncFolderOf((paths.workDir / ".").c_str()); }
+
+// A copy of a file of the folder, on disk whole before it takes its name:
+// what a note records as made is there after a power cut.
+bool copiaForzada(const DosPaths& paths, std::string_view de, std::string_view a) {
+    const auto origen = paths.resolve(de), destino = paths.resolve(a);
+    std::string bytes;
+    return origen && destino && readWholeFile(*origen, bytes) && writeWholeFile(*destino, bytes);
+}
+
+// A file of the folder gone (or never there); false when it stays.
+bool quitaFichero(const DosPaths& paths, std::string_view nombre) {
+    return !dosFileExists(paths, nombre) || dosErase(paths, nombre);
+}
+
+// Undoes the merge of the note: what it made removed, the folder forced,
+// the note removed.  No live file had changed.  False (errno tells why)
+// when a step fails: the note stays.
+bool deshazMezcla(const DosPaths& paths, NotaEnCurso& nota, const Nota& n) {
+    for (const std::string& f : nuevosDe(n))
+        if (!quitaFichero(paths, f)) return false;
+    return fuerzaCarpeta(paths) && nota.quita();
+}
+
+// Why the merged table cannot be put in place.
+enum class Colocacion { Hecha, TablaDanada, Error };
+
+// Puts the merge of a note in phase 1 in place, from wherever it stopped:
+// the old index out, .TMP over the live table, .ENT over .ORI, the
+// delivery out when it is the one merged, the note removed.  Each step is
+// on disk before the next: a kill or a power cut leaves the next start a
+// step to do again.  Error: errno tells why; `vivaCambiada` says whether
+// the live table is already the merged one.
+Colocacion colocaMezcla(const DosPaths& paths, NotaEnCurso& nota, bool& vivaCambiada) {
+    vivaCambiada = false;
+    if (dosFileExists(paths, kTextosTemporal)) {
+        // Forced before the note said phase 1: a table that does not read
+        // was not written by the merge.
+        if (!leeFichero(paths, kTextosTemporal)) return Colocacion::TablaDanada;
+        // The index goes first, and for good: an index of the old table
+        // would be trusted by the opening and point into the wrong records.
+        if (!quitaFichero(paths, kIndiceTextos) || !fuerzaCarpeta(paths)) return Colocacion::Error;
+        if (!renameSynced(paths.resolve(kTextosTemporal)->c_str(), paths.resolve(kTextosVivos)->c_str()))
+            return Colocacion::Error;
+    }
+    vivaCambiada = true;
+    if (dosFileExists(paths, kTextosEnCurso) &&
+        !renameSynced(paths.resolve(kTextosEnCurso)->c_str(), paths.resolve(kTextosMezclados)->c_str()))
+        return Colocacion::Error;
+    if (!retiraEntrega(paths) || !fuerzaCarpeta(paths) || !nota.quita()) return Colocacion::Error;
+    return Colocacion::Hecha;
+}
+
+std::string razonTablaDanada() { return std::string(kTextosTemporal) + cp(" dañado"); }
+
 RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths);
 
 }  // namespace
@@ -409,43 +505,93 @@ RenovacionTextos renuevaTextos(const DosPaths& paths) {
     return renuevaBajoCerrojo(paths);
 }
 
+Reanudado retomaTextos(const DosPaths& paths) {
+    const std::string nombre(kNotaTextos);
+    // A note is always whole on disk (written beside and renamed): one
+    // that fails its check now is damaged, whoever holds it.
+    const LecturaNota vista = leeNota(paths.workDir, nombre, kTipoTextos);
+    if (vista.estado == EstadoNota::Ausente) return {};
+    if (vista.estado == EstadoNota::Danada || !notaPropia(vista.nota)) return {Reanudacion::Danada, nombre, {}};
+    // Under the merge's lock: a station merging now is let finish, and no
+    // merge begins while this one finishes or undoes the note.
+    CerrojoMezcla cerrojo(paths);
+    if (!cerrojo) return {Reanudacion::SinTerminar, nombre, razonError(errno)};
+    NotaEnCurso nota(paths.workDir, nombre);
+    Nota n;
+    if (std::optional<Reanudado> r = tomaParaReanudar(nota, kTipoTextos, n)) return *r;
+    if (!notaPropia(n)) return {Reanudacion::Danada, nombre, {}};
+    // Either way the clerk has nothing to do: an undone merge is made again
+    // by this same start (the delivery is still there), a finished one is
+    // what the last start began.
+    if (n.fase != kColocando) {
+        if (!deshazMezcla(paths, nota, n)) return {Reanudacion::SinTerminar, nombre, razonError(errno)};
+        return {Reanudacion::Deshecha, nombre, {}};
+    }
+    bool vivaCambiada = false;
+    switch (colocaMezcla(paths, nota, vivaCambiada)) {
+        case Colocacion::Hecha: return {Reanudacion::Terminada, nombre, {}};
+        case Colocacion::TablaDanada: return {Reanudacion::SinTerminar, nombre, razonTablaDanada()};
+        case Colocacion::Error: break;
+    }
+    return {Reanudacion::SinTerminar, nombre, razonError(errno)};
+}
+
 namespace {
 
 RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
     // Merged by another station while this one waited for the lock.
     if (!dosFileExists(paths, kTextosEntregados)) return RenovacionTextos::Nada;
+    // A merge cut short is the start's resume's to finish or undo first
+    // (retomaTextos); a note that cannot be read is never written over.
+    if (leeNota(paths.workDir, kNotaTextos, kTipoTextos).estado != EstadoNota::Ausente)
+        return RenovacionTextos::Aplazada;
 
     if (!dosFileExists(paths, kTextosVivos)) {
         // No live texts yet: the delivery becomes them, and is recorded as
-        // merged.
+        // merged.  Nothing of the office's is at stake, and every step may
+        // be made again: a start cut short leaves the delivery in place
+        // for the next.
         if (!leeFichero(paths, kTextosEntregados)) return RenovacionTextos::Rechazada;
-        dosErase(paths, kIndiceTextos);
-        if (!dosCopy(paths, kTextosEntregados, kTextosMezclados)) return RenovacionTextos::Aplazada;
-        if (!dosRename(paths, kTextosEntregados, kTextosVivos)) return RenovacionTextos::Aplazada;
+        if (!quitaFichero(paths, kIndiceTextos)) return RenovacionTextos::Aplazada;
+        if (!copiaForzada(paths, kTextosEntregados, kTextosMezclados)) return RenovacionTextos::Aplazada;
+        if (!dosRename(paths, kTextosEntregados, kTextosVivos) || !fuerzaCarpeta(paths))
+            return RenovacionTextos::Aplazada;
         return RenovacionTextos::Instalada;
     }
 
-    if (!dosCopy(paths, kTextosEntregados, kTextosEnCurso)) return RenovacionTextos::Aplazada;
+    // The note first, naming every file the merge changes and those it
+    // makes, before the first of them is made.
+    NotaEnCurso nota(paths.workDir, std::string(kNotaTextos));
+    Nota n;
+    n.tipo = std::string(kTipoTextos);
+    n.fase = kPreparando;
+    const bool primera = !dosFileExists(paths, kTextosAnteriores);
+    std::string nuevos = std::string(kTextosEnCurso) + " " + std::string(kTextosTemporal);
+    if (primera) nuevos += " " + std::string(kTextosAnteriores);
+    for (std::string_view f : kFicherosMezcla)
+        if (f != kTextosAnteriores || primera) n.ficheros.emplace_back(f);
+    n.datos["NUEVOS"] = nuevos;
+    if (!nota.escribe(n)) return RenovacionTextos::Aplazada;
+
+    // Left as it was, for a later start (or told, when the delivery cannot
+    // be read): nothing of this attempt stays behind.  An undo that fails
+    // leaves the note to the next start's resume.
+    auto deshaz = [&](RenovacionTextos r) {
+        deshazMezcla(paths, nota, n);
+        return r;
+    };
+
+    if (!copiaForzada(paths, kTextosEntregados, kTextosEnCurso)) return deshaz(RenovacionTextos::Aplazada);
     const std::optional<TablaTextos> entrega = leeFichero(paths, kTextosEnCurso);
-    if (!entrega) {
-        dosErase(paths, kTextosEnCurso);
-        return RenovacionTextos::Rechazada;
-    }
+    if (!entrega) return deshaz(RenovacionTextos::Rechazada);
     const std::optional<TablaTextos> anterior = leeFichero(paths, kTextosMezclados);
     if (anterior && mismaTabla(*entrega, *anterior)) {
         // The same texts, perhaps written by another build: the file the
-        // installer compares with becomes this one.
-        recuerdaEntrega(paths);
-        retiraEntrega(paths, *entrega);
+        // installer compares with becomes this one.  No live file changes.
+        bool vivaCambiada = false;
+        if (colocaMezcla(paths, nota, vivaCambiada) != Colocacion::Hecha) return deshaz(RenovacionTextos::Aplazada);
         return RenovacionTextos::AlDia;
     }
-
-    // Left for a later start: nothing of this attempt stays behind.
-    auto aplaza = [&paths] {
-        dosErase(paths, kTextosTemporal);
-        dosErase(paths, kTextosEnCurso);
-        return RenovacionTextos::Aplazada;
-    };
 
     // The live table is held exclusively from before it is read until the
     // merged one has taken its name: no station may write the family
@@ -456,32 +602,41 @@ RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
         viva = DbfTable::open(vivo.string(), OpenMode::Exclusive);
     } catch (const DbfError& e) {
         // In use by another station, or a file this station may only read.
-        if (e.code() != DbfErrc::InUse && e.code() != DbfErrc::ReadOnly) throw;
-        return aplaza();
+        if (e.code() == DbfErrc::InUse || e.code() == DbfErrc::ReadOnly) return deshaz(RenovacionTextos::Aplazada);
+        deshaz(RenovacionTextos::Aplazada);
+        throw;
     }
     const TablaTextos actual = leeTabla(*viva);
     const std::vector<RegistroTexto> mezcla =
         mezclaTextos(entrega->registros, actual.registros, anterior ? &anterior->registros : nullptr);
 
     const std::filesystem::path temporal = *paths.resolve(kTextosTemporal);
-    escribeTabla(temporal, entrega->campos, mezcla);
+    try {
+        escribeTabla(temporal, entrega->campos, mezcla);
+    } catch (const DbfError&) {
+        return deshaz(RenovacionTextos::Aplazada);
+    }
     mismoAcceso(vivo, temporal);
     // The office's table as it was before the first merge is kept for good:
     // a later merge never writes over it.
-    if (!dosFileExists(paths, kTextosAnteriores) && !dosCopy(paths, kTextosVivos, kTextosAnteriores))
-        return aplaza();
-    // The index goes before the table is replaced: an index left over from
-    // the old table would be trusted by the opening and point into the
-    // wrong records, while a missing one is built anew.
-    dosErase(paths, kIndiceTextos);
-    if (dosFileExists(paths, kIndiceTextos)) return aplaza();
-    writePoint();
-    std::filesystem::rename(temporal, vivo);
-    viva.reset();
+    if (primera && !copiaForzada(paths, kTextosVivos, kTextosAnteriores)) return deshaz(RenovacionTextos::Aplazada);
 
-    recuerdaEntrega(paths);
-    retiraEntrega(paths, *entrega);
-    return RenovacionTextos::Renovada;
+    // Everything the change needs is on disk: from here the next start
+    // finishes it.
+    n.fase = kColocando;
+    if (!nota.escribe(n)) return deshaz(RenovacionTextos::Aplazada);
+    bool vivaCambiada = false;
+    const Colocacion c = colocaMezcla(paths, nota, vivaCambiada);
+    viva.reset();
+    if (c == Colocacion::Hecha) return RenovacionTextos::Renovada;
+    // The merged table took the live name: the rest is left to the next
+    // start, and this one works on the merged texts.
+    if (vivaCambiada) return RenovacionTextos::Renovada;
+    // It could not: the live table is the old one.  The undo is noted
+    // before it begins, so that a kill part-way is undone, not finished.
+    n.fase = kDeshaciendo;
+    if (nota.escribe(n) && deshazMezcla(paths, nota, n)) return RenovacionTextos::Aplazada;
+    return RenovacionTextos::SinTerminar;
 }
 
 }  // namespace

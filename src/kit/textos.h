@@ -29,6 +29,7 @@
 #include "platform/dospath.h"
 #include "platform/workarea.h"
 #include "kit/context.h"
+#include "kit/nota.h"
 
 namespace qdx {
 
@@ -144,6 +145,16 @@ std::string describeFalta(const FaltaBloque& f);
 // file of the merge.  The live table is replaced through a temporary file
 // and a rename, while this station holds it exclusively; when another
 // station has it open the refresh waits for a later start.
+//
+// A merge into live texts is one change, guarded by its recovery note
+// RENTEXTO.PEN (kit/nota.h), written whole and forced before its first
+// file is made and naming the files it changes: first everything is
+// prepared aside (the delivery copied to RENTEXTO.ENT, the merged table
+// written and forced as RENTEXTO.TMP, the copy RENTEXTO.DB1), then the
+// note says so, and only then do the old index, the live table, RENTEXTO.ORI
+// and the delivery change.  A kill or a power cut part-way leaves the
+// note: the next start's retomaTextos, before any table is opened, undoes
+// what was prepared or finishes what was being put in place.
 inline constexpr std::string_view kTextosEntregados = "RENTEXTO.RES";
 inline constexpr std::string_view kTextosMezclados = "RENTEXTO.ORI";
 inline constexpr std::string_view kTextosAnteriores = "RENTEXTO.DB1";
@@ -155,11 +166,24 @@ enum class RenovacionTextos {
     Instalada,  // no live table: the delivery became it
     Renovada,   // merged into the live table
     Aplazada,   // another station has RENTEXTO open (or the folder refused a
-                // write): left for a later start
+                // write, or a note of a merge cut short is there, which is
+                // retomaTextos's): left for a later start
     Rechazada,  // the delivered file cannot be read: left where it is
+    SinTerminar,  // the merged table could not take the live name, nor the
+                  // merge be undone: its note is left, and the start must
+                  // not open the texts before retomaTextos has dealt with it
 };
 
 RenovacionTextos renuevaTextos(const DosPaths& paths);
+
+// The resume of a merge cut short (its note RENTEXTO.PEN), run by the
+// start before any table is opened: what was prepared removed, or what was
+// being put in place finished, quietly either way (a start merges an
+// undone delivery again at once).  A damaged note, or one naming a file
+// that is not the merge's, is refused (Danada) and left with every file
+// as it is; a merge that can be neither finished nor undone is
+// SinTerminar with the reason.
+Reanudado retomaTextos(const DosPaths& paths);
 
 // One record of RENTEXTO as the merge sees it.
 struct RegistroTexto {

@@ -254,8 +254,10 @@ Reanudado retomaActualizacion(const DosPaths& paths) {
 }
 
 bool reanudaNotas(Qdx& q) {
-    // The start's own work first: the upgrade of the family tables.
+    // The start's own work first: the upgrade of the family tables, then
+    // the merge of the screen texts.
     if (!avisaReanudados(q, {retomaActualizacion(q.rutas)})) return false;
+    if (!avisaReanudados(q, {retomaTextos(q.rutas)})) return false;
     for (const Reanuda& reanuda : q.reanudaciones)
         if (!avisaReanudados(q, reanuda(q.rutas))) return false;
     return true;
@@ -320,12 +322,16 @@ void arranque(Qdx& q) {
     // owner before any table is opened.  A note that cannot be trusted, or
     // work that can be neither finished nor undone, ends the run here: no
     // table is opened on a mix, and the settings file is left as it is.
-    if (!reanudaNotas(q)) {
+    auto terminaSinAbrir = [&q] {
         q.guardarMemoria = [](Qdx&) { return true; };  // nothing saved
         throw FinPrograma{1};
-    }
+    };
+    if (!reanudaNotas(q)) terminaSinAbrir();
     const Actualizacion actualizacion = actualizaFicheros(paths);
-    renuevaTextos(paths);
+    // A merge that an error left half done is resumed at once, or ends the
+    // run as a note found at the start would.
+    if (renuevaTextos(paths) == RenovacionTextos::SinTerminar && !avisaReanudados(q, {retomaTextos(paths)}))
+        terminaSinAbrir();
     abreTablas(q.db);
     avisaReparaciones(q);
     if (actualizacion == Actualizacion::CopiasBloqueadas)

@@ -9,15 +9,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/cp850.h"
+#include "platform/fileio.h"
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "kit/areas.h"
+#include "kit/nota.h"
 #include "kit/settings.h"
 
 #include "support/kill_points.h"
@@ -26,6 +32,13 @@
 #include "support/station.h"
 #include "support/textos.h"
 #include "support/workdir.h"
+
+namespace qdx {
+// A record as a failing expectation shows it.
+void PrintTo(const RegistroTexto& r, std::ostream* os) {
+    *os << "{\"" << r.clave << "\" \"" << r.texto << "\"" << (r.borrado ? " *" : "") << "}";
+}
+}  // namespace qdx
 
 namespace {
 
@@ -309,16 +322,48 @@ protected:
     }
     bool has(const char* n) const { return fs::exists(dir_ / n); }
     std::vector<RegistroTexto> vivos() const { return leeTextos(dir_ / "RENTEXTO.DBF"); }
-    // No file of the refresh's own is left behind.
+    // No file of the refresh's own is left behind: no copy, no merged
+    // table aside, no note, no temporary file.
     void sinRestos() const {
         EXPECT_FALSE(has("RENTEXTO.ENT"));
         EXPECT_FALSE(has("RENTEXTO.TMP"));
+        EXPECT_FALSE(has("RENTEXTO.PEN"));
+        for (const auto& e : fs::directory_iterator(dir_))
+            EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+    }
+    // A delivery merged whole: the live texts `vivas`, the office's table
+    // before the first merge in RENTEXTO.DB1, the delivery recorded as
+    // merged and gone, nothing left aside.
+    void quedaMezclada(const std::vector<RegistroTexto>& vivas, const std::vector<RegistroTexto>& primeros,
+                       const std::vector<RegistroTexto>& entrega) const {
+        EXPECT_EQ(vivos(), vivas);
+        EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), primeros);
+        EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.ORI"), entrega);
+        EXPECT_FALSE(has("RENTEXTO.RES"));
+        sinRestos();
+    }
+    // What the next start does with the texts before it opens them: the
+    // temporaries of killed writers removed, the resume of a merge cut
+    // short, then the merge of the delivery.  The resume is quiet.
+    RenovacionTextos siguienteArranque() {
+        removeStaleTemps(dir_);
+        const Reanudado r = retomaTextos(paths_);
+        EXPECT_TRUE(r.que == Reanudacion::Nada || r.que == Reanudacion::Terminada || r.que == Reanudacion::Deshecha)
+            << int(r.que) << " " << r.mensaje;
+        EXPECT_EQ(r.mensaje, "");
+        terminadas_ += r.que == Reanudacion::Terminada;
+        deshechas_ += r.que == Reanudacion::Deshecha;
+        const RenovacionTextos m = renuevaTextos(paths_);
+        EXPECT_TRUE(m == RenovacionTextos::Renovada || m == RenovacionTextos::Nada || m == RenovacionTextos::AlDia)
+            << int(m);
+        return m;
     }
 
     std::unique_ptr<qdxtest::WorkDir> work_;
     fs::path dir_;
     DosPaths paths_;
     std::vector<RegistroTexto> antiguos_;
+    int terminadas_ = 0, deshechas_ = 0;
 };
 
 TEST_F(Renovacion, NewDeliveryMergedOnceThenRecognised) {
@@ -468,48 +513,102 @@ TEST_F(Renovacion, InterruptedRefreshDoneAgainGivesTheSameTable) {
     EXPECT_EQ(vivos(), v);
 }
 
-// A kill at every write of the merge reaches its renames: one kill comes
-// after the old index went and before the merged table takes the live
-// name, another after it took it and before the delivery is recorded as
-// merged.  Every kill leaves the live texts the old ones or the merged
-// ones, whole.
+// A kill at every write of the merge, each followed by the next start
+// (its resume, then its merge): the live texts are the old ones or the
+// merged ones, whole, right after the kill; after the next start they are
+// the merged ones, the office's counter and edits kept, the office's first
+// table in RENTEXTO.DB1, the delivery recorded as merged and gone, nothing
+// left aside.  The same folder as the kill left it, with a newer delivery
+// laid by the installer before the next start (it lays one whenever the
+// built texts differ from RENTEXTO.ORI), gets the newer texts over the
+// office's: a merge cut after the merged table took the live name is
+// finished before the newer one is merged, so that the lines the office
+// never edited are not taken for its own.  A kill reaches the renames:
+// one after the old index went and before the merged table takes the live
+// name, another after it took it and before the delivery is recorded.
+// Tables of a few records keep the rounds few.
+struct CasoCorte {
+    const char* nombre;
+    std::vector<RegistroTexto> antes;      // the live texts
+    bool conAnterior;                      // a delivery merged before (RENTEXTO.ORI, .DB1)
+    std::vector<RegistroTexto> anterior;   // RENTEXTO.ORI
+    std::vector<RegistroTexto> primeros;   // RENTEXTO.DB1
+};
+
 TEST_F(Renovacion, KillAtEveryWriteReachesTheRenamesOfTheMerge) {
-    // Tables of a few records, so that the rounds are few.
-    const std::vector<RegistroTexto> antes = {R("#1", "CONTADOR 7"), R("AA", "TITULO"), R("AA", "linea vieja")};
     const std::vector<RegistroTexto> entrega = {R("#1", "CONTADOR"), R("AA", "TITULO"), R("AA", "linea nueva"),
                                                 R("BB", "otra")};
-    auto lay = [&] {
-        for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path().filename().string().rfind("RENTEXTO.", 0) == 0 && e.path().extension() != ".LCK")
-                fs::remove_all(e.path());
-        escribeTextos(dir_ / "RENTEXTO.DBF", antes);
-        indexa();
-        escribeTextos(dir_ / "RENTEXTO.RES", entrega);
+    const std::vector<RegistroTexto> masNueva = {R("#1", "CONTADOR"), R("AA", "TITULO"), R("AA", "linea 3"),
+                                                 R("BB", "otra")};
+    const CasoCorte casos[] = {
+        {"the first merge", {R("#1", "CONTADOR 7"), R("AA", "TITULO"), R("AA", "linea vieja")}, false, {}, {}},
+        {"a later merge, the office's title edited",
+         {R("#1", "CONTADOR 7"), R("AA", "TITULO DESPACHO"), R("AA", "linea vieja")},
+         true,
+         {R("#1", "CONTADOR"), R("AA", "TITULO"), R("AA", "linea vieja")},
+         {R("#1", "CONTADOR 3"), R("AA", "TITULO"), R("AA", "linea primera")}},
     };
-    lay();
-    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
-    const auto mezclados = vivos();
-    ASSERT_NE(mezclados, antes);
-    bool antesDelNombre = false, antesDeRecordarla = false;
-    const long muertes = qdxtest::killAtEveryWrite(
-        lay, [&] { renuevaTextos(paths_); },
-        [&](long ronda) {
-            const auto v = vivos();
-            EXPECT_TRUE(v == antes || v == mezclados) << "round " << ronda;
-            antesDelNombre |= v == antes && has("RENTEXTO.TMP") && !has("RENTEXTO.NDX");
-            antesDeRecordarla |= v == mezclados && has("RENTEXTO.ENT");
-        });
-    EXPECT_GT(muertes, 0);
-    EXPECT_TRUE(antesDelNombre);
-    EXPECT_TRUE(antesDeRecordarla);
-    EXPECT_EQ(vivos(), mezclados);
+    for (const CasoCorte& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto lay = [&] {
+            for (const auto& e : fs::directory_iterator(dir_))
+                if (e.path().filename().string().rfind("RENTEXTO.", 0) == 0 && e.path().extension() != ".LCK")
+                    fs::remove_all(e.path());
+            escribeTextos(dir_ / "RENTEXTO.DBF", c.antes);
+            indexa();
+            if (c.conAnterior) {
+                escribeTextos(dir_ / "RENTEXTO.ORI", c.anterior);
+                escribeTextos(dir_ / "RENTEXTO.DB1", c.primeros);
+            }
+            escribeTextos(dir_ / "RENTEXTO.RES", entrega);
+        };
+        // What whole merges make of this folder: the delivery, then the
+        // newer one after it.
+        lay();
+        ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+        const auto mezclados = vivos();
+        ASSERT_NE(mezclados, c.antes);
+        escribeTextos(dir_ / "RENTEXTO.RES", masNueva);
+        ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+        const auto conLaNueva = vivos();
+        ASSERT_EQ(qdxtest::bloque(conLaNueva, "AA").back().texto, "linea 3");
+        const auto primeros = c.conAnterior ? c.primeros : c.antes;
+
+        bool antesDelNombre = false, antesDeRecordarla = false;
+        terminadas_ = deshechas_ = 0;
+        const long muertes = qdxtest::killAtEveryWrite(
+            lay, [&] { renuevaTextos(paths_); },
+            [&](long ronda) {
+                SCOPED_TRACE("round " + std::to_string(ronda));
+                const auto v = vivos();
+                EXPECT_TRUE(v == c.antes || v == mezclados);
+                antesDelNombre |= v == c.antes && has("RENTEXTO.TMP") && !has("RENTEXTO.NDX");
+                antesDeRecordarla |= v == mezclados && has("RENTEXTO.ENT");
+                const qdxtest::Molde trasLaMuerte(dir_);
+
+                siguienteArranque();
+                quedaMezclada(mezclados, primeros, entrega);
+
+                trasLaMuerte.restaura();
+                escribeTextos(dir_ / "RENTEXTO.RES", masNueva);
+                siguienteArranque();
+                quedaMezclada(conLaNueva, primeros, masNueva);
+            });
+        EXPECT_GT(muertes, 0);
+        EXPECT_TRUE(antesDelNombre);
+        EXPECT_TRUE(antesDeRecordarla);
+        std::printf("screen-text merge, %s: %ld rounds, %ld kills; the next start finished %d and undid %d "
+                    "(twice each: with the same delivery and with a newer one)\n",
+                    c.nombre, muertes + 1, muertes, terminadas_, deshechas_);
+    }
 }
 
 // The merge cut by a power cut after each of its forcings, each followed
-// by the next start's merge: the live texts end as the whole merge made
-// them, the office's table before the first merge kept, the delivery
-// recorded as merged and gone, nothing left aside.  (A kill at every write
-// is too many rounds here: every record of the new table is a write.)
+// by the next start (its resume, then its merge): the live texts end as
+// the whole merge made them, the office's table before the first merge
+// kept, the delivery recorded as merged and gone, nothing left aside.  (A
+// kill at every write is too many rounds here: every record of the new
+// table is a write.)
 TEST_F(Renovacion, CorteDeLuzTrasCadaForzadoQuedaComoEntera) {
     const qdxtest::Molde molde(dir_);
     ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
@@ -517,16 +616,115 @@ TEST_F(Renovacion, CorteDeLuzTrasCadaForzadoQuedaComoEntera) {
     const long forzados = qdxtest::powerCutAfterEveryForcing(
         dir_, [&] { molde.restaura(); }, [&] { renuevaTextos(paths_); },
         [&](long) {
-            const RenovacionTextos r = renuevaTextos(paths_);
-            EXPECT_TRUE(r == RenovacionTextos::Renovada || r == RenovacionTextos::Nada ||
-                        r == RenovacionTextos::AlDia)
-                << int(r);
-            EXPECT_EQ(vivos(), mezclados);
-            EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), antiguos_);
-            EXPECT_FALSE(has("RENTEXTO.RES"));
-            sinRestos();
+            const auto v = vivos();
+            EXPECT_TRUE(v == antiguos_ || v == mezclados);
+            siguienteArranque();
+            quedaMezclada(mezclados, antiguos_, leeTextos(qdxtest::textosEntregados()));
         });
-    std::printf("screen-text merge: %ld power cuts\n", forzados + 1);
+    EXPECT_GT(terminadas_, 0);
+    EXPECT_GT(deshechas_, 0);
+    std::printf("screen-text merge: %ld power cuts; the next start finished %d and undid %d\n", forzados + 1,
+                terminadas_, deshechas_);
+}
+
+// A note of the merge that fails its check, or that is not one the merge
+// writes (another kind, a file that is not the merge's, a file to remove
+// that it never makes, a phase it has not), is refused by name: the
+// resume acts on nothing and removes nothing, and no merge begins over it.
+TEST_F(Renovacion, DamagedNoteOfTheMergeIsRefusedByNameWithNothingChanged) {
+    // A merge ready to be put in place, as a kill leaves it.
+    escribeTextos(dir_ / "RENTEXTO.TMP", leeTextos(qdxtest::textosEntregados()));
+    fs::copy_file(dir_ / "RENTEXTO.RES", dir_ / "RENTEXTO.ENT");
+    fs::copy_file(dir_ / "RENTEXTO.DBF", dir_ / "RENTEXTO.DB1");
+    auto nota = [](auto cambia) {
+        Nota n;
+        n.tipo = "TEXTOS";
+        n.fase = 1;
+        n.ficheros = {"RENTEXTO.ENT", "RENTEXTO.TMP", "RENTEXTO.DBF", "RENTEXTO.NDX",
+                      "RENTEXTO.ORI", "RENTEXTO.RES", "RENTEXTO.DB1"};
+        n.datos["NUEVOS"] = "RENTEXTO.ENT RENTEXTO.TMP RENTEXTO.DB1";
+        cambia(n);
+        return codificaNota(n);
+    };
+    const std::string sana = nota([](Nota&) {});
+    const struct {
+        const char* nombre;
+        std::string bytes;
+    } casos[] = {
+        {"empty", ""},
+        {"cut", sana.substr(0, sana.size() / 2)},
+        {"a flipped byte", [&] {
+             std::string b = sana;
+             b[20] ^= 1;
+             return b;
+         }()},
+        {"another kind", nota([](Nota& n) { n.tipo = "ARRASTRE"; })},
+        {"a file not the merge's", nota([](Nota& n) { n.ficheros.push_back("LISTA14.DBF"); })},
+        {"the live table to remove", nota([](Nota& n) { n.datos["NUEVOS"] = "RENTEXTO.DBF"; })},
+        {"an undo of the family table", nota([](Nota& n) {
+             n.fase = 0;
+             n.ficheros.push_back("LISTA14.DBF");
+             n.datos["NUEVOS"] = "LISTA14.DBF";
+         })},
+        {"a phase it has not", nota([](Nota& n) { n.fase = 7; })},
+        {"no files to remove", nota([](Nota& n) { n.datos.clear(); })},
+    };
+    // The merge's lock file, as the first merge leaves it.
+    { std::ofstream(dir_ / "RENTEXTO.LCK"); }
+    auto foto = [&] {
+        std::map<std::string, std::string> f;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            f[e.path().filename().string()].assign(std::istreambuf_iterator<char>(in), {});
+        }
+        return f;
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        { std::ofstream(dir_ / "RENTEXTO.PEN", std::ios::binary | std::ios::trunc) << c.bytes; }
+        const auto antes = foto();
+        const Reanudado r = retomaTextos(paths_);
+        EXPECT_EQ(r.que, Reanudacion::Danada);
+        EXPECT_EQ(r.nota, "RENTEXTO.PEN");
+        EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Aplazada);
+        const auto despues = foto();
+        for (const auto& [nombre, bytes] : antes) {
+            const auto d = despues.find(nombre);
+            EXPECT_TRUE(d != despues.end() && d->second == bytes) << nombre << " changed";
+        }
+        EXPECT_EQ(despues.size(), antes.size());
+    }
+    // The sound note is finished: the merged table in place, quietly.
+    { std::ofstream(dir_ / "RENTEXTO.PEN", std::ios::binary | std::ios::trunc) << sana; }
+    const Reanudado r = retomaTextos(paths_);
+    EXPECT_EQ(r.que, Reanudacion::Terminada);
+    EXPECT_EQ(r.mensaje, "");
+    EXPECT_EQ(vivos(), leeTextos(qdxtest::textosEntregados()));
+    EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.ORI"), leeTextos(qdxtest::textosEntregados()));
+    EXPECT_FALSE(has("RENTEXTO.RES"));
+    EXPECT_FALSE(has("RENTEXTO.NDX"));
+    sinRestos();
+}
+
+// A merge in place that cannot be finished: its merged table does not
+// read.  The note stays, the live texts are the office's, and the reason
+// names the file.
+TEST_F(Renovacion, NoteWhoseMergedTableDoesNotReadIsLeftWithTheReason) {
+    { std::ofstream(dir_ / "RENTEXTO.TMP", std::ios::binary) << "no es una tabla"; }
+    fs::copy_file(dir_ / "RENTEXTO.RES", dir_ / "RENTEXTO.ENT");
+    Nota n;
+    n.tipo = "TEXTOS";
+    n.fase = 1;
+    n.ficheros = {"RENTEXTO.ENT", "RENTEXTO.TMP", "RENTEXTO.DBF", "RENTEXTO.NDX", "RENTEXTO.ORI", "RENTEXTO.RES"};
+    n.datos["NUEVOS"] = "RENTEXTO.ENT RENTEXTO.TMP";
+    { std::ofstream(dir_ / "RENTEXTO.PEN", std::ios::binary) << codificaNota(n); }
+    const Reanudado r = retomaTextos(paths_);
+    EXPECT_EQ(r.que, Reanudacion::SinTerminar);
+    EXPECT_EQ(mensajeNotaSinTerminar(r.nota, r.mensaje),
+              cp("¡ NOTA RENTEXTO.PEN SIN TERMINAR: RENTEXTO.TMP DAÑADO ! Pulse una tecla"));
+    EXPECT_EQ(vivos(), antiguos_);
+    EXPECT_TRUE(has("RENTEXTO.PEN"));
+    EXPECT_TRUE(has("RENTEXTO.NDX"));
 }
 
 TEST_F(Renovacion, UnreadableDeliveryLeavesTheTextsAlone) {
