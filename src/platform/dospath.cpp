@@ -277,8 +277,10 @@ bool dosCopy(const DosPaths& paths, std::string_view from, std::string_view to) 
     }
     struct stat st {};
     if (ok && ::stat(src->c_str(), &st) == 0) ::fchmod(out, st.st_mode & 07777);
-    if (ok) writePoint();
-    ok = ok && ::rename(tmp.c_str(), dst->c_str()) == 0;
+    // The copy's bytes are forced before its name replaces the target, and
+    // the folder after: a power cut then leaves the old target or the whole
+    // copy, never the new name over bytes that never reached the disk.
+    ok = ok && renameIntoPlace(out, tmp.c_str(), dst->c_str());
     if (!ok) ::unlink(tmp.c_str());
     ::close(out);
     return ok;

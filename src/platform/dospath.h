@@ -73,8 +73,9 @@ bool dosErase(const DosPaths& paths, std::string_view name);       // files only
 // overwritten by a rename.
 bool dosRename(const DosPaths& paths, std::string_view from, std::string_view to);
 // Copies a whole file, replacing the target.  The copy is written beside the
-// target first and moved over it at the end, so a failed copy leaves the old
-// target as it was.
+// target first, forced to disk and moved over it at the end (the folder
+// forced too), so a failed copy leaves the old target as it was and a copy
+// that answered true survives a power cut.
 bool dosCopy(const DosPaths& paths, std::string_view from, std::string_view to);
 
 }  // namespace qdx

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include "platform/dbf.h"
+#include "platform/fileio.h"
+#include "support/power_cut.h"
 
 #include <fstream>
 #include <sstream>
@@ -162,6 +164,33 @@ TEST_F(DosPathTest, CopyReplacesTargetWholeAndKeepsItOnFailure) {
     EXPECT_EQ(get(root / "PROG" / "RENSOLO1.POS"), "short");
     for (const auto& e : fs::directory_iterator(root / "PROG"))
         EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+// A copy that answered true is on disk: a power cut right after any
+// forcing, the copy's own or a later one of the same folder (which makes
+// the copy's name stay), leaves the target the old file or the whole
+// copy, never a name without its bytes.
+TEST_F(DosPathTest, CopyDoneSurvivesAPowerCutAfterAnyForcing) {
+    const fs::path prog = root / "PROG";
+    const std::string nuevo(50000, 'n');
+    long cortes = qdxtest::powerCutAfterEveryForcing(
+        prog,
+        [&] {
+            put(prog / "RENSOLO1.NEG", nuevo);
+            put(prog / "RENSOLO1.POS", "viejo");
+        },
+        [&] {
+            if (!qdx::dosCopy(paths, "RENSOLO1.NEG", "RENSOLO1.POS")) std::_Exit(4);
+            // Whatever the program writes next into the folder forces it.
+            qdx::syncFolderOf((prog / "RENSOLO1.POS").c_str());
+        },
+        [&](long k) {
+            const std::string t = get(prog / "RENSOLO1.POS");
+            EXPECT_TRUE(t == "viejo" || t == nuevo) << "cut after forcing " << k << ": " << t.size() << " bytes";
+        });
+    EXPECT_GE(cortes, 1);
+    // After the last forcing the copy is there whole.
+    EXPECT_EQ(get(prog / "RENSOLO1.POS"), nuevo);
 }
 
 // Symbolic links in the program's folder: some lead out of the drive (to a
