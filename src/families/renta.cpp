@@ -124,11 +124,10 @@ std::string F_RENTA(Qdx& q) {
         for (int k : kTeclasAccion) bindKey(q, k, F_SETMENU);
         aviso(q);
         s.write(23, 4, cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + q.MMENSAJE);
-        F_GET(q, 23, 17, q.familia.MNUMERO, "999", {}, [](Qdx& k) {
-            if (k.familia.MNUMERO > Num(0) && k.familia.MNUMERO < Num(lista::kNumeroNuevo)) return true;
-            aviso(k);
-            return false;
-        });
+        // "." searches, "-" leaves and "+" adds through the keys bound
+        // above; a number typed is a family's, told when it cannot be one.
+        F_GET(q, 23, 17, q.familia.MNUMERO, "999", {},
+              entre(q.familia.MNUMERO, Num(1), Num(lista::kNumeroNuevo - 1)));
         {
             Confirmacion sinConfirmar(q);
             c.entry.read();
