@@ -49,7 +49,7 @@ bool F_NIF(Qdx& q, std::string& valor) {
     NifRevisado r = revisaNif(valor);
     switch (r.estado) {
         case E::SinCambio: return true;
-        case E::Invalido: aviso(q); return false;
+        case E::Invalido: return rechazo(q, cp("¡ N.I.F. INCORRECTO ! Pulse una tecla"));
         case E::Completo: valor = r.valor; return true;
         case E::Corregido: valor = r.valor; return false;
     }

@@ -361,8 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rechazo{"PeriodoVacio", "<Del*8><Enter><Space>", 5, 20, true},
         Rechazo{"DeclaranteNoPerceptor", "<Enter>-<Enter>", 11, 4, false},
         Rechazo{"NifVacio", kHastaDni + "<Enter>", 11, 7, false},
-        Rechazo{"NifConPuntos", kHastaDni + "12.345.678<Enter>", 11, 7, true},
-        Rechazo{"NifDeDiezCifras", kHastaDni + "1234567890<Enter>", 11, 7, true},
+        Rechazo{"NifConPuntos", kHastaDni + "12.345.678<Enter><Space>", 11, 7, true},
+        Rechazo{"NifDeDiezCifras", kHastaDni + "1234567890<Enter><Space>", 11, 7, true},
         Rechazo{"NombreVacio", kHastaNombre + "<Enter>", 11, 18, false},
         Rechazo{"Disminucion", kHastaNombre + "GARCIA<Enter>5<Enter>", 11, 57, true},
         Rechazo{"Ceuta", kHastaNombre + "GARCIA<Enter><Enter>3<Enter>", 11, 62, true},
@@ -378,6 +378,15 @@ INSTANTIATE_TEST_SUITE_P(
         Rechazo{"NifConyugeVacio", kHastaConyuge + "+<Enter><Enter>", 20, 7, false},
         Rechazo{"ConyugeSinSalidaPorPgDn", kHastaConyuge + "<PgDn>", 20, 4, true}),
     [](const auto& i) { return std::string(i.param.nombre); });
+
+// An identity number that is no number is refused with its reason on the
+// message row, the bell as the setting says, and the cursor back in it.
+TEST_F(Caratula1, NifQueNoEsUnNumeroDiceElMotivo) {
+    for (const char* nif : {"12.345.678", "1234567890"}) {
+        Resultado r = corre(999, 0, kHastaDni + nif + "<Enter>");
+        EXPECT_NE(r.fila(23).find("¡ N.I.F. INCORRECTO ! Pulse una tecla"), std::string::npos) << nif << ": " << r.fila(23);
+    }
+}
 
 TEST_F(Caratula1, NoResidenteSinNifPeroConNombre) {
     Resultado r = corre(999, 0,
