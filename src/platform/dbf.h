@@ -65,6 +65,8 @@
 
 namespace qdx {
 
+class Diario;
+
 // What kind of failure a table operation met.
 enum class DbfErrc {
     Missing,       // the file does not exist
@@ -285,6 +287,31 @@ public:
 
     // Forces written data to the disk.
     void flush();
+    // The file's identity (its inode): a table put in place of another of
+    // the same name has another.
+    std::uint64_t fileId() const { return fileId_; }
+    // Whether this open wrote a change that the station's log could not
+    // hold (the log could not be made): its volcado then forces the files.
+    bool writtenWithoutLog() const { return sinDiario_; }
+    // The station's log of the table's folder (made at the first call);
+    // nullptr when it cannot be made.
+    Diario* diario();
+    // The folder the table is in.
+    std::string folder() const;
+
+    // Replay of a change from a log of a station that is gone: writes
+    // `after` as record `recno` where the table still holds `before` (for
+    // an append, `before` empty: where the record is the next one, past
+    // the end), and says what it found.  Never logged.
+    enum class Reposicion {
+        Escrita,  // the table held the before-image: the after-image written
+        Estaba,   // the table holds the after-image already
+        Otra,     // it holds neither: changed since, or not yet reachable
+    };
+    Reposicion reponRegistro(std::uint32_t recno, std::string_view before, std::string_view after);
+    // Makes every index built before now be rebuilt by the next area that
+    // opens it (as the count of repairs does).
+    void marcaIndicesParaReconstruir();
     // The open file, for forcing it to disk together with others
     // (syncDataTogether).
     int descriptor() const { return fd_; }
@@ -319,6 +346,11 @@ private:
     int hdrLen_ = 0;
     int recLen_ = 0;
     std::uint16_t repairs_ = 0;
+    std::uint64_t fileId_ = 0;
+    // The station's log of this table's folder, found at the first change.
+    Diario* diario_ = nullptr;
+    bool diarioBuscado_ = false;
+    bool sinDiario_ = false;
     std::vector<DbfField> fields_;
     // Looked up by a view of the name, without making a string of it.
     struct HashNombre {

@@ -4,6 +4,7 @@
 // window, until it is killed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -407,6 +408,8 @@ void guardaLoForzado(const int* fds, std::size_t n) {
         const ssize_t l = ::readlink(enlace, ruta, sizeof ruta - 1);
         if (l <= 0) continue;
         ruta[l] = '\0';
+        struct stat st {};
+        if (::fstat(fds[i], &st) != 0 || !S_ISREG(st.st_mode)) continue;  // a folder forced
         std::string bytes(size_t(::lseek(fds[i], 0, SEEK_END)), '\0');
         if (::pread(fds[i], bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) continue;
         const int fd = ::open((std::string(ruta) + ".FORZADO").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
