@@ -157,9 +157,15 @@ public:
     void checkpoint();
     // The file's name as the log keeps it: its name alone when it is in the
     // log's folder.
-    std::string nombreGuardado(const std::string& path) const {
-        return claveCarpeta(carpetaDe(path)) == carpeta ? baseName(path) : claveCarpeta(carpetaDe(path)) + "/" + baseName(path);
+    const std::string& nombreGuardado(const std::string& path) {
+        auto it = nombres.find(path);
+        if (it != nombres.end()) return it->second;
+        const std::string c = claveCarpeta(carpetaDe(path));
+        return nombres.emplace(path, c == carpeta ? baseName(path) : c + "/" + baseName(path)).first->second;
     }
+    // Names worked out for the paths given, as given (paths relative to
+    // the working folder of the moment they were first met).
+    std::map<std::string, std::string> nombres;
 };
 
 namespace {
@@ -174,6 +180,9 @@ struct Registro {
 };
 
 Registro& registro() {
+    // The boot read first: a static made before the registry is destroyed
+    // after it, and the registry's end (the checkpoints) writes the boot.
+    (void)arranqueActual();
     static Registro r;
     return r;
 }
@@ -290,17 +299,19 @@ Diario* diarioDe(const std::string& folder) {
 void anotaCambio(Diario& d, const std::string& tablePath, std::uint64_t fileId, std::uint32_t recno,
                  std::string_view before, std::string_view after) {
     std::lock_guard<std::mutex> g(d.m);
-    std::string nombre = d.nombreGuardado(tablePath);
+    const std::string& nombre = d.nombreGuardado(tablePath);
     d.escribeRegistro(before.empty() ? 'A' : 'R', nombre, fileId, recno, before, after);
-    d.ficheros.insert(std::move(nombre));
+    if (!d.ficheros.count(nombre)) d.ficheros.insert(nombre);
 }
 
 void anotaFichero(Diario& d, const std::string& path) {
     std::lock_guard<std::mutex> g(d.m);
     if (d.notados.count(path)) return;
-    std::string nombre = d.nombreGuardado(path);
-    if (!d.ficheros.count(nombre)) d.escribeRegistro('F', nombre, 0, 0, {}, {});
-    d.ficheros.insert(std::move(nombre));
+    const std::string& nombre = d.nombreGuardado(path);
+    if (!d.ficheros.count(nombre)) {
+        d.escribeRegistro('F', nombre, 0, 0, {}, {});
+        d.ficheros.insert(nombre);
+    }
     d.notados.insert(path);
 }
 
