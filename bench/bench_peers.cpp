@@ -29,6 +29,7 @@
 
 #include "bench_util.h"
 #include "lote_rentas.h"
+#include "platform/diario.h"
 #include "platform/workarea.h"
 #include "renta_azar.h"
 
@@ -111,6 +112,9 @@ struct Fixture {
         t.reset();
         WorkAreas w;
         w.use(1, "RENTA14").setIndexes(kIndexes);
+        // The files on disk before anything is measured; the station's log
+        // of the building emptied.
+        cierraDiarios();
     }
 };
 
@@ -276,6 +280,24 @@ void Ours_ScreenAppend(benchmark::State& state) {
 }
 BENCHMARK(Ours_ScreenAppend)->Iterations(2000);
 
+// The same as the screen did it before: the seven fields appended, then one
+// replace() per amount, each its own write.
+void Ours_ScreenAppendByField(benchmark::State& state) {
+    WorkAreas db;
+    WorkArea& w = abreConIndices(db);
+    std::mt19937 rng(8);
+    int i = 0;
+    for (auto _ : state) {
+        const FilaAzar f = filaAlAzar(rng, kRecords + 8000 + i++);
+        w.appendFilled({{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"ELEMENTO", f.elemento},
+                        {"APARTADO", f.apartado}, {"CLAVE", f.clave}, {"TEXTO", f.texto},
+                        {"VALOR", Num::ratio(f.cents[0], 100)}});
+        for (int k = 0; k < 10; ++k) w.replace(9 + k, Num::ratio(f.cents[2 + k], 100));
+    }
+    w.unlock();
+}
+BENCHMARK(Ours_ScreenAppendByField)->Iterations(2000);
+
 // Each INSERT its own transaction.
 void Sqlite_Append(benchmark::State& state, const char* pragmas) {
     Sql s(pragmas);
@@ -404,6 +426,7 @@ void imprime(const std::map<std::string, double>& t) {
         {"append with three indexes", "Ours_Append", "Sqlite_Append/SynchronousOff"},
         {"  ... SQLite in WAL mode", "Ours_Append", "Sqlite_Append/Wal"},
         {"the element screen's append (17 fields)", "Ours_ScreenAppend", "Sqlite_Append/SynchronousOff"},
+        {"  ... one write per amount, as before", "Ours_ScreenAppendByField", "Sqlite_Append/SynchronousOff"},
         {"append on disk (clock), WAL FULL", "Ours_FlushedAppend/Volcado", "Sqlite_FlushedAppend"},
         {"  ... ours forcing the table alone", "Ours_FlushedAppend/TableAlone", "Sqlite_FlushedAppend"},
         {"  ... ours forcing four files one by one", "Ours_FlushedAppend/FourFilesOneByOne", "Sqlite_FlushedAppend"},

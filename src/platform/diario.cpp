@@ -40,9 +40,12 @@ constexpr std::uint32_t kMagiaRegistro = 0x47455244;  // "DREG"
 constexpr std::size_t kBloque = 512;
 constexpr std::size_t kCabecera = 60;  // header bytes, its check included
 constexpr std::size_t kCabRegistro = 40;
-// One MiB: about a thousand changes of a family's element between
-// checkpoints.
-constexpr std::size_t kTamanoDiario = std::size_t(1) << 20;
+// The log starts at 256 KiB and doubles, its new blocks written and forced
+// once, up to 8 MiB: about eight thousand changes of a family's element
+// between checkpoints, and little to write for a station that changes
+// little.
+constexpr std::size_t kTamanoInicial = std::size_t(256) << 10;
+constexpr std::size_t kTamanoDiario = std::size_t(8) << 20;
 // The byte a station taking over a dead log holds while it works, so that
 // a second one waits instead of reading the table before it is replayed.
 constexpr off_t kByteRecuperacion = kTempLockByte + 1;
@@ -141,7 +144,12 @@ class Diario {
 public:
     std::string carpeta;  // as the key of the registry
     std::string ruta;
-    int fd = -1;
+    int fd = -1;       // the open that holds the log's lock
+    int fdrw = -1;     // the same file open for reading and writing
+    std::size_t capacidad = 0;  // the file's size: blocks written once
+    // The file mapped for writing, on a local disk: a record is stored into
+    // the page cache without a system call, and forcing the file forces it.
+    SharedView vista;
     pid_t pid = 0;
     std::uint64_t epoca = 1;
     std::uint32_t numero = 0;
@@ -152,6 +160,7 @@ public:
     std::string buf;
     std::mutex m;
 
+    bool amplia();
     void escribeRegistro(char tipo, std::string_view nombre, std::uint64_t id, std::uint32_t recno,
                          std::string_view antes, std::string_view despues);
     void checkpoint();
@@ -198,14 +207,19 @@ std::unique_ptr<Diario> creaDiario(const std::string& carpeta) {
     d->pid = ::getpid();
     // Every block written once and forced, the name too: forcing the log
     // later writes data only, never the file's size or its blocks.
-    std::string img(kTamanoDiario, '\0');
+    std::string img(kTamanoInicial, '\0');
     const std::string h = cabeceraDiario(d->epoca, arranqueActual());
     std::memcpy(img.data(), h.data(), h.size());
-    if (!escribeEn(fd, img.data(), img.size(), 0) || syncDataTogether(&fd, 1) != 1 || !syncFolderOf(nombre.c_str())) {
+    d->fdrw = ::open(nombre.c_str(), O_RDWR | O_CLOEXEC);
+    if (d->fdrw < 0 || !escribeEn(fd, img.data(), img.size(), 0) || syncDataTogether(&fd, 1) != 1 ||
+        !syncFolderOf(nombre.c_str())) {
         ::unlink(nombre.c_str());
         ::close(fd);
+        if (d->fdrw >= 0) ::close(d->fdrw);
         return nullptr;
     }
+    d->capacidad = kTamanoInicial;
+    if (sharedPageCache(d->fdrw)) (void)d->vista.mapWritable(d->fdrw, kTamanoDiario, true);
     return d;
 }
 
@@ -214,8 +228,10 @@ std::unique_ptr<Diario> creaDiario(const std::string& carpeta) {
 void Diario::escribeRegistro(char tipo, std::string_view nombre, std::uint64_t id, std::uint32_t recno,
                              std::string_view antes, std::string_view despues) {
     const std::size_t largo = kCabRegistro + nombre.size() + antes.size() + despues.size() + 4;
-    if (pos + largo > kTamanoDiario) checkpoint();
-    if (pos + largo > kTamanoDiario) errorDiario(ruta, "escribir", EFBIG);
+    while (pos + largo > capacidad && amplia()) {
+    }
+    if (pos + largo > capacidad) checkpoint();
+    if (pos + largo > capacidad) errorDiario(ruta, "escribir", EFBIG);
     buf.assign(largo, '\0');
     auto* p = reinterpret_cast<std::uint8_t*>(buf.data());
     put32(p, kMagiaRegistro);
@@ -235,9 +251,23 @@ void Diario::escribeRegistro(char tipo, std::string_view nombre, std::uint64_t i
     std::memcpy(p + o, despues.data(), despues.size());
     o += despues.size();
     put32(p + o, checksumBytes(p, o));
-    if (!escribeEn(fd, buf.data(), buf.size(), off_t(pos))) errorDiario(ruta, "escribir", errno);
+    const bool escrito = vista.writable() ? vista.put(pos, buf.data(), buf.size())
+                                          : escribeEn(fdrw, buf.data(), buf.size(), off_t(pos));
+    if (!escrito) errorDiario(ruta, "escribir", errno ? errno : EIO);
     ++numero;
     pos = alineado(pos + largo);
+}
+
+// Doubles the log, up to its largest size: the new blocks written and
+// forced before a record goes there.  False when it is at its largest or
+// cannot grow.
+bool Diario::amplia() {
+    if (capacidad >= kTamanoDiario) return false;
+    const std::size_t nueva = std::min(capacidad * 2, kTamanoDiario);
+    const std::string ceros(nueva - capacidad, '\0');
+    if (!escribeEn(fdrw, ceros.data(), ceros.size(), off_t(capacidad)) || syncDataTogether(&fdrw, 1) != 1) return false;
+    capacidad = nueva;
+    return true;
 }
 
 void Diario::checkpoint() {
@@ -258,7 +288,7 @@ void Diario::checkpoint() {
     for (int f : fds) ::close(f);
     if (hechos < fds.size()) errorDiario(rutas[hechos], "volcar", e);
     const std::string h = cabeceraDiario(epoca + 1, arranqueActual());
-    if (!escribeEn(fd, h.data(), h.size(), 0) || syncDataTogether(&fd, 1) != 1) errorDiario(ruta, "volcar", errno);
+    if (!escribeEn(fdrw, h.data(), h.size(), 0) || syncDataTogether(&fdrw, 1) != 1) errorDiario(ruta, "volcar", errno);
     ++epoca;
     numero = 0;
     pos = forzado = kBloque;
@@ -285,8 +315,12 @@ Diario* diarioDe(const std::string& folder) {
             return it->second.get();
         // A forked child's inheritance, or a log removed under it (its
         // folder emptied): a log of its own from now on.
-        if (it->second->pid != ::getpid()) r.heredados.push_back(std::move(it->second));
-        else ::close(it->second->fd);
+        if (it->second->pid != ::getpid()) {
+            r.heredados.push_back(std::move(it->second));
+        } else {
+            ::close(it->second->fd);
+            ::close(it->second->fdrw);
+        }
         r.porCarpeta.erase(it);
     }
     auto d = creaDiario(clave);
@@ -318,7 +352,7 @@ void anotaFichero(Diario& d, const std::string& path) {
 void fuerzaDiario(Diario& d) {
     std::lock_guard<std::mutex> g(d.m);
     if (d.forzado == d.pos) return;
-    if (syncDataTogether(&d.fd, 1) != 1) errorDiario(d.ruta, "volcar", errno);
+    if (syncDataTogether(&d.fdrw, 1) != 1) errorDiario(d.ruta, "volcar", errno);
     d.forzado = d.pos;
 }
 
@@ -341,6 +375,7 @@ bool cierraDiarios() {
             bien = false;  // the log stays, for the next open to take over
         }
         ::close(d->fd);
+        ::close(d->fdrw);
     }
     r.porCarpeta.clear();
     return bien;
