@@ -925,7 +925,7 @@ std::string DbfTable::folder() const {
 Diario* DbfTable::diario() {
     if (!diarioBuscado_) {
         diarioBuscado_ = true;
-        diario_ = std::getenv("QDX_SIN_DIARIO") ? nullptr : diarioDe(folder());
+        diario_ = diarioDe(folder());
     }
     if (!diario_) sinDiario_ = true;
     return diario_;

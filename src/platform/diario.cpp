@@ -130,7 +130,7 @@ std::string cabeceraDiario(std::uint64_t epoca, const std::string& arranque) {
 [[noreturn]] void diarioDanado(const std::string& path, const std::string& porque) {
     throw DbfError(DbfErrc::Damaged, path,
                    "Diario " + baseName(path) + " da\xA4" "ado (" + porque +
-                       "): no se aplica; restaure la copia de seguridad");
+                       "): no se aplica. Restaure la copia de seguridad y borre ese diario");
 }
 
 [[noreturn]] void errorDiario(const std::string& path, const char* que, int e) {
