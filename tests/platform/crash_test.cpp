@@ -805,4 +805,48 @@ TEST_F(IndexCrash, DamagedLogIsRefusedByNameAndATornTailEndsIt) {
     }
 }
 
+// A log is held by its live station: no open of another station replays
+// it, whatever the table holds; once its station is gone the next open
+// does.
+TEST_F(IndexCrash, OnlyTheLogOfAStationGoneIsReplayed) {
+    cierraDiarios();
+    const std::vector<std::string> was = recordsNow();
+    int listo[2];
+    ASSERT_EQ(::pipe(listo), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.go(3);
+        if (!w.bloqueoRegistro()) ::_exit(4);
+        w.replace("TEXTO", "q3");
+        w.unlock();
+        w.volcado();
+        if (::write(listo[1], "1", 1) != 1) ::_exit(4);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(listo[0], &c, 1), 1);
+    std::string log;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind("DIARIO", 0) == 0) log = e.path().filename().string();
+    ASSERT_FALSE(log.empty());
+    const std::string q3 = recordsNow()[2];
+    ASSERT_NE(q3, was[2]);
+    // The table as a power cut could leave it, the station still there.
+    std::string t = slurp("RENTA14.DBF");
+    setRecord(t, 3, was[2]);
+    spit("RENTA14.DBF", t);
+    assumeBootId("otro arranque");
+    EXPECT_EQ(recordsNow()[2], was[2]) << "a live station's log was replayed";
+    EXPECT_TRUE(std::filesystem::exists(log));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(recordsNow()[2], q3) << "the log of a station gone was not replayed";
+    EXPECT_FALSE(std::filesystem::exists(log));
+    assumeBootId("");
+    ::close(listo[0]);
+    ::close(listo[1]);
+}
+
 }  // namespace
