@@ -467,17 +467,6 @@ struct Tiempos {
     double peor() const { return us.empty() ? 0 : *std::max_element(us.begin(), us.end()); }
 };
 
-template <class F>
-Tiempos mide(int veces, F&& f) {
-    Tiempos t;
-    for (int i = 0; i < veces; ++i) {
-        const auto a = std::chrono::steady_clock::now();
-        f(i);
-        t.us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - a).count());
-    }
-    return t;
-}
-
 // Another process writing a large file beside the tables, with its own
 // forcings, until it is stopped.
 class Escritor {
@@ -507,8 +496,11 @@ private:
 
 struct Durables {
     Tiempos pantalla, soloRenta, sqlite, suelo;
+    Tiempos anadir, volcados;  // the screen's figure in its two parts
 };
 
+// The three side by side, one after another in each round, so that each
+// meets the disk as the others do.
 Durables mideDurables(int veces, int desde) {
     Durables d;
     WorkAreas db;
@@ -533,38 +525,43 @@ Durables mideDurables(int veces, int desde) {
         r.appendFilled(v);
         r.unlock();
     };
-    d.pantalla = mide(veces, [&](int i) {
-        anade(i);
+    Sql s("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
+    sqlite3_stmt* st = s.prepare(sqlInsert());
+    std::mt19937 rs(21);
+    const int fd = ::open("SUELO.BIN", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string bloque(4096, 'z'), todo(std::size_t(veces) * 4096, '\0');
+    if (::pwrite(fd, todo.data(), todo.size(), 0) < 0 || ::fsync(fd) != 0) throw std::runtime_error("SUELO.BIN");
+    auto reloj = [](auto desde) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - desde).count();
+    };
+    for (int i = 0; i < veces; ++i) {
+        auto a = std::chrono::steady_clock::now();
+        anade(2 * i);
+        const double anadir = reloj(a);
+        auto b = std::chrono::steady_clock::now();
         r.volcado();
         l.volcado();
-    });
-    d.soloRenta = mide(veces, [&](int i) {
-        anade(veces + i);
+        d.volcados.us.push_back(reloj(b));
+        d.anadir.us.push_back(anadir);
+        d.pantalla.us.push_back(reloj(a));
+        a = std::chrono::steady_clock::now();
+        anade(2 * i + 1);
         r.volcado();
-    });
-    {
-        Sql s("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
-        sqlite3_stmt* st = s.prepare(sqlInsert());
-        std::mt19937 rs(21);
-        d.sqlite = mide(veces, [&](int i) {
-            sqlBind(st, filaAlAzar(rs, desde + i));
-            sqlOk(sqlite3_step(st), s.db, "insert");
-            sqlite3_reset(st);
-        });
-        sqlite3_finalize(st);
-        sqlExec(s.db, "PRAGMA journal_mode=DELETE");
+        d.soloRenta.us.push_back(reloj(a));
+        a = std::chrono::steady_clock::now();
+        sqlBind(st, filaAlAzar(rs, desde + i));
+        sqlOk(sqlite3_step(st), s.db, "insert");
+        sqlite3_reset(st);
+        d.sqlite.us.push_back(reloj(a));
+        a = std::chrono::steady_clock::now();
+        if (::pwrite(fd, bloque.data(), bloque.size(), off_t(i) * 4096) < 0) throw std::runtime_error("SUELO.BIN");
+        ::fdatasync(fd);
+        d.suelo.us.push_back(reloj(a));
     }
-    {
-        const int fd = ::open("SUELO.BIN", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        std::string bloque(4096, 'z'), todo(std::size_t(veces) * 4096, '\0');
-        if (::pwrite(fd, todo.data(), todo.size(), 0) < 0 || ::fsync(fd) != 0) throw std::runtime_error("SUELO.BIN");
-        d.suelo = mide(veces, [&](int i) {
-            if (::pwrite(fd, bloque.data(), bloque.size(), off_t(i) * 4096) < 0) throw std::runtime_error("SUELO.BIN");
-            ::fdatasync(fd);
-        });
-        ::close(fd);
-        std::filesystem::remove("SUELO.BIN");
-    }
+    ::close(fd);
+    std::filesystem::remove("SUELO.BIN");
+    sqlite3_finalize(st);
+    sqlExec(s.db, "PRAGMA journal_mode=DELETE");
     return d;
 }
 
@@ -592,6 +589,8 @@ void imprimeDurables() {
     std::printf("%-44s %12s   %12s %12s %12s\n", "", "", "", "", "");
     fila("append + volcado RENTA14 + volcado LISTA14", quieto.pantalla, junto.pantalla);
     fila("append + volcado RENTA14", quieto.soloRenta, junto.soloRenta);
+    fila("  of which the append", quieto.anadir, junto.anadir);
+    fila("  of which the two volcados", quieto.volcados, junto.volcados);
     fila("SQLite insert, WAL, synchronous FULL", quieto.sqlite, junto.sqlite);
     fila("one 4 KiB write + fdatasync (the floor)", quieto.suelo, junto.suelo);
     std::printf("  quiet, mean and worst: screen %.3f / %.3f ms, SQLite %.3f / %.3f ms\n", quieto.pantalla.media() / 1e3,
@@ -625,7 +624,7 @@ int main(int argc, char** argv) {
     // asked for.
     if (!std::getenv("QDX_PEERS_SIN_DURABLES")) {
         imprimeDurables();
-        imprimeLote();
+        if (!std::getenv("QDX_PEERS_SIN_LOTE")) imprimeLote();
     }
     benchmark::Shutdown();
     return 0;

@@ -146,10 +146,10 @@ public:
     std::string ruta;
     int fd = -1;       // the open that holds the log's lock
     int fdrw = -1;     // the same file open for reading and writing
-    std::size_t capacidad = 0;  // the file's size: blocks written once
-    // The file mapped for writing, on a local disk: a record is stored into
-    // the page cache without a system call, and forcing the file forces it.
-    SharedView vista;
+    // The file's size: blocks written once.  Records go in by pwrite: a
+    // store through a mapping waits, at the next change, for the page the
+    // last forcing is still writing, and costs more than the call.
+    std::size_t capacidad = 0;
     pid_t pid = 0;
     std::uint64_t epoca = 1;
     std::uint32_t numero = 0;
@@ -219,7 +219,6 @@ std::unique_ptr<Diario> creaDiario(const std::string& carpeta) {
         return nullptr;
     }
     d->capacidad = kTamanoInicial;
-    if (sharedPageCache(d->fdrw)) (void)d->vista.mapWritable(d->fdrw, kTamanoDiario, true);
     return d;
 }
 
@@ -251,9 +250,7 @@ void Diario::escribeRegistro(char tipo, std::string_view nombre, std::uint64_t i
     std::memcpy(p + o, despues.data(), despues.size());
     o += despues.size();
     put32(p + o, checksumBytes(p, o));
-    const bool escrito = vista.writable() ? vista.put(pos, buf.data(), buf.size())
-                                          : escribeEn(fdrw, buf.data(), buf.size(), off_t(pos));
-    if (!escrito) errorDiario(ruta, "escribir", errno ? errno : EIO);
+    if (!escribeEn(fdrw, buf.data(), buf.size(), off_t(pos))) errorDiario(ruta, "escribir", errno);
     ++numero;
     pos = alineado(pos + largo);
 }
@@ -352,7 +349,7 @@ void anotaFichero(Diario& d, const std::string& path) {
 void fuerzaDiario(Diario& d) {
     std::lock_guard<std::mutex> g(d.m);
     if (d.forzado == d.pos) return;
-    if (syncDataTogether(&d.fdrw, 1) != 1) errorDiario(d.ruta, "volcar", errno);
+    if (!syncDataOf(d.fdrw)) errorDiario(d.ruta, "volcar", errno);
     d.forzado = d.pos;
 }
 

@@ -584,6 +584,16 @@ std::size_t syncDataTogether(const int* fds, std::size_t n) {
     return n;
 }
 
+bool syncDataOf(int fd) {
+    writePoint();
+    int r;
+    do r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EINVAL) return false;
+    forced(&fd, 1);
+    return true;
+}
+
 bool renameSynced(const char* tmp, const char* target, FolderSync folder) {
     writePoint();
     if (::rename(tmp, target) != 0) return false;

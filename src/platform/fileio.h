@@ -217,6 +217,12 @@ void startWriteback(int fd);
 // next was not.  A point where killAtWrite() strikes.
 std::size_t syncDataTogether(const int* fds, std::size_t n);
 
+// Forces one file's data to disk with a single fdatasync, for a file whose
+// blocks are all written already (a preallocated log): no separate writing
+// out first, one wait for the disk.  False on an error (errno tells which).
+// A point where killAtWrite() strikes.
+bool syncDataOf(int fd);
+
 // Calls `fn` after every forcing to disk of this process (fsync of a file
 // put in place, syncDataTogether, a table's flush) with the files forced:
 // for tests that work out what a power cut right after it would leave.
