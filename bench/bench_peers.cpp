@@ -258,22 +258,25 @@ void Ours_Append(benchmark::State& state) {
 }
 BENCHMARK(Ours_Append)->Iterations(2000);
 
-// The element screen's append: seven fields and ten amounts, the record
-// built whole and appended once (its record written to the station's log
-// first).
+// What the element screen appends: seven fields and ten amounts.
+void camposPantalla(const FilaAzar& f, std::vector<FieldAssign>& v) {
+    static const char* const kImportes[] = {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR5",
+                                            "VALOR6", "VALOR7", "VALOR8", "VALOR9", "VALOR10"};
+    v = {{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"ELEMENTO", f.elemento}, {"APARTADO", f.apartado},
+         {"CLAVE", f.clave},       {"TEXTO", f.texto},       {"VALOR", Num::ratio(f.cents[0], 100)}};
+    for (int k = 0; k < 10; ++k) v.emplace_back(kImportes[k], Num::ratio(f.cents[2 + k], 100));
+}
+
+// The element screen's append: the record built whole and appended once
+// (its record written to the station's log first).
 void Ours_ScreenAppend(benchmark::State& state) {
     WorkAreas db;
     WorkArea& w = abreConIndices(db);
     std::mt19937 rng(8);
     int i = 0;
-    static const char* const kImportes[] = {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR5",
-                                            "VALOR6", "VALOR7", "VALOR8", "VALOR9", "VALOR10"};
     std::vector<FieldAssign> v;
     for (auto _ : state) {
-        const FilaAzar f = filaAlAzar(rng, kRecords + 5000 + i++);
-        v = {{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"ELEMENTO", f.elemento}, {"APARTADO", f.apartado},
-             {"CLAVE", f.clave},       {"TEXTO", f.texto},       {"VALOR", Num::ratio(f.cents[0], 100)}};
-        for (int k = 0; k < 10; ++k) v.emplace_back(kImportes[k], Num::ratio(f.cents[2 + k], 100));
+        camposPantalla(filaAlAzar(rng, kRecords + 5000 + i++), v);
         w.appendFilled(v);
     }
     w.unlock();
@@ -514,14 +517,9 @@ Durables mideDurables(int veces, int desde) {
     }
     WorkArea& l = db.use(2, "LISTA14");
     std::mt19937 rng(21);
+    std::vector<FieldAssign> v;
     auto anade = [&](int i) {
-        const FilaAzar f = filaAlAzar(rng, desde + i);
-        std::vector<FieldAssign> v = {{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"ELEMENTO", f.elemento},
-                                      {"APARTADO", f.apartado}, {"CLAVE", f.clave},       {"TEXTO", f.texto},
-                                      {"VALOR", Num::ratio(f.cents[0], 100)}};
-        static const char* const kImportes[] = {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR5",
-                                                "VALOR6", "VALOR7", "VALOR8", "VALOR9", "VALOR10"};
-        for (int k = 0; k < 10; ++k) v.emplace_back(kImportes[k], Num::ratio(f.cents[2 + k], 100));
+        camposPantalla(filaAlAzar(rng, desde + i), v);
         r.appendFilled(v);
         r.unlock();
     };
