@@ -37,6 +37,11 @@
 // lock fails a test instead of losing a record in a rare two-station race;
 // elsewhere the write goes through as asked.
 //
+// Every change this station writes (writeBytes, appendRecord) is first
+// recorded in the station's log of the table's folder (platform/diario.h),
+// which makes it durable with one forcing; an open first takes over the
+// logs that stations gone left there.
+//
 // On a network folder a client may answer a read from its own cache and
 // keep a write in it for a while; taking a lock makes it check that cache,
 // dropping one makes it send what it holds.  There every read of records or

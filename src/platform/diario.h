@@ -5,17 +5,18 @@
 // indexes.
 //
 // One log per process and folder, DIARIOxx.LOG in the folder of the
-// tables, made on the first change and preallocated (its blocks written
-// once, so that forcing it later forces data only).  The log is held by its
-// station: a lock on one byte of it (as a temporary file is held), kept
-// while the station lives.
+// tables, made on the first change.  Its blocks are written and forced
+// before any record goes there (256 KiB at first, doubled up to 8 MiB), so
+// that forcing it later forces data only: one wait for the disk.  The log
+// is held by its station: a lock on one byte of it (as a temporary file is
+// held), kept while the station lives.
 //
 //   - A change of a table (DbfTable::writeBytes, appendRecord) writes its
 //     record first: the table's name and file identity, the record number,
 //     the image the record held before (none for an append: it was past the
 //     end) and the image after.  Index files the change touches are named
 //     once per emptying.
-//   - volcado forces the log: one fdatasync.  Once it returns, the changes
+//   - volcado forces the log: one fdatasync (syncDataOf).  Once it returns, the changes
 //     are durable, whatever the table and index files hold on disk.
 //   - At a checkpoint (the log full, the station's end) the tables and
 //     index files it names are forced with fdatasync, one by one, and the
