@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program, lays the delivered files into
-# a fresh working directory work/ (when there is none; an existing one gets
-# the screen texts of this build to merge) and starts it there.
+# Starts a station: installs what is missing, builds the program in its own
+# folder (build-puesto/, without the tests, apart from ./test.sh's build/),
+# puts the copy the stations run in place whole (bin/quolidax, written
+# aside and renamed), lays the delivered files into a fresh working
+# directory work/ (when there is none; an existing one gets the screen
+# texts of this build to merge) and starts the program there through the
+# launcher tools/lanzador, which runs the PDF step the program leaves.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
-BUILD=${QDX_BUILD_DIR:-build}
+BUILD=${QDX_RUN_BUILD_DIR:-build-puesto}
+mkdir -p "$BUILD"
+# Two stations starting at once build one after the other.
+exec 8>"$BUILD/.run.lck"
+flock 8
 # Ninja when there is no build folder yet or it was made with Ninja: it
 # compiles the files of a library while the libraries below it still build.
 GEN=()
@@ -14,6 +22,9 @@ if command -v ninja >/dev/null && { [ ! -f "$BUILD/CMakeCache.txt" ] || grep -q 
 fi
 cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQDX_TESTS=OFF -DQDX_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j"${QDX_JOBS:-$(nproc)}" --target quolidax deliveries
+# A station already running keeps its program; one starting meanwhile runs
+# the old copy or the new one, whole.
+tools/instala "$BUILD/src/quolidax" bin/quolidax
 TEXTOS="$BUILD/deliveries/RENTEXTO.DBF"
 if [ ! -d work ]; then
   mkdir -p work
@@ -29,5 +40,7 @@ if [ -f "$TEXTOS" ] && ! cmp -s "$TEXTOS" work/RENTEXTO.ORI; then
   cp "$TEXTOS" work/RENTEXTO.RE_
   mv -f work/RENTEXTO.RE_ work/RENTEXTO.RES
 fi
+flock -u 8
+exec 8>&-
 cd work
-exec "../$BUILD/src/quolidax" "$@"
+exec ../tools/lanzador

@@ -166,7 +166,10 @@ void BM_ReadFileOnce(benchmark::State& state) {
 BENCHMARK(BM_ReadFileOnce)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A benchmark run as on a network folder: the tables and indexes it opens
-// take their locks around every read and write.
+// take their locks around every read and write.  Only where the test
+// switches are built in (a build with tests), which make a local disk
+// answer as a network folder.
+#ifdef QDX_TEST_HOOKS
 template <void (*Bench)(benchmark::State&)>
 void enRed(benchmark::State& state) {
     fixture();
@@ -190,5 +193,6 @@ BENCHMARK(enRed<BM_AppendThreeIndexes>)
     ->Iterations(2000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(enRed<BM_FullScan>)->Name("BM_FullScan_Red")->Iterations(5)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

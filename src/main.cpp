@@ -25,7 +25,7 @@ int main() {
             despedida = q.despedida;
         } catch (const std::exception& e) {
             fe.reset();
-            std::fprintf(stderr, "QUOLIDAX: %s\n", qdx::cp850ToUtf8(qdx::mensajeExcepcion(e)).c_str());
+            std::fprintf(stderr, "QUOLIDAX: %s\n", qdx::cp850ToUtf8(qdx::exceptionMessage(e)).c_str());
             return 1;
         }
     }

@@ -25,9 +25,11 @@ inline void registraSubsistemas(Qdx& q) {
     registraAcabado(q);
     registraImpresion(q);
     registraVisor(q);
-    registraDespacho(q);
     registraListados(q);
     registraMantenimiento(q);
+    // After maintenance: the start finishes a swap of the family tables
+    // before a numbering cut short writes into them.
+    registraDespacho(q);
 }
 
 }  // namespace qdx

@@ -49,7 +49,7 @@ Num cuotaAhorroEstatal(const Num& s, int comunidad);
 Num cuotaAhorroAutonomica(const Num& s, int comunidad);
 Num gravamenAhorro(const Num& s);
 
-// Applies the scales to the bases of the return in `c` (Part of
+// Applies the scales to the bases of the return in `c` (one step of
 // F_CALCUDED).  Always true.
 bool F_CUOTAGEN(CalcContext& c);
 

@@ -25,7 +25,9 @@ struct FamiliaActual {
     std::string MMENUDECLA = " ";
     Num MCOMUNIDAD = 0;                          // the family's community
     Num MCONYUCOM = 0;                           // the spouse's community
-    std::string MDECLAEXT = " ";                 // the family's DECLAEXT
+    // The family's DECLAEXT: set only by the wealth calculation, its one
+    // reader, from the family's record as it stands when it runs.
+    std::string MDECLAEXT = " ";
 
     // No family: every value back to its start.
     void limpia() { *this = FamiliaActual{}; }

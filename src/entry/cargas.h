@@ -11,7 +11,8 @@
 //   F_VISULIN(q, r, "012", "C1", 1);              // r.A_ELEM3: the section total
 //
 // The loaders read the family MNUMERO and its declarant digits MMENUDECLA
-// from the run's context, and the output mode from the operation's
+// from the family the operation hands in Ranuras::familia (the family
+// chosen at this station when it hands none), and the output mode from
 // Ranuras::MODOSALIDA: the form-100 file modes ("6", "7") give the file's
 // owner codes, any other mode the texts shown on screen and paper.  They only read RENTA14: the family's
 // section in its second order, in one pass over the index and the table, leaving the area in its first

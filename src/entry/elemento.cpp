@@ -318,10 +318,13 @@ void TablaImportes::colaCampo(Qdx& q, ContextoElemento& e, int k) const {
 bool TablaImportes::alSalir(Qdx& q, ContextoElemento& e, int k) const {
     const CampoImporte* c = campo(k);
     if (!c) return true;
-    if (c->limite && e.importe(k) > *c->limite) return false;
-    if ((c->minimo && e.importe(k) < *c->minimo) || (c->maximo && e.importe(k) > *c->maximo)) {
-        aviso(q);
-        return false;
+    const Num& v = e.importe(k);
+    if (c->limite && v > *c->limite) return rechazoLimite(q, *c->limite);
+    if ((c->minimo && v < *c->minimo) || (c->maximo && v > *c->maximo)) {
+        if (c->minimo && c->maximo) return rechazoEntre(q, *c->minimo, *c->maximo);
+        if (c->minimo && c->minimo->isZero()) return rechazoNegativo(q);
+        return c->minimo ? rechazo(q, cp("¡ VALOR MENOR DE ") + c->minimo->toString(0) + " ! Pulse una tecla")
+                         : rechazoLimite(q, *c->maximo);
     }
     if (c->valida && !c->valida(q, e, k)) return false;
     unbindKey(q, '+');

@@ -51,10 +51,7 @@ bool F_WHEPAT(Qdx& q, ContextoElemento& e, EnlacePatrimonio& p) {
 // would lower the wealth as a hidden debt.  A refused value keeps the
 // cursor, and the keys, in the field.
 bool F_VALPAT(Qdx& q, const EnlacePatrimonio& p) {
-    if (p.MVALORPATR.sign() < 0 && p.MCLAVEPATR != "DE") {
-        aviso(q);
-        return false;
-    }
+    if (p.MVALORPATR.sign() < 0 && p.MCLAVEPATR != "DE") return rechazoNegativo(q, true);
     unbindKey(q, '+');
     unbindKey(q, key::Ins);
     bindKey(q, key::Esc, F_ESCAREN);

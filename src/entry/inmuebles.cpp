@@ -67,10 +67,11 @@ bool claveEnRango(const Num& x, int minimo, int maximo) {
 }
 
 // The key in range closes its window (and, for use and dwelling, runs the
-// NIF window); out of range the cursor stays with the window open.
+// NIF window); out of range the cursor stays with the window open, and the
+// message row says which keys there are.
 bool cierraClaves(Qdx& q, ContextoElemento& e, int k) {
     const VentanaClaves& w = ventanaDe(k);
-    if (!claveEnRango(e.importe(k), w.minimo, w.maximo)) return false;
+    if (!claveEnRango(e.importe(k), w.minimo, w.maximo)) return rechazoEntre(q, Num(w.minimo), Num(w.maximo));
     F_CIERCUAD(q);
     if (k == 5) F_VALINM4(q, e, 1);
     if (k == 6) F_VALINM4(q, e, 2);

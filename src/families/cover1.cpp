@@ -244,7 +244,7 @@ void leeGrupo(Qdx& q, Caratula& c, const std::string* llave = nullptr) {
 // ---- Person blocks and stored codes ---------------------------------------
 
 std::string codigo(std::string_view v, std::string_view codigos) {
-    const char c = v.empty() ? ' ' : v[0];
+    const char c = firstChar(v);
     return codigos.find(c) == std::string_view::npos ? std::string(" ") : std::string(1, c);
 }
 
@@ -605,7 +605,6 @@ bool grabaCaratula(Qdx& q, Caratula& c) {
     q.familia.MNOMBRE = l.getC("DECLANOM");
     q.familia.MCOMUNIDAD = c.MCOMUNFAM;
     q.familia.MCONYUCOM = conConyuge ? c.MCOMUNCON : Num(0);
-    q.familia.MDECLAEXT = c.MDECLAEXT;
 
     // The declarant's record.
     q.familia.MMENUDECLA = "1";

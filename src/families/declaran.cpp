@@ -136,4 +136,33 @@ bool F_DECLARAN(Qdx& q, Declarantes& d, std::string_view code) {
     }
 }
 
+void lineaDeclarante(Qdx& q, int fila, char digito, const WorkArea& l) {
+    q.con.screen.write(fila, 2, std::string(1, digito) + ".- " + l.getC("DECLANOM"));
+}
+
+void listaDeclarantes(Qdx& q, WorkArea& l, std::string_view digitos, int primeraFila,
+                      const std::function<void(int fila, char digito)>& resto) {
+    for (std::size_t p = 0; p < digitos.size(); ++p) {
+        const char digito = digitos[p];
+        if (!lista::buscaMiembro(l, q.familia.MREGISLIS, digito - '0')) continue;
+        const int fila = primeraFila + static_cast<int>(p);
+        lineaDeclarante(q, fila, digito, l);
+        resto(fila, digito);
+    }
+}
+
+void preguntaDeclarantes(Qdx& q, std::string_view digitos, const std::function<void(const Declarantes&)>& elegido) {
+    Declarantes d;
+    d.MMENUVAL = std::string(digitos);
+    d.MPANTAENTR = q.con.screen.save(2, 0, 24, Screen::Cols - 1);
+    for (;;) {
+        q.MMENSAJE.clear();
+        d.MDECLAR = " ";
+        F_DECLARAN(q, d, "xx");
+        if (d.MDECLAR == "-" || d.MDECLAR.empty()) break;
+        elegido(d);
+    }
+    q.MMENSAJE.clear();
+}
+
 }  // namespace qdx

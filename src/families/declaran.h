@@ -5,6 +5,7 @@
 // class, and the declarant line on row 1.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,22 @@ bool F_LOCADECL(Qdx& q, Declarantes& d, std::string_view code);
 
 // The digits separated by "/": "012" gives "0/1/2".
 std::string F_DECLA(std::string_view digits);
+
+// A member's line of an option's declarant list: its digit, ".- " and its
+// DECLANOM (from the record current in `l`) at column 2 of row `fila`.
+void lineaDeclarante(Qdx& q, int fila, char digito, const WorkArea& l);
+
+// The declarant list of an option's screen: each digit of `digitos` whose
+// member is in the chosen family, on row `primeraFila` plus the digit's
+// place in `digitos` (lineaDeclarante); `resto` then writes the row's other
+// columns with `l` (LISTA14) on the member's record.
+void listaDeclarantes(Qdx& q, WorkArea& l, std::string_view digitos, int primeraFila,
+                      const std::function<void(int fila, char digito)>& resto);
+
+// The declarant prompt of a viewer, asked again and again until "-": with
+// no marks (F_DECLARAN "xx") over `digitos`, from the screen as it stands
+// now; `elegido` runs for each member chosen, with its record current in
+// area 5.  The message line is left empty.
+void preguntaDeclarantes(Qdx& q, std::string_view digitos, const std::function<void(const Declarantes&)>& elegido);
 
 }  // namespace qdx

@@ -21,7 +21,6 @@ FamiliaActual familiaActual(WorkArea& lista, const FamiliaLote& f) {
     a.MREGISLIS = f.registro;
     a.MMENUDECLA = f.digitos;
     a.MNOMBRE = padRight(lista.getC("DECLANOM"), 35);
-    a.MDECLAEXT = padRight(lista.getC("DECLAEXT"), 1).substr(0, 1);
     return a;
 }
 

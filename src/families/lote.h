@@ -48,8 +48,8 @@ struct FamiliaLote {
 };
 
 // The family `f` as its returns' calculation and files are handed it: its
-// number, FAMILIA record and declarant digits, with the name and DECLAEXT
-// of its record (LISTA14 in `lista`, left on that record).
+// number, FAMILIA record and declarant digits, with the name of its record
+// (LISTA14 in `lista`, left on that record).
 // The run's chosen family (Qdx::familia) stays as it is: a batch never
 // makes the families it writes the station's own.
 FamiliaActual familiaActual(WorkArea& lista, const FamiliaLote& f);

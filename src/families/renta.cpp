@@ -43,7 +43,6 @@ void cargaFamilia(Qdx& q, WorkArea& l) {
     q.familia.MCOMUNIDAD = l.getN("COMUNIDAD");
     q.familia.MCONYUCOM = q.familia.MCOMUNIDAD;
     q.familia.MMENUDECLA = lista::digitosDeclarantes(l);
-    q.familia.MDECLAEXT = l.getC("DECLAEXT");
     if (l.getC("CONYUCLA") == lista::cla::kConRenta) {
         // The spouse's own community; 0 (or no record) means the family's.
         if (lista::buscaMiembro(l, q.familia.MREGISLIS, lista::kConyuge)) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "families/declaran.h"
 #include "families/lista14.h"
 #include "finish/entraaca.h"
 #include "kit/areas.h"
@@ -62,8 +63,6 @@ const Revision kRevisionPatrimonio{" 1.4.- ACABAR PATRIMONIO : ESTADO DE IMPRESI
                                    {{'+', "OBLIGADO   "}},
                                    "NO OBLIGADO"};
 
-char inicial(std::string_view s) { return s.empty() ? ' ' : s[0]; }
-
 // One line of a review: its record and where it stands.
 struct LineaRevision {
     std::uint32_t registro;
@@ -75,12 +74,12 @@ void muestraLinea(Qdx& q, const Revision& r, const LineaRevision& ln) {
     WorkArea& l = q.db.area(kAreaLista);
     l.go(ln.registro);
     Screen& s = q.con.screen;
-    const char estado = inicial(l.getC(r.campo));
+    const char estado = firstChar(l.getC(r.campo));
     s.write(ln.fila, 45, std::string(1, estado));
     s.write(ln.fila, 48, estado == '+' ? r.marcado : r.pendiente);
     std::string_view clase = r.otraClase;
     for (const auto& [c, texto] : r.clases)
-        if (inicial(l.getC(r.campoClase)) == c) clase = texto;
+        if (firstChar(l.getC(r.campoClase)) == c) clase = texto;
     s.write(ln.fila, 60, clase);
 }
 
@@ -99,13 +98,8 @@ void revisa(Qdx& q, const Revision& r) {
         lineas.push_back({q.familia.MREGISLIS, '0', 5});
     } else {
         s.write(5, 6, "DECLARANTE");
-        int p = 0;
-        for (char d : digitosMiembros(q)) {
-            ++p;
-            if (!lista::buscaMiembro(l, q.familia.MREGISLIS, d - '0')) continue;
-            s.write(p + 6, 2, std::string(1, d) + ".- " + l.getC("DECLANOM"));
-            lineas.push_back({l.numeroRegistro(), d, p + 6});
-        }
+        listaDeclarantes(q, l, digitosMiembros(q), 7,
+                         [&](int fila, char d) { lineas.push_back({l.numeroRegistro(), d, fila}); });
     }
 
     try {
@@ -116,7 +110,7 @@ void revisa(Qdx& q, const Revision& r) {
                 muestraLinea(q, r, ln);
                 if (!edita) continue;
                 l.go(ln.registro);
-                std::string valor(1, inicial(l.getC(r.campo)));
+                std::string valor(1, firstChar(l.getC(r.campo)));
                 const std::string antes = valor;
                 F_GET(q, ln.fila, 45, valor, "#", {}, [&valor](Qdx& k) { return respuestaMenu(k, valor, "+-"); });
                 q.con.entry.read();

@@ -143,7 +143,7 @@ void guardaEnLista(Qdx& q, std::uint32_t registro, char digito, std::span<const 
         l.replace(campos);
     } catch (const std::exception& e) {
         l.unlock();
-        throw ErrorAcabado(familia, digito, mensajeExcepcion(e));
+        throw ErrorAcabado(familia, digito, exceptionMessage(e));
     }
     l.unlock();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "families/declaran.h"
 #include "families/lista14.h"
 #include "families/lote.h"
 #include "kit/areas.h"
@@ -24,12 +25,6 @@ namespace qdx {
 
 namespace {
 
-// First character of a field of the record under the area (a blank for an
-// empty one).
-char letraCampo(const WorkArea& l, std::string_view campo) {
-    const std::string v = l.getC(campo);
-    return v.empty() ? ' ' : v[0];
-}
 
 // A member of the current family with a return of its own.
 struct MiembroRenta {
@@ -140,7 +135,7 @@ void muestraErrores(Qdx& q, const std::string& nombre) {
 }  // namespace
 
 std::string textoClase(std::string_view t) {
-    const char c = t.empty() ? ' ' : t[0];
+    const char c = firstChar(t);
     switch (c) {
         case 'O': return "ORDINARIA   ";
         case 'S': return "SIMPLIFICADA";
@@ -199,15 +194,11 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
     p.corrida.M_COPIA_P = q.mem.MMEMCOPIA == "+" ? "S" : "N";
     WorkArea& l = q.db.select(kAreaLista);
     l.go(q.familia.MREGISLIS);
-    {
-        const std::string ext = l.getC("DECLAEXT");
-        q.familia.MDECLAEXT = ext.empty() ? std::string(" ") : ext.substr(0, 1);
-    }
-    p.conjunta = letraCampo(l, "ELEDECLAR") == 'C';
+    p.conjunta = firstChar(l.getC("ELEDECLAR")) == 'C';
     if (p.conjunta) {
         s.clear(1, 1, 1, 78);
         s.write(1, 4, "Declarante : " + numeroTres(q) + "/0.- CONJUNTA : " + q.familia.MNOMBRE);
-        p.MCLASE = std::string(1, letraCampo(l, "TIPDECLAR"));
+        p.MCLASE = std::string(1, firstChar(l.getC("TIPDECLAR")));
         s.write(7, 47, textoClase(l.getC("TIPDECLAR")));
         s.write(7, 62, textoImpresion(l.getC("RENIMPRES")));
         p.corrida.MCANTIDAD = 1;
@@ -217,7 +208,7 @@ void IMPDIRRE(Qdx& q, const EscritoresPagina& escritores) {
         int fila = 7;
         for (const MiembroRenta& m : p.miembros) {
             l.go(m.registro);
-            s.write(fila, 2, std::string(1, m.digito) + ".- " + l.getC("DECLANOM"));
+            lineaDeclarante(q, fila, m.digito, l);
             s.write(fila, 47, textoClase(l.getC("TIPDECLAR")));
             s.write(fila, 62, textoImpresion(l.getC("RENIMPRES")));
             ++fila;
@@ -323,7 +314,7 @@ void ENTRAERR(Qdx& q) {
     s.write(23, 4, "CALCULANDO . . .");
     const int numero = q.familia.numero();
 
-    if (letraCampo(l, "ELEDECLAR") == 'C') {
+    if (firstChar(l.getC("ELEDECLAR")) == 'C') {
         s.write(1, 4, "Declarante : ");
         s.write(1, 20, "/0.- CONJUNTA : " + q.familia.MNOMBRE);
         s.write(5, 47, "CLASE : ");
@@ -345,7 +336,7 @@ void ENTRAERR(Qdx& q) {
         if (!dosFileExists(q.rutas, ficheroErrores(numero, m.digito - '0'))) continue;
         l.go(m.registro);
         elegibles += m.digito;
-        s.write(fila, 2, std::string(1, m.digito) + ".- " + l.getC("DECLANOM"));
+        lineaDeclarante(q, fila, m.digito, l);
         s.write(fila, 47, textoClase(l.getC("TIPDECLAR")));
         ++fila;
     }

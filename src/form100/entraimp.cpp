@@ -26,11 +26,6 @@ constexpr OpcionLote kOpciones[] = {
     {19, R"([8] Impresión en Papel Blanco                 Desactivada)"},
 };
 
-// First character of a field ("" for an empty one).
-char primero(const WorkArea& l, std::string_view campo) {
-    const std::string v = l.getC(campo);
-    return v.empty() ? ' ' : v[0];
-}
 
 }  // namespace
 
@@ -72,13 +67,13 @@ Lote loteRentas(const EscritoresPagina& escritores, CorridaRenta& corrida, std::
     lote.mensajeNoHay = cp("¡ NO HAY RENTAS ENTRE LOS LIMITES ! ");
     lote.filaBorrar = 18;
     lote.familiaElegible = [](const WorkArea& l) {
-        const char e = primero(l, "ELEDECLAR");
+        const char e = firstChar(l.getC("ELEDECLAR"));
         return e == 'I' || e == 'S' || e == 'C';
     };
-    lote.soloFamilia = [](const WorkArea& l) { return primero(l, "ELEDECLAR") == 'C'; };
+    lote.soloFamilia = [](const WorkArea& l) { return firstChar(l.getC("ELEDECLAR")) == 'C'; };
     lote.pendiente = [](const WorkArea& l) {
-        const char clase = primero(l, "TIPDECLAR");
-        return primero(l, "RENIMPRES") != '+' && (clase == 'O' || clase == 'S');
+        const char clase = firstChar(l.getC("TIPDECLAR"));
+        return firstChar(l.getC("RENIMPRES")) != '+' && (clase == 'O' || clase == 'S');
     };
     lote.escribe = [&escritores, &corrida, &ultimaClase](Qdx& q, EstadoLote& e, const FamiliaLote& f,
                                                           const DeclaracionLote& d) {

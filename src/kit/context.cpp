@@ -1,5 +1,7 @@
 #include "kit/context.h"
 
+#include "kit/windows.h"
+
 namespace qdx {
 
 Qdx::Qdx(Console& console, Settings settings)
@@ -10,7 +12,10 @@ Qdx::Qdx(Console& console, Settings settings)
     // Tables, indexes and text files are found in the run's folder, the one
     // form files and the printer use.
     db.useDosPaths(&rutas);
+    con.entry.explainRefusal = [this](Lectura::Refusal why) { rechazoLectura(*this, why); };
 }
+
+Qdx::~Qdx() { con.entry.explainRefusal = {}; }
 
 void Qdx::carpetaTrabajo(const DosPaths& paths) {
     rutas = paths;

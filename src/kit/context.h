@@ -22,6 +22,7 @@
 #include "platform/lectura.h"
 #include "platform/num.h"
 #include "platform/screen.h"
+#include "kit/nota.h"
 #include "kit/settings.h"
 
 namespace qdx {
@@ -60,12 +61,16 @@ struct Qdx {
     Qdx(Console& console, Settings settings);
     Qdx(const Qdx&) = delete;
     Qdx& operator=(const Qdx&) = delete;
+    // The field entry's refusals are told on the message row while the
+    // context lives (see rechazo(), kit/windows.h).
+    ~Qdx();
 
     // ---- Console and settings -------------------------------------------
     Console& con;
     Settings mem;
-    // Saves the settings file; set by the shell (F_DISTRIBU calls it after
-    // the free line of the title has been edited).  False when it failed.
+    // Stands in for the saving of the settings file (tests count or fail
+    // saves with it); unset, guardaAjustes writes the file.  Only
+    // guardaAjustes calls it.
     std::function<bool(Qdx&)> guardarMemoria;
 
     // ---- Window stack ----------------------------------------------------
@@ -139,6 +144,10 @@ struct Qdx {
     // ENTRALIS, ENTRACAR ...), registered by src/registro.h; a name without
     // a routine shows "¡ OPCION NO DISPONIBLE EN ESTA VERSION !" (llama).
     std::map<std::string, std::function<void(Qdx&)>> rutinas;
+    // The resumes of work that recovery notes guard (kit/nota.h), each
+    // registered by the subsystem that owns the work (src/registro.h); the
+    // start runs them in this order before it opens any table.
+    std::vector<Reanuda> reanudaciones;
     // The family prompt: false when it was left with "-"; otherwise the
     // chosen family is current (q.familia) and reserved.
     std::function<bool(Qdx&)> F_RENTA;

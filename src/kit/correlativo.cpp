@@ -22,18 +22,19 @@ std::string conCorrelativo(std::string_view texto, const Num& numero) {
     return t;
 }
 
-bool escribeCorrelativoAparte(const DosPaths& rutas, long numero) {
-    WorkAreas db;
-    db.useDosPaths(&rutas);
-    WorkArea& t = db.use(kAreaTexto, "RENTEXTO", "TEXTO", OpenMode::Shared);
+bool escribeCorrelativo(WorkAreas& db, long numero, double segundos) {
+    WorkArea& t = db.area(kAreaTexto);
+    if (!t.used()) db.use(kAreaTexto, "RENTEXTO", "TEXTO", OpenMode::Shared);
     t.go(kRegistroCorrelativo);
-    for (int intento = 0; !t.bloqueoRegistro(); ++intento) {
-        if (intento >= 50) return false;
-        ::usleep(100000);
-    }
+    const bool tenido = t.table().holdsLock(kRegistroCorrelativo);
+    if (!tenido)
+        for (int intento = 0; !t.bloqueoRegistro(); ++intento) {
+            if (intento >= segundos * 10) return false;
+            ::usleep(100000);
+        }
     t.replace("TEXTO", conCorrelativo(t.getC("TEXTO"), Num(numero)));
     t.volcado();
-    t.unlock();
+    if (!tenido) t.unlock();
     return true;
 }
 

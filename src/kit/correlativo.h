@@ -14,6 +14,7 @@
 
 #include "platform/dospath.h"
 #include "platform/num.h"
+#include "platform/workarea.h"
 
 namespace qdx {
 
@@ -27,11 +28,13 @@ Num correlativo(std::string_view texto);
 // aligned); every other column as it was.
 std::string conCorrelativo(std::string_view texto, const Num& numero);
 
-// The counter set to `numero` by a process that has not opened the tables
-// (a start finishing a change cut short): RENTEXTO of the working folder
-// opened apart, the record locked (another station's lock waited for a
-// few seconds), written and forced to disk.  False when the lock is not
-// had in time.
-bool escribeCorrelativoAparte(const DosPaths& rutas, long numero);
+// The counter set to `numero` and forced to disk: the one writer of it
+// apart from the new-family prompt (the roll-over, and a start finishing a
+// roll-over cut short).  RENTEXTO is that of area kAreaTexto of `db`,
+// opened shared there when it is not open.  Its record is locked unless
+// this station holds it (or the whole table) already: another station's
+// lock is waited for up to `segundos`, and the lock taken here is dropped
+// afterwards.  False when the lock is not had in time.
+bool escribeCorrelativo(WorkAreas& db, long numero, double segundos = 5);
 
 }  // namespace qdx

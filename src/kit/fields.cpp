@@ -159,9 +159,7 @@ Condicion noVacio(std::string& v) {
 
 Condicion entre(Num& v, Num desde, Num hasta) {
     return [&v, desde, hasta](Qdx& q) {
-        if (v >= desde && v <= hasta) return true;
-        aviso(q);
-        return false;
+        return (v >= desde && v <= hasta) || rechazoEntre(q, desde, hasta);
     };
 }
 

@@ -36,7 +36,8 @@ bool F_WHEN(Qdx& q, int kind, std::string_view text);
 Condicion ayuda(int tipo, std::string texto);
 Condicion enLista(std::string& v, std::string opciones);
 Condicion noVacio(std::string& v);
-// A number from `desde` to `hasta`; any other rings the bell.
+// A number from `desde` to `hasta`; any other is refused with the reason
+// on the message row.
 Condicion entre(Num& v, Num desde, Num hasta);
 // Unbinds '.', '+' or '-' when the text holds "[.]", "[+]" or "[-]".
 bool F_NADA(Qdx& q, std::string_view text);

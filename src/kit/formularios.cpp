@@ -61,11 +61,11 @@ bool FormulariosPendientes::anade(const DosPaths& rutas, std::string_view dosPat
     Fichero f{-1, {}, destino->string(), std::string(dosPath), std::move(linea)};
     f.fd = createBeside(f.destino, f.tmp);
     if (f.fd < 0) {
-        error = errorSistema(errno);
+        error = systemError(errno);
         return false;
     }
     if (!pwriteFull(f.fd, bytes.data(), bytes.size(), 0)) {
-        error = errorSistema(errno);
+        error = systemError(errno);
         std::remove(f.tmp.c_str());
         ::close(f.fd);
         return false;
@@ -91,7 +91,7 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     for (std::size_t i = 0; i < cola_.size(); ++i) {
         Fichero& f = cola_[i];
         if (i == forzados || !renameSynced(f.tmp.c_str(), f.destino.c_str(), carpeta)) {
-            error = errorSistema(errno);
+            error = systemError(errno);
             fallido = f.dosPath;
             descarta(i);
             cola_.clear();
@@ -105,7 +105,7 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     const std::string ultimo = cola_.empty() ? std::string() : cola_.back().dosPath;
     cola_.clear();
     if (carpeta == FolderSync::Later && !syncPendingFolders()) {
-        error = errorSistema(errno);
+        error = systemError(errno);
         fallido = ultimo;
         return false;
     }
@@ -116,7 +116,16 @@ ListaFicheros::ListaFicheros(WorkAreas& db, const std::string& tabla, int area) 
     db_.use(area_, tabla, tabla, OpenMode::Exclusive);
 }
 
-ListaFicheros::~ListaFicheros() { cierra(); }
+ListaFicheros::~ListaFicheros() {
+    // A destructor must not throw (it may run while an error unwinds):
+    // should the forcing fail here, the list is closed all the same, its
+    // indexes keep this station's update mark, as a station that died
+    // would leave them, and the next open rebuilds them.
+    try {
+        cierra();
+    } catch (const std::exception&) {
+    }
+}
 
 bool ListaFicheros::abierta() const { return db_.area(area_).used(); }
 
@@ -147,7 +156,12 @@ void ListaFicheros::exporta(const std::string& fichero) { area().exportSdf(fiche
 void ListaFicheros::cierra() {
     WorkArea& a = db_.area(area_);
     if (!a.used()) return;
-    a.volcado();
+    try {
+        a.volcado();
+    } catch (...) {
+        a.close();
+        throw;
+    }
     a.close();
 }
 
@@ -158,10 +172,10 @@ bool CorridaFormularios::colocaPendientes(std::string& error) {
     return false;
 }
 
-std::string mensajeLotePendiente(std::string_view lote) {
+std::string mensajeLotePendiente(std::string_view) {
     // What clears it: the launcher runs a batch it finds before it starts
     // the program.
-    return cp("¡ PASO PDF PENDIENTE: ") + std::string(lote) + cp(" SIN EJECUTAR ! Salga y use el lanzador");
+    return cp("¡ PASO PDF PENDIENTE: SALGA Y ENTRE CON EL LANZADOR ! Pulse una tecla");
 }
 
 bool CorridaFormularios::escribe(WorkAreas& db, const DosPaths& rutas, const TipoCorrida& tipo,

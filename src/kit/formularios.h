@@ -135,7 +135,7 @@ public:
     // it.  Throws DbfError when it cannot (missing, or open at another
     // station).
     ListaFicheros(WorkAreas& db, const std::string& tabla, int area);
-    ~ListaFicheros();  // closes the area
+    ~ListaFicheros();  // closes the area; never throws
     ListaFicheros(const ListaFicheros&) = delete;
     ListaFicheros& operator=(const ListaFicheros&) = delete;
 
@@ -156,6 +156,7 @@ public:
     // program's end, not once more on its own.
     void exporta(const std::string& fichero);
     // Written out and closed now (the destructor then does nothing).
+    // Closed even when the forcing fails, which then throws DbfError.
     void cierra();
     bool abierta() const;
     WorkArea& area() { return db_.area(area_); }

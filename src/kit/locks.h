@@ -18,9 +18,11 @@ inline constexpr double kLockDefaultSeconds = 2;
 // office wait so for the records of a family this station has reserved.
 inline constexpr double kEsperaSinLimite = 0;
 
-// Locks the current record of the selected area.  `seconds` 0 waits as
-// long as it takes; otherwise gives up (false) once the time has run out.
-// A key pressed during a wait ends that wait early and is consumed.
+// Locks the current record of the selected area, trying again after each
+// half-second pause.  `seconds` 0 waits as long as it takes; otherwise
+// gives up (false) once the time has run out.  A key pressed during a
+// pause ends that pause early (the next try comes at once) and is
+// consumed; it does not end the waiting.
 bool RECLOCK(WorkAreas& db, Keyboard& keyboard, double seconds = kLockDefaultSeconds);
 
 // Appends a blank record to the selected area, retrying while the table is

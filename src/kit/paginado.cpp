@@ -7,7 +7,7 @@
 
 namespace qdx {
 
-bool VisorPaginado::cortado() const { return salida.MCORTAR == key::End; }
+bool VisorPaginado::cortado() const { return salida.cortada(); }
 
 bool VisorPaginado::corta() {
     if (cortado()) return true;

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "kit/calculator.h"
 #include "kit/fields.h"
+#include "kit/salida.h"
 #include "kit/windows.h"
 
 namespace qdx {
@@ -95,8 +96,7 @@ void encolaFila(Qdx& q, Rejilla& r, FilaRejilla& f, int fila) {
                   [&c, &f, &s, k](Qdx& k2) {
                       if (!admitido(c, f.textos[k])) {
                           k2.M_ULTIMA_T = 0;
-                          aviso(k2);
-                          return false;
+                          return rechazoLetras(k2, c.permitidos);
                       }
                       if (isBlank(f.textos[k]) || navegacionPendiente(k2)) k2.con.entry.clearGets();
                       s.clear(kFilaMovimiento, 1, kFilaMovimiento, 78);
@@ -124,10 +124,7 @@ void encolaFila(Qdx& q, Rejilla& r, FilaRejilla& f, int fila) {
             }).limit(c.cabe);
         } else {
             F_GET(q, fila, c.columna, f.textos[k], std::string(kMascaraTexto), cuando, [&c, &f, k](Qdx& k2) {
-                if (!admitido(c, f.textos[k])) {
-                    aviso(k2);
-                    return false;
-                }
+                if (!admitido(c, f.textos[k])) return rechazoLetras(k2, c.permitidos);
                 if (navegacionPendiente(k2)) k2.con.entry.clearGets();
                 return true;
             });
@@ -144,10 +141,7 @@ void encolaFila(Qdx& q, Rejilla& r, FilaRejilla& f, int fila) {
           [&r, &f](Qdx& k2) {
               // Only a debt's value may be below 0: any other would lower
               // the wealth as a debt of another class.
-              if (f.valor.sign() < 0 && !r.valorNegativo) {
-                  aviso(k2);
-                  return false;
-              }
+              if (f.valor.sign() < 0 && !r.valorNegativo) return rechazoNegativo(k2, true);
               unbindKey(k2, '+');
               unbindKey(k2, key::Ins);
               bindKey(k2, key::Esc, F_ESCAREN);
@@ -199,8 +193,8 @@ void pintaRejilla(Qdx& q, const Rejilla& r, int fila1, int fila2, int indice1) {
 void pintaTotal(Qdx& q, const Rejilla& r) {
     Screen& s = q.con.screen;
     s.write(r.filaPie, 1, r.lineaPie);
-    const bool ancho = r.MTOTAL > *Num::parse("9999999.99");
-    s.write(r.filaPie, r.columnaValor, formatMask(r.MTOTAL, ancho ? std::string(kMascaraAncha) : r.mascaraValor));
+    static const Num kTope = Num::ratio(999999999, 100);
+    s.write(r.filaPie, r.columnaValor, formatMask(r.MTOTAL, mascaraImporte(r.MTOTAL, kTope, r.mascaraValor, kMascaraAncha)));
 }
 
 void anadeFila(Rejilla& r) {

@@ -20,6 +20,8 @@ bool Salida::enFichero() const { return MODOSALIDA == modo::Impresora && q.mem.M
 
 bool Salida::enPuerto() const { return MODOSALIDA == modo::Impresora && q.mem.MMEMIMPWIN != "+"; }
 
+bool Salida::cortada() const { return MCORTAR == key::End; }
+
 // ---- The template cursor ---------------------------------------------------
 
 void Salida::plantilla(std::string_view clave) {
@@ -77,49 +79,59 @@ std::string textoFichero(const Salida& s, std::string_view texto) {
     return s.ficheroCp850 ? trimRight(texto) : F_ALFAMIN(texto);
 }
 
+// A text of F_VISU at column `col` of row MLIN: through escribe() for an
+// output of whole rows, else straight to the output.
+void escribeVisu(Salida& s, int col, std::string_view texto) {
+    if (s.filasEnteras) s.escribe(s.MLIN, col, texto);
+    else s.q.salida.write(s.MLIN, col, texto);
+}
+
 // Step 2 of F_VISU: the template line, or the piece of it that stands
 // before the value in the text file.
 void escribePlantilla(Salida& s, int skip, int txtcol, int txtlen) {
-    Qdx& q = s.q;
     const bool trozo = txtcol > 0 && txtlen > 0;
     if (skip <= 0 && !trozo) return;
     std::string linea;
     if (skip > 0) {
         linea = s.avanza(skip);
         if (s.enPantalla())
-            q.salida.write(s.MLIN, 1, linea);
+            escribeVisu(s, 1, s.filasEnteras ? padRight(linea, kAnchoLineaTexto) : linea);
         else if (!s.enFichero())
-            q.salida.write(s.MLIN, 1, trimRight(linea));
+            escribeVisu(s, 1, trimRight(linea));
     } else {
         linea = s.avanza(0);
     }
     if (!s.enFichero()) return;
     if (trozo)
-        q.salida.write(s.MLIN, txtcol, textoFichero(s, substr1(linea, txtcol, txtlen)));
+        escribeVisu(s, txtcol, textoFichero(s, substr1(linea, txtcol, txtlen)));
     else
-        q.salida.write(s.MLIN, 1, textoFichero(s, linea));
+        escribeVisu(s, 1, textoFichero(s, linea));
 }
 
 }  // namespace
 
+std::string_view mascaraImporte(const Num& valor, const Num& tope, std::string_view mascara, std::string_view ancha) {
+    return valor > tope ? ancha : mascara;
+}
+
 std::string importeVisu(const Num& value) {
     static const Num kTope = Num::ratio(999999999, 100);
-    return formatMask(value, value > kTope ? "99999999.99" : "9999,999.99");
+    return formatMask(value, mascaraImporte(value, kTope, "9999,999.99", "99999999.99"));
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtcol, int txtlen) {
-    s.vaciaFila();
+    if (!s.filasEnteras) s.vaciaFila();
     s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
-    if (!value.isZero()) s.q.salida.write(s.MLIN, col, importeVisu(value));
+    if (!value.isZero()) escribeVisu(s, col, s.importe(value));
     return true;
 }
 
 bool F_VISU(Salida& s, int skip, int lines, int col, std::string_view value, int txtcol, int txtlen) {
-    s.vaciaFila();
+    if (!s.filasEnteras) s.vaciaFila();
     s.MLIN += lines;
     escribePlantilla(s, skip, txtcol, txtlen);
-    if (!isBlank(value)) s.q.salida.write(s.MLIN, col, s.enFichero() ? textoFichero(s, value) : std::string(value));
+    if (!isBlank(value)) escribeVisu(s, col, s.enFichero() ? textoFichero(s, value) : std::string(value));
     return true;
 }
 
@@ -141,7 +153,7 @@ std::string F_CORTAR(Salida& salida) {
     const int row = s.cursorRow();
     if (row < 21) s.clear(row + 1, 1, 21, 78);
     salida.MCORTAR = q.con.keyboard.wait();
-    if (salida.MCORTAR == key::End) return "SI";
+    if (salida.cortada()) return "SI";
     salida.MLIN = 2;
     return "NO";
 }
@@ -316,6 +328,7 @@ bool CorridaSalida::entregaFichero(bool conVisor, bool bien) {
         // The run's file becomes the common name once the viewer is done
         // with it.
         std::error_code ec;
+        writePoint();
         fs::rename(fichero_, q_.rutas.workDir / nombre_, ec);
     }
     carpeta_.remove();

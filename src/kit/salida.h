@@ -35,6 +35,8 @@
 
 namespace qdx {
 
+std::string importeVisu(const Num& value);
+
 // The state of one page output: its mode, its row counter, the key of its
 // last screen break, and its template cursor.  One per output operation
 // (a viewer, a listing, a report): nothing of it is shared with another.
@@ -51,8 +53,18 @@ public:
     // The text file keeps the texts as they are, in code page 850
     // (COMPARA.TXT); otherwise they are turned into Latin-1 (F_ALFAMIN).
     bool ficheroCp850 = false;
+    // How F_VISU writes an amount of this output.
+    std::string (*importe)(const Num&) = importeVisu;
+    // Whole rows (the wealth viewer's pages): a template line covers the
+    // whole width of its screen row, so that nothing of a page before stays
+    // beside it, and F_VISU writes through escribe(), so that in the text
+    // file the template line and the values laid over it make one row.
+    bool filasEnteras = false;
 
     bool enPantalla() const { return MODOSALIDA == modo::Pantalla; }
+    // Whether the user ended the output with End at its last screen break
+    // or key wait.
+    bool cortada() const;
     // Printer mode into the text file (MMEMIMPWIN "+").
     bool enFichero() const;
     // Printer mode on the printer port (not a text file).
@@ -105,8 +117,8 @@ private:
 // and its line is written at column 1 (full width on screen, without
 // trailing blanks on the printer port, converted by F_ALFAMIN in the text
 // file, or only its characters txtcol .. txtcol + txtlen - 1 there when
-// they are given); then the value at column col (0 and blank texts write
-// nothing).
+// they are given); then the value at column col, an amount as the output's
+// `importe` writes it (0 and blank texts write nothing).
 bool F_VISU(Salida& s, int skip, int lines, int col, const Num& value, int txtcol = 0, int txtlen = 0);
 bool F_VISU(Salida& s, int skip, int lines, int col, std::string_view value, int txtcol = 0, int txtlen = 0);
 inline bool F_VISU(Salida& s, int skip, int lines, int col, int value, int txtcol = 0, int txtlen = 0) {
@@ -121,6 +133,11 @@ inline bool F_VISU(Salida& s, int skip, int lines, int col, const char* value, i
 // it with End, else MLIN := 2 and "NO" to go on ("NO" at once when the
 // output is not the screen).
 std::string F_CORTAR(Salida& salida);
+
+// The mask an amount is written in: `ancha` above `tope`, else `mascara`.
+// A column of totals keeps its width for a total that outgrows the usual
+// mask by giving up a thousands separator for the digit.
+std::string_view mascaraImporte(const Num& valor, const Num& tope, std::string_view mascara, std::string_view ancha);
 
 // An amount as F_VISU writes it: "9999,999.99", or "99999999.99" above
 // 9999999.99; asterisks when it does not fit.

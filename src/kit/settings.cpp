@@ -54,7 +54,6 @@ const std::array kSettings = {
     SettingDef{"MMEMCOLOR", &Settings::MMEMCOLOR, Origin::BuiltIn, "-"},
     SettingDef{"MMEMHACI", &Settings::MMEMHACI, Origin::BuiltIn, " "},
     SettingDef{"MMEMABANDO", &Settings::MMEMABANDO, Origin::BuiltIn, " "},
-    SettingDef{"MMEMFACPEN", &Settings::MMEMFACPEN, Origin::BuiltIn, ""},
 
     SettingDef{"MMEMAVISO", &Settings::MMEMAVISO, Origin::Delivered, {}},
     SettingDef{"MMEMCONFIR", &Settings::MMEMCONFIR, Origin::Delivered, {}},
@@ -463,7 +462,10 @@ SettingsFile restoreSettings(Settings& s, const std::filesystem::path& file) {
     s = initialSettings();
     FileRead r = readSettingsFile(existingAnyCase(file));
     for (const auto& v : r.records) restoreRecord(s, v);
-    s.stored = lastOfEachName(r.records);
+    // What the run starts with counts as stored, whether the file held it
+    // or not: a setting the file lacks is written only once this run
+    // changes it, never over what another station saved meanwhile.
+    s.stored = s.records();
     if (!r.exists) return SettingsFile::Missing;
     return r.sound ? SettingsFile::Sound : SettingsFile::Damaged;
 }
@@ -478,6 +480,14 @@ void forceSettings(Settings& s, bool linkExports, bool displayHasColour) {
             assign(s, d, MemVar::makeText(std::string(d.name), std::string(d.value)));
     s.MMEMIMPOR = linkExports ? "+" : "-";
     applyColourRule(s, displayHasColour);
+    // A value forced at start-up is not this run's change: a station
+    // without colours does not write its "-" over another's "+".
+    for (const auto& d : kSettings)
+        if (d.origin == Origin::Forced || d.name == "MMEMCOLOR") {
+            const MemVar v = recordOf(s, d);
+            if (MemVar* st = findVar(s.stored, v.name)) *st = v;
+            else s.stored.push_back(v);
+        }
 }
 
 bool linkExportsPresent(const std::filesystem::path& dir) {

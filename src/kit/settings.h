@@ -33,10 +33,11 @@ inline constexpr std::string_view kSettingsFileName = "RENMEMOR.MEM";
 std::filesystem::path settingsPath(const std::filesystem::path& workDir);
 
 struct Qdx;
-// The run's settings saved at a save point: through the run's own saver
-// when it has one (Qdx::guardarMemoria), else into the settings file of its
-// working folder (saveSettings).  False when they could not be written;
-// every caller tells the user.
+// The one save of the run's settings, for every save point (the options,
+// the title's free line, the start and the exit): into the settings file
+// of its working folder (saveSettings), or through Qdx::guardarMemoria
+// when a test or the start has put a stand-in there.  False when they
+// could not be written; every caller looks at it and tells the user.
 bool guardaAjustes(Qdx& q);
 
 // The settings; texts are CP850 bytes.
@@ -54,8 +55,6 @@ struct Settings {
     std::string MMEMCOLOR;    // "+" colour scheme
     std::string MMEMHACI;     // marking of filed returns
     std::string MMEMABANDO;   // "-": the last run ended for the PDF step
-    std::string MMEMFACPEN;   // invoices an automatic numbering has taken numbers for
-                              // and not yet written all (empty: none pending)
 
     // Settings whose values come with the delivered settings file.
     std::string MMEMAVISO;    // the bell character, or empty for silence
@@ -92,8 +91,9 @@ struct Settings {
     // variables made by set() under a new name): kept and written back.
     std::vector<MemVar> extra;
 
-    // What the file held for each name when this run restored or last
-    // saved it; a setting whose value differs from it is this run's change.
+    // Each setting's value when this run restored (the file's, else the
+    // initial one) or last saved it; a setting whose value differs from it
+    // is this run's change.
     std::vector<MemVar> stored;
 
     // The setting of that name (letter case ignored) as a memory-file
@@ -136,7 +136,9 @@ std::vector<MemVar> parseDeliveredSettings(std::string_view text, std::vector<st
 SettingsFile restoreSettings(Settings& s, const std::filesystem::path& file);
 
 // The values forced after the restore: MMEMDIRANT, the page lists,
-// MMEMIMPOR from `linkExports`, and the colour rule.
+// MMEMIMPOR from `linkExports`, and the colour rule.  What they force is
+// taken as the run's starting value: a save writes it only when the run
+// changes it afterwards.
 void forceSettings(Settings& s, bool linkExports, bool displayHasColour);
 
 // The colour rule: no colour scheme on a display without colours.

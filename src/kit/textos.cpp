@@ -360,6 +360,7 @@ constexpr std::string_view kTextosTemporal = "RENTEXTO.TMP";
 // fail, the next start merges it again, with the same result.
 void recuerdaEntrega(const DosPaths& paths) {
     std::error_code ec;
+    writePoint();
     std::filesystem::rename(*paths.resolve(kTextosEnCurso), *paths.resolve(kTextosMezclados), ec);
     if (ec) dosErase(paths, kTextosEnCurso);
 }
@@ -474,6 +475,7 @@ RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
     // wrong records, while a missing one is built anew.
     dosErase(paths, kIndiceTextos);
     if (dosFileExists(paths, kIndiceTextos)) return aplaza();
+    writePoint();
     std::filesystem::rename(temporal, vivo);
     viva.reset();
 

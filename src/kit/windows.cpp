@@ -68,12 +68,17 @@ bool F_CENTRA(Qdx& q, int row, int left, int right, std::string_view text) {
     return true;
 }
 
-bool F_MENU(Qdx& q, std::string_view value, std::string_view options) {
+bool enOpciones(std::string_view value, std::string_view options) {
     const size_t w = value.size();
     if (w > 0) {
         for (size_t p = 0; p < options.size(); p += w)
             if (prefixEquals(value, options.substr(p, w))) return true;
     }
+    return false;
+}
+
+bool F_MENU(Qdx& q, std::string_view value, std::string_view options) {
+    if (enOpciones(value, options)) return true;
     aviso(q);
     return false;
 }
@@ -104,13 +109,84 @@ bool F_CORRECTO(Qdx& q, std::string_view options) {
     return pregunta(q, cp("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Desechar Cambios"), options);
 }
 
+std::string mensajeEnFila(std::string_view texto, int col) {
+    constexpr std::string_view kCierre = " Pulse una tecla";
+    const std::size_t ancho = static_cast<std::size_t>(std::max(0, 79 - col));
+    if (texto.size() <= ancho) return std::string(texto);
+    if (texto.size() > kCierre.size() && texto.ends_with(kCierre) && ancho > kCierre.size()) {
+        const std::size_t cabe = ancho - kCierre.size();
+        std::string_view razon = texto.substr(0, cabe);
+        // A word cut in two goes whole, when a blank in the second half of
+        // the reason leaves room for the words before it.
+        if (texto[cabe] != ' ') {
+            const std::size_t blanco = razon.rfind(' ');
+            if (blanco != std::string_view::npos && blanco > cabe / 2) razon = razon.substr(0, blanco);
+        }
+        while (!razon.empty() && razon.back() == ' ') razon.remove_suffix(1);
+        return std::string(razon) + std::string(kCierre);
+    }
+    return std::string(texto.substr(0, ancho));
+}
+
 int avisoTecla(Qdx& q, std::string_view texto, int col) {
     aviso(q);
     limpiaMensaje(q);
-    q.con.screen.write(23, col, texto);
+    q.con.screen.write(23, col, mensajeEnFila(texto, col));
     const int tecla = q.con.keyboard.wait();
     limpiaMensaje(q);
     return tecla;
+}
+
+bool rechazo(Qdx& q, std::string_view texto) {
+    Screen& s = q.con.screen;
+    const Screen::Saved fila = s.save(23, 1, 23, 78);
+    const int fil = s.cursorRow(), col = s.cursorCol();
+    avisoTecla(q, texto);
+    s.restore(fila);
+    s.setCursor(fil, col);
+    return false;
+}
+
+void rechazoLectura(Qdx& q, Lectura::Refusal why) {
+    switch (why) {
+        case Lectura::Refusal::NotADate: rechazo(q, cp("¡ FECHA INCORRECTA ! Pulse una tecla")); return;
+        case Lectura::Refusal::PastLimit: rechazo(q, cp("¡ EL IMPORTE NO CABE EN EL CAMPO ! Pulse una tecla")); return;
+    }
+}
+
+bool rechazoNegativo(Qdx& q, bool soloDeudas) {
+    return rechazo(q, soloDeudas ? cp("¡ SOLO LAS DEUDAS ADMITEN VALORES NEGATIVOS ! Pulse una tecla")
+                                 : cp("¡ NO SE ADMITEN VALORES NEGATIVOS ! Pulse una tecla"));
+}
+
+namespace {
+
+// A bound as a refusal names it: whole numbers without decimals.
+std::string cotaRechazo(const Num& n) { return n.isInteger() ? n.toString(0) : n.toString(2); }
+
+}  // namespace
+
+bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta) {
+    return rechazo(q, cp("¡ VALOR ENTRE ") + cotaRechazo(desde) + " Y " + cotaRechazo(hasta) + " ! Pulse una tecla");
+}
+
+bool rechazoLimite(Qdx& q, const Num& limite) {
+    return rechazo(q, cp("¡ IMPORTE SUPERIOR AL LIMITE DE ") + cotaRechazo(limite) + " ! Pulse una tecla");
+}
+
+bool rechazoValores(Qdx& q, const std::vector<std::string>& valores) {
+    std::string lista;
+    for (const std::string& v : valores) {
+        if (!lista.empty()) lista += ", ";
+        lista += isBlank(v) ? std::string("EN BLANCO") : v;
+    }
+    return rechazo(q, cp("¡ VALORES ADMITIDOS: ") + lista + " ! Pulse una tecla");
+}
+
+bool rechazoLetras(Qdx& q, std::string_view opciones) {
+    std::vector<std::string> valores;
+    for (char c : opciones) valores.emplace_back(1, c);
+    return rechazoValores(q, valores);
 }
 
 void dibujaMarco(Qdx& q) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/context.h"
 
@@ -41,6 +42,9 @@ bool F_CENTRA(Qdx& q, int row, int left, int right, std::string_view text);
 // never accepted.
 bool F_MENU(Qdx& q, std::string_view value, std::string_view options);
 
+// F_MENU's rule without the bell: true when value is one of the options.
+bool enOpciones(std::string_view value, std::string_view options);
+
 // Validation of an answer read inside the brackets of a question: F_MENU,
 // and after a refusal the answer goes back to blanks, so that once the bell
 // has rung the brackets show the blank again instead of the refused key.
@@ -60,10 +64,37 @@ bool F_OPCION(Qdx& q, std::string_view options);
 bool F_CORRECTO(Qdx& q, std::string_view options);
 
 // A notice on the message row kept until a key is pressed: the bell, row
-// 23 cleared, the text written from `col`; after the key the row is cleared
-// again.  Answers the key.
+// 23 cleared, the text written from `col` (as mensajeEnFila fits it);
+// after the key the row is cleared again.  Answers the key.
 //   avisoTecla(q, cp("¡ APARTADO NO DISPONIBLE EN ESTA VERSION ! Pulse una tecla"));
 int avisoTecla(Qdx& q, std::string_view texto, int col = 4);
+
+// A value a field refuses, told on the message row as every refusal is:
+// the bell, the text (CP850, "¡ ... ! Pulse una tecla") until a key is
+// pressed, then row 23 as it was (the field's help or the question).
+// Answers false, for a validation to return.
+//   if (v.sign() < 0) return rechazo(q, cp("¡ NO SE ADMITEN VALORES NEGATIVOS ! Pulse una tecla"));
+bool rechazo(Qdx& q, std::string_view texto);
+// The refusals of the field entry itself: a date that is no date, an
+// amount past what its field holds.
+void rechazoLectura(Qdx& q, Lectura::Refusal why);
+// The refusal of a value below 0 where no negative value has a meaning,
+// or (`soloDeudas`) where only a debt's value may be below 0.
+bool rechazoNegativo(Qdx& q, bool soloDeudas = false);
+// The refusal of a value outside desde..hasta, and of one above a limit.
+bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta);
+bool rechazoLimite(Qdx& q, const Num& limite);
+// The refusal of a value that is not one of a few: "¡ VALORES ADMITIDOS:
+// +, - ! Pulse una tecla" (the values as given, a blank as "EN BLANCO").
+bool rechazoValores(Qdx& q, const std::vector<std::string>& valores);
+// The same for the one-character answers of `opciones` ("+-", "ECGV",
+// "PNM ").
+bool rechazoLetras(Qdx& q, std::string_view opciones);
+// The text as it fits the message row from `col` to column 78, inside the
+// frame: a longer one is cut, and when it ends with " Pulse una tecla"
+// the cut falls in what comes before it (the reason), at a blank where one
+// is near, so the words that tell the clerk what to do stay whole.
+std::string mensajeEnFila(std::string_view texto, int col = 4);
 
 // The main frame: the shaded title band and the frames of rows 2 to 24, in
 // the frame colour, then the work colour.

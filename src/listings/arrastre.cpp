@@ -16,15 +16,16 @@
 #include "kit/fields.h"
 #include "kit/locks.h"
 #include "kit/settings.h"
-#include "kit/sustitucion.h"
 #include "kit/windows.h"
 #include "listings/mantenimiento.h"
 #include "listings/mantenimiento_comun.h"
+#include "listings/sustitucion.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/dospath.h"
 #include "platform/tablefiles.h"
 #include "platform/text.h"
+#include "platform/textosistema.h"
 
 namespace qdx {
 
@@ -291,16 +292,18 @@ void construye(Qdx& q, int area, const std::function<void(DbfTable&)>& llena) {
     w.volcado();
 }
 
-// The family counter set to `n` in RENTEXTO (its first record in key
-// order), which the caller holds locked whole, and forced to disk.
-bool escribeCorrelativo(Qdx& q, long n) {
-    WorkArea& t = q.db.select(kAreaTexto);
-    t.orden(1);
-    t.goTop();
-    if (!t.table().holdsLock(t.numeroRegistro()) && !RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) return false;
-    t.replace("TEXTO", conCorrelativo(t.getC("TEXTO"), Num(n)));
-    t.volcado();
-    return true;
+// The reason a table could not be read or written, in the program's
+// Spanish.
+std::string razonTabla(const DbfError& e) {
+    switch (e.code()) {
+        case DbfErrc::Missing: return cp("no existe");
+        case DbfErrc::InUse: return cp("en uso");
+        case DbfErrc::Damaged:
+        case DbfErrc::Changed: return cp("tabla dañada");
+        case DbfErrc::BadValue: return cp("un valor no cabe");
+        case DbfErrc::ReadOnly: return cp("disco de sólo lectura");
+        default: return systemText(e.what());
+    }
 }
 
 }  // namespace
@@ -351,19 +354,35 @@ void recuperaCabeceras(Qdx& q) {
         return;
     }
 
-    const ResultadoArrastre r = arrastra(q, carpeta);
+    FalloArrastre fallo;
+    const ResultadoArrastre r = arrastra(q, carpeta, &fallo);
     q.db.unlockAll();
     q.db.select(kAreaLista);
     switch (r) {
         case ResultadoArrastre::Hecho: break;
         case ResultadoArrastre::EnUso: avisoTecla(q, mensajeProgramaAbierto()); break;
-        case ResultadoArrastre::Fallo:
-            avisoTecla(q, cp("¡ NO SE HAN RECUPERADO LAS CABECERAS: NADA CAMBIADO ! Pulse una tecla"));
-            break;
+        case ResultadoArrastre::Fallo: avisoTecla(q, mensajeFalloArrastre(fallo)); break;
+        case ResultadoArrastre::Pendiente:
+            // Neither finished nor undone: no table is opened on the mix,
+            // and the run ends as a start finding the note would.
+            avisoTecla(q, mensajeNotaSinTerminar(kNotaArrastre, fallo.razon));
+            throw FinPrograma{1};
     }
 }
 
-ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta) {
+std::string mensajeFalloArrastre(const FalloArrastre& f) {
+    const std::string despues = ": NADA CAMBIADO ! Pulse una tecla";
+    const std::string antes = cp("¡ ") + (f.fichero.empty() ? std::string() : f.fichero + ": ");
+    std::string razon = cp850Upper(f.razon);
+    constexpr std::size_t kFila = 75;
+    if (antes.size() + razon.size() + despues.size() > kFila)
+        razon.resize(kFila > antes.size() + despues.size() ? kFila - antes.size() - despues.size() : 0);
+    return antes + razon + despues;
+}
+
+ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta, FalloArrastre* fallo) {
+    FalloArrastre propio;
+    FalloArrastre& f = fallo ? *fallo : propio;
     // Both tables are replaced whole: no other station may have either of
     // them open, and neither is touched unless both new ones are complete.
     constexpr std::array<int, 2> kAreas = {kAreaRenta14, kAreaLista};
@@ -373,7 +392,7 @@ ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta) {
     // built, and the replacement with the counter is one change: a kill at
     // any instant leaves the next start both tables as they were, or both
     // new ones with the counter set (retomaSustitucion).
-    Sustitucion cambio(q.rutas.workDir, std::string(kNotaArrastre));
+    Sustitucion cambio(q.rutas.workDir, std::string(kNotaArrastre), kTipoArrastre);
     bool colocadas = false;
     int mayor = 0;
     try {
@@ -389,14 +408,25 @@ ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta) {
             construye(q, kAreaRenta14, [&](DbfTable& t) { arrastraElementos(*renta13, t); });
             // 9. The family counter: the next new family gets the number
             // after the highest one carried.
-            colocadas = cambio.coloca(mayor, [&q](long n) { return escribeCorrelativo(q, n); });
+            colocadas = cambio.coloca(mayor, [&q](long n) { return escribeCorrelativo(q.db, n); });
         }
-    } catch (const std::exception&) {
+        if (!colocadas) f = {cambio.fichero(), razonError(cambio.error())};
+    } catch (const DbfError& e) {
         // Last year's tables unreadable, a value that does not fit, a full
         // disk: what was built aside goes, the live tables stay.
+        f = {baseName(e.file()), razonTabla(e)};
+        colocadas = false;
+    } catch (const std::exception& e) {
+        f = {"", exceptionMessage(e)};
         colocadas = false;
     }
     if (!colocadas) cambio.abandona();
+    if (!colocadas && cambio.pendiente()) {
+        // The undo failed: the live tables may be a mix, which no area may
+        // open; the note is left for the next start.
+        for (int a : kAreas) q.db.area(a).close();
+        return ResultadoArrastre::Pendiente;
+    }
     // The old files held open here go; the tables are opened shared again,
     // the new ones with the index files built beside them.
     mant::reabreCompartidas(q, kAreas);

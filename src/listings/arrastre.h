@@ -8,6 +8,7 @@
 // held exclusively meanwhile.  A failure leaves both as they were.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "kit/context.h"
@@ -19,12 +20,26 @@ enum class ResultadoArrastre {
     Hecho,  // both tables replaced, the counter set
     EnUso,  // another station has LISTA14 or RENTA14 open: nothing done
     Fallo,  // last year's tables could not be read or the new ones placed: nothing done
+    Pendiente,  // the new ones could be neither placed nor taken back: the
+                // note is left for the next start, the two areas closed
 };
+
+// What failed: the file (a name of the folder, or last year's table) and
+// the system's reason, in the program's Spanish.
+struct FalloArrastre {
+    std::string fichero;
+    std::string razon;
+};
+
+// "¡ LISTA14.NUE: NO QUEDA ESPACIO EN EL DISCO: NADA CAMBIADO ! Pulse una
+// tecla", the reason cut to fit the message row.
+std::string mensajeFalloArrastre(const FalloArrastre& f);
 
 // The roll-over from \`carpeta`\LISTA13.DBF and RENTA13.DBF, with the
 // whole-table locks of RENTEXTO and RENTABLA held by the caller; areas 3
-// and 5 are open shared again afterwards (the new tables when done).
-ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta);
+// and 5 are open shared again afterwards (the new tables when done),
+// except after Pendiente.  `fallo` receives what failed.
+ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta, FalloArrastre* fallo = nullptr);
 
 // Appends to `nueva` every family and member of last year's table, fields
 // matched by name, with the status and results of a new year.  Answers the

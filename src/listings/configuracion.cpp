@@ -52,8 +52,9 @@ constexpr std::array<Rotulo, 16> kRotulos = {{
 
 constexpr int kColValor = 32;
 
-// A one-character value that only takes some answers: any other rings the
-// bell and the field shows again the value it had when the cursor came in.
+// A one-character value that only takes some answers: any other is
+// refused with the answers it takes on the message row, and the field shows
+// again the value it had when the cursor came in.
 void unoDe(Qdx& q, int fila, std::string& v, std::string opciones) {
     auto antes = std::make_shared<std::string>(v);
     F_GET(q, fila, kColValor, v, "!",
@@ -62,20 +63,23 @@ void unoDe(Qdx& q, int fila, std::string& v, std::string opciones) {
               return true;
           },
           [&v, antes, opciones](Qdx& k) {
-              if (F_MENU(k, v, opciones)) return true;
+              if (enOpciones(v, opciones)) return true;
               v = *antes;
-              return false;
+              return rechazoLetras(k, opciones);
           });
 }
 
-// A number that must be one of a few values; the bell on any other.
+// A number that must be one of a few values; any other is refused with
+// the values it takes on the message row.
 Condicion unNumeroDe(Num& v, std::initializer_list<int> validos) {
     std::vector<int> lista(validos);
     return [&v, lista](Qdx& q) {
-        for (int n : lista)
+        std::vector<std::string> textos;
+        for (int n : lista) {
             if (v == Num(n)) return true;
-        aviso(q);
-        return false;
+            textos.push_back(std::to_string(n));
+        }
+        return rechazoValores(q, textos);
     };
 }
 
@@ -86,9 +90,7 @@ bool valores(Qdx& q, Configuracion& c, Modo modo) {
     // The working date dates invoices, letters and listings: it may be
     // changed but not left empty.
     F_GET(q, 6, kColValor, q.MFECHA, {}, {}, [](Qdx& k) {
-        if (!k.MFECHA.isEmpty()) return true;
-        aviso(k);
-        return false;
+        return !k.MFECHA.isEmpty() || rechazo(k, cp("¡ FECHA OBLIGATORIA ! Pulse una tecla"));
     });
     unoDe(q, 8, m.MMEMIMPWIN, "+-");
     // The viewer's command keeps its letter case: commands and file names

@@ -55,8 +55,6 @@ struct PalabraClase {
 };
 constexpr PalabraClase kClases[] = {{'O', "ORDIN."}, {'S', "SIMPL."}, {'C', "104105"}};
 
-char primero(std::string_view s) { return s.empty() ? ' ' : s[0]; }
-
 std::string palabraClase(std::string_view tipdeclar) {
     for (const PalabraClase& c : kClases)
         if (tipdeclar.size() == 1 && tipdeclar[0] == c.tipdeclar) return c.palabra;
@@ -505,7 +503,7 @@ bool preguntas(Listado& l) {
 }  // namespace
 
 void ENTRALIS(Qdx& q) {
-    const DefListado* def = definicion(primero(q.MOPCION));
+    const DefListado* def = definicion(firstChar(q.MOPCION));
     if (!def) return;
     Listado l(q, *def);
     l.MLINPAG = static_cast<int>(q.MLONG.toLong()) - 14;

@@ -9,13 +9,13 @@
 #include "families/lista14.h"
 #include "families/renta.h"
 #include "kit/areas.h"
-#include "kit/borrado.h"
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/settings.h"
-#include "kit/sustitucion.h"
 #include "kit/windows.h"
+#include "listings/borrado.h"
 #include "listings/mantenimiento_comun.h"
+#include "listings/sustitucion.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/dospath.h"
@@ -176,6 +176,12 @@ namespace {
 
 constexpr int kTeclasEliminar[] = {'+', '-', '.'};
 
+// A family number that cannot be deleted: none outside 1 to 998, and the
+// new family's 999 has no place here.
+bool rechazoFamilia(Qdx& q) {
+    return rechazoEntre(q, Num(lista::kNumeroMinimo), Num(lista::kNumeroMaximo));
+}
+
 }  // namespace
 
 void eliminaDeclaracion(Qdx& q) {
@@ -194,9 +200,7 @@ void eliminaDeclaracion(Qdx& q) {
         aviso(q);
         s.write(23, 4, cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + q.MMENSAJE);
         F_GET(q, 23, 17, f.MNUMERO, "999", {}, [](Qdx& k) {
-            if (lista::numeroValido(k.familia.MNUMERO.toLong())) return true;
-            aviso(k);
-            return false;
+            return lista::numeroValido(k.familia.MNUMERO.toLong()) || rechazoFamilia(k);
         });
         {
             Confirmacion sinConfirmar(q);
@@ -210,7 +214,7 @@ void eliminaDeclaracion(Qdx& q) {
         // "+" gives the code of a new family, which has no place here: it
         // is refused as a typed number out of range is.
         if (f.MNUMERO == Num(999)) {
-            aviso(q);
+            rechazoFamilia(q);
             continue;
         }
         if (f.MNUMERO.isZero()) {
@@ -244,12 +248,15 @@ void eliminaDeclaracion(Qdx& q) {
             continue;
         }
         q.MMENSAJE.clear();
-        const bool si = confirma(q);
-        // The family's records go as one change: a kill part-way leaves a
-        // note that the next start finishes.
-        if (si && !borraFamilia(q.db, q.rutas, numero))
-            avisoTecla(q, cp("¡ NO SE PUEDE ELIMINAR: ERROR AL ESCRIBIR EN LA CARPETA ! Pulse una tecla"));
-        sueltaReservas(l);
+        {
+            // The reservation goes however the deletion ends.
+            SueltaReservas reserva{l};
+            const bool si = confirma(q);
+            // The family's records go as one change: a kill part-way leaves
+            // a note that the next start finishes.
+            if (si && !borraFamilia(q.db, q.rutas, numero))
+                avisoTecla(q, cp("¡ NO SE PUEDE ELIMINAR: ERROR AL ESCRIBIR EN LA CARPETA ! Pulse una tecla"));
+        }
         q.db.select(kAreaLista);
         return;
     }
@@ -269,7 +276,7 @@ bool exportacionCompleta(const fs::path& fichero) {
 namespace {
 
 // What became of one link table.
-enum class Refresco { Hecho, NoEsta, EnUso, Incompleto };
+enum class Refresco { Hecho, NoEsta, EnUso, Incompleto, Pendiente };
 
 // Loads a link table from its text export into a new table beside it and
 // puts the new one in place only when the whole file was read; the old
@@ -277,7 +284,7 @@ enum class Refresco { Hecho, NoEsta, EnUso, Incompleto };
 // replaced.  The replacement is noted before the new table is built, so
 // that a kill at any instant leaves the next start the old table or the
 // new one, whole (retomaImportaciones).
-Refresco refrescaEnlace(Qdx& q, std::string_view nombre) {
+Refresco refrescaEnlace(Qdx& q, std::string_view nombre, int& error) {
     const std::string tabla = std::string(nombre) + ".DBF";
     const std::string texto = std::string(nombre) + ".TXT";
     if (!dosFileExists(q.rutas, tabla) || !dosFileExists(q.rutas, texto)) return Refresco::NoEsta;
@@ -297,7 +304,7 @@ Refresco refrescaEnlace(Qdx& q, std::string_view nombre) {
     // The new table is built under the extension NUE; the live one keeps
     // the extension ANT until the new one has its name.
     const std::string aparte = std::string(nombre) + ".NUE";
-    Sustitucion cambio(q.rutas.workDir, notaImportacion(nombre));
+    Sustitucion cambio(q.rutas.workDir, notaImportacion(nombre), kTipoImportacion);
     WorkArea& w = q.db.area(kAreaEnlace);
     bool colocada = false;
     try {
@@ -314,7 +321,8 @@ Refresco refrescaEnlace(Qdx& q, std::string_view nombre) {
     }
     if (!colocada) {
         cambio.abandona();
-        return Refresco::Incompleto;
+        error = cambio.error();
+        return cambio.pendiente() ? Refresco::Pendiente : Refresco::Incompleto;
     }
     return Refresco::Hecho;
 }
@@ -326,13 +334,11 @@ void importaFicheros(Qdx& q) {
     if (!confirma(q)) return;
     // A refresh that a kill cut short on some station is finished or
     // undone before anything else, and the user told.
-    for (const ImportacionRetomada& r : retomaImportaciones(q.rutas)) {
-        avisoTecla(q, mensajeImportacionRetomada(r));
-        q.con.screen.write(23, 4, "PROCESANDO . . .");
-    }
+    if (!avisaReanudados(q, retomaImportaciones(q.rutas))) return;
     q.db.select(kAreaEnlace);
     for (std::string_view nombre : kTablasEnlace) {
-        switch (refrescaEnlace(q, nombre)) {
+        int error = 0;
+        switch (refrescaEnlace(q, nombre, error)) {
             case Refresco::EnUso:
                 avisoTecla(q, cp("¡ ") + std::string(nombre) +
                                   cp(" EN USO POR OTRO USUARIO. NO SE HA IMPORTADO ! Pulse una tecla"));
@@ -341,6 +347,12 @@ void importaFicheros(Qdx& q) {
                 avisoTecla(q, cp("¡ ") + std::string(nombre) +
                                   cp(".TXT INCOMPLETO. NO SE HA IMPORTADO ! Pulse una tecla"));
                 break;
+            case Refresco::Pendiente:
+                // Neither refreshed nor taken back: the run ends, and the
+                // next start finishes or undoes it.
+                q.db.area(kAreaEnlace).close();
+                avisoTecla(q, mensajeNotaSinTerminar(notaImportacion(nombre), razonError(error)));
+                throw FinPrograma{1};
             case Refresco::Hecho:
             case Refresco::NoEsta: break;
         }
@@ -361,12 +373,14 @@ void ENTRAMAN(Qdx& q) {
     }
     BloqueosTablas bloqueos(q);
     if (!bloqueos) return;
-    // A family deletion that a kill cut short is finished first.
+    // A family deletion that a kill cut short is finished first; a damaged
+    // note of one lets no option run.
     const BorradoPendiente borrado = terminaBorrado(q.db, q.rutas, false);
     q.db.select(kAreaLista);
-    if (borrado.terminado)
-        avisoTecla(q, cp("¡ ELIMINACION DE LA FAMILIA ") + std::to_string(borrado.familia) +
-                          cp(" INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
+    if (!avisaReanudados(q, {{borrado.que, std::string(kNotaBorrado),
+                              borrado.que == Reanudacion::Terminada ? mensajeBorradoTerminado(borrado.familia)
+                                                                    : borrado.motivo}}))
+        return;
     switch (opcion) {
         case '1': restauraIndices(q); break;
         case '2': recuperaCabeceras(q); break;

@@ -9,7 +9,8 @@ namespace qdx {
 // Registers ENTRALIS in q.rutinas under the name the main menu calls.
 void registraListados(Qdx& q);
 
-// Registers ENTRAMAN, the file maintenance menu's routine.
+// Registers ENTRAMAN, the file maintenance menu's routine, and the resumes
+// of the work it leaves noted (roll-over, link-table refresh, deletion).
 void registraMantenimiento(Qdx& q);
 
 }  // namespace qdx

@@ -5,7 +5,9 @@
 #include "registros/renta14.h"
 #include "kit/areas.h"
 #include "kit/locks.h"
+#include "kit/salida.h"
 #include "kit/settings.h"
+#include "office/notafacturas.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -53,7 +55,8 @@ TotalesFactura sumaFactura(std::span<const LineaFactura> lineas, const Num& tipo
 }
 
 std::string mascaraTotal(const Num& valor) {
-    return valor > Num::val("9999999.99") ? "999999,999.99" : "99,999,999.99";
+    static const Num kTope = Num::ratio(999999999, 100);
+    return std::string(mascaraImporte(valor, kTope, "99,999,999.99", "999999,999.99"));
 }
 
 std::string textoLineaFactura(const Num& numero, const Date& fecha, const LineaFactura& l) {
@@ -181,21 +184,36 @@ NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha
     NumeroAsignado a;
     const Num ultimoAqui = q.mem.MMEMNUMERO;
     const Date fechaAqui = q.mem.MMEMFECHA;
+    bool rehusado = false;
     const bool escrito = actualizaSettings(
         q.mem, settingsPath(q.rutas.workDir), [&](Settings& f) {
-            const Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
-            const Date ultimaFecha = std::max(f.MMEMFECHA, fechaAqui);
+            Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
+            Date ultimaFecha = std::max(f.MMEMFECHA, fechaAqui);
+            // A numbering cut short may have noted its numbers and not yet
+            // put them in the settings: they are given all the same.
+            const LecturaPlan pendiente = leePlan(q.rutas.workDir);
+            if (pendiente.estado == EstadoPlan::Danado || pendiente.estado == EstadoPlan::Error) {
+                rehusado = true;
+                return;
+            }
+            if (pendiente.estado != EstadoPlan::Ausente) {
+                ultimo = std::max(ultimo, pendiente.plan.ultimo());
+                ultimaFecha = std::max(ultimaFecha, pendiente.plan.fecha);
+            }
             const Num numero = pedido > ultimo ? pedido : ultimo + 1;
             if (cantidad < 1 || numero > Num(kMaxNumeroFactura)) return;
             const long caben = kMaxNumeroFactura - numero.toLong() + 1;
             a.numero = numero;
             a.cantidad = static_cast<int>(std::min<long>(cantidad, caben));
             a.fecha = std::max(fecha, ultimaFecha);
+            if (conElBloque && !conElBloque(a)) {
+                rehusado = true;
+                return;
+            }
             f.MMEMNUMERO = numero + Num(a.cantidad - 1);
             f.MMEMFECHA = a.fecha;
-            if (conElBloque) conElBloque(f, a);
         });
-    if (!escrito) return {0, Date(), false, 0};
+    if (!escrito || rehusado) return {0, Date(), false, 0};
     return a;
 }
 

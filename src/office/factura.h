@@ -135,10 +135,13 @@ NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha)
 // once (the automatic numbering): from the number decided as above, as
 // many as fit below 10000; the settings take the last of them.  `cantidad`
 // of the answer says how many (0, numero 0, when none fit or the file
-// cannot be written).  `conElBloque`, when given, gets the block decided
-// and the settings about to be written, to change more of them in the
-// same write (what the block is for).
-using AlAsignar = std::function<void(Settings& f, const NumeroAsignado& bloque)>;
+// cannot be written).  A numbering pending in its note (FACTURAS.PEN)
+// counts as given: its numbers are never given again; a note that cannot
+// be read refuses every number (`escrito` false).  `conElBloque`, when
+// given, gets the block decided before the settings are written with it,
+// to note what the block is for: false from it takes no number and writes
+// nothing (`escrito` false).
+using AlAsignar = std::function<bool(const NumeroAsignado& bloque)>;
 NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad,
                                     const AlAsignar& conElBloque = {});
 

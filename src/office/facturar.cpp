@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,10 +15,12 @@
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
+#include "kit/nota.h"
 #include "kit/settings.h"
 #include "kit/windows.h"
 #include "office/factura.h"
 #include "office/guardadas.h"
+#include "office/notafacturas.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
 #include "registros/renta14.h"
@@ -66,46 +69,27 @@ private:
     bool tomadas_ = false;
 };
 
-// The invoices a numbering run has taken numbers for, kept in the settings
-// (MMEMFACPEN) by the same write that takes the numbers, and emptied once
-// every line carries its number.  A run cut short there (a kill, a power
-// cut) is finished by the next one: no invoice is left split between two
-// numbers, and no number taken is left without its invoice.  As a text:
-// the first number in 4, the date "dd-mm-yy", then the family (3) and the
-// digit (1) of each invoice, in the order of their numbers.
-struct PlanNumeracion {
-    Num primero;
-    Date fecha;
-    std::vector<std::pair<int, int>> facturas;
+// RENTA14 selected while the object lives; the area selected before it
+// is selected again however the work ends.
+class EnRenta14 {
+public:
+    explicit EnRenta14(Qdx& q) : q_(q), anterior_(q.db.current) {}
+    ~EnRenta14() { q_.db.select(anterior_); }
+    EnRenta14(const EnRenta14&) = delete;
+    EnRenta14& operator=(const EnRenta14&) = delete;
+    WorkArea& area() { return q_.db.select(kAreaRenta14); }
 
-    std::string texto() const {
-        std::string t = primero.str(4) + padRight(fecha.text(), 8);
-        for (const auto& [familia, digito] : facturas) t += strNum(familia, 3) + strNum(digito, 1);
-        return t;
-    }
-    static std::optional<PlanNumeracion> lee(std::string_view t) {
-        constexpr std::size_t kCabeza = 12, kFactura = 4;
-        if (t.size() < kCabeza || (t.size() - kCabeza) % kFactura != 0) return std::nullopt;
-        PlanNumeracion p;
-        p.primero = Num::val(trim(t.substr(0, 4)));
-        const auto fecha = Date::parse(t.substr(4, 8));
-        if (p.primero <= Num(0) || !fecha) return std::nullopt;
-        p.fecha = *fecha;
-        for (std::size_t i = kCabeza; i < t.size(); i += kFactura) {
-            const Num familia = Num::val(trim(t.substr(i, 3)));
-            const Num digito = Num::val(t.substr(i + 3, 1));
-            p.facturas.emplace_back(int(familia.toLong()), int(digito.toLong()));
-        }
-        return p;
-    }
-    Num ultimo() const { return primero + Num(int(facturas.size()) - 1); }
+private:
+    Qdx& q_;
+    int anterior_;
 };
 
-// A prepared invoice: its first line, family and digit.
+// A prepared invoice: its family and digit, and its lines still at
+// number 0 (record and identity).
 struct Preparada {
-    std::uint32_t registro;
     int familia;
     int digito;
+    std::vector<LineaPlan> lineas;
 };
 
 bool dentroRango(const WorkArea& r, const Num& hasta) { return !r.eof() && r.getN("RENTANUM") <= hasta; }
@@ -117,9 +101,20 @@ bool siguientePreparada(WorkArea& r, const Num& hasta) {
     return false;
 }
 
-// A prepared line (number 0) of the current record gets the number and
-// the date; positions 13-60 stay, 61-70 end blank.  A line numbered
-// already stays as it is.
+// The prepared invoice whose first line is the current record (order 3):
+// its lines at number 0.  Leaves the area after its last line.
+Preparada leePreparada(WorkArea& r) {
+    Preparada p{enteroCampo(r, "RENTANUM"), enteroCampo(r, "DECLANUM"), {}};
+    while (!r.eof() && esLineaFactura(r) && enteroCampo(r, "RENTANUM") == p.familia &&
+           enteroCampo(r, "DECLANUM") == p.digito) {
+        if (numeroLineaFactura(r).isZero()) p.lineas.push_back({r.numeroRegistro(), huellaLineaFactura(r)});
+        r.skip();
+    }
+    return p;
+}
+
+// The line of the current record gets the number and the date, when it
+// is still at 0: positions 13-60 stay, 61-70 end blank.
 void numeraLinea(Qdx& q, WorkArea& r, const Num& numero, const Date& fecha) {
     if (!numeroLineaFactura(r).isZero()) return;
     RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite);  // the record is read again
@@ -130,76 +125,223 @@ void numeraLinea(Qdx& q, WorkArea& r, const Num& numero, const Date& fecha) {
     r.unlock();
 }
 
-// The prepared lines of the invoice of the current record get the number
-// and the date.  Leaves the area after the invoice's last line.
-void numeraLineas(Qdx& q, WorkArea& r, int familia, int digito, const Num& numero, const Date& fecha) {
-    while (!r.eof() && esLineaFactura(r) && enteroCampo(r, "RENTANUM") == familia &&
-           enteroCampo(r, "DECLANUM") == digito) {
+// The lines of a plan's invoice get its number (RENTA14 area).
+void numeraLineasPlan(Qdx& q, WorkArea& r, const FacturaPlan& f, const Num& numero, const Date& fecha) {
+    for (const LineaPlan& l : f.lineas) {
+        r.go(l.registro);
         numeraLinea(q, r, numero, fecha);
-        r.skip();
     }
 }
 
-fs::path ficheroAjustes(const Qdx& q) { return settingsPath(q.rutas.workDir); }
-
-// The plan pending in the settings file as it stands now ("" for none).
-// The file is only ever replaced whole, so it is read without its lock.
-std::string planEnDisco(const Qdx& q) {
-    Settings f;
-    restoreSettings(f, ficheroAjustes(q));
-    return f.MMEMFACPEN;
+// Why a plan cannot be carried out as it stands, in the program's words;
+// empty when it can: its numbers fit the field, each line is still the
+// record it names (at 0 or at its planned number), and no invoice outside
+// it carries one of its numbers.
+std::string planNoEncaja(WorkArea& r, const PlanNumeracion& plan) {
+    if (plan.primero < Num(1) || plan.ultimo() > Num(kMaxNumeroFactura)) return "NUMEROS FUERA DE 1-9999";
+    std::set<std::uint32_t> suyos;
+    for (std::size_t i = 0; i < plan.facturas.size(); ++i) {
+        const Num numero = plan.primero + Num(int(i));
+        for (const LineaPlan& l : plan.facturas[i].lineas) {
+            suyos.insert(l.registro);
+            r.go(l.registro);
+            const Num hay = r.eof() ? Num(-1) : numeroLineaFactura(r);
+            if (r.eof() || huellaLineaFactura(r) != l.huella || (!hay.isZero() && hay != numero))
+                return "REGISTRO " + std::to_string(l.registro) + " CAMBIADO";
+        }
+    }
+    OrdenRenta14 natural(r, 0);
+    for (r.goTop(); !r.eof(); r.skip()) {
+        if (!esLineaFactura(r) || suyos.count(r.numeroRegistro())) continue;
+        const Num n = numeroLineaFactura(r);
+        if (n >= plan.primero && n <= plan.ultimo()) return "FACTURA " + trim(n.str(4)) + " YA EXISTE";
+    }
+    return {};
 }
 
-// The plan `texto` emptied from the settings when it is still the one
-// they hold.
-bool vaciaPlan(Qdx& q, const std::string& texto) {
-    return actualizaSettings(q.mem, ficheroAjustes(q), [&](Settings& f) {
-        if (f.MMEMFACPEN == texto) f.MMEMFACPEN.clear();
-    });
+// The plan an earlier version of the program kept in the settings
+// (MMEMFACPEN: the first number in 4, the date "dd-mm-yy", then family (3)
+// and digit (1) of each invoice), as it stands in the file; "" for none.
+constexpr std::string_view kPlanEnAjustes = "MMEMFACPEN";
+
+std::string planEnAjustes(const Qdx& q) {
+    Settings f;
+    restoreSettings(f, settingsPath(q.rutas.workDir));
+    const std::optional<MemVar> v = f.get(kPlanEnAjustes);
+    return v && v->type == MemVar::Type::Text ? trimRight(v->text) : std::string();
+}
+
+// Such a plan becomes the note, naming each invoice's lines as the table
+// holds them now (still at 0, or at the number the plan gave them), and
+// then leaves the settings.  Nothing changes when a note is there already,
+// or when the plan cannot be read or names an invoice that has no line.
+void migraPlanEnAjustes(Qdx& q, WorkArea& r) {
+    const std::string texto = planEnAjustes(q);
+    if (texto.empty() || leePlan(q.rutas.workDir).estado != EstadoPlan::Ausente) return;
+    constexpr std::size_t kCabeza = 12, kFactura = 4;
+    if (texto.size() <= kCabeza || (texto.size() - kCabeza) % kFactura != 0) return;
+    const Num primero = Num::val(trim(texto.substr(0, 4)));
+    const std::optional<Date> fecha = Date::parse(texto.substr(4, 8));
+    if (primero < Num(1) || !fecha) return;
+    PlanNumeracion plan{primero, *fecha, {}};
+    for (std::size_t i = kCabeza; i < texto.size(); i += kFactura) {
+        const Num numero = primero + Num(int(plan.facturas.size()));
+        FacturaPlan f{int(Num::val(trim(texto.substr(i, 3))).toLong()), int(Num::val(texto.substr(i + 3, 1)).toLong()),
+                      {}};
+        recorreClave(r, kOrdenPatrimonio, claveDeclaranteClase(f.familia, f.digito, kClaveLineaFactura),
+                     [&](WorkArea& e) {
+                         const Num n = numeroLineaFactura(e);
+                         if (n.isZero() || n == numero) f.lineas.push_back({e.numeroRegistro(), huellaLineaFactura(e)});
+                         return true;
+                     });
+        if (f.lineas.empty()) return;
+        plan.facturas.push_back(std::move(f));
+    }
+    NotaFacturas nota(q.rutas.workDir);
+    if (!nota.escribe(plan)) return;
+    actualizaSettings(q.mem, settingsPath(q.rutas.workDir),
+                      [](Settings& f) { f.set(kPlanEnAjustes, std::string()); });
 }
 
 }  // namespace
 
 NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
     NumeracionPendiente res;
-    const std::string texto = planEnDisco(q);
-    if (texto.empty()) return res;
-    const std::optional<PlanNumeracion> plan = PlanNumeracion::lee(texto);
-    if (!plan || plan->facturas.empty()) {
-        // Nothing can be read of it: there is nothing to finish.
-        vaciaPlan(q, texto);
+    {
+        EnRenta14 enRenta14(q);
+        migraPlanEnAjustes(q, enRenta14.area());
+    }
+    NotaFacturas nota(q.rutas.workDir);
+    const LecturaPlan leida = nota.toma();
+    switch (leida.estado) {
+        case EstadoPlan::Ausente: return res;
+        case EstadoPlan::EnCurso:
+            // Another station's run at work: its families are its own.
+            res.habia = res.pendiente = res.enCurso = true;
+            res.enUso = int(leida.plan.facturas.size());
+            return res;
+        case EstadoPlan::Danado: res.danada = res.pendiente = true; return res;
+        case EstadoPlan::Error: res.error = res.pendiente = true; return res;
+        case EstadoPlan::Bien: break;
+    }
+    const PlanNumeracion& plan = leida.plan;
+    res.habia = true;
+    res.desde = plan.primero;
+    res.hasta = plan.ultimo();
+    EnRenta14 enRenta14(q);
+    WorkArea& r = enRenta14.area();
+    res.rechazo = planNoEncaja(r, plan);
+    if (!res.rechazo.empty()) {
+        res.pendiente = true;
         return res;
     }
-    res.habia = true;
-    res.desde = plan->primero;
-    res.hasta = plan->ultimo();
-    const int anterior = q.db.current;
-    WorkArea& r = q.db.select(kAreaRenta14);
-    struct Vuelta {
-        Qdx& q;
-        int area;
-        ~Vuelta() { q.db.select(area); }
-    } vuelta{q, anterior};
+    // Its numbers in the settings, should the run have been cut before
+    // it wrote them there.
+    if (!registraNumeroFactura(q, plan.ultimo(), plan.fecha)) {
+        res.error = res.pendiente = true;
+        return res;
+    }
     ReservasNumeracion reservas(q);
-    for (std::size_t i = 0; i < plan->facturas.size(); ++i) {
-        const auto [familia, digito] = plan->facturas[i];
+    for (std::size_t i = 0; i < plan.facturas.size(); ++i) {
+        const FacturaPlan& f = plan.facturas[i];
         // A family chosen at another station waits: its invoice may be open
         // in the preparation there, which would write it back unnumbered.
-        if (!reservas.toma(familia)) {
+        if (!reservas.toma(f.familia)) {
             ++res.enUso;
             continue;
         }
-        const Num numero = plan->primero + Num(int(i));
-        recorreClave(r, kOrdenPatrimonio, claveDeclaranteClase(familia, digito, kClaveLineaFactura),
-                     [&](WorkArea& e) {
-                         numeraLinea(q, e, numero, plan->fecha);
-                         return true;
-                     });
+        numeraLineasPlan(q, r, f, plan.primero + Num(int(i)), plan.fecha);
     }
-    if (res.enUso == 0) res.error = !vaciaPlan(q, texto);
+    if (res.enUso == 0) {
+        // The lines on disk before the note that names them goes.
+        r.volcado();
+        res.error = !nota.quita();
+    }
     res.pendiente = res.enUso > 0 || res.error;
     return res;
 }
+
+std::vector<Reanudado> retomaNumeracion(Qdx& q) {
+    const std::string nombre(kNotaFacturas);
+    const LecturaPlan leida = leePlan(q.rutas.workDir);
+    // A damaged note is told before any table is opened.
+    if (leida.estado == EstadoPlan::Danado) return {{Reanudacion::Danada, nombre, {}}};
+    if (leida.estado != EstadoPlan::Bien && (leida.estado != EstadoPlan::Ausente || planEnAjustes(q).empty()))
+        return {};
+    NumeracionPendiente p;
+    try {
+        abreTablas(q.db);
+        p = terminaNumeracionPendiente(q);
+        q.db.closeAll();
+    } catch (const std::exception& e) {
+        q.db.closeAll();
+        return {{Reanudacion::SinTerminar, nombre, e.what()}};
+    }
+    if (p.danada) return {{Reanudacion::Danada, nombre, {}}};
+    if (!p.rechazo.empty()) return {{Reanudacion::SinTerminar, nombre, p.rechazo}};
+    if (p.error) return {{Reanudacion::SinTerminar, nombre, "CONFIGURACION NO GRABADA"}};
+    // Its families chosen at stations still working: the numbering or the
+    // invoice preparation finishes it later, and tells.
+    if (!p.habia || p.pendiente) return {};
+    return {{Reanudacion::Terminada, nombre, mensajeNumeracionPendiente(p)}};
+}
+
+std::string mensajeNumeracionPendiente(const NumeracionPendiente& p) {
+    if (p.danada) return mensajeNotaDanada(kNotaFacturas);
+    if (!p.rechazo.empty()) return mensajeNotaSinTerminar(kNotaFacturas, p.rechazo);
+    if (p.error) return cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla");
+    if (!p.habia) return {};
+    if (p.pendiente) return cp("¡ NUMERACION INTERRUMPIDA: FAMILIA EN USO EN OTRO PUESTO ! Pulse una tecla");
+    return cp("¡ NUMERACION INTERRUMPIDA TERMINADA: FACTURAS ") + trim(p.desde.str(4)) + " A " + trim(p.hasta.str(4)) +
+           " ! Pulse una tecla";
+}
+
+namespace {
+
+// Numbers the invoices `libres` from `primero`: their numbers taken under
+// the settings file's lock, with the note naming their lines written and
+// forced before the settings take the numbers; then the lines, the table
+// forced, the note removed.
+void numeraPlan(Qdx& q, const std::vector<Preparada>& libres, const Num& primero, const Date& fecha,
+                const AlNumerar& alNumerar, ResultadoNumeracion& res) {
+    NotaFacturas nota(q.rutas.workDir);
+    PlanNumeracion plan;
+    bool notada = false;
+    const NumeroAsignado a = asignaNumerosFactura(
+        q, primero, fecha, static_cast<int>(libres.size()), [&](const NumeroAsignado& bloque) {
+            plan = PlanNumeracion{bloque.numero, bloque.fecha, {}};
+            for (int i = 0; i < bloque.cantidad; ++i) {
+                const Preparada& p = libres[std::size_t(i)];
+                plan.facturas.push_back({p.familia, p.digito, p.lineas});
+            }
+            notada = nota.escribe(plan);
+            return notada;
+        });
+    if (a.cantidad == 0) {
+        // The numbers were not taken: a note written for them goes.
+        if (notada) nota.quita();
+        res.fin = a.escrito ? FinNumeracion::Limite : FinNumeracion::Error;
+        return;
+    }
+    if (a.cantidad < static_cast<int>(libres.size())) res.fin = FinNumeracion::Limite;
+    WorkArea& r = q.db.select(kAreaRenta14);
+    for (int i = 0; i < a.cantidad; ++i) {
+        const FacturaPlan& f = plan.facturas[std::size_t(i)];
+        const Num numero = a.numero + Num(i);
+        numeraLineasPlan(q, r, f, numero, a.fecha);
+        ++res.numeradas;
+        res.ultimo = numero;
+        res.fecha = a.fecha;
+        if (alNumerar) alNumerar(numero, f.familia, f.digito);
+        q.db.select(kAreaRenta14);
+    }
+    // Every line on disk, then the note goes.  Should it stay, the next
+    // run finds every line of it numbered and removes it.
+    r.volcado();
+    nota.quita();
+}
+
+}  // namespace
 
 ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, const Num& primero, const Date& fecha,
                                    const AlNumerar& alNumerar) {
@@ -212,25 +354,14 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
         res.fin = FinNumeracion::Pendiente;
         return res;
     }
-    const int anterior = q.db.current;
-    WorkArea& r = q.db.select(kAreaRenta14);
+    EnRenta14 enRenta14(q);
+    WorkArea& r = enRenta14.area();
     OrdenRenta14 orden(r, kOrdenPatrimonio);
-    struct Vuelta {
-        Qdx& q;
-        int area;
-        ~Vuelta() { q.db.select(area); }
-    } vuelta{q, anterior};
 
     // The prepared invoices of the range, in order of family and digit.
     std::vector<Preparada> preparadas;
     primeraFamiliaDesde(r, desde);
-    while (siguientePreparada(r, hasta)) {
-        const Preparada p{r.numeroRegistro(), enteroCampo(r, "RENTANUM"), enteroCampo(r, "DECLANUM")};
-        preparadas.push_back(p);
-        while (!r.eof() && esLineaFactura(r) && enteroCampo(r, "RENTANUM") == p.familia &&
-               enteroCampo(r, "DECLANUM") == p.digito)
-            r.skip();
-    }
+    while (siguientePreparada(r, hasta)) preparadas.push_back(leePreparada(r));
     if (preparadas.empty()) return res;
     res.fin = FinNumeracion::Terminada;
 
@@ -242,41 +373,37 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
         else ++res.enUso;
     }
     if (libres.empty()) return res;
-
-    // Their numbers, taken at once under the settings file's lock: the
-    // settings hold the last of them before any is written, so that
-    // another station's new invoice never gets one of them.
-    // The same write that takes them notes which invoice each one is for.
-    std::string planTexto;
-    const NumeroAsignado a = asignaNumerosFactura(
-        q, primero, fecha, static_cast<int>(libres.size()), [&](Settings& f, const NumeroAsignado& bloque) {
-            PlanNumeracion plan{bloque.numero, bloque.fecha, {}};
-            for (int i = 0; i < bloque.cantidad; ++i)
-                plan.facturas.emplace_back(libres[std::size_t(i)].familia, libres[std::size_t(i)].digito);
-            planTexto = plan.texto();
-            f.MMEMFACPEN = planTexto;
-        });
-    if (a.cantidad == 0) {
-        res.fin = a.escrito ? FinNumeracion::Limite : FinNumeracion::Error;
-        return res;
-    }
-    if (a.cantidad < static_cast<int>(libres.size())) res.fin = FinNumeracion::Limite;
-    q.db.select(kAreaRenta14);
-    for (int i = 0; i < a.cantidad; ++i) {
-        const Preparada& p = libres[static_cast<std::size_t>(i)];
-        const Num numero = a.numero + Num(i);
-        r.go(p.registro);
-        numeraLineas(q, r, p.familia, p.digito, numero, a.fecha);
-        ++res.numeradas;
-        res.ultimo = numero;
-        res.fecha = a.fecha;
-        if (alNumerar) alNumerar(numero, p.familia, p.digito);
-        q.db.select(kAreaRenta14);
-    }
-    // Every line written: the plan goes.  Should the settings not take it,
-    // the next run finds every line of it numbered and drops it.
-    vaciaPlan(q, planTexto);
+    numeraPlan(q, libres, primero, fecha, alNumerar, res);
     return res;
+}
+
+NumeroAsignado numeraFactura(Qdx& q, int familia, int digito, const Num& pedido, const Date& fecha) {
+    EnRenta14 enRenta14(q);
+    WorkArea& r = enRenta14.area();
+    Preparada p{familia, digito, {}};
+    recorreClave(r, kOrdenPatrimonio, claveDeclaranteClase(familia, digito, kClaveLineaFactura), [&](WorkArea& e) {
+        if (numeroLineaFactura(e).isZero()) p.lineas.push_back({e.numeroRegistro(), huellaLineaFactura(e)});
+        return true;
+    });
+    if (p.lineas.empty()) return {0, Date(), true, 0};
+    ResultadoNumeracion res;
+    numeraPlan(q, {p}, pedido, fecha, {}, res);
+    if (res.numeradas == 0) return {0, Date(), res.fin != FinNumeracion::Error, 0};
+    return {res.ultimo, res.fecha, true, 1};
+}
+
+NumeroAsignado guardaFacturaNueva(Qdx& q, int familia, int digito, Factura& f) {
+    const Num pedido = f.numero;
+    const Date fecha = f.fecha;
+    f.numero = 0;
+    guardaFactura(q, familia, digito, f);
+    q.db.area(kAreaRenta14).volcado();
+    const NumeroAsignado a = numeraFactura(q, familia, digito, pedido, fecha);
+    if (!a.numero.isZero()) {
+        f.numero = a.numero;
+        f.fecha = a.fecha;
+    }
+    return a;
 }
 
 namespace {
@@ -351,21 +478,12 @@ void FACTURAR(Qdx& q) {
     Date MFECHAFAC = q.MFECHA;
     Num MCLIENINI = 0, MCLIENFIN = 999;
     q.db.select(kAreaLista);
-    // A run cut short is finished before anything is asked, and told.
+    // A run cut short is finished before anything is asked, and told;
+    // while it cannot be, nothing is numbered.
     const NumeracionPendiente pendiente = terminaNumeracionPendiente(q);
-    if (pendiente.error) {
-        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"));
-        return;
-    }
-    if (pendiente.habia) {
-        if (pendiente.pendiente) {
-            avisoTecla(q, cp("¡ NUMERACION INTERRUMPIDA: FAMILIA EN USO EN OTRO PUESTO ! Pulse una tecla"));
-            return;
-        }
-        avisoTecla(q, cp("¡ NUMERACION INTERRUMPIDA TERMINADA: FACTURAS ") + trim(pendiente.desde.str(4)) + " A " +
-                          trim(pendiente.hasta.str(4)) + " ! Pulse una tecla");
-        MNUMEROFAC = std::max(q.mem.MMEMNUMERO, pendiente.hasta) + 1;
-    }
+    if (const std::string m = mensajeNumeracionPendiente(pendiente); !m.empty()) avisoTecla(q, m);
+    if (pendiente.pendiente) return;
+    if (pendiente.habia) MNUMEROFAC = std::max(q.mem.MMEMNUMERO, pendiente.hasta) + 1;
     if (!preguntasNumeracion(q, MNUMEROFAC, MFECHAFAC, MCLIENINI, MCLIENFIN)) return;
 
     limpiaMensaje(q);

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "kit/context.h"
+#include "kit/nota.h"
+#include "office/factura.h"
 #include "platform/date.h"
 #include "platform/num.h"
 
@@ -22,12 +26,26 @@ enum class FinNumeracion {
 
 // What finishing an earlier run cut short did.
 struct NumeracionPendiente {
-    bool habia = false;      // the settings held a run not finished
+    bool habia = false;      // a note of a run not finished was there
     Num desde, hasta;        // the numbers it had taken
     int enUso = 0;           // its invoices whose family is chosen at another station
-    bool pendiente = false;  // part of it is still to be written (enUso, or error)
-    bool error = false;      // the settings file could not be written
+    bool pendiente = false;  // part of it is still to be written (any of the below)
+    bool enCurso = false;    // it is another station's run, still at work
+    bool danada = false;     // the note fails its check: left as it is
+    std::string rechazo;     // why it does not fit the office now: left as it is
+    bool error = false;      // a file could not be written or read
 };
+
+// The start's resume of a numbering cut short, before the start opens its
+// tables: a damaged note is told as such; a sound one is finished with the
+// run's tables opened for it and closed again (Terminada), refused when it
+// does not fit (SinTerminar, with the reason), or left to the numbering
+// and the invoice preparation while a family of it is chosen elsewhere.
+std::vector<Reanudado> retomaNumeracion(Qdx& q);
+
+// What the user is told of it on row 23 (CP850, "... ! Pulse una tecla");
+// empty when there is nothing to tell.
+std::string mensajeNumeracionPendiente(const NumeracionPendiente& p);
 
 struct ResultadoNumeracion {
     FinNumeracion fin = FinNumeracion::Nada;
@@ -44,10 +62,13 @@ struct ResultadoNumeracion {
 using AlNumerar = std::function<void(const Num& numero, int familia, int digito)>;
 
 // Finishes a numbering run cut short (killed, a power cut) after it took
-// its numbers: each invoice it had taken a number for gets it on every
-// line still at number 0, unless its family is chosen at another station
-// (then the run stays pending for later).  Nothing to do when the
-// settings hold no such run.
+// its numbers (its note FACTURAS.PEN): each invoice it had taken a number
+// for gets it on every line still at number 0, unless its family is
+// chosen at another station (then the run stays pending for later); the
+// settings take its last number.  A note that fails its check, or a plan
+// that does not fit the office as it is now (numbers outside 1-9999, a
+// line that is no longer the record it names, a number of it on another
+// invoice), is not acted on and stays.  Nothing to do without a note.
 NumeracionPendiente terminaNumeracionPendiente(Qdx& q);
 
 // Numbers the prepared invoices (number 0) of families desde..hasta,
@@ -57,14 +78,30 @@ NumeracionPendiente terminaNumeracionPendiente(Qdx& q);
 // the run lasts.  Their numbers are taken as one block under the settings
 // file's lock (asignaNumerosFactura) before any is written, checked against
 // the last number the file holds then, so that no invoice given a number
-// at another station shares one, and the settings hold the last number of
-// the block and, until every line is written, which invoice each number
-// is for.  A run cut short before is finished first
+// at another station shares one; the note FACTURAS.PEN names the lines
+// each number is for, forced before the settings take the block and
+// removed once the lines are on disk.  A run cut short before is finished first
 // (terminaNumeracionPendiente).  Numbers stop at 9999: the invoices past
 // it stay prepared.
 // RENTA14 is back in its first order afterwards.
 ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, const Num& primero, const Date& fecha,
                                    const AlNumerar& alNumerar = {});
+
+// Gives one invoice saved unnumbered at this station (its family chosen
+// here) the number `pedido`, or the next free one, with its date (not
+// before the last): as the numbering does, through its note, so that a
+// kill or a power cut leaves the invoice numbered or still prepared, and
+// its number given or not.  Numero 0 when none could be taken (`escrito`
+// false: the settings or the note could not be written).
+NumeroAsignado numeraFactura(Qdx& q, int familia, int digito, const Num& pedido, const Date& fecha);
+
+// Saves a new invoice of the invoice screen under the number it asks for
+// (f.numero above 0), or the next free one (numeraFactura): saved
+// unnumbered first and forced to disk, then numbered through the note, so
+// that a kill or a power cut leaves it numbered or prepared, never a
+// number given without it.  `f` takes the number and date given; when
+// none could be, it stays saved prepared (number 0).
+NumeroAsignado guardaFacturaNueva(Qdx& q, int familia, int digito, Factura& f);
 
 // FACTURAR (6.2): start number, date, family range, confirmation, then the
 // numbering with its progress on rows 18 and 19.

@@ -13,6 +13,7 @@
 #include "kit/textos.h"
 #include "kit/windows.h"
 #include "office/factura.h"
+#include "office/facturar.h"
 #include "platform/cp850.h"
 #include "platform/text.h"
 
@@ -446,21 +447,23 @@ void Preparacion::editorConceptos() {
 void Preparacion::guarda() {
     limpiaMensaje(q_);
     s_.write(23, 4, "GUARDANDO . . . ");
+    // A new invoice without a line has nothing to carry a number: none is
+    // taken for it.
+    if (MALTA && std::all_of(f_.lineas.begin(), f_.lineas.end(), [](const LineaFactura& l) { return l.vacia(); }))
+        f_.numero = 0;
     if (MALTA && f_.numero > Num(0)) {
-        // The number and date are taken under the settings file's lock, so
-        // that two stations never give the same number.
-        const NumeroAsignado a = asignaNumeroFactura(q_, f_.numero, f_.fecha);
+        const Num pedido = f_.numero;
+        const Date fecha = f_.fecha;
+        const NumeroAsignado a = guardaFacturaNueva(q_, familia_, digito_, f_);
         if (a.numero.isZero()) {
-            avisoTecla(q_, a.escrito ? cp("¡ NUMERO DE FACTURA MAYOR DE 9999, NO SE GUARDA ! Pulse una tecla")
-                                     : cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION, NO SE GUARDA ! Pulse una tecla"));
+            avisoTecla(q_, a.escrito ? cp("¡ NUMERO DE FACTURA MAYOR DE 9999: QUEDA SOLO PREPARADA ! Pulse una tecla")
+                                     : cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION: QUEDA SOLO PREPARADA ! Pulse una tecla"));
+            q_.db.select(kAreaRenta14);
             return;
         }
-        const bool otro = a.numero != f_.numero || a.fecha != f_.fecha;
-        f_.numero = a.numero;
-        f_.fecha = a.fecha;
+        const bool otro = a.numero != pedido || a.fecha != fecha;
         MNUMEROFAC = std::max(MNUMEROFAC, a.numero);
         MFECHAFAC = std::max(MFECHAFAC, a.fecha);
-        guardaFactura(q_, familia_, digito_, f_);
         // Another station gave that number (or a later date) meanwhile.
         if (otro)
             avisoTecla(q_, cp("¡ GUARDADA COMO FACTURA ") + f_.numero.str(4) + " DE " + f_.fecha.text() +
@@ -474,6 +477,8 @@ void Preparacion::guarda() {
         }
         MNUMEROFAC = std::max(MNUMEROFAC, f_.numero);
         guardaFactura(q_, familia_, digito_, f_);
+        // What the screen saved stays saved after a power cut.
+        q_.db.area(kAreaRenta14).volcado();
     }
     q_.db.select(kAreaRenta14);
     limpiaMensaje(q_);
@@ -510,6 +515,11 @@ void Preparacion::factura(int digito) {
 
 void Preparacion::run() {
     familia_ = q_.familia.numero();
+    // A numbering cut short is finished first, so that an invoice of it
+    // gets here the number it was given there; what stays pending is told.
+    const NumeracionPendiente pendiente = terminaNumeracionPendiente(q_);
+    if (!pendiente.enCurso)
+        if (const std::string m = mensajeNumeracionPendiente(pendiente); !m.empty()) avisoTecla(q_, m);
     MNUMEROFAC = q_.mem.MMEMNUMERO;
     MFECHAFAC = q_.mem.MMEMFECHA;
     Declarantes d;

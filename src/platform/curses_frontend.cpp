@@ -431,7 +431,7 @@ std::unique_ptr<CursesFrontend> openTerminalOrExit() {
     try {
         fe = std::make_unique<CursesFrontend>();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", cp850ToUtf8(mensajeExcepcion(e)).c_str());
+        std::fprintf(stderr, "%s\n", cp850ToUtf8(exceptionMessage(e)).c_str());
         std::exit(1);
     }
     if (!fe->fits()) {

@@ -14,14 +14,15 @@ namespace qdx {
 class Date {
 public:
     // Two-digit years yy mean the year of a window of a hundred years that
-    // ends in yy.  The window ends with the later of 2019 and the current
-    // year: 1920 to 2019 while the clock is in the program's own years
-    // (20..99 → 1920..1999, 00..19 → 2000..2019), and later the window moves
-    // with the clock, so that today's date, which the program proposes, can
-    // always be typed back.
+    // ends in yy.  The window ends one year after the later of 2018 and the
+    // current year: 1920 to 2019 while the clock is in the program's own
+    // years (20..99 → 1920..1999, 00..19 → 2000..2019), and later the
+    // window moves with the clock, so that today's date, which the program
+    // proposes, can always be typed back, and so can next year's (January's
+    // invoices prepared in December: "31-12-27" on 31-12-2026 is 2027).
     static constexpr int kEpoch = 1920;
     // First year of the window when the clock is in `currentYear`.
-    static constexpr int epochFor(int currentYear) { return (currentYear > 2019 ? currentYear : 2019) - 99; }
+    static constexpr int epochFor(int currentYear) { return (currentYear > 2018 ? currentYear : 2018) + 1 - 99; }
     // First year of the window now.
     static int currentEpoch();
 

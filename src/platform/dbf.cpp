@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <utility>
 
 namespace qdx {
 
@@ -73,7 +75,7 @@ private:
 
 [[noreturn]] void cannotCreate(const std::string& path, int err) {
     throw DbfError(DbfErrc::Io, path,
-                   "No se puede crear " + textoSistema(baseName(path)) + ": " + errorSistema(err));
+                   "No se puede crear " + systemText(baseName(path)) + ": " + systemError(err));
 }
 
 // A table about to be replaced by create(), held so that it is not
@@ -230,6 +232,36 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
 
 // ---------------------------------------------------------------- open
 
+namespace {
+
+// The repairs that dropped records, kept until takeTableRepairs() hands
+// them over.
+std::mutex gRepairsMutex;
+std::vector<TableRepair> gRepairs;
+
+void noteRepair(const std::string& path, std::uint32_t lost) {
+    std::lock_guard<std::mutex> g(gRepairsMutex);
+    gRepairs.push_back({asciiUpper(baseName(path)), lost});
+}
+
+// The repair count of a header (its first 20 bytes at least): bytes 12-13
+// its low 16 bits, 16-19 the rest.
+std::uint64_t repairCountAt(const unsigned char* h) {
+    return std::uint64_t(get16(h + 12)) | std::uint64_t(get32(h + 16)) << 16;
+}
+
+void putRepairCount(unsigned char* h, std::uint64_t n) {
+    put16(h + 12, std::uint16_t(n));
+    put32(h + 16, std::uint32_t(n >> 16));
+}
+
+}  // namespace
+
+std::vector<TableRepair> takeTableRepairs() {
+    std::lock_guard<std::mutex> g(gRepairsMutex);
+    return std::exchange(gRepairs, {});
+}
+
 std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode) {
     std::unique_ptr<DbfTable> t(new DbfTable);
     t->path_ = hostPath(name);
@@ -248,7 +280,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
             if (errno == ENOENT)
                 throw DbfError(DbfErrc::Missing, t->path_, "No existe el fichero " + baseName(t->path_));
             throw DbfError(DbfErrc::Io, t->path_,
-                           "No se puede abrir " + textoSistema(baseName(t->path_)) + ": " + errorSistema(errno));
+                           "No se puede abrir " + systemText(baseName(t->path_)) + ": " + systemError(errno));
         }
         struct stat st{};
         if (::fstat(t->fd_, &st) != 0 || !S_ISREG(st.st_mode))
@@ -319,7 +351,7 @@ void DbfTable::readHeader() {
     if ((h[0] & 0x07) != 0x03) damaged(path_, "no es una tabla dBASE III");
     hdrLen_ = int(get16(h + 8));
     recLen_ = int(get16(h + 10));
-    repairs_ = get16(h + 12);
+    repairs_ = repairCountAt(h);
     std::uint32_t count = get32(h + 4);
     if (hdrLen_ < 33 + 32 || off_t(hdrLen_) > size) damaged(path_, "cabecera incompleta");
     if (recLen_ < 2) damaged(path_, "longitud de registro no v\xA0lida");
@@ -403,18 +435,20 @@ void DbfTable::repairCount() {
     bool ok = true;
     if (records != count || !endByteRight) {
         eof = kEof;
-        if (st.st_size != newEnd + 1 || records != marked) ok = ::ftruncate(fd_, newEnd) == 0;
+        if (st.st_size != newEnd + 1 || records != marked) ok = cutFile(fd_, newEnd);
         ok = ok && pwriteFull(fd_, &eof, 1, newEnd);
         if (ok && records != count) {
             // Records dropped as damage: the indexes may hold entries of
             // them under a count that now matches, so the repair is
-            // counted and every index built before it is rebuilt.
-            unsigned char h[10];
-            put32(h, records);
-            if (!preadAll(fd_, h + 4, 6, 8)) ok = false;
-            if (records < marked || records < count) repairs_ = std::uint16_t(get16(h + 8) + 1);
-            put16(h + 8, repairs_);
-            ok = ok && pwriteFull(fd_, h, 10, 4);
+            // counted and every index built before it is rebuilt.  Bytes
+            // 4 to 19 in one write: the count, the lengths, the repairs.
+            unsigned char h[32];
+            put32(h + 4, records);
+            if (!preadAll(fd_, h + 8, 12, 8)) ok = false;
+            if (records < marked || records < count) repairs_ = repairCountAt(h) + 1;
+            putRepairCount(h, repairs_);
+            ok = ok && pwriteFull(fd_, h + 4, 16, 4);
+            if (ok && records < count) noteRepair(path_, count - records);
         }
     }
     setLock(F_UNLCK, kAppendByte, 1, false);
@@ -792,7 +826,7 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
         auto fails = [&] {
             const int e = errno;
             const unsigned char eof = kEof;
-            if (::ftruncate(fd_, end) == 0) pwriteFull(fd_, &eof, 1, end);
+            if (cutFile(fd_, end)) pwriteFull(fd_, &eof, 1, end);
             if (!tableLocked_) setLock(F_UNLCK, kRecordBase + recno, 1, false);
             errno = e;
             ioError("escribir");
@@ -972,11 +1006,12 @@ void DbfTable::marcaIndicesParaReconstruir() {
     if (readOnly_) readOnlyError(path_);
     AppendLock appending(fd_, F_WRLCK);
     DataLock writing(*this, F_WRLCK);
-    unsigned char c[2];
-    if (!preadAll(fd_, c, 2, 12)) ioError("leer");
-    repairs_ = std::uint16_t(get16(c) + 1);
-    put16(c, repairs_);
-    if (!pwriteFull(fd_, c, 2, 12)) ioError("reponer");
+    // Bytes 12 to 19: the repair count, as repairCount() writes it.
+    unsigned char h[20];
+    if (!preadAll(fd_, h + 12, 8, 12)) ioError("leer");
+    repairs_ = repairCountAt(h) + 1;
+    putRepairCount(h, repairs_);
+    if (!pwriteFull(fd_, h + 12, 8, 12)) ioError("reponer");
 }
 
 void DbfTable::zap() {
@@ -1002,7 +1037,7 @@ void DbfTable::zap() {
     // An emptied table is the program's own from now on: its text is
     // declared code page 850 for outside readers, as in a table it creates.
     const unsigned char lengua = kCodePage850;
-    if (!pwriteFull(fd_, h, 7, 1) || !pwriteFull(fd_, &lengua, 1, 29) || ::ftruncate(fd_, hdrLen_) != 0 ||
+    if (!pwriteFull(fd_, h, 7, 1) || !pwriteFull(fd_, &lengua, 1, 29) || !cutFile(fd_, hdrLen_) ||
         !pwriteFull(fd_, &e, 1, hdrLen_))
         ioError("vaciar");
     countSeen_.store(0, std::memory_order_relaxed);
@@ -1013,7 +1048,7 @@ std::uint64_t DbfTable::writeGeneration() { return gWrites.load(); }
 
 void DbfTable::ioError(const char* what) const {
     throw DbfError(DbfErrc::Io, path_,
-                   std::string("Error al ") + what + " " + textoSistema(baseName(path_)) + ": " + errorSistema(errno));
+                   std::string("Error al ") + what + " " + systemText(baseName(path_)) + ": " + systemError(errno));
 }
 
 }  // namespace qdx

@@ -13,10 +13,13 @@
 //   8..9   header length
 //   10..11 record length (deletion mark byte + the fields)
 //   12..13 how many times an open has cut damage off the table (records
-//          counted that were not in the file, or a tail of zeros); the
-//          indexes record it, so that one built before such a repair is
-//          rebuilt however it was left (reserved bytes for dBASE III, zero
-//          in a table no repair has touched)
+//          counted that were not in the file, or a tail of zeros), its low
+//          16 bits; the indexes record it, so that one built before such a
+//          repair is rebuilt however it was left (reserved bytes for
+//          dBASE III, zero in a table no repair has touched)
+//   16..19 the same count's higher 32 bits, so that it never comes back
+//          to a value an index was built at (reserved bytes for dBASE III
+//          and IV, zero in a table repaired fewer than 65,536 times)
 //   29     language byte: 0x02, code page 850, in every table written here,
 //          so that other programs read the text right (dBASE III ignores it)
 //   32..   one 32-byte descriptor per field, ended by 0x0D.  The number of
@@ -141,6 +144,17 @@ void writeLogical(const DbfField& f, std::string& rec, bool value);
 void writeDateText(const DbfField& f, std::string& rec, std::string_view yyyymmdd);
 void writeDate(const DbfField& f, std::string& rec, const Date& value);
 
+// A repair at open that dropped records the header counted (a power cut, a
+// copy put over the table): the table's file name and how many records it
+// lost.  The engine has no screen; it keeps these for whoever has one.
+struct TableRepair {
+    std::string table;  // e.g. "RENTA14.DBF", in upper case
+    std::uint32_t lost = 0;
+};
+// The repairs of this process that dropped records, in the order made,
+// each given once: the caller says them to the user.
+std::vector<TableRepair> takeTableRepairs();
+
 // ReadOnly: shared, and never written (no repair of a count either), as
 // for another year's tables.
 enum class OpenMode { Shared, Exclusive, ReadOnly };
@@ -191,7 +205,7 @@ public:
     int headerLength() const { return hdrLen_; }
     // How many times an open has cut damage off the table (see the layout
     // above): what the indexes compare to know they were built after it.
-    std::uint16_t repairs() const { return repairs_; }
+    std::uint64_t repairs() const { return repairs_; }
 
     // The record count as the header on disk says now.
     std::uint32_t recordCount() const;
@@ -350,7 +364,7 @@ private:
     bool lockedIo_ = false;  // a network folder: reads and writes take the data byte
     int hdrLen_ = 0;
     int recLen_ = 0;
-    std::uint16_t repairs_ = 0;
+    std::uint64_t repairs_ = 0;
     std::uint64_t fileId_ = 0;
     // The station's log of this table's folder, found at the first change.
     Diario* diario_ = nullptr;

@@ -54,6 +54,7 @@ constexpr std::string_view kSufijo = ".LOG";
 
 std::size_t alineado(std::size_t n) { return (n + kBloque - 1) / kBloque * kBloque; }
 
+#ifdef QDX_TEST_HOOKS
 std::mutex& mutexArranque() {
     static std::mutex m;
     return m;
@@ -62,14 +63,17 @@ std::string& arranqueSupuesto() {
     static std::string s;
     return s;
 }
+#endif
 
 // The boot of this machine: a kill leaves the page cache of the boot it
 // happened in whole.
 std::string arranqueActual() {
+#ifdef QDX_TEST_HOOKS
     {
         std::lock_guard<std::mutex> g(mutexArranque());
         if (!arranqueSupuesto().empty()) return arranqueSupuesto();
     }
+#endif
     static const std::string real = [] {
         std::ifstream f("/proc/sys/kernel/random/boot_id");
         std::string s;
@@ -135,7 +139,7 @@ std::string cabeceraDiario(std::uint64_t epoca, const std::string& arranque) {
 
 [[noreturn]] void errorDiario(const std::string& path, const char* que, int e) {
     throw DbfError(DbfErrc::Io, path,
-                   std::string("Error al ") + que + " " + textoSistema(baseName(path)) + ": " + errorSistema(e));
+                   std::string("Error al ") + que + " " + systemText(baseName(path)) + ": " + systemError(e));
 }
 
 }  // namespace
@@ -383,10 +387,12 @@ std::string nombreDiario(const std::string& folder) {
     return d ? d->ruta : std::string();
 }
 
+#ifdef QDX_TEST_HOOKS
 void assumeBootId(const std::string& id) {
     std::lock_guard<std::mutex> g(mutexArranque());
     arranqueSupuesto() = id;
 }
+#endif
 
 // ---------------------------------------------------------------- taking over
 

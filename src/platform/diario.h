@@ -86,10 +86,12 @@ void recuperaDiarios(const std::string& folder);
 // for tests and messages.
 std::string nombreDiario(const std::string& folder);
 
-// Tests: makes the logs written from now on, and the boot they are
-// compared with, carry this boot instead of the machine's (empty gives the
-// machine's back): a test that lays the files as a power cut leaves them
-// makes the next open see another boot.
+#ifdef QDX_TEST_HOOKS
+// Tests (see platform/testhooks.h): makes the logs written from now on, and
+// the boot they are compared with, carry this boot instead of the
+// machine's (empty gives the machine's back): a test that lays the files
+// as a power cut leaves them makes the next open see another boot.
 void assumeBootId(const std::string& id);
+#endif
 
 }  // namespace qdx

@@ -220,6 +220,7 @@ bool dosErase(const DosPaths& paths, std::string_view name) {
     if (!p) return false;
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(*p, ec))) return false;
+    writePoint();
     return ::unlink(p->c_str()) == 0;
 }
 

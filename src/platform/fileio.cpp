@@ -36,46 +36,9 @@ ssize_t preadFull(int fd, void* buf, std::size_t n, off_t off) {
     return ssize_t(got);
 }
 
-namespace {
-// The offset of a write that is to fail once (-1: none); see failNextWriteAt.
-std::atomic<off_t> gFailWriteAt{-1};
-}  // namespace
-
-void failNextWriteAt(off_t off) { gFailWriteAt.store(off, std::memory_order_relaxed); }
-
-namespace {
-// Writes left before the one that killAtWrite() armed (0: none armed).
-std::atomic<long> gKillCountdown{0};
-}  // namespace
-
-void killAtWrite(long n) { gKillCountdown.store(n < 0 ? 0 : n, std::memory_order_relaxed); }
-
-void writePoint() {
-    long n = gKillCountdown.load(std::memory_order_relaxed);
-    if (n <= 0) return;
-    if (n == 1) {
-        ::kill(::getpid(), SIGKILL);
-        for (;;) ::pause();
-    }
-    gKillCountdown.store(n - 1, std::memory_order_relaxed);
-}
-
-namespace {
-// True, once, for the write that failNextWriteAt() armed.
-bool writeArmedToFail(off_t off) {
-    off_t armed = off;
-    if (gFailWriteAt.load(std::memory_order_relaxed) == off &&
-        gFailWriteAt.compare_exchange_strong(armed, -1, std::memory_order_relaxed)) {
-        errno = EIO;
-        return true;
-    }
-    return false;
-}
-}  // namespace
-
 bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off) {
     writePoint();
-    if (writeArmedToFail(off)) return false;
+    if (hooks::writeFails(off)) return false;
     auto* p = static_cast<const char*>(buf);
     std::size_t done = 0;
     while (done < n) {
@@ -85,6 +48,14 @@ bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off) {
         done += std::size_t(r);
     }
     return true;
+}
+
+bool cutFile(int fd, off_t length) {
+    writePoint();
+    int r;
+    do r = ::ftruncate(fd, length);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
 }
 
 namespace {
@@ -124,12 +95,10 @@ constexpr unsigned long kLocalFileSystems[] = {
     0x2FC12FC1,  // zfs
 };
 
-std::atomic<bool> gAssumeNetwork{false};
-
 }  // namespace
 
 bool sharedPageCache(int fd) {
-    if (gAssumeNetwork.load(std::memory_order_relaxed)) return false;
+    if (hooks::networkAssumed()) return false;
     struct statfs fs {};
     if (::fstatfs(fd, &fs) != 0) return false;
     for (unsigned long t : kLocalFileSystems)
@@ -137,22 +106,14 @@ bool sharedPageCache(int fd) {
     return false;
 }
 
-void assumeNetworkFiles(bool on) { gAssumeNetwork.store(on, std::memory_order_relaxed); }
-
-namespace {
-std::atomic<std::size_t> gAssumedPage{0};
-}  // namespace
-
 std::size_t systemPageSize() {
-    if (const std::size_t n = gAssumedPage.load(std::memory_order_relaxed)) return n;
+    if (const std::size_t n = hooks::pageAssumed()) return n;
     static const std::size_t real = [] {
         const long n = ::sysconf(_SC_PAGESIZE);
         return n > 0 ? std::size_t(n) : std::size_t{4096};
     }();
     return real;
 }
-
-void assumePageSize(std::size_t bytes) { gAssumedPage.store(bytes, std::memory_order_relaxed); }
 
 namespace {
 
@@ -243,7 +204,7 @@ bool SharedView::mapWritable(int fd, std::size_t len, bool pastEnd) {
 bool SharedView::put(std::size_t off, const void* src, std::size_t n) {
     if (!base_ || !writable_ || off > len_ || n > len_ - off) return false;
     writePoint();
-    if (writeArmedToFail(off_t(off))) return false;
+    if (hooks::writeFails(off_t(off))) return false;
     unsigned char* to = const_cast<unsigned char*>(base_) + off;
     return faultGuarded([&] {
         if (n == 4 && reinterpret_cast<std::uintptr_t>(to) % 4 == 0) {
@@ -446,25 +407,17 @@ int removeStaleTemps(const std::filesystem::path& folder) {
 
 namespace {
 
-std::atomic<ForceObserver> gForceObserver{nullptr};
-
-void forced(const int* fds, std::size_t n) {
-    if (ForceObserver seen = gForceObserver.load(std::memory_order_relaxed); seen && n > 0) seen(fds, n);
-}
-
 // fsync carried on past interruptions: 0, or -1 with errno.
 int fsyncFull(int fd) {
     writePoint();
     int r;
     do r = ::fsync(fd);
     while (r != 0 && errno == EINTR);
-    if (r == 0) forced(&fd, 1);
+    if (r == 0) hooks::forced(&fd, 1);
     return r;
 }
 
 }  // namespace
-
-void observeForcing(ForceObserver fn) { gForceObserver.store(fn, std::memory_order_relaxed); }
 
 namespace {
 
@@ -579,7 +532,7 @@ std::size_t syncDataTogether(const int* fds, std::size_t n) {
         // A file that cannot be forced (a pipe, a special file system) has
         // nothing to wait for.
         if (r != 0 && errno != EINVAL) return i;
-        forced(fds + i, 1);
+        hooks::forced(fds + i, 1);
     }
     return n;
 }
@@ -590,7 +543,7 @@ bool syncDataOf(int fd) {
     do r = ::fdatasync(fd);
     while (r != 0 && errno == EINTR);
     if (r != 0 && errno != EINVAL) return false;
-    forced(&fd, 1);
+    hooks::forced(&fd, 1);
     return true;
 }
 

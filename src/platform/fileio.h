@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/testhooks.h"
+
 namespace qdx {
 
 // Reads up to `n` bytes at `off`: the count read, less than `n` only where
@@ -22,23 +24,9 @@ ssize_t preadFull(int fd, void* buf, std::size_t n, off_t off);
 // Writes all `n` bytes at `off`; false on an error (errno tells which).
 bool pwriteFull(int fd, const void* buf, std::size_t n, off_t off);
 
-// Makes the next pwriteFull at offset `off` (in any file), or the next
-// SharedView::put there, fail with EIO and write nothing, as a failing
-// disk would: for tests of what a failed write leaves behind.
-void failNextWriteAt(off_t off);
-
-// For tests of work that must survive a kill at any instant: after
-// killAtWrite(n), the n-th following write of this process (pwriteFull, a
-// store through a SharedView, a rename, a file cut short, a file forced to
-// disk: every primitive that calls writePoint()) is not made, and the
-// process kills itself with SIGKILL instead, as a power cut or a kill -9
-// there would leave things.  0 disarms.  A test runs the work in a child
-// process for n = 1, 2, ... until it completes, and checks after each kill
-// that the next start finds the work whole or not begun.
-void killAtWrite(long n);
-// The point before a write where killAtWrite() strikes; every write
-// primitive of the program calls it.
-void writePoint();
+// Cuts (or extends with zeros) an open file to `length` bytes; false on an
+// error (errno tells which).  A point where killAtWrite() strikes.
+bool cutFile(int fd, off_t length);
 
 // Sets (F_RDLCK, F_WRLCK) or drops (F_UNLCK) an open-file-description lock
 // on `len` bytes from `start`; with `wait`, waits for a conflicting lock to
@@ -53,15 +41,9 @@ bool lockRange(int fd, short type, off_t start, off_t len, bool wait);
 // holds written), and on any file system not known to be local.
 bool sharedPageCache(int fd);
 
-// Makes sharedPageCache() answer false for every file, as on a network file
-// system: for tests and measurements of that behaviour on a local disk.
-void assumeNetworkFiles(bool on);
-
-// The system's memory page, what a mapping is made of.  assumePageSize(n)
-// makes it answer n, for tests of a system whose pages are larger than
-// this one's; 0 gives the real one back.
+// The system's memory page, what a mapping is made of (in a build with
+// tests, what assumePageSize() set, when it set one).
 std::size_t systemPageSize();
-void assumePageSize(std::size_t bytes);
 
 // A read-only view of the first bytes of a file, mapped from the page
 // cache that every station writes through (use it only where
@@ -222,13 +204,6 @@ std::size_t syncDataTogether(const int* fds, std::size_t n);
 // out first, one wait for the disk.  False on an error (errno tells which).
 // A point where killAtWrite() strikes.
 bool syncDataOf(int fd);
-
-// Calls `fn` after every forcing to disk of this process (fsync of a file
-// put in place, syncDataTogether, a table's flush) with the files forced:
-// for tests that work out what a power cut right after it would leave.
-// nullptr stops it.
-using ForceObserver = void (*)(const int* fds, std::size_t n);
-void observeForcing(ForceObserver fn);
 
 // renameIntoPlace() for a file whose data are already forced to disk
 // (syncDataTogether): the rename and the folder only.

@@ -444,6 +444,8 @@ struct Lectura::Frame {
                             // starts the whole part wherever the cursor is
     bool pointDecimals = false;  // the decimals were begun by a point, which a
                                  // third digit turns into a thousands point
+    bool moved = false;     // a moving key was pressed in the entry: digits
+                            // are inserted into the whole part from then on
     bool pressed = false;   // a key has been read in the entry
     bool changed = false;   // typed since the entry was loaded
     bool typedOut = false;  // the last position has been filled
@@ -537,6 +539,7 @@ void Lectura::readFrame(Frame& f) {
         f.fresh = f.pic.type == FieldType::Number;
         f.asShown = f.fresh;
         f.pointDecimals = false;
+        f.moved = false;
         f.pressed = false;
         f.changed = false;
         f.typedOut = false;
@@ -558,15 +561,27 @@ void Lectura::readFrame(Frame& f) {
 
     // Leaving the entry: the value typed is stored and the validation runs.
     // False keeps the cursor in the entry.
+    // A value refused as the entry is left: the user is told why (or, with
+    // no one to tell it, hears the bell).
+    auto refuseValue = [&](const Entrada& e, Refusal why) {
+        draw(e);
+        if (explainRefusal) explainRefusal(why);
+        else if (ringOnRefusal) scr.bell();
+    };
+
     auto leave = [&](Entrada& e) {
+        // The last key typed shows while the value is checked (and while a
+        // refusal tells why).
+        draw(e);
         if (!store(e)) {  // not a value: the text stays for the user to mend
             f.pos = std::max(f.pic.first(), 0);
             f.typedOut = false;
+            refuseValue(e, Refusal::NotADate);
             return false;
         }
         if (e.fits && e.var.number() && !e.fits(*e.var.number())) {
-            if (ringOnRefusal) scr.bell();
             load(e);
+            refuseValue(e, Refusal::PastLimit);
             return false;
         }
         f.changed = false;
@@ -624,7 +639,10 @@ void Lectura::readFrame(Frame& f) {
     // written ("1.500,50"): the digits join the whole part and the next
     // point or comma begins the decimals.  After a whole part of 0 the
     // point stays the decimal point.  Without CONFIRMACION full decimals
-    // still leave the entry, so there the third digit never comes.
+    // leave the entry, except while the point that began them may still be
+    // a thousands point: then the entry waits for Enter, for the comma that
+    // begins the decimals (or leaves, when they are full) or for the third
+    // digit, so that "1.500,50" is never cut into 1.50 and 0.50.
     // True while the point that began the two decimals may still be a
     // thousands point: the whole part is not 0 and has room for three more
     // digits.
@@ -648,6 +666,9 @@ void Lectura::readFrame(Frame& f) {
         auto withinLimit = [&] { return !e.fits || e.fits(numberOf(f.pic, f.buf)); };
         const bool firstKey = f.fresh;
         if (ch == '.' || ch == ',') {
+            // Without CONFIRMACION a comma after decimals a point began ends
+            // the entry: the point was the decimal point after all.
+            if (ch == ',' && !confirm && f.typedOut && num.inDecimals() && thousandsPoint(num)) return true;
             if (num.decs.empty() || (!firstKey && num.inDecimals())) return refuse();
             if (firstKey) num.clear();
             f.fresh = false;
@@ -686,8 +707,11 @@ void Lectura::readFrame(Frame& f) {
         // A digit typed while the entry still shows the value it was shown
         // with starts the number, wherever the moving keys left the cursor.
         if (firstKey || (isDigit(ch) && f.asShown)) num.clear();
+        // After a moving key the digits typed into the whole part are
+        // inserted at the cursor, however many follow; the decimals keep
+        // their places and are written over (unless Ins is on).
         bool ok = num.inDecimals() ? num.typeDecimal(static_cast<char>(ch), insert)
-                                   : num.typeWhole(static_cast<char>(ch), insert);
+                                   : num.typeWhole(static_cast<char>(ch), insert || f.moved);
         if (!ok || !withinLimit()) return undo();
         f.fresh = false;
         f.asShown = false;
@@ -700,7 +724,7 @@ void Lectura::readFrame(Frame& f) {
                 return false;
             }
             f.typedOut = true;
-            return !confirm;
+            return !confirm && !thousandsPoint(num);
         }
         // Without decimals a full whole part fills the entry.
         if (num.decs.empty() && num.full() && f.pos == num.after()) {
@@ -815,6 +839,7 @@ void Lectura::readFrame(Frame& f) {
                 case key::End: {
                     f.fresh = false;
                     f.typedOut = false;
+                    f.moved = true;
                     int to = -1;
                     if (k == key::Left) to = f.pic.prev(f.pos);
                     else if (k == key::Right) to = f.pic.next(f.pos);

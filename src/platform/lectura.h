@@ -104,7 +104,9 @@ public:
     Lectura& operator=(const Lectura&) = delete;
 
     // CONFIRMACION: when off, filling the last position of an entry leaves
-    // it as Enter would; when on, the cursor stays until a key leaves.
+    // it as Enter would (but not two decimals begun by a point that a third
+    // digit may still turn into a thousands point: "1.500,50"); when on,
+    // the cursor stays until a key leaves.
     bool confirm = false;
     // Insert (true) or overwrite mode; Ins switches it during a reading.
     bool insert = false;
@@ -112,6 +114,14 @@ public:
     bool centuryDates = false;
     // A key an entry refuses rings the bell (the bell setting).
     bool ringOnRefusal = true;
+
+    // Why a value is refused as its entry is left: a text that is no date
+    // (31-02-14, 29-02-25), a number the entry's limit refuses (one a
+    // handler put there).  The cursor stays in the entry.
+    enum class Refusal { NotADate, PastLimit };
+    // Tells the user why, on the message row, whoever runs the screens
+    // (the toolkit sets it).  Unset: the bell alone, as ringOnRefusal says.
+    std::function<void(Refusal)> explainRefusal;
 
     // Queues an entry and shows the variable's current value there.
     Entrada& get(int row, int col, Binding var, std::string mask = {});

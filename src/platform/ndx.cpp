@@ -353,7 +353,7 @@ struct NdxFile::Impl {
         throw NdxError(NdxErrc::NeedsRebuild, "Indice " + path + ": " + why + "; hay que reconstruirlo");
     }
     [[noreturn]] void ioError(const char* what) const {
-        throw NdxError(NdxErrc::Io, "Indice " + textoSistema(path) + ": error de " + what + ": " + errorSistema(errno));
+        throw NdxError(NdxErrc::Io, "Indice " + systemText(path) + ": error de " + what + ": " + systemError(errno));
     }
 
     void setShape(const KeyExpr& e) {
@@ -1066,17 +1066,32 @@ struct NdxFile::Impl {
     }
 
     // ---- Changes (under the write lock, after refresh()).
+    // The leaf where entry `e` belongs, copied into leafBuf (a buffer kept
+    // from change to change), with the path down to it: its page, its count
+    // of entries, the first slot whose entry is not less than `e`, and
+    // whether that slot holds `e` itself.
+    struct LoadedLeaf {
+        std::uint32_t no;
+        std::size_t n, slot;
+        bool holds;
+    };
+    LoadedLeaf loadLeaf(const std::uint8_t* e, std::vector<PathStep>& path) {
+        LoadedLeaf l;
+        l.no = descend(e, esize, &path);
+        const std::uint8_t* at = page(l.no, 0);
+        leafBuf.assign(at, at + kPage);
+        l.n = get16(leafBuf.data() + 10);
+        l.slot = lowerSlot(leafBuf.data(), e, esize);
+        l.holds = l.slot < l.n && std::memcmp(leafEntry(leafBuf.data(), l.slot, esize), e, esize) == 0;
+        return l;
+    }
+
     bool insertEntry(const std::string& es) {
         const auto* e = reinterpret_cast<const std::uint8_t*>(es.data());
         std::vector<PathStep> path;
-        std::uint32_t leafNo = descend(e, esize, &path);
-        // The leaf in a buffer kept from change to change.
+        const auto [leafNo, n, s, holds] = loadLeaf(e, path);
+        if (holds) return false;
         Buf& leaf = leafBuf;
-        const std::uint8_t* at = page(leafNo, 0);
-        leaf.assign(at, at + kPage);
-        std::size_t n = get16(leaf.data() + 10);
-        std::size_t s = lowerSlot(leaf.data(), e, esize);
-        if (s < n && std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) == 0) return false;
         touch();
         std::uint8_t* base = leaf.data() + kPageHead;
         if (n < leafCap) {
@@ -1185,14 +1200,9 @@ struct NdxFile::Impl {
     bool removeEntry(const std::string& es) {
         const auto* e = reinterpret_cast<const std::uint8_t*>(es.data());
         std::vector<PathStep> path;
-        std::uint32_t leafNo = descend(e, esize, &path);
-        // The leaf in a buffer kept from change to change.
+        const auto [leafNo, n, s, holds] = loadLeaf(e, path);
+        if (!holds) return false;
         Buf& leaf = leafBuf;
-        const std::uint8_t* at = page(leafNo, 0);
-        leaf.assign(at, at + kPage);
-        std::size_t n = get16(leaf.data() + 10);
-        std::size_t s = lowerSlot(leaf.data(), e, esize);
-        if (s >= n || std::memcmp(leafEntry(leaf.data(), s, esize), e, esize) != 0) return false;
         touch();
         std::uint8_t* base = leaf.data() + kPageHead;
         std::memmove(base + s * esize, base + (s + 1) * esize, (n - s - 1) * esize);
@@ -1445,7 +1455,7 @@ struct NdxFile::Impl {
             level = std::move(up);
         }
         flush();
-        if (::ftruncate(fd, off_t(nextPage) * off_t(kPage)) != 0) ioError("escritura");
+        if (!cutFile(fd, off_t(nextPage) * off_t(kPage))) ioError("escritura");
         hdr.root = level.front().page;
         hdr.height = height;
         hdr.pageCount = nextPage;
@@ -1505,7 +1515,7 @@ struct NdxFile::Impl {
 // ---- TableSignature ----------------------------------------------------------------
 
 TableSignature TableSignature::of(std::string_view tableName, std::span<const FieldDesc> fields,
-                                  std::uint16_t repairs) {
+                                  std::uint64_t repairs) {
     std::uint64_t h = 0xCBF29CE484222325ull;
     auto mix = [&](std::string_view s) {
         for (unsigned char c : s) h = (h ^ c) * 0x100000001B3ull;

@@ -95,7 +95,7 @@ struct TableSignature {
     std::uint64_t layoutHash = 0;
 
     static TableSignature of(std::string_view tableName, std::span<const FieldDesc> fields,
-                             std::uint16_t repairs = 0);
+                             std::uint64_t repairs = 0);
 };
 
 enum class SeekResult {

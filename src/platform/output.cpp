@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/process.h"
+#include "platform/testhooks.h"
 #include "platform/textosistema.h"
 
 namespace qdx {
@@ -87,6 +89,7 @@ bool writeAll(int fd, std::string_view bytes, bool isPipe, int& err) {
     }
     bool ok = true;
     while (!bytes.empty()) {
+        writePoint();
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -105,6 +108,35 @@ bool writeAll(int fd, std::string_view bytes, bool isPipe, int& err) {
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
     return ok;
+}
+
+// The first line a printer command wrote to its standard error, as the
+// message row shows it: code page 850, control characters blanked, trimmed,
+// at most a row long.  Empty when it wrote nothing.
+std::string primeraLineaError(int fd) {
+    char buf[1024];
+    ssize_t n;
+    do n = ::pread(fd, buf, sizeof buf, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return {};
+    std::string_view texto(buf, static_cast<size_t>(n));
+    // The first line with something on it.
+    std::string linea;
+    while (!texto.empty()) {
+        const size_t fin = std::min(texto.find('\n'), texto.size());
+        linea = std::string(texto.substr(0, fin));
+        if (linea.find_first_not_of(" \t\r") != std::string::npos) break;
+        linea.clear();
+        texto.remove_prefix(std::min(fin + 1, texto.size()));
+    }
+    linea = systemText(linea);
+    for (char& c : linea)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    const size_t ini = linea.find_first_not_of(' ');
+    if (ini == std::string::npos) return {};
+    linea = linea.substr(ini, linea.find_last_not_of(' ') - ini + 1);
+    if (linea.size() > 80) linea.resize(80);
+    return linea;
 }
 
 }  // namespace
@@ -146,14 +178,16 @@ void OutputChannel::setSink(PrinterSink sink) {
 }
 
 void OutputChannel::fail(const std::string& what, int err) {
-    if (!failed_) error_ = what + ": " + errorSistema(err);
+    if (!failed_) error_ = what + ": " + systemError(err);
     failed_ = true;
 }
 
 bool OutputChannel::openFd(const fs::path& file) {
+    // Opening empties the file: a write of its own.
+    writePoint();
     fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        fail("No se puede abrir " + textoSistema(file.string()), errno);
+        fail("No se puede abrir " + systemText(file.string()), errno);
         return false;
     }
     return true;
@@ -173,15 +207,22 @@ bool OutputChannel::openPrinterJob() {
         fail(cp("No se puede crear la tubería"), errno);
         return false;
     }
+    // What the command says on its standard error is kept aside for the
+    // message (the screen belongs to the program); its standard output,
+    // such as a spooler's job number, is dropped.
+    childErr_ = ::memfd_create("impresora", MFD_CLOEXEC);
     SpawnOptions options;
     options.stdinFd = fds[0];
     options.discardOutput = true;
+    options.stderrFd = childErr_;
     child_ = startProcess(words, options);
     const int err = errno;
     ::close(fds[0]);
     if (child_ < 0) {
         ::close(fds[1]);
-        fail("No se puede ejecutar " + textoSistema(words.empty() ? std::string() : words[0]), err);
+        if (childErr_ >= 0) ::close(childErr_);
+        childErr_ = -1;
+        fail("No se puede ejecutar " + systemText(words.empty() ? std::string() : words[0]), err);
         return false;
     }
     fd_ = fds[1];
@@ -218,11 +259,20 @@ bool OutputChannel::closePrinter() {
     if (child_ > 0) {
         int status = waitProcess(child_);
         child_ = -1;
-        if (status != 0 && !failed_) {
+        if (status != 0) {
+            // The command's failure is the reason, also when writing to it
+            // failed first: one that ends at once leaves a broken pipe.
+            // Its own words come first, as they say most in a short row.
             failed_ = true;
-            error_ = textoSistema(sink_.target.substr(1)) + cp(" terminó con estado ") + std::to_string(status);
+            const std::string linea = childErr_ >= 0 ? primeraLineaError(childErr_) : std::string();
+            if (linea.empty())
+                error_ = systemText(sink_.target.substr(1)) + cp(" terminó con estado ") + std::to_string(status);
+            else
+                error_ = linea + " (estado " + std::to_string(status) + ")";
         }
     }
+    if (childErr_ >= 0) ::close(childErr_);
+    childErr_ = -1;
     buffer_.clear();
     return !failed_;
 }

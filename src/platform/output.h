@@ -85,6 +85,12 @@ public:
     // is waited for.  False when any write failed, the file could not be
     // closed or the command did not end with status 0.  Printer output after
     // this opens a new LPT1 job.
+    // A command that fails is told by its own words: the first line it
+    // wrote to its standard error (which is kept, never written over the
+    // screen) and its status, "<line> (estado N)", or "<command> terminó con
+    // estado N" when it said nothing; whatever writing to it met first (a
+    // command that ends at once breaks the pipe: that is a consequence of
+    // its failure, not the reason).
     bool closePrinter();
     bool printerOpen() const { return fd_ >= 0; }
     // A write to the printer failed in the current job (the rest of the job
@@ -138,6 +144,7 @@ private:
     int pageLength_ = 66;
     int fd_ = -1;
     pid_t child_ = -1;  // the command a pipe job feeds
+    int childErr_ = -1;  // where that command's standard error is kept
     bool jobActive_ = false;  // a job was opened (maybe unsuccessfully) and not closed
     bool failed_ = false;
     std::string error_;

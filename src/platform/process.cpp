@@ -102,6 +102,7 @@ pid_t arrancaLigado(char* const* args, const SpawnOptions& options) {
                 if (nulo > STDERR_FILENO) ::close(nulo);
             }
         }
+        if (options.stderrFd >= 0 && options.stderrFd != STDERR_FILENO) ::dup2(options.stderrFd, STDERR_FILENO);
         struct sigaction def {};
         def.sa_handler = SIG_DFL;
         sigemptyset(&def.sa_mask);
@@ -157,8 +158,10 @@ pid_t startProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
         posix_spawn_file_actions_adddup2(&actions, options.stdinFd, STDIN_FILENO);
     if (options.discardOutput) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (options.stderrFd < 0) posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     }
+    if (options.stderrFd >= 0 && options.stderrFd != STDERR_FILENO)
+        posix_spawn_file_actions_adddup2(&actions, options.stderrFd, STDERR_FILENO);
     // The child starts with default signal handling and nothing blocked.
     sigset_t defaults, empty;
     sigemptyset(&defaults);
@@ -272,6 +275,7 @@ public:
         const std::filesystem::path copia = carpeta_.path() / original.filename();
         std::FILE* out = std::fopen(copia.c_str(), "wbe");
         if (!out) return;
+        writePoint();
         const bool escrito = std::fwrite(utf8.data(), 1, utf8.size(), out) == utf8.size();
         if (std::fclose(out) == 0 && escrito) copia_ = copia;
     }

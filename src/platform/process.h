@@ -54,6 +54,10 @@ int runCommand(std::string_view commandText, std::string_view fileArg, Frontend*
 struct SpawnOptions {
     int stdinFd = -1;            // becomes the child's standard input when >= 0
     bool discardOutput = false;  // standard output and error to /dev/null
+    // Standard error to this descriptor instead (with discardOutput or
+    // without), so that what the command says is kept for the user and
+    // never written over the screen.
+    int stderrFd = -1;
     // The child gets SIGHUP when this process ends, killed or not: a command
     // that was handed the terminal never outlives the station that ran it.
     bool endsWithParent = false;

@@ -47,6 +47,10 @@ std::string strZero(long long v, int width);
 // True when empty or made only of blanks (space, tab, CR, LF).
 bool isBlank(std::string_view s);
 
+// The first character of a text, a blank for an empty one: what a one-letter
+// code or answer stored in a text field is read as.
+inline char firstChar(std::string_view s) { return s.empty() ? ' ' : s[0]; }
+
 // ASCII letters a-z in upper case, everything else as it is: names of
 // files, fields and variables.
 inline char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

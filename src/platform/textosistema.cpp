@@ -13,12 +13,12 @@ namespace {
 // The errors an office meets (files, folders, disks, network shares,
 // printers and the commands the program runs), in the words of a Spanish
 // system.
-struct DescripcionError {
-    int numero;
-    const char* texto;  // UTF-8 source text
+struct ErrorText {
+    int number;
+    const char* text;  // UTF-8 source text
 };
 
-constexpr DescripcionError kErrores[] = {
+constexpr ErrorText kErrors[] = {
     {EPERM, "operación no permitida"},
     {ENOENT, "no existe el fichero o la carpeta"},
     {ESRCH, "no existe el proceso"},
@@ -67,51 +67,51 @@ constexpr DescripcionError kErrores[] = {
 };
 
 // True when the text is well-formed UTF-8 (plain ASCII included).
-bool esUtf8(std::string_view t) {
+bool isUtf8(std::string_view t) {
     std::size_t i = 0;
     while (i < t.size()) {
         const auto b = static_cast<unsigned char>(t[i]);
-        std::size_t largo;
-        if (b < 0x80) largo = 1;
-        else if (b >= 0xC2 && b <= 0xDF) largo = 2;
-        else if (b >= 0xE0 && b <= 0xEF) largo = 3;
-        else if (b >= 0xF0 && b <= 0xF4) largo = 4;
+        std::size_t len;
+        if (b < 0x80) len = 1;
+        else if (b >= 0xC2 && b <= 0xDF) len = 2;
+        else if (b >= 0xE0 && b <= 0xEF) len = 3;
+        else if (b >= 0xF0 && b <= 0xF4) len = 4;
         else return false;
-        if (i + largo > t.size()) return false;
-        for (std::size_t k = 1; k < largo; ++k)
+        if (i + len > t.size()) return false;
+        for (std::size_t k = 1; k < len; ++k)
             if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return false;
-        i += largo;
+        i += len;
     }
     return true;
 }
 
 }  // namespace
 
-std::string errorSistema(int err) {
-    for (const DescripcionError& d : kErrores)
-        if (d.numero == err) return cp(d.texto);
+std::string systemError(int err) {
+    for (const ErrorText& d : kErrors)
+        if (d.number == err) return cp(d.text);
     return "error del sistema " + std::to_string(err);
 }
 
-std::string errorSistema(const std::error_code& ec) {
+std::string systemError(const std::error_code& ec) {
     if (ec.category() == std::generic_category() || ec.category() == std::system_category())
-        return errorSistema(ec.value());
-    return textoSistema(ec.message());
+        return systemError(ec.value());
+    return systemText(ec.message());
 }
 
-std::string textoSistema(std::string_view texto) {
-    return esUtf8(texto) ? utf8ToCp850(texto) : std::string(texto);
+std::string systemText(std::string_view text) {
+    return isUtf8(text) ? utf8ToCp850(text) : std::string(text);
 }
 
-std::string mensajeExcepcion(const std::exception& e) {
+std::string exceptionMessage(const std::exception& e) {
     if (const auto* f = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
-        std::string m = errorSistema(f->code());
-        if (!f->path1().empty()) m += ": " + textoSistema(f->path1().string());
+        std::string m = systemError(f->code());
+        if (!f->path1().empty()) m += ": " + systemText(f->path1().string());
         return m;
     }
-    if (const auto* s = dynamic_cast<const std::system_error*>(&e)) return errorSistema(s->code());
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return errorSistema(ENOMEM);
-    return textoSistema(e.what());
+    if (const auto* s = dynamic_cast<const std::system_error*>(&e)) return systemError(s->code());
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return systemError(ENOMEM);
+    return systemText(e.what());
 }
 
 }  // namespace qdx

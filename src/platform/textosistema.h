@@ -6,8 +6,8 @@
 // carries such a text takes it through one of these, so that it reads as
 // the rest of the message does.
 //
-//   fail("No se puede abrir " + textoSistema(ruta), errorSistema(errno));
-//   avisoTecla(q, cp("¡ ERROR ! ") + mensajeExcepcion(e));
+//   fail("No se puede abrir " + systemText(ruta), systemError(errno));
+//   avisoTecla(q, cp("¡ ERROR ! ") + exceptionMessage(e));
 //
 // What leaves the program the other way (a message on stderr once the
 // screen is gone) goes back through cp850ToUtf8.
@@ -23,22 +23,22 @@ namespace qdx {
 // The description of a system error number, in Spanish and code page 850
 // ("permiso denegado" for EACCES); an error without a description of its
 // own is "error del sistema" and its number.
-std::string errorSistema(int err);
+std::string systemError(int err);
 
 // The same for an error code: the system's and the generic categories by
-// their number, any other category by its own message (textoSistema).
-std::string errorSistema(const std::error_code& ec);
+// their number, any other category by its own message (systemText).
+std::string systemError(const std::error_code& ec);
 
 // A text of the system or of a library (UTF-8, or plain ASCII) in code
 // page 850.  A text that is not UTF-8 is taken as already being code page
 // 850 (a message the program built itself) and comes back unchanged, so
 // that a text passed twice is not spoilt.
-std::string textoSistema(std::string_view texto);
+std::string systemText(std::string_view text);
 
 // The message of an exception for the user, in code page 850: a file
 // system error as its Spanish description and the path it names, any
 // other system error by its code, a lack of memory in words, the rest
-// through textoSistema.
-std::string mensajeExcepcion(const std::exception& e);
+// through systemText.
+std::string exceptionMessage(const std::exception& e);
 
 }  // namespace qdx

@@ -3,6 +3,7 @@
 #include "platform/fileio.h"
 #include "platform/tablefiles.h"
 #include "platform/text.h"
+#include "platform/textosistema.h"
 
 #include <unistd.h>
 
@@ -778,7 +779,8 @@ void WorkArea::fuerzaFicheros(std::span<WorkArea* const> areas) {
         for (NdxFile* ix : marcados) ix->abandonUpdate();
         errno = e;
         throw DbfError(DbfErrc::Io, dueno[hechos]->table_->path(),
-                       "Error al volcar " + baseName(dueno[hechos]->table_->path()) + ": " + std::strerror(e));
+                       "Error al volcar " + systemText(baseName(dueno[hechos]->table_->path())) + ": " +
+                           systemError(e));
     }
     for (NdxFile* ix : marcados) ix->endUpdate();
 }

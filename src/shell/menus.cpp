@@ -10,6 +10,7 @@
 #include "kit/rutinas.h"
 #include "shell/title.h"
 #include "kit/windows.h"
+#include "shell/qdx.h"
 
 namespace qdx {
 
@@ -211,6 +212,7 @@ void bucleFamilia(Qdx& q) {
 
 void menuPrincipal(Qdx& q) {
     for (;;) {
+        avisaReparaciones(q);
         muestraMenu(q, kPrincipal, " MENU DE " + q.MVERSION + "-14 ");
         F_OPCION(q, kPrincipal.respuestas);
         switch (q.MOPCION.empty() ? ' ' : q.MOPCION[0]) {

@@ -1,6 +1,8 @@
 #include "shell/qdx.h"
 
 #include <array>
+#include <cerrno>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -15,14 +17,14 @@
 #include "platform/fileio.h"
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
+#include "platform/mounts.h"
 #include "kit/areas.h"
-#include "kit/borrado.h"
 #include "kit/familia.h"
 #include "kit/fields.h"
 #include "kit/locks.h"
+#include "kit/nota.h"
 #include "shell/menus.h"
 #include "kit/settings.h"
-#include "kit/sustitucion.h"
 #include "kit/textos.h"
 #include "shell/title.h"
 #include "kit/windows.h"
@@ -36,6 +38,8 @@ namespace {
 // replaced so that the opening builds them anew.
 constexpr std::array<std::string_view, 4> kIndicesFamilias = {"LISTA14.NDX", "RENTA14.NDX", "IMPRE14.NDX",
                                                               "PATRI14.NDX"};
+
+std::vector<std::string> indicesFamilias() { return {kIndicesFamilias.begin(), kIndicesFamilias.end()}; }
 
 // A layout with fewer fields than this is an old one.
 constexpr int kCamposLayoutActual = 256;
@@ -69,25 +73,63 @@ bool rotaCopias(const DosPaths& paths) {
     return dosRename(paths, "LISTA14.DB1", "LISTA14.DB2");
 }
 
-// Renames done in one step of the upgrade, undone in reverse order when a
-// later one fails, so that the step happens whole or not at all.
-class Renombres {
-public:
-    explicit Renombres(const DosPaths& paths) : paths_(paths) {}
-    bool mueve(std::string_view de, std::string_view a) {
-        if (!dosRename(paths_, de, a)) return false;
-        hechos_.emplace_back(de, a);
-        return true;
-    }
-    void deshaz() {
-        for (auto it = hechos_.rbegin(); it != hechos_.rend(); ++it) dosRename(paths_, it->second, it->first);
-        hechos_.clear();
-    }
+// The renames of one step of the upgrade, made as one change: they are
+// noted (a recovery note, kit/nota.h) before the first is made, and the
+// note says when all are made; a rename refused puts back those made, in
+// reverse order.  A kill or a power cut part-way leaves the note, and the
+// next start (retomaActualizacion) puts every file back, or, when all the
+// renames were made, erases what the step erases.
+constexpr std::string_view kNotaActualizacion = "ACTUALIZ.PEN";
+constexpr std::string_view kTipoActualizacion = "ACTUALIZACION";
+enum FaseActualizacion : std::uint32_t { kRenombrando = 0, kRenombrado = 1 };
 
-private:
-    const DosPaths& paths_;
-    std::vector<std::pair<std::string, std::string>> hechos_;
-};
+using Pares = std::vector<std::pair<std::string, std::string>>;
+
+// The renames made of `pares` undone, last first: a rename counts as made
+// while its old name is gone and its new one is there.  Then the folder
+// forced.  False at the first that fails.
+bool deshazRenombres(const DosPaths& paths, const Pares& pares) {
+    for (auto it = pares.rbegin(); it != pares.rend(); ++it)
+        if (!dosFileExists(paths, it->first) && dosFileExists(paths, it->second) &&
+            !dosRename(paths, it->second, it->first))
+            return false;
+    return syncFolderOf((paths.workDir / ".").c_str());
+}
+
+void borraTodos(const DosPaths& paths, const std::vector<std::string>& nombres) {
+    for (const std::string& n : nombres) borraSiEsta(paths, n);
+}
+
+// `pares` renamed in order, then `borrar` erased; false (everything as it
+// was) when the note cannot be written or a rename is refused.
+bool renombra(const DosPaths& paths, const Pares& pares, const std::vector<std::string>& borrar) {
+    NotaEnCurso nota(paths.workDir, std::string(kNotaActualizacion));
+    Nota n;
+    n.tipo = std::string(kTipoActualizacion);
+    n.fase = kRenombrando;
+    for (const auto& [de, a] : pares) {
+        n.ficheros.push_back(de);
+        n.ficheros.push_back(a);
+    }
+    std::string lista;
+    for (const std::string& b : borrar) lista += (lista.empty() ? "" : " ") + b;
+    n.datos["BORRAR"] = lista;
+    if (!nota.escribe(n)) return false;
+    for (const auto& [de, a] : pares)
+        if (!dosRename(paths, de, a)) {
+            // Put back; an undo that fails leaves the note to the next start.
+            if (deshazRenombres(paths, pares)) nota.quita();
+            return false;
+        }
+    n.fase = kRenombrado;
+    // The renames are on disk (the note's own writing forces the folder)
+    // before it says they are made.
+    if (!nota.escribe(n)) return false;
+    borraTodos(paths, borrar);
+    syncFolderOf((paths.workDir / ".").c_str());
+    nota.quita();
+    return true;
+}
 
 Actualizacion migra(const DosPaths& paths) {
     // Both family tables are held exclusively until the new table is in
@@ -113,30 +155,20 @@ Actualizacion migra(const DosPaths& paths) {
     }
 
     if (!rotaCopias(paths)) return Actualizacion::CopiasBloqueadas;
-    Renombres r(paths);
-    if (!r.mueve("LISTA14.DBF", "LISTA14.DB1") || !r.mueve("LISTA14.RES", "LISTA14.DBF")) {
-        r.deshaz();
+    if (!renombra(paths, {{"LISTA14.DBF", "LISTA14.DB1"}, {"LISTA14.RES", "LISTA14.DBF"}},
+                  {"LISTA14.NDX", "LISTA14.PAI"}))
         return Actualizacion::Aplazada;
-    }
-    lista.reset();
-    renta.reset();
-    borraSiEsta(paths, "LISTA14.NDX");
-    borraSiEsta(paths, "LISTA14.PAI");
     return Actualizacion::Migracion;
 }
 
 Actualizacion instala(const DosPaths& paths) {
     // The delivered pair goes into place together: a family table without
     // its RENTA14 is put back.  A RENTA14.DBF already there is kept.
-    Renombres r(paths);
-    if (!r.mueve("LISTA14.RES", "LISTA14.DBF")) return Actualizacion::Aplazada;
-    if (dosFileExists(paths, "RENTA14.RES") && !dosFileExists(paths, "RENTA14.DBF") &&
-        !r.mueve("RENTA14.RES", "RENTA14.DBF")) {
-        r.deshaz();
-        return Actualizacion::Aplazada;
-    }
+    Pares pares = {{"LISTA14.RES", "LISTA14.DBF"}};
+    if (dosFileExists(paths, "RENTA14.RES") && !dosFileExists(paths, "RENTA14.DBF"))
+        pares.emplace_back("RENTA14.RES", "RENTA14.DBF");
     // Index files left from earlier tables would point into the new ones.
-    for (auto n : kIndicesFamilias) borraSiEsta(paths, n);
+    if (!renombra(paths, pares, indicesFamilias())) return Actualizacion::Aplazada;
     return Actualizacion::Instalacion;
 }
 
@@ -159,16 +191,10 @@ Actualizacion sustituyeODescarta(const DosPaths& paths) {
     borraSiEsta(paths, "RENTA14.PDF");
     // The old pair is set aside and the new one put in its place whole, or
     // everything stays as it was for the next start.
-    Renombres r(paths);
-    if (!r.mueve("LISTA14.DBF", "LISTA14.PDF") || !r.mueve("LISTA14.RES", "LISTA14.DBF") ||
-        (dosFileExists(paths, "RENTA14.DBF") && !r.mueve("RENTA14.DBF", "RENTA14.PDF")) ||
-        !r.mueve("RENTA14.RES", "RENTA14.DBF")) {
-        r.deshaz();
-        return Actualizacion::Aplazada;
-    }
-    lista.reset();
-    renta.reset();
-    for (auto n : kIndicesFamilias) borraSiEsta(paths, n);
+    Pares pares = {{"LISTA14.DBF", "LISTA14.PDF"}, {"LISTA14.RES", "LISTA14.DBF"}};
+    if (dosFileExists(paths, "RENTA14.DBF")) pares.emplace_back("RENTA14.DBF", "RENTA14.PDF");
+    pares.emplace_back("RENTA14.RES", "RENTA14.DBF");
+    if (!renombra(paths, pares, indicesFamilias())) return Actualizacion::Aplazada;
     return Actualizacion::Sustitucion;
 }
 
@@ -188,6 +214,52 @@ void creaGlobales(Qdx& q) {
 }
 
 }  // namespace
+
+void avisaReparaciones(Qdx& q) {
+    for (const TableRepair& r : takeTableRepairs())
+        avisoTecla(q, cp("¡ ") + r.table + " PERDIO " + std::to_string(r.lost) +
+                          cp(" REGISTROS: RESTAURE LA COPIA ! Pulse una tecla"));
+}
+
+Reanudado retomaActualizacion(const DosPaths& paths) {
+    const std::string nombre(kNotaActualizacion);
+    NotaEnCurso nota(paths.workDir, nombre);
+    Nota n;
+    if (std::optional<Reanudado> r = tomaParaReanudar(nota, kTipoActualizacion, n)) return *r;
+    // Only the family tables' own files, named as the upgrade names them.
+    auto propio = [](const std::string& f) {
+        return f.size() == 11 && (f.starts_with("LISTA14.") || f.starts_with("RENTA14.") ||
+                                  f.starts_with("IMPRE14.") || f.starts_with("PATRI14."));
+    };
+    Pares pares;
+    for (std::size_t i = 0; i + 1 < n.ficheros.size(); i += 2) pares.emplace_back(n.ficheros[i], n.ficheros[i + 1]);
+    std::vector<std::string> borrar;
+    {
+        std::istringstream in(n.datos["BORRAR"]);
+        for (std::string b; in >> b;) borrar.push_back(b);
+    }
+    bool suyo = n.ficheros.size() % 2 == 0 && n.fase <= kRenombrado;
+    for (const std::string& f : n.ficheros) suyo = suyo && propio(f);
+    for (const std::string& f : borrar) suyo = suyo && propio(f);
+    if (!suyo) return {Reanudacion::Danada, nombre, {}};
+    const std::string antes = cp("¡ ACTUALIZACION DE FICHEROS INTERRUMPIDA: ");
+    if (n.fase == kRenombrado) {
+        borraTodos(paths, borrar);
+        if (!syncFolderOf((paths.workDir / ".").c_str()) || !nota.quita())
+            return {Reanudacion::SinTerminar, nombre, razonError(errno)};
+        return {Reanudacion::Terminada, nombre, antes + "TERMINADA ! Pulse una tecla"};
+    }
+    if (!deshazRenombres(paths, pares) || !nota.quita()) return {Reanudacion::SinTerminar, nombre, razonError(errno)};
+    return {Reanudacion::Deshecha, nombre, antes + "NADA CAMBIADO ! Pulse una tecla"};
+}
+
+bool reanudaNotas(Qdx& q) {
+    // The start's own work first: the upgrade of the family tables.
+    if (!avisaReanudados(q, {retomaActualizacion(q.rutas)})) return false;
+    for (const Reanuda& reanuda : q.reanudaciones)
+        if (!avisaReanudados(q, reanuda(q.rutas))) return false;
+    return true;
+}
 
 int limpiaTemporales(const DosPaths& paths) {
     int quitados = removeStaleTemps(paths.workDir);
@@ -224,7 +296,6 @@ void arranque(Qdx& q) {
     q.mem = initialSettings();
     const SettingsFile estado = restoreSettings(q.mem, fichero);
     forceSettings(q.mem, linkExportsPresent(paths.workDir), q.pantallaColor);
-    q.guardarMemoria = [fichero](Qdx& k) { return saveSettings(k.mem, fichero); };
 
     // 3. Confirmation, the bell of refused keys, and colours.
     entradaSegunAjustes(q);
@@ -245,24 +316,25 @@ void arranque(Qdx& q) {
     // of the data files, the delivered screen texts merged into the
     // office's RENTEXTO, and opening of the tables.
     limpiaTemporales(paths);
-    const Retomada arrastre = retomaArrastre(paths);
-    const std::vector<ImportacionRetomada> importaciones = retomaImportaciones(paths);
+    // Work that a note says was cut short is finished or undone by its
+    // owner before any table is opened.  A note that cannot be trusted, or
+    // work that can be neither finished nor undone, ends the run here: no
+    // table is opened on a mix, and the settings file is left as it is.
+    if (!reanudaNotas(q)) {
+        q.guardarMemoria = [](Qdx&) { return true; };  // nothing saved
+        throw FinPrograma{1};
+    }
     const Actualizacion actualizacion = actualizaFicheros(paths);
     renuevaTextos(paths);
     abreTablas(q.db);
+    avisaReparaciones(q);
     if (actualizacion == Actualizacion::CopiasBloqueadas)
         avisoTecla(q, cp("¡ ACTUALIZACION APLAZADA: REVISE LISTA14.DB1 A DB3 ! Pulse una tecla"));
-    // What a kill left half done, finished or undone, is told.
-    if (arrastre == Retomada::Terminada)
-        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
-    if (arrastre == Retomada::Deshecha)
-        avisoTecla(q, cp("¡ RECUPERACION DE CABECERAS INTERRUMPIDA: NADA CAMBIADO ! Pulse una tecla"));
-    for (const ImportacionRetomada& r : importaciones) avisoTecla(q, mensajeImportacionRetomada(r));
-    const BorradoPendiente borrado = terminaBorrado(q.db, paths, true);
-    q.db.select(kAreaLista);
-    if (borrado.terminado)
-        avisoTecla(q, cp("¡ ELIMINACION DE LA FAMILIA ") + std::to_string(borrado.familia) +
-                          cp(" INTERRUMPIDA: TERMINADA ! Pulse una tecla"));
+
+    // A working folder whose locks stay on this machine lets a station of
+    // another machine open what one here holds: told once, at the start.
+    if (const auto sistema = unsharedLocks(paths.workDir))
+        avisoTecla(q, cp("¡ CARPETA EN ") + *sistema + cp(": SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"));
 
     // 7. The run's arrays and scalars.
     creaGlobales(q);
@@ -280,7 +352,8 @@ void arranque(Qdx& q) {
         s.write(23, 4, aviso23);
     }
     s.setCursorShape(formaCursor(q.MCURSOR));
-    if (q.con.keyboard.wait() == key::Ins) F_DISTRIBU(q);
+    if (q.con.keyboard.wait() == key::Ins && !F_DISTRIBU(q))
+        avisoTecla(q, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"));
 
     // 10. The empty main frame.
     s.clearAll();
@@ -299,7 +372,7 @@ void cierraPrograma(Qdx& q) {
     } catch (const InputClosed&) {
         // The wait for the lock found no keyboard left: the same.
     }
-    const bool guardado = !q.guardarMemoria || q.guardarMemoria(q);
+    const bool guardado = guardaAjustes(q);
     q.db.unlockAll();
     q.db.closeAll();
     // Names put in place whose folder was left to be forced later (the

@@ -32,9 +32,28 @@ enum class Actualizacion {
 // stay.  Answers how many went.
 int limpiaTemporales(const DosPaths& paths);
 
+// Runs the resumes registered in q.reanudaciones, in order, and shows what
+// each finished or undid.  False, after showing which note and why, when a
+// note is damaged or its work can be neither finished nor undone: the
+// start then ends (exit status 1) without opening any table.
+bool reanudaNotas(Qdx& q);
+
+// An upgrade step of the family tables that a kill or a power cut cut
+// short (its note ACTUALIZ.PEN): every file put back when its renames had
+// not all been made, else what the step erases erased.  Run by
+// reanudaNotas before any other resume.
+Reanudado retomaActualizacion(const DosPaths& paths);
+
 // The data-file upgrade in the working directory.  Reports nothing on the
 // screen; files that are not there are skipped.
 Actualizacion actualizaFicheros(const DosPaths& paths);
+
+// Says, one message each, the tables that an open of this station has
+// repaired by dropping records since the last call (a power cut, a copy
+// put over a table): which table, how many records, and to restore the
+// backup.  The start-up calls it once its tables are open, the main menu
+// each time it comes back.
+void avisaReparaciones(Qdx& q);
 
 // Start-up steps up to the key wait and the main frame (saved into
 // MPANTAMENU); the working directory is the current one.
@@ -44,8 +63,9 @@ void arranque(Qdx& q);
 // terminal goes, or until an operation ends the run for an outside step
 // (FinPrograma).  Every way ends with the settings saved, the family
 // released and the tables closed.  Answers the exit status: 0, or the one
-// the operation asked for (2 for the PDF step); throws when the settings
-// could not be saved.
+// the operation asked for (2 for the PDF step), or 1 when the start found
+// a recovery note it cannot trust or carry out (reanudaNotas); throws when
+// the settings could not be saved.
 int QDX(Qdx& q);
 
 // Seconds that leaving waits for the lock of the current family's record

@@ -7,6 +7,7 @@
 #include "platform/cp850.h"
 #include "platform/text.h"
 #include "kit/fields.h"
+#include "kit/settings.h"
 #include "kit/windows.h"
 
 namespace qdx {
@@ -108,7 +109,7 @@ bool F_DISTRIBU(Qdx& q) {
     if (q.mem.MMEMDISTRI.empty()) q.mem.MMEMDISTRI = std::string(50, ' ');
     F_GET(q, 21, 21, q.mem.MMEMDISTRI);
     q.con.entry.read();
-    const bool guardado = !q.guardarMemoria || q.guardarMemoria(q);
+    const bool guardado = guardaAjustes(q);
     muestraDistri(q);
     return guardado;
 }

@@ -15,8 +15,8 @@ void QDXTITUL(Qdx& q);
 // that name.
 bool titulo(Qdx& q);
 
-// Edits the free line of the title at (21, 21), saves the settings through
-// q.guardarMemoria and shows the new text.  False when the settings could
+// Edits the free line of the title at (21, 21), saves the settings
+// (guardaAjustes) and shows the new text.  False when the settings could
 // not be saved.
 bool F_DISTRIBU(Qdx& q);
 

@@ -197,22 +197,9 @@ void ENTRAVIS(Qdx& q, const PaginasVisor& paginas) {
     }
 
     s.write(5, 6, "DECLARANTE");
-    for (std::size_t p = 0; p < v.MMENUVAL.size(); ++p) {
-        const char digito = v.MMENUVAL[p];
-        if (!lista::buscaMiembro(l, q.familia.MREGISLIS, digito - '0')) continue;
-        const int fila = static_cast<int>(p) + 7;
-        s.write(fila, 2, std::string(1, digito) + ".- " + l.getC("DECLANOM"));
-        claseEstado(q, l, fila, false);
-    }
-    Declarantes d;
-    d.MMENUVAL = v.MMENUVAL;
-    d.MPANTAENTR = s.save(2, 0, 24, Screen::Cols - 1);
-    for (;;) {
+    listaDeclarantes(q, l, v.MMENUVAL, 7, [&](int fila, char) { claseEstado(q, l, fila, false); });
+    preguntaDeclarantes(q, v.MMENUVAL, [&](const Declarantes& d) {
         v.salida.MODOSALIDA = std::string(modo::Pantalla);
-        q.MMENSAJE.clear();
-        d.MDECLAR = " ";
-        F_DECLARAN(q, d, "xx");
-        if (d.MDECLAR == "-") break;
         const char digito = d.MDECLAR[0];
         v.MMENUVIS = d.MDECLAR;
         v.MDECLAR = d.MDECLAR;
@@ -222,8 +209,7 @@ void ENTRAVIS(Qdx& q, const PaginasVisor& paginas) {
         s.write(5, 47, "CLASE          IMPRESION");
         claseEstado(q, m, 7, true);
         indiceYPaginas(v, paginas, Declaracion::individual(digito));
-    }
-    q.MMENSAJE.clear();
+    });
     q.db.select(kAreaLista);
 }
 

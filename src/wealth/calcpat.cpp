@@ -7,6 +7,7 @@
 #include "registros/renta14.h"
 #include "kit/areas.h"
 #include "registros/clases.h"
+#include "platform/text.h"
 
 #include <optional>
 #include <stdexcept>
@@ -87,8 +88,7 @@ Num menor(const Num& a, const Num& b) { return a < b ? a : b; }
 
 // A text field's first character, or a blank for an empty one.
 std::string primero(const RegistroLista& r, std::string_view campo) {
-    const std::string t = r.text(campo);
-    return std::string(1, t.empty() ? ' ' : t[0]);
+    return std::string(1, firstChar(r.text(campo)));
 }
 
 // Adds the items of declarant `digito` at share `mul`, class by class in
@@ -417,7 +417,8 @@ public:
           tablas_(q.db.area(kAreaLista), q.db.area(kAreaRenta14), p.almacen, kOrdenPatrimonio), pasos_(tablas_) {
         p.familia = &f;
         tablas_.inicio(true);
-        // The cover screen may have changed it since the family was chosen.
+        // The one place it is set: the family's record as it stands now
+        // (the cover screen may have changed it since the family was chosen).
         f.MDECLAEXT = primero(tablas_.lista(f.MREGISLIS), "DECLAEXT");
     }
     ~CalculoPatrimonio() { q_.db.select(kAreaLista); }

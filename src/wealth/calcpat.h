@@ -40,10 +40,10 @@ using EscalaPatrimonio = std::array<TramoPatrimonio, 8>;
 const EscalaPatrimonio& escalaPatrimonio(int comunidad);
 
 // Where F_CUOPATRI's mode 2 writes the scale lines: the wealth viewer's
-// output primitive F_VISPA.  `salto` > 0 moves the screen-text cursor that
-// many template lines on and writes that line after adding `lineas` to the
-// line counter; then the value goes at `columna` (nothing for a 0 or an
-// empty text).
+// output (F_VISU).  `salto` > 0 moves the screen-text cursor that many
+// template lines on and writes that line after adding `lineas` to the line
+// counter; then the value goes at `columna` (nothing for a 0 or an empty
+// text).
 class SalidaEscala {
 public:
     virtual ~SalidaEscala() = default;

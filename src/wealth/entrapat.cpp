@@ -89,15 +89,11 @@ struct EstadoRenta {
 constexpr EstadoRenta kEstadosRenta[] = {
     {'0', "SIN DATOS"}, {' ', "PENDIENTE"}, {'I', "INDIVIDUAL"}, {'C', "CONJUNTA"}, {'S', "SEPARADA"}};
 
-char inicial(std::string_view s) { return s.empty() ? ' ' : s[0]; }
-
 // The income-tax figures are typed only while no income return is finished.
 bool rentaEditable(const DatosDeclaracion& d) {
-    const char e = inicial(d.MELEDECLAR);
+    const char e = firstChar(d.MELEDECLAR);
     return e == '0' || e == ' ';
 }
-
-int familiaActual(const Qdx& q) { return q.familia.numero(); }
 
 // LISTA14 on the member record of `digito` (the family record for '0').
 bool situaMiembro(Qdx& q, char digito) {
@@ -216,8 +212,8 @@ void F_BUSCAPAT(Qdx& q, EntradaPatrimonio& op) {
     r.filas.clear();
     op.registros.clear();
     r.alPrincipio();
-    const int familia = familiaActual(q);
-    const int declarante = inicial(op.MDECLAR) - '0';
+    const int familia = q.familia.numero();
+    const int declarante = firstChar(op.MDECLAR) - '0';
     op.MAMBITO = claveOrden3(familia, declarante, op.MCLAVE);
     WorkArea& renta = q.db.area(kAreaRenta14);
     const int orden = renta.orden();
@@ -248,8 +244,8 @@ void F_TRASPASA(Qdx& q, EntradaPatrimonio& op) {
     q.con.screen.write(23, 4, "GUARDANDO ... ");
     const int anterior = q.db.current;
     WorkArea& renta = q.db.select(kAreaRenta14);
-    const int familia = familiaActual(q);
-    const int declarante = inicial(op.MDECLAR) - '0';
+    const int familia = q.familia.numero();
+    const int declarante = firstChar(op.MDECLAR) - '0';
     for (const FilaRejilla& f : op.rejilla.filas) {
         const std::string texto = textoDeFila(d, f);
         if (f.registro == 0) {
@@ -318,7 +314,7 @@ void patrimonioInacabado(Qdx& q) {
 bool F_PATRIDC(Qdx& q, EntradaPatrimonio& op) {
     Screen& s = q.con.screen;
     DatosDeclaracion& d = op.dc;
-    const char digito = inicial(op.MDECLAR);
+    const char digito = firstChar(op.MDECLAR);
     WorkArea& l = q.db.area(kAreaLista);
     if (q.MPASA == "+") {
         l.go(q.familia.MREGISLIS);
@@ -329,13 +325,13 @@ bool F_PATRIDC(Qdx& q, EntradaPatrimonio& op) {
         for (std::size_t i = 0; i < kCamposDc.size(); ++i) {
             const CampoDeclaracion& c = kCamposDc[i];
             // A joint income return shows the family's figures.
-            if (c.renta && inicial(d.MELEDECLAR) == 'C') continue;
+            if (c.renta && firstChar(d.MELEDECLAR) == 'C') continue;
             d.valores[i] = l.getN(c.campo);
         }
     }
     std::string_view estado;
     for (const EstadoRenta& e : kEstadosRenta)
-        if (e.ele == inicial(d.MELEDECLAR)) estado = e.texto;
+        if (e.ele == firstChar(d.MELEDECLAR)) estado = e.texto;
     s.write(5, 65, padRight(estado, 10));
 
     const bool renta = rentaEditable(d) && digito != '0';
@@ -349,7 +345,7 @@ bool F_PATRIDC(Qdx& q, EntradaPatrimonio& op) {
             s.write(c.fila, c.columna, formatMask(v, kMascaraImporte));
             continue;
         }
-        F_GET(q, c.fila, c.columna, v, std::string(kMascaraImporte), {}, [&v](Qdx&) { return v.sign() >= 0; });
+        F_GET(q, c.fila, c.columna, v, std::string(kMascaraImporte), {}, [&v](Qdx& k) { return v.sign() >= 0 || rechazoNegativo(k); });
     }
     leerGrupo(q, edita ? Modo::Edicion : Modo::Consulta);
     // Esc (F_ESCAREN) ends the editing with MPASA "+".
@@ -361,7 +357,7 @@ void guardaDeclaracion(Qdx& q, EntradaPatrimonio& op) {
     WorkArea& l = q.db.area(kAreaLista);
     l.go(q.familia.MREGISLIS);
     const bool renta = rentaEditable(DatosDeclaracion{l.getC("ELEDECLAR"), {}});
-    if (!situaMiembro(q, inicial(op.MDECLAR))) return;
+    if (!situaMiembro(q, firstChar(op.MDECLAR))) return;
     std::vector<FieldAssign> campos;
     for (std::size_t i = 0; i < kCamposDc.size(); ++i) {
         const CampoDeclaracion& c = kCamposDc[i];
@@ -471,7 +467,7 @@ void ENTRAPAT(Qdx& q) {
                     // 11. Saving.
                     if (!dc) F_TRASPASA(q, op);
                     patrimonioInacabado(q);
-                    situaMiembro(q, inicial(op.MDECLAR));
+                    situaMiembro(q, firstChar(op.MDECLAR));
                     if (dc) {
                         guardaDeclaracion(q, op);
                     } else if (q.mem.MMEMDOS == "-") {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "families/declaran.h"
 #include "families/lista14.h"
 #include "kit/areas.h"
 #include "kit/fields.h"
@@ -28,11 +29,6 @@ constexpr OpcionLote kOpciones[] = {
     {18, "[6] Impresión en Papel Blanco             Desactivada"},
 };
 
-// First character of a field (a blank for an empty one).
-char primero(const WorkArea& l, std::string_view campo) {
-    const std::string v = l.getC(campo);
-    return v.empty() ? ' ' : v[0];
-}
 
 // The state a filed return is marked with: "+" and the office's mark, or
 // "- " when it is left pending.
@@ -102,11 +98,11 @@ Lote lotePatrimonios(CorridaPatrimonio& corrida) {
     lote.noHaySinPendientes = true;
     lote.filaBorrar = 17;
     lote.familiaElegible = [](const WorkArea& l) {
-        const char e = primero(l, "PATIMPRES");
+        const char e = firstChar(l.getC("PATIMPRES"));
         return e == '-' || e == '+';
     };
     lote.soloFamilia = [](const WorkArea&) { return false; };
-    lote.pendiente = [](const WorkArea& l) { return primero(l, "PATIMPRES") != '+'; };
+    lote.pendiente = [](const WorkArea& l) { return firstChar(l.getC("PATIMPRES")) != '+'; };
     lote.escribe = [&corrida](Qdx& q, EstadoLote& e, const FamiliaLote& f, const DeclaracionLote& d) {
         corrida.MCANTIDAD = static_cast<int>(e.MCANTIDAD.toLong());
         corrida.MCANTIDEC = e.MCANTIDEC;
@@ -150,15 +146,12 @@ void IMPDIRPA(Qdx& q) {
     s.write(23, 4, "CALCULANDO . . .");
     WorkArea& l = q.db.select(kAreaLista);
     l.go(q.familia.MREGISLIS);
-    const std::string declaext = l.getC("DECLAEXT");
-    q.familia.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
     const std::vector<MiembroDirecto> miembros = miembrosActuales(q, digitos);
     int fila = 7;
     for (const MiembroDirecto& m : miembros) {
         l.go(m.registro);
-        s.write(fila, 2, std::to_string(m.digito) + ".- " + l.getC("DECLANOM"));
-        s.write(fila, 51, primero(l, "PATOBLIG") == '+' ? "SI" : "NO");
-        s.write(fila, 62, primero(l, "PATIMPRES") == '+' ? "IMPRESA  " : "PENDIENTE");
+        lineaDeclarante(q, fila, static_cast<char>('0' + m.digito), l);
+        obligacionEstado(q, l, fila);
         ++fila;
     }
 
@@ -226,6 +219,12 @@ void IMPDIRPA(Qdx& q) {
     }
     q.db.select(kAreaLista);
     if (!sinFichero.empty()) listaSinFichero(q, sinFichero);
+}
+
+void obligacionEstado(Qdx& q, const WorkArea& l, int fila) {
+    Screen& s = q.con.screen;
+    s.write(fila, 51, firstChar(l.getC("PATOBLIG")) == '+' ? "SI" : "NO");
+    s.write(fila, 62, firstChar(l.getC("PATIMPRES")) == '+' ? "IMPRESA  " : "PENDIENTE");
 }
 
 }  // namespace qdx

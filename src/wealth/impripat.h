@@ -30,4 +30,10 @@ void ENTIMPPA(Qdx& q);
 // Direct preparation of the current family's wealth returns.
 void IMPDIRPA(Qdx& q);
 
+// The wealth obligation ("SI"/"NO") and print state ("IMPRESA",
+// "PENDIENTE") of the member whose record is current in `l`, at columns 51
+// and 62 of row `fila`: a line of the declarant lists of direct
+// preparation and of the viewer.
+void obligacionEstado(Qdx& q, const WorkArea& l, int fila);
+
 }  // namespace qdx

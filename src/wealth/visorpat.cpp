@@ -17,7 +17,9 @@
 #include "registros/clases.h"
 #include "registros/texto.h"
 #include "wealth/calcpat.h"
+#include "wealth/declaracion714.h"
 #include "wealth/entrapat.h"
+#include "wealth/impripat.h"
 
 namespace qdx {
 
@@ -43,7 +45,7 @@ constexpr int kPrimeraFilaClase = 8;
 // The screen's total: the wider mask above 9,999,999.99.
 std::string totalPantalla(const Num& x) {
     static const Num kTope = Num::ratio(999999999, 100);
-    return formatMask(x, x > kTope ? kMascaraPatAncha : kMascaraPat);
+    return formatMask(x, mascaraImporte(x, kTope, kMascaraPat, kMascaraPatAncha));
 }
 
 // The printed column headings of the item pages, by stored class.
@@ -78,35 +80,10 @@ std::string cabeceraClase(std::string_view clave) {
 
 std::string importeVispa(const Num& valor) {
     static const Num kTope = Num::ratio(9999999999LL, 100);
-    return formatMask(valor, valor > kTope ? kMascaraPatAncha : kMascaraPat);
+    return formatMask(valor, mascaraImporte(valor, kTope, kMascaraPat, kMascaraPatAncha));
 }
 
 // ---- Output ----------------------------------------------------------------------
-
-namespace {
-
-void plantillaPat(VisorPatrimonio& v, int skip) {
-    const std::string linea = v.salida.avanza(skip);
-    if (v.pantalla()) v.salida.escribe(v.salida.MLIN, 1, padRight(linea, kAnchoLineaTexto));
-    else if (v.fichero()) v.salida.escribe(v.salida.MLIN, 1, F_ALFAMIN(linea));
-    else v.salida.escribe(v.salida.MLIN, 1, trimRight(linea));
-}
-
-}  // namespace
-
-bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, const Num& valor) {
-    v.salida.MLIN += lineas;
-    if (skip > 0) plantillaPat(v, skip);
-    if (!valor.isZero()) v.salida.escribe(v.salida.MLIN, columna, importeVispa(valor));
-    return true;
-}
-
-bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, std::string_view valor) {
-    v.salida.MLIN += lineas;
-    if (skip > 0) plantillaPat(v, skip);
-    if (!isBlank(valor)) v.salida.escribe(v.salida.MLIN, columna, v.fichero() ? F_ALFAMIN(valor) : std::string(valor));
-    return true;
-}
 
 namespace {
 
@@ -115,10 +92,10 @@ class EscalaVisor : public SalidaEscala {
 public:
     explicit EscalaVisor(VisorPatrimonio& v) : v_(v) {}
     void vispa(int salto, int lineas, int columna, const Num& valor) override {
-        F_VISPA(v_, salto, lineas, columna, valor);
+        F_VISU(v_.salida, salto, lineas, columna, valor);
     }
     void vispa(int salto, int lineas, int columna, std::string_view texto) override {
-        F_VISPA(v_, salto, lineas, columna, texto);
+        F_VISU(v_.salida, salto, lineas, columna, texto);
     }
 
 private:
@@ -142,8 +119,8 @@ std::string encabezado(const VisorPatrimonio& v) { return v.MNOMBREVIS + "  " + 
 bool continuaEnHoja(VisorPatrimonio& v, int limite) {
     if (!v.puerto() || !v.corrida || v.salida.MLIN < limite) return false;
     v.corrida->saltoPagina();
-    F_VISPA(v, 0, 0, 1, encabezado(v));
-    F_VISPA(v, 0, 1, 1, cp("Continuación"));
+    F_VISU(v.salida, 0, 0, 1, encabezado(v));
+    F_VISU(v.salida, 0, 1, 1, cp("Continuación"));
     return true;
 }
 
@@ -178,62 +155,62 @@ void VISPA9(VisorPatrimonio& v) {
 
     // 1: delegation and the kind of income-tax return.
     lineaSinPlantilla(v);
-    F_VISPA(v, 0, 0, 1, "DELEGACION     : " + deleg);
+    F_VISU(v.salida, 0, 0, 1, "DELEGACION     : " + deleg);
     std::string clase = "PENDIENTE";
     if (eledeclar == "I") clase = "INDIVIDUAL";
     else if (eledeclar == "S") clase = "SEPARADA";
     else if (eledeclar == "C") clase = "CONJUNTA";
-    F_VISPA(v, 0, 0, 40, "DECLARACION  :          - " + clase);
+    F_VISU(v.salida, 0, 0, 40, "DECLARACION  :          - " + clase);
     // 2: administration and the tax period.
     lineaSinPlantilla(v);
-    F_VISPA(v, 0, 0, 1, "ADMINISTRACION : " + admin);
-    F_VISPA(v, 0, 0, 40, "PERIODO DEL  : " + (periodo - (dias - 1)).text());
-    F_VISPA(v, 0, 0, 64, "AL " + periodo.text());
+    F_VISU(v.salida, 0, 0, 1, "ADMINISTRACION : " + admin);
+    F_VISU(v.salida, 0, 0, 40, "PERIODO DEL  : " + (periodo - (dias - 1)).text());
+    F_VISU(v.salida, 0, 0, 64, "AL " + periodo.text());
     // 3: the administration's code and the marital regime of the couple.
     lineaSinPlantilla(v);
-    F_VISPA(v, 0, 0, 1, "CODIGO         : " + codigadm);
+    F_VISU(v.salida, 0, 0, 1, "CODIGO         : " + codigadm);
     if (v.d.MDECLAR <= 2) {
         std::string regimen = " ";
         if (regimmat == "S") regimen = "SEPARACION";
         else if (regimmat == "G") regimen = "GANANCIALES";
         else if (regimmat == "O") regimen = "OTROS";
-        F_VISPA(v, 0, 0, 40, "REGIM.MATRIM.: " + regimen);
+        F_VISU(v.salida, 0, 0, 40, "REGIM.MATRIM.: " + regimen);
     }
     // 4: the member.
     lineaSinPlantilla(v);
-    F_VISPA(v, 0, 0, 1, "DECLARANTE: " + dni + " " + nombre + " " + padLeft(std::to_string(ano), 4));
-    F_VISPA(v, 0, 0, 65, "DISMIN.: " + dis);
+    F_VISU(v.salida, 0, 0, 1, "DECLARANTE: " + dni + " " + nombre + " " + padLeft(std::to_string(ano), 4));
+    F_VISU(v.salida, 0, 0, 65, "DISMIN.: " + dis);
     // 5, 6: the family's address.
-    F_VISPA(v, 1, 1, 13, domicilio);
+    F_VISU(v.salida, 1, 1, 13, domicilio);
     lineaSinPlantilla(v);
-    F_VISPA(v, 0, 0, 13, poblacion);
-    F_VISPA(v, 0, 0, 65, "O.REAL : " + declaext);
+    F_VISU(v.salida, 0, 0, 13, poblacion);
+    F_VISU(v.salida, 0, 0, 65, "O.REAL : " + declaext);
     // 7: the country of a member who lives abroad ("1" is what the cover
     // screen stores today for the older "+").
-    F_VISPA(v, 1, 1, 73, declaext == "+" || declaext == "1" ? padLeft(std::to_string(pais), 3) : std::string());
+    F_VISU(v.salida, 1, 1, 73, declaext == "+" || declaext == "1" ? padLeft(std::to_string(pais), 3) : std::string());
     // 8-10: the representative.
     const bool representante = !isBlank(represdni);
-    F_VISPA(v, 1, 1, 13, representante ? represdni + " " + represnom : std::string());
-    F_VISPA(v, 1, 1, 13, representante ? domicilio : std::string());
-    F_VISPA(v, 1, 1, 13, representante ? poblacion : std::string());
+    F_VISU(v.salida, 1, 1, 13, representante ? represdni + " " + represnom : std::string());
+    F_VISU(v.salida, 1, 1, 13, representante ? domicilio : std::string());
+    F_VISU(v.salida, 1, 1, 13, representante ? poblacion : std::string());
     if (v.corta() || v.MPAGINA == "1 ") return;
 
     // Page 9: the summary.
     const Patrimonio& p = v.d.pat;
-    F_VISPA(v, 1, 1, 0, 0);
+    F_VISU(v.salida, 1, 1, 0, 0);
     for (int c : {1, 2, 0, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18})
-        F_VISPA(v, 1, 1, 65, c == 0 ? p.A_LIQUIPAT[3] + p.A_LIQUIPAT[4] : p.A_LIQUIPAT[c]);
+        F_VISU(v.salida, 1, 1, 65, c == 0 ? p.A_LIQUIPAT[3] + p.A_LIQUIPAT[4] : p.A_LIQUIPAT[c]);
     if (v.corta()) return;
     for (const Num* x : {&p.A_LIQUIPAT[19], &p.A_LIQUIPAT[20], &p.A_LIQUIPAT[21], &p.A_LIQUIPAT[22], &p.MTOTBIE})
-        F_VISPA(v, 1, 1, 65, *x);
-    F_VISPA(v, 1, 1, 46, p.A_LIQUIPAT[23]);
-    F_VISPA(v, 1, 1, 65, p.MBASIMP);
-    F_VISPA(v, 1, 1, 46, p.MDEDGEN);
-    F_VISPA(v, 1, 1, 65, p.MBASLIQ);
-    F_VISPA(v, 1, 1, 0, 0);
+        F_VISU(v.salida, 1, 1, 65, *x);
+    F_VISU(v.salida, 1, 1, 46, p.A_LIQUIPAT[23]);
+    F_VISU(v.salida, 1, 1, 65, p.MBASIMP);
+    F_VISU(v.salida, 1, 1, 46, p.MDEDGEN);
+    F_VISU(v.salida, 1, 1, 65, p.MBASLIQ);
+    F_VISU(v.salida, 1, 1, 0, 0);
     for (const Num* x : {&p.MSUMVIVHAB, &p.MSUMVIVEXE, &p.A_LIQUIPAT[5], &p.A_LIQUIPAT[24], &p.A_LIQUIPAT[13]})
-        F_VISPA(v, 1, 1, 46, *x);
-    F_VISPA(v, 1, 1, 65, p.MBIENEXTR);
+        F_VISU(v.salida, 1, 1, 46, *x);
+    F_VISU(v.salida, 1, 1, 65, p.MBIENEXTR);
     v.corta();
 }
 
@@ -248,48 +225,48 @@ Num cuotaPagada(VisorPatrimonio& v) {
 void VISPA10(VisorPatrimonio& v) {
     const Patrimonio& p = v.d.pat;
     v.salida.plantilla("l0");
-    F_VISPA(v, 1, 1, 13, p.MBASLIQ);
-    F_VISPA(v, 1, 1, 13, p.MBIENEXTR);
-    F_VISPA(v, 1, 1, 13, p.MBASLIQ + p.MBIENEXTR);
+    F_VISU(v.salida, 1, 1, 13, p.MBASLIQ);
+    F_VISU(v.salida, 1, 1, 13, p.MBIENEXTR);
+    F_VISU(v.salida, 1, 1, 13, p.MBASLIQ + p.MBIENEXTR);
     // The two scale lines, from a copy: the return shown stays as calculated.
     {
         Patrimonio escala = p;
         EscalaVisor salida(v);
         F_CUOPATRI(escala, 2, escala.MCATALAN, &salida);
     }
-    F_VISPA(v, 1, 1, 65, p.MCUOINT);
-    F_VISPA(v, 1, 1, 0, 0);
+    F_VISU(v.salida, 1, 1, 65, p.MCUOINT);
+    F_VISU(v.salida, 1, 1, 0, 0);
     for (const Num* x : {&p.MPATGENER, &p.MPATDIVIR, &p.MBASAHORRO, &p.MLIMIRP, &p.MCUOIRP, &p.MCUOAHORRO,
                          &p.MPARINT, &p.MSUMCUO, &p.MDEDEXC, &p.MDEDLIM})
-        F_VISPA(v, 1, 1, 48, *x);
-    F_VISPA(v, 1, 1, 65, p.MCUOEFE);
+        F_VISU(v.salida, 1, 1, 48, *x);
+    F_VISU(v.salida, 1, 1, 65, p.MCUOEFE);
     if (v.corta()) return;
     if (v.pantalla()) {
         // The quota after the limit again at the top of the next screen.
         ++v.salida.MLIN;
         v.salida.escribe(v.salida.MLIN, 1, padRight(v.salida.avanza(0), kAnchoLineaTexto));
-        F_VISPA(v, 0, 0, 65, p.MCUOEFE);
+        F_VISU(v.salida, 0, 0, 65, p.MCUOEFE);
     }
-    F_VISPA(v, 1, 1, 0, 0);
-    F_VISPA(v, 1, 1, 43, p.MTIPMED.str(5, 2));
-    F_VISPA(v, 1, 1, 48, p.MCUOEXT);
-    F_VISPA(v, 1, 1, 48, p.MPOREXT);
-    F_VISPA(v, 1, 1, 65, p.MDEDEXT);
-    F_VISPA(v, 1, 1, 0, 0);
-    F_VISPA(v, 1, 1, 48, p.MBASCEU);
-    F_VISPA(v, 1, 1, 48, p.MPORCEU);
-    F_VISPA(v, 1, 1, 65, p.MDEDCEU);
-    F_VISPA(v, 1, 1, 65, p.MCUOMIN);
-    F_VISPA(v, 1, 1, 0, 0);
-    F_VISPA(v, 1, 1, 65, p.MCUOBONIF);
-    F_VISPA(v, 1, 1, 65, p.MCUOING);
+    F_VISU(v.salida, 1, 1, 0, 0);
+    F_VISU(v.salida, 1, 1, 43, p.MTIPMED.str(5, 2));
+    F_VISU(v.salida, 1, 1, 48, p.MCUOEXT);
+    F_VISU(v.salida, 1, 1, 48, p.MPOREXT);
+    F_VISU(v.salida, 1, 1, 65, p.MDEDEXT);
+    F_VISU(v.salida, 1, 1, 0, 0);
+    F_VISU(v.salida, 1, 1, 48, p.MBASCEU);
+    F_VISU(v.salida, 1, 1, 48, p.MPORCEU);
+    F_VISU(v.salida, 1, 1, 65, p.MDEDCEU);
+    F_VISU(v.salida, 1, 1, 65, p.MCUOMIN);
+    F_VISU(v.salida, 1, 1, 0, 0);
+    F_VISU(v.salida, 1, 1, 65, p.MCUOBONIF);
+    F_VISU(v.salida, 1, 1, 65, p.MCUOING);
     const Num pagada = cuotaPagada(v);
     if (pagada.sign() > 0) {
-        F_VISPA(v, 1, 1, 48, pagada);
-        F_VISPA(v, 1, 1, 65, positivo(p.MCUOING - pagada));
+        F_VISU(v.salida, 1, 1, 48, pagada);
+        F_VISU(v.salida, 1, 1, 65, positivo(p.MCUOING - pagada));
     } else {
-        F_VISPA(v, 1, 1, 0, 0);
-        F_VISPA(v, 1, 1, 0, 0);
+        F_VISU(v.salida, 1, 1, 0, 0);
+        F_VISU(v.salida, 1, 1, 0, 0);
     }
     v.corta();
 }
@@ -344,8 +321,8 @@ void formaClase(VisorPatrimonio& v) {
 
 // The class title and the printed column heading.
 void tituloClaseImpreso(VisorPatrimonio& v, int lineas) {
-    F_VISPA(v, 0, lineas, 1, F_TITULPAT(v.MTEXTO, "1"));
-    F_VISPA(v, 0, 1, 1, v.MCABECERA);
+    F_VISU(v.salida, 0, lineas, 1, F_TITULPAT(v.MTEXTO, "1"));
+    F_VISU(v.salida, 0, 1, 1, v.MCABECERA);
 }
 
 // The member's items of a stored class, all classes read at the first
@@ -381,15 +358,15 @@ void LISTAVAR(VisorPatrimonio& v) {
     tituloClaseImpreso(v, 2);
     for (const BienPatrimonio& b : bienes) {
         if (continuaEnHoja(v, v.MLINMAX)) {
-            F_VISPA(v, 0, 1, 1, "");
+            F_VISU(v.salida, 0, 1, 1, "");
             tituloClaseImpreso(v, 1);
         }
         ++v.salida.MLIN;
         lineaBien(v, v.salida.MLIN, b);
     }
     const std::string suma = v.MTEXTO == "A " ? std::string("S U M A . . .[  ]") : "T O T A L . .[" + codigo + "]";
-    F_VISPA(v, 0, 1, 47, suma);
-    F_VISPA(v, 0, 0, 65, v.MTOTAL);
+    F_VISU(v.salida, 0, 1, 47, suma);
+    F_VISU(v.salida, 0, 0, 65, v.MTOTAL);
 }
 
 namespace {
@@ -407,8 +384,8 @@ void totalPagina(VisorPatrimonio& v, int columna, std::string_view texto, const 
         return;
     }
     continuaEnHoja(v, v.MLINMAX - 10);
-    F_VISPA(v, 0, 2, columna, texto);
-    F_VISPA(v, 0, 0, 65, importe);
+    F_VISU(v.salida, 0, 2, columna, texto);
+    F_VISU(v.salida, 0, 0, 65, importe);
 }
 
 void paginaBienesVisor(VisorPatrimonio& v, int pagina) {
@@ -427,11 +404,11 @@ void paginaBienesVisor(VisorPatrimonio& v, int pagina) {
                     v.q.con.screen.clear(21, 1, 21, 78);
                 } else {
                     continuaEnHoja(v, v.MLINMAX - 10);
-                    F_VISPA(v, 0, 1, 2, "EXENCION VIV.HABITUAL [");
-                    F_VISPA(v, 0, 0, 25, p.MSUMVIVEXE);
-                    F_VISPA(v, 0, 0, 38, "]");
-                    F_VISPA(v, 0, 0, 41, "TOTAL NO EXENTOS. .[01]");
-                    F_VISPA(v, 0, 0, 65, p.A_LIQUIPAT[1]);
+                    F_VISU(v.salida, 0, 1, 2, "EXENCION VIV.HABITUAL [");
+                    F_VISU(v.salida, 0, 0, 25, p.MSUMVIVEXE);
+                    F_VISU(v.salida, 0, 0, 38, "]");
+                    F_VISU(v.salida, 0, 0, 41, "TOTAL NO EXENTOS. .[01]");
+                    F_VISU(v.salida, 0, 0, 65, p.A_LIQUIPAT[1]);
                 }
             }
         }
@@ -519,7 +496,7 @@ bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
             // On the port every page but the liquidation, which follows the
             // summary, starts a new sheet with its heading at the top.
             if (v.puerto() && pagina != "10" && o.MLIN > 0) corrida->saltoPagina();
-            F_VISPA(v, 0, primera || o.MLIN == 0 ? 0 : 1, 1, encabezado(v));
+            F_VISU(v.salida, 0, primera || o.MLIN == 0 ? 0 : 1, 1, encabezado(v));
             v.MLINMAX = static_cast<int>(q.MLONG.toLong()) - 10;
             primera = false;
         }
@@ -531,8 +508,8 @@ bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
         if (pagina == "10" && respuesta == "00" && v.puerto()) {
             corrida->saltoPagina();
         } else if (datos) {
-            F_VISPA(v, 0, 1, 1, std::string(kAnchoSeparador, '-'));
-            F_VISPA(v, 0, 1, 1, "");
+            F_VISU(v.salida, 0, 1, 1, std::string(kAnchoSeparador, '-'));
+            F_VISU(v.salida, 0, 1, 1, "");
         }
     }
     if (corrida) {
@@ -546,19 +523,6 @@ bool corridaPatrimonio(VisorPatrimonio& v, std::string_view respuesta) {
 // ---- The operation -------------------------------------------------------------
 
 namespace {
-
-char primeroPat(const WorkArea& l, std::string_view nombre) {
-    const std::string x = l.getC(nombre);
-    return x.empty() ? ' ' : x[0];
-}
-
-// The wealth obligation and print state of the member whose record is
-// current, on a row.
-void obligacionEstado(Qdx& q, const WorkArea& l, int fila) {
-    Screen& s = q.con.screen;
-    s.write(fila, 51, primeroPat(l, "PATOBLIG") == '+' ? "SI" : "NO");
-    s.write(fila, 62, primeroPat(l, "PATIMPRES") == '+' ? "IMPRESA  " : "PENDIENTE");
-}
 
 // The page index and the page prompt of one member, until "-".
 void indiceYPaginasPat(VisorPatrimonio& v) {
@@ -607,38 +571,19 @@ void ENTVISPA(Qdx& q) {
     s.write(5, 47, "OBLIGACION     IMPRESION");
     WorkArea& l = q.db.select(kAreaLista);
     l.go(q.familia.MREGISLIS);
-    const std::string declaext = l.getC("DECLAEXT");
-    q.familia.MDECLAEXT = declaext.empty() ? std::string(" ") : declaext.substr(0, 1);
     const int numero = q.familia.numero();
-    for (std::size_t p = 0; p < digitos.size(); ++p) {
-        const char digito = digitos[p];
-        if (!lista::buscaMiembro(l, q.familia.MREGISLIS, digito - '0')) continue;
-        const int fila = static_cast<int>(p) + 7;
-        s.write(fila, 2, std::string(1, digito) + ".- " + l.getC("DECLANOM"));
-        obligacionEstado(q, l, fila);
-    }
+    listaDeclarantes(q, l, digitos, 7, [&](int fila, char) { obligacionEstado(q, l, fila); });
     limpiaMensaje(q);
-    Declarantes d;
-    d.MMENUVAL = digitos;
-    d.MPANTAENTR = s.save(2, 0, 24, Screen::Cols - 1);
-    for (;;) {
+    preguntaDeclarantes(q, digitos, [&](const Declarantes& d) {
         v.salida.MODOSALIDA = std::string(modo::Pantalla);
-        q.MMENSAJE.clear();
-        d.MDECLAR = " ";
-        F_DECLARAN(q, d, "xx");
-        if (d.MDECLAR == "-" || d.MDECLAR.empty()) break;
         const char digito = d.MDECLAR[0];
         WorkArea& m = q.db.select(kAreaLista);
         v.d = DeclaracionPatrimonio{};
-        v.d.familia = q.familia;
-        v.d.MDECLAR = digito - '0';
-        v.d.registroMiembro = m.numeroRegistro();
-        v.d.MNOMBREVIS = m.getC("DECLANOM");
+        preparaPatrimonio(q, q.familia, digito - '0', m.numeroRegistro(), v.d);
         v.MNOMBREVIS = "PATRIMONIO : " + padLeft(std::to_string(numero), 3) + "/ " + d.MDECLAR + ".- " + d.MPERCE +
                        " " + trimRight(m.getC("DECLANOM"));
         indiceYPaginasPat(v);
-    }
-    q.MMENSAJE.clear();
+    });
     q.db.select(kAreaLista);
 }
 

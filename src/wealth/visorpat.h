@@ -5,8 +5,8 @@
 // class by class, page 9 is the summary and page 10 the liquidation.
 //
 // The pages are routines looked up by name ("VISPA2" ... "VISPA10"; page 1
-// is written by VISPA9) that write through the view's output primitive
-// F_VISPA over a RENTEXTO template:
+// is written by VISPA9) that write through the toolkit's output primitive
+// F_VISU over a RENTEXTO template, with the view's amounts and whole rows:
 //   VisorPatrimonio v(q);
 //   v.d = ...; calculaDeclaracion(q, v.d);     // the member's return
 //   corridaPatrimonio(v, "9 ");                // pages 1, 9 and 10
@@ -24,9 +24,17 @@
 
 namespace qdx {
 
-// The operation's variables, seen by every page routine.
+// An amount as the view writes it: "99,999,999.99", or "999999,999.99"
+// above 99,999,999.99.
+std::string importeVispa(const Num& valor);
+
+// The operation's variables, seen by every page routine.  Its output writes
+// amounts through importeVispa and whole rows (Salida::filasEnteras).
 struct VisorPatrimonio : VisorPaginado {
-    explicit VisorPatrimonio(Qdx& q) : VisorPaginado(q) {}
+    explicit VisorPatrimonio(Qdx& q) : VisorPaginado(q) {
+        salida.importe = importeVispa;
+        salida.filasEnteras = true;
+    }
 
     DeclaracionPatrimonio d;    // the member's return, as calculated
     BienesPorClase bienes;      // items by class, read once
@@ -41,24 +49,6 @@ struct VisorPatrimonio : VisorPaginado {
     Num MTOTAL;
     std::string MCABECERA;
 };
-
-// F_VISPA: `lineas` added to the output line; with skip > 0 the template
-// moves skip lines and its line is written at column 1 (without trailing
-// blanks on the printer); then the value at `columna`: a number unless it
-// is 0, through "99,999,999.99" (or "999999,999.99" above 99,999,999.99),
-// a text unless it is empty (converted for the text file).  Always true.
-bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, const Num& valor);
-bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, std::string_view valor);
-inline bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, int valor) {
-    return F_VISPA(v, skip, lineas, columna, Num(valor));
-}
-inline bool F_VISPA(VisorPatrimonio& v, int skip, int lineas, int columna, const char* valor) {
-    return F_VISPA(v, skip, lineas, columna, std::string_view(valor));
-}
-
-// An amount as the view writes it: "99,999,999.99", or "999999,999.99"
-// above 99,999,999.99.
-std::string importeVispa(const Num& valor);
 
 // The printed column heading of a stored class.
 std::string cabeceraClase(std::string_view clave);

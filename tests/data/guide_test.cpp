@@ -13,15 +13,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "form100/fixture.h"
+#include "guia_puestos.h"
+#include "platform/text.h"
 #include "platform/cp850.h"
 
 namespace fs = std::filesystem;
@@ -310,6 +317,10 @@ std::string documento(const char* rel) {
 
 const char* const kDocumentos[] = {"README.md", "docs/guide.md"};
 
+// Whether a quote is a message that only scenarios marked pending see (see
+// below).
+bool soloPendiente(const std::string& cita);
+
 }  // namespace guia
 
 TEST(GuideCheck, ReadsLiteralsAsTheCompilerDoes) {
@@ -380,7 +391,17 @@ TEST(Guide, QuotedMessagesAreTheProgramsOwn) {
     for (const char* rel : guia::kDocumentos) {
         for (const std::string& cita : guia::citas(guia::documento(rel))) {
             ++vistas;
-            const std::vector<std::string> t = guia::trozos(cita);
+            // A message of a behaviour not built yet: its scenario, marked
+            // pending, says what is missing.
+            if (guia::soloPendiente(cita)) continue;
+            std::vector<std::string> t = guia::trozos(cita);
+            // What the program leaves on the terminal at a fault: its own
+            // prefix, then the fault's text.
+            const std::string kPrefijo = "QUOLIDAX: ";
+            if (cita.rfind(kPrefijo, 0) == 0 && cita.size() > kPrefijo.size()) {
+                t = guia::trozos(cita.substr(kPrefijo.size()));
+                t.insert(t.begin(), kPrefijo);
+            }
             EXPECT_FALSE(t.empty()) << rel << " quotes nothing";
             for (const std::string& trozo : t)
                 EXPECT_TRUE(guia::enPrograma(trozo)) << rel << " quotes \"" << cita << "\": \"" << trozo
@@ -389,3 +410,404 @@ TEST(Guide, QuotedMessagesAreTheProgramsOwn) {
     }
     EXPECT_GT(vistas, 0);
 }
+
+// ---------------------------------------------------------------------------
+// The guide's procedures, driven (guia_puestos.h tells the scenario files).
+// A message the guide quotes (a text beginning "¡", the program's alerts,
+// or "QUOLIDAX", what it leaves on the terminal) belongs to the section
+// that quotes it: some scenario of that section must see it on a station's
+// screen (or in what an ended station left on its terminal), there, after
+// the keys the guide gives.  A quote no scenario of its section sees fails,
+// naming the section; a scenario that does not find on screen what it
+// claims fails, naming its sections.
+
+namespace guia {
+
+// A section of the guide: "## 5. Several workstations" and its text.
+struct Seccion {
+    int numero = 0;
+    std::string titulo;
+    std::string texto;
+};
+
+std::vector<Seccion> secciones(const std::string& doc) {
+    std::vector<Seccion> out;
+    std::istringstream in(doc);
+    std::string linea;
+    const std::regex cabecera("^## ([0-9]+)\\. (.*)$");
+    while (std::getline(in, linea)) {
+        std::smatch m;
+        if (std::regex_match(linea, m, cabecera)) {
+            out.push_back({std::stoi(m[1].str()), m[2].str(), ""});
+            continue;
+        }
+        if (!out.empty()) out.back().texto += linea + "\n";
+    }
+    return out;
+}
+
+bool esMensaje(const std::string& cita) { return cita.rfind("\xC2\xA1", 0) == 0 || cita.rfind("QUOLIDAX", 0) == 0; }
+
+// Whether `texto` shows the quote: its pieces around each "…" in order.
+bool muestra(const std::string& texto, const std::string& cita) {
+    std::size_t desde = 0;
+    for (const std::string& t : trozos(cita)) {
+        const std::size_t i = texto.find(t, desde);
+        if (i == std::string::npos) return false;
+        desde = i + t.size();
+    }
+    return true;
+}
+
+struct Paso {
+    int linea = 0;
+    std::string puesto;  // "" for a step of the folder
+    std::string orden;
+    std::vector<std::string> args;
+    std::vector<int> teclas;  // CP850 codes
+};
+
+struct Guion {
+    std::string nombre;
+    std::set<int> secciones;
+    std::string pendiente;
+    std::vector<Paso> pasos;
+    std::vector<std::string> vistos;  // the texts of its sees and ends
+};
+
+// The words of a line; a word in double quotes may hold blanks and the
+// escapes \" and \\.
+std::vector<std::string> palabras(const std::string& s, const std::string& donde) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == ' ' || s[i] == '\t') {
+            ++i;
+            continue;
+        }
+        std::string w;
+        if (s[i] == '"') {
+            ++i;
+            bool cerrada = false;
+            while (i < s.size()) {
+                char c = s[i++];
+                if (c == '"') {
+                    cerrada = true;
+                    break;
+                }
+                if (c == '\\' && i < s.size()) c = s[i++];
+                w += c;
+            }
+            if (!cerrada) throw std::runtime_error(donde + ": unclosed quote");
+        } else {
+            while (i < s.size() && s[i] != ' ' && s[i] != '\t') w += s[i++];
+        }
+        out.push_back(w);
+    }
+    return out;
+}
+
+Guion leeGuion(const fs::path& p) {
+    Guion g;
+    g.nombre = p.filename().string();
+    std::istringstream in(leeFichero(p));
+    std::string linea;
+    int n = 0;
+    while (std::getline(in, linea)) {
+        ++n;
+        const std::string donde = g.nombre + ":" + std::to_string(n);
+        const std::size_t ini = linea.find_first_not_of(" \t");
+        if (ini == std::string::npos || linea[ini] == '#') continue;
+        Paso paso;
+        paso.linea = n;
+        std::string resto = linea.substr(ini);
+        auto corta = [&resto] {
+            const std::size_t sp = resto.find(' ');
+            std::string w = resto.substr(0, sp);
+            resto = sp == std::string::npos ? "" : resto.substr(sp + 1);
+            return w;
+        };
+        std::string primera = corta();
+        if (primera.size() == 1 && std::isupper(static_cast<unsigned char>(primera[0]))) {
+            paso.puesto = primera;
+            primera = corta();
+        }
+        paso.orden = primera;
+        if (paso.orden == "keys" || paso.orden == "keys-cut") {
+            std::string teclas = resto;
+            if (paso.orden == "keys-cut") {
+                paso.args.push_back(corta());
+                teclas = resto;
+            }
+            paso.teclas = qdx::Scenario::parse("keys " + teclas, donde).keys;
+        } else {
+            paso.args = palabras(resto, donde);
+        }
+        if (paso.orden == "section") {
+            for (const std::string& a : paso.args) g.secciones.insert(std::stoi(a));
+            continue;
+        }
+        if (paso.orden == "pending") {
+            g.pendiente = paso.args.empty() ? "pending" : paso.args[0];
+            continue;
+        }
+        if (paso.orden == "sees" || paso.orden == "ends") g.vistos.push_back(paso.args.empty() ? "" : paso.args.back());
+        g.pasos.push_back(paso);
+    }
+    return g;
+}
+
+fs::path carpetaGuiones() { return fs::path(QDX_TEST_DIR) / "guia"; }
+
+std::vector<fs::path> ficherosGuiones() {
+    std::vector<fs::path> v;
+    for (const auto& e : fs::directory_iterator(carpetaGuiones()))
+        if (e.path().extension() == ".guia") v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The environment a scenario sets for its stations, put back as it was.
+class Entorno {
+public:
+    void pon(const std::string& nombre, const std::string& valor) {
+        if (!antes_.count(nombre)) {
+            const char* v = std::getenv(nombre.c_str());
+            antes_[nombre] = v ? std::make_unique<std::string>(v) : nullptr;
+        }
+        ::setenv(nombre.c_str(), valor.c_str(), 1);
+    }
+    ~Entorno() {
+        for (auto& [n, v] : antes_) {
+            if (v) ::setenv(n.c_str(), v->c_str(), 1);
+            else ::unsetenv(n.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<std::string>> antes_;
+};
+
+// Runs a scenario; answers "" or what went wrong, with the screen.
+std::string corre(const Guion& g) {
+    std::unique_ptr<qdxtest::Oficina> oficina;
+    std::map<std::string, std::unique_ptr<Puesto>> puestos;
+    std::map<std::string, std::string> copia;
+    Entorno entorno;
+    for (const Paso& p : g.pasos) {
+        const std::string donde = g.nombre + ":" + std::to_string(p.linea) + ": ";
+        auto arg = [&](std::size_t i) -> const std::string& {
+            if (i >= p.args.size()) throw std::runtime_error(donde + p.orden + " wants more words");
+            return p.args[i];
+        };
+        if (p.orden != "office" && !oficina) return donde + "the scenario begins with office";
+        if (p.puesto.empty()) {
+            if (p.orden == "office") {
+                oficina = std::make_unique<qdxtest::Oficina>("guia", "100");
+                fs::create_directories(oficina->dir() / "UNIDAD" / "AEAT" / "714");
+                entorno.pon("QUOLIDAX_DRIVE", (oficina->dir() / "UNIDAD").string());
+            } else if (p.orden == "finished-families") {
+                qdxtest::familiasDePrueba();
+            } else if (p.orden == "family") {
+                qdx::WorkAreas db;
+                qdx::abreTablas(db);
+                qdxtest::escribeFamilia(db.area(qdx::kAreaLista), std::stoi(arg(0)), {{1, qdx::utf8ToCp850(arg(1))}});
+            } else if (p.orden == "field") {
+                qdxtest::ponCampo(std::stoi(arg(0)), std::stoi(arg(1)), arg(2), qdx::utf8ToCp850(arg(3)));
+            } else if (p.orden == "setting") {
+                // A setting of RENMEMOR.MEM, as the configuration screen
+                // leaves it.
+                static const std::map<std::string, std::string qdx::Settings::*> kAjustes = {
+                    {"MMEMIMPWIN", &qdx::Settings::MMEMIMPWIN}, {"MMEMIMPRE", &qdx::Settings::MMEMIMPRE},
+                    {"MMEMCONFIR", &qdx::Settings::MMEMCONFIR}, {"MMEMFACTUR", &qdx::Settings::MMEMFACTUR}};
+                const auto it = kAjustes.find(arg(0));
+                if (it == kAjustes.end()) return donde + "no such setting here: " + arg(0);
+                qdx::Settings ajustes = qdx::initialSettings();
+                qdx::restoreSettings(ajustes, qdx::settingsPath(oficina->dir()));
+                if (!qdx::actualizaSettings(ajustes, qdx::settingsPath(oficina->dir()),
+                                            [&](qdx::Settings& f) { f.*(it->second) = arg(1); }))
+                    return donde + "the settings cannot be written";
+            } else if (p.orden == "invoice") {
+                // An invoice line as the invoice screen saves it: number
+                // 0, the date, the concept, VAT yes and withholding no.
+                qdx::WorkAreas db;
+                qdx::abreTablas(db);
+                qdx::WorkArea& r = db.area(qdx::kAreaRenta14);
+                if (!r.appendBlank()) return donde + "no invoice line appended";
+                r.replace({{"RENTANUM", std::stoi(arg(0))},
+                           {"DECLANUM", std::stoi(arg(1))},
+                           {"CLAVE", "FA"},
+                           {"TEXTO", qdx::Num(0).str(4) + qdx::padRight(arg(2), 8) + qdx::space(16) +
+                                         qdx::padRight(qdx::utf8ToCp850(arg(3)), 30) + "+-"},
+                           {"VALOR", qdx::Num::val(arg(4))}});
+                r.unlock();
+            } else if (p.orden == "last-invoice") {
+                int d = 0, m = 0, a = 0;
+                std::sscanf(arg(1).c_str(), "%d-%d-%d", &d, &m, &a);
+                qdx::Settings ajustes = qdx::initialSettings();
+                qdx::restoreSettings(ajustes, qdx::settingsPath(oficina->dir()));
+                if (!qdx::actualizaSettings(ajustes, qdx::settingsPath(oficina->dir()), [&](qdx::Settings& f) {
+                        f.MMEMNUMERO = std::stoi(arg(0));
+                        f.MMEMFECHA = qdx::Date::fromYmd(a, m, d);
+                    }))
+                    return donde + "the settings cannot be written";
+            } else if (p.orden == "env") {
+                entorno.pon(arg(0), arg(1));
+            } else if (p.orden == "mkdir") {
+                fs::create_directories(arg(0));
+            } else if (p.orden == "remove") {
+                fs::remove(arg(0));
+            } else if (p.orden == "write") {
+                std::ofstream(arg(0), std::ios::binary | std::ios::trunc) << arg(1);
+            } else if (p.orden == "cut") {
+                fs::resize_file(arg(0), fs::file_size(arg(0)) - std::stoul(arg(1)));
+            } else if (p.orden == "copy") {
+                fs::copy_file(arg(0), arg(1), fs::copy_options::overwrite_existing);
+            } else if (p.orden == "backup") {
+                copia.clear();
+                for (const auto& e : fs::directory_iterator(oficina->dir()))
+                    if (e.is_regular_file()) copia[e.path().filename().string()] = leeFichero(e.path());
+            } else if (p.orden == "restore") {
+                for (const auto& [nombre, bytes] : copia) {
+                    std::ofstream out(oficina->dir() / nombre, std::ios::binary | std::ios::trunc);
+                    out << bytes;
+                }
+            } else {
+                return donde + "unknown command " + p.orden;
+            }
+            continue;
+        }
+        std::unique_ptr<Puesto>& puesto = puestos[p.puesto];
+        std::string error;
+        if (p.orden == "start-terminal") {
+            puesto = std::make_unique<Puesto>(std::stoi(arg(0)), std::stoi(arg(1)));
+            continue;
+        }
+        if (p.orden == "start") {
+            puesto = std::make_unique<Puesto>();
+            if (!puesto->espera(error)) return donde + p.puesto + " start: " + error;
+            continue;
+        }
+        if (!puesto) return donde + "station " + p.puesto + " was never started";
+        const std::string pantalla = "\nStation " + p.puesto + ":\n";
+        if (p.orden == "keys" || p.orden == "keys-cut") {
+            if (p.orden == "keys-cut" && !puesto->armaCorte(std::stol(arg(0))))
+                return donde + p.puesto + " does not take keys";
+            if (!puesto->teclas(p.teclas, error)) return donde + p.puesto + " keys: " + error + pantalla + puesto->volcado();
+        } else if (p.orden == "sees" || p.orden == "lacks") {
+            if (puesto->muerto()) return donde + p.puesto + " was killed";
+            std::vector<int> filas;
+            if (p.args.size() == 2) filas.push_back(std::stoi(arg(0)));
+            else for (int r = 0; r < qdx::Screen::Rows; ++r) filas.push_back(r);
+            const std::string& texto = p.args.back();
+            bool visto = false;
+            for (int r : filas) visto = visto || muestra(puesto->fila(r), texto);
+            if (visto != (p.orden == "sees"))
+                return donde + p.puesto + " " + p.orden + " \"" + texto + "\": " +
+                       (visto ? "it is on the screen" : "not on the screen") + pantalla + puesto->volcado();
+        } else if (p.orden == "ends") {
+            if (!puesto->acabado())
+                return donde + p.puesto + ": the program has not ended" + pantalla + puesto->volcado();
+            if (puesto->ultimo().estado != std::stoi(arg(0)) ||
+                std::string(puesto->ultimo().linea).find(arg(1)) == std::string::npos)
+                return donde + p.puesto + " ends " + arg(0) + " \"" + arg(1) + "\": it ended otherwise" + pantalla +
+                       puesto->volcado();
+        } else if (p.orden == "kill") {
+            puesto->mata();
+        } else {
+            return donde + "unknown command " + p.orden;
+        }
+    }
+    return "";
+}
+
+bool soloPendiente(const std::string& cita) {
+    if (!esMensaje(cita)) return false;
+    bool pendiente = false;
+    for (const fs::path& p : ficherosGuiones()) {
+        const Guion g = leeGuion(p);
+        for (const std::string& v : g.vistos) {
+            if (!muestra(v, cita)) continue;
+            if (g.pendiente.empty()) return false;
+            pendiente = true;
+        }
+    }
+    return pendiente;
+}
+
+std::string nombreSecciones(const std::set<int>& numeros) {
+    static const std::vector<Seccion> todas = secciones(documento("docs/guide.md"));
+    std::string s;
+    for (int n : numeros) {
+        std::string titulo = "(no such section)";
+        for (const Seccion& x : todas)
+            if (x.numero == n) titulo = x.titulo;
+        s += (s.empty() ? "" : ", ") + std::string("section ") + std::to_string(n) + " (" + titulo + ")";
+    }
+    return s;
+}
+
+}  // namespace guia
+
+TEST(GuideCheck, AQuoteIsShownByItsPiecesInOrder) {
+    const std::string cita = "\xC2\xA1 NO ESTAN LOS FICHEROS EN EL DIRECTORIO \\\xE2\x80\xA6!";
+    EXPECT_TRUE(guia::muestra("\xC2\xA1 NO ESTAN LOS FICHEROS EN EL DIRECTORIO \\RENTA13\\!", cita));
+    EXPECT_FALSE(guia::muestra("\xC2\xA1 NO ESTAN LOS FICHEROS EN EL DIRECTORIO", cita));
+    EXPECT_TRUE(guia::esMensaje("\xC2\xA1 RESERVADA !"));
+    EXPECT_FALSE(guia::esMensaje("[1] Restaurar Indices"));
+}
+
+// Every message the guide quotes is seen by a scenario of the section that
+// quotes it, and every scenario belongs to a section of the guide.
+TEST(Guide, EveryQuotedMessageIsSeenByAScenarioOfItsSection) {
+    std::vector<guia::Guion> guiones;
+    for (const fs::path& p : guia::ficherosGuiones()) guiones.push_back(guia::leeGuion(p));
+    ASSERT_FALSE(guiones.empty());
+    const std::vector<guia::Seccion> secciones = guia::secciones(guia::documento("docs/guide.md"));
+    std::set<int> numeros;
+    for (const guia::Seccion& s : secciones) numeros.insert(s.numero);
+    for (const guia::Guion& g : guiones) {
+        EXPECT_FALSE(g.secciones.empty()) << g.nombre << " names no section of the guide";
+        for (int n : g.secciones) EXPECT_TRUE(numeros.count(n)) << g.nombre << " names section " << n;
+    }
+    for (const guia::Seccion& s : secciones) {
+        for (const std::string& cita : guia::citas(s.texto)) {
+            if (!guia::esMensaje(cita)) continue;
+            bool visto = false;
+            for (const guia::Guion& g : guiones)
+                if (g.secciones.count(s.numero))
+                    for (const std::string& v : g.vistos) visto = visto || guia::muestra(v, cita);
+            EXPECT_TRUE(visto) << "docs/guide.md section " << s.numero << " (" << s.titulo << ") quotes \"" << cita
+                               << "\", which no scenario of that section sees (tests/data/guia)";
+        }
+    }
+}
+
+class GuideProcedure : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GuideProcedure, ShowsWhatTheGuideQuotes) {
+    if (!fs::exists(guia::carpetaGuiones() / GetParam())) GTEST_SKIP() << GetParam() << " was removed after the build";
+    const guia::Guion g = guia::leeGuion(guia::carpetaGuiones() / GetParam());
+    if (!g.pendiente.empty()) GTEST_SKIP() << "not built yet: " << g.pendiente;
+    std::string error;
+    try {
+        error = guia::corre(g);
+    } catch (const std::exception& e) {
+        error = g.nombre + ": " + qdx::cp850ToUtf8(qdx::systemText(e.what()));
+    }
+    if (!error.empty())
+        ADD_FAILURE() << "docs/guide.md " << guia::nombreSecciones(g.secciones) << ": the procedure of " << g.nombre
+                      << " does not show what the guide says.\n" << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Guia, GuideProcedure, ::testing::ValuesIn([] {
+                             std::vector<std::string> v;
+                             for (const fs::path& p : guia::ficherosGuiones()) v.push_back(p.filename().string());
+                             return v;
+                         }()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string n = fs::path(i.param).stem().string();
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });

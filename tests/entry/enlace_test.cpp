@@ -214,7 +214,7 @@ TEST_F(EnlaceTest, AnnuityAmountPastTheMaskIsRefused) {
 // debt's is taken.
 TEST_F(EnlaceTest, NegativeValueOnlyForADebt) {
     resumen(p);
-    pasa(p, 0, teclas({"E", E, "BANCO", E, E, "-30000", E, "30000", E, E}) + restoC1());
+    pasa(p, 0, teclas({"E", E, "BANCO", E, E, "-30000", E, " ", "30000", E, E}) + restoC1());
     ASSERT_EQ(registrosVivos(), 1);
     EXPECT_EQ(campo(e.MREGIS, "CLAVE"), "D ");
     EXPECT_EQ(numero(e.MREGIS, "VALOR"), Num(30000));

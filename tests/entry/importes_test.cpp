@@ -85,20 +85,26 @@ TEST_F(ImportesTest, LeavingAFieldChecksItThenRecalculates) {
         bool respuesta;          // the recalculation's answer
         bool ok;
         std::vector<int> recalculados;
+        const char* aviso = "";  // the message row while the refusal waits
     } casos[] = {
         {"importe", 1, 300, true, true, {1}},
         {"en el limite", 4, 500, true, true, {4}},
-        {"por encima del limite", 4, 501, true, false, {}},
+        {"por encima del limite", 4, 501, true, false, {}, "¡ IMPORTE SUPERIOR AL LIMITE DE 500 ! Pulse una tecla"},
         {"el recalculo lo rechaza", 2, 10, false, false, {2}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
+        // A refusal says why on the message row until a key is pressed.
+        std::string aviso;
+        fe_.onWait([&](HeadlessFrontend& f) { aviso = f.line(23); });
+        if (*c.aviso) fe_.addKeys({' '});
         recalculados.clear();
         respuestaRecalculo = c.respuesta;
         bindKey(q(), '+', F_CALCULA);
         e.importe(c.k) = c.valor;
         EXPECT_EQ(campos.alSalir(q(), e, c.k), c.ok);
         EXPECT_EQ(recalculados, c.recalculados);
+        EXPECT_EQ(trim(aviso), *c.aviso ? cp(c.aviso) : "");
         // The calculator of the help stays while the field keeps the cursor.
         const bool refusedBeforeRecalc = !c.ok && c.recalculados.empty();
         EXPECT_EQ(q().con.keyboard.handler('+') != nullptr, refusedBeforeRecalc);

@@ -130,7 +130,7 @@ TEST_F(InmueblesTest, KeysOutOfRangeKeepTheCursor) {
         fe_.onWait([&](HeadlessFrontend& f) {
             if (f.position() + 1 == f.size()) filaCursor = f.cursorRow();
         });
-        pasa(p, 0, teclas({E, "REF", E, E}) + repite(E, c.pasos) + teclas({c.valor, E, key::Esc}));
+        pasa(p, 0, teclas({E, "REF", E, E}) + repite(E, c.pasos) + teclas({c.valor, E, " ", key::Esc}));
         fe_.onWait({});
         EXPECT_EQ(filaCursor, c.fila) << c.valor;
         EXPECT_EQ(registrosVivos(), 0);

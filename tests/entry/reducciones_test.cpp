@@ -72,7 +72,13 @@ TEST_F(ReduccionesTest, NegativeAmountIsRefused) {
         seccion(c.apartado);
         const PantallaSeccion& p = de(c.apartado);
         resumen(p);
-        pasa(p, 0, teclas({"PERCEPTOR", E, E, "-50", E, "50", E}) + repite(E, c.importes - 1) + teclas({E}));
+        bool dicho = false;
+        fe_.onWait([&](HeadlessFrontend& f) {
+            dicho = dicho || f.line(23).find(cp("¡ NO SE ADMITEN VALORES NEGATIVOS ! Pulse una tecla")) != std::string::npos;
+        });
+        pasa(p, 0, teclas({"PERCEPTOR", E, E, "-50", E, " ", "50", E}) + repite(E, c.importes - 1) + teclas({E}));
+        fe_.onWait({});
+        EXPECT_TRUE(dicho) << "the refusal says why";
         ASSERT_NE(e.MREGIS, 0u);
         EXPECT_EQ(valorDe(e.MREGIS, c.primero), Num(50));
         for (int k = 1; k <= 11; ++k) {

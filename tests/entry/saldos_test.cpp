@@ -63,12 +63,15 @@ TEST_F(SaldosTest, NegativeDepositIsRefused) {
     resumen(pantallaM4());
     int cursor = -1;
     const std::size_t tras = 6 + 3 + 5 + 1;
+    std::string aviso;
     fe_.onWait([&](HeadlessFrontend& f) {
-        if (f.position() == tras) cursor = f.cursorRow() * 100 + f.cursorCol();
+        if (f.position() == tras) aviso = f.line(23);
+        if (f.position() == tras + 1) cursor = f.cursorRow() * 100 + f.cursorCol();
     });
-    auto k = teclas({"CUENTA", E, E, E, "-5000", E, "5000", E}) + repite(E, 3) + repite(E, 7) + teclas({E, E});
+    auto k = teclas({"CUENTA", E, E, E, "-5000", E, " ", "5000", E}) + repite(E, 3) + repite(E, 7) + teclas({E, E});
     pasa(pantallaM4(), 0, k);
     EXPECT_EQ(cursor, 7 * 100 + 51);
+    EXPECT_NE(aviso.find(cp("¡ NO SE ADMITEN VALORES NEGATIVOS ! Pulse una tecla")), std::string::npos) << aviso;
     ASSERT_NE(e.MREGIS, 0u);
     EXPECT_EQ(valorDe(e.MREGIS, 1), Num(5000));
     EXPECT_EQ(valorDe(e.MREGIS, 2), Num(750));

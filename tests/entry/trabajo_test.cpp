@@ -116,7 +116,7 @@ TEST_F(TrabajoTest, ExpenseAboveItsLimitKeepsTheCursorAndEscWritesNothing) {
         if (f.position() + 1 == f.size()) filaCursor = f.cursorRow();
     });
     auto k = teclas({"EMPRESA", E, E, E, E, E, E, E, E, E, E, E, E, E, E, E, E, E, E, E, "500.01", E,
-                     key::Esc});
+                     " ", key::Esc});
     pasa(p, 0, k);
     EXPECT_EQ(filaCursor, 18);
     EXPECT_EQ(registrosVivos(), 0);
@@ -133,7 +133,7 @@ TEST_F(TrabajoTest, NegativeReductionPercentageKeepsTheCursor) {
         if (f.position() + 1 == f.size()) cursor = f.cursorRow() * 100 + f.cursorCol();
     });
     auto k = teclas({"EMPRESA SA", E, "+", E, E, "1", E, "100", E, "2000", E, "OFICINA", E, "500", E, "100", E,
-                     "30", E, E, E, E, E, "1000", E, "-5", E, key::Esc});
+                     "30", E, E, E, E, E, "1000", E, "-5", E, " ", key::Esc});
     pasa(p, 0, k);
     EXPECT_EQ(cursor, 14 * 100 + 55);
     EXPECT_EQ(registrosVivos(), 0);

@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
     Caratula1, Rechazos,
     ::testing::Values(
         Rechazo{"PeriodoDeOtroAno", "311213<Enter>", 5, 20, false},
-        Rechazo{"PeriodoVacio", "<Del*8><Enter>", 5, 20, false},
+        Rechazo{"PeriodoVacio", "<Del*8><Enter><Space>", 5, 20, true},
         Rechazo{"DeclaranteNoPerceptor", "<Enter>-<Enter>", 11, 4, false},
         Rechazo{"NifVacio", kHastaDni + "<Enter>", 11, 7, false},
         Rechazo{"NifConPuntos", kHastaDni + "12.345.678<Enter>", 11, 7, true},

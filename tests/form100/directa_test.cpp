@@ -186,7 +186,7 @@ TEST_F(Directa, APendingBatchRefusesABridgeRunBeforeAnythingIsErased) {
     }
     elige(1);
     EXPECT_EQ(ire("1B -"), -1);
-    EXPECT_EQ(veces("PASO PDF PENDIENTE: PAPELREN.BAT SIN EJECUTAR ! Salga y use el lanzador"), 1);
+    EXPECT_EQ(veces("¡ PASO PDF PENDIENTE: SALGA Y ENTRE CON EL LANZADOR ! Pulse una tecla"), 1);
     EXPECT_EQ(lee("100003_1.REN"), "otra estacion");
     EXPECT_FALSE(fs::exists(trabajo("100001_1.REN")));
     EXPECT_EQ(campo(1, 1, "RENIMPRES"), "  ");  // no marking question either
@@ -200,7 +200,7 @@ TEST_F(Directa, APendingBatchRefusesABridgeRunBeforeAnythingIsErased) {
     std::string error;
     EXPECT_FALSE(F_FICHEREN(q, c, d, escritores, error));
     EXPECT_TRUE(c.detenida);
-    EXPECT_NE(error.find("PAPELREN.BAT"), std::string::npos);
+    EXPECT_EQ(error, cp("¡ PASO PDF PENDIENTE: SALGA Y ENTRE CON EL LANZADOR ! Pulse una tecla"));
     EXPECT_EQ(lee("100003_1.REN"), "otra estacion");
 }
 

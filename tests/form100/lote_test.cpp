@@ -1,9 +1,10 @@
 // The income-tax filing batch on the fixture families (fixture.h): the
 // option menu, the range, the count with its marks, the quantity, the
 // writing pass into \AEAT\100\ and the marking pass; marks cleared before
-// every count and on every way out; another station inside the batch; a
-// folder that cannot be written.  Keys and screens are written as scenario
-// text; files and LISTA14 are checked after the run.
+// every count and on every way out; a folder that cannot be written.  Keys
+// and screens are written as scenario text; files and LISTA14 are checked
+// after the run.  The cases both batches share are in
+// tests/shell/lotes_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,21 +157,6 @@ expect-end
     EXPECT_EQ(marcas(), kLibres);
 }
 
-TEST_F(Lote, CantidadMenorQueLaCuentaEscribeYMarcaEsasEnOrden) {
-    corre(R"(form lote
-keys 6<Enter><Enter>2<Enter><Enter><Enter>
-expect 23 4 "¿ MARCAR COMO IMPRESAS"
-keys +-
-expect-end
-)");
-    EXPECT_EQ(escritos(), (std::vector<std::string>{"100001_1.REN", "100002_0.REN"}));
-    EXPECT_EQ(campo(1, 1, "RENIMPRES"), "+ ");
-    EXPECT_EQ(campo(2, 0, "RENIMPRES"), "+ ");
-    EXPECT_EQ(campo(3, 1, "RENIMPRES"), "  ");
-    EXPECT_EQ(campo(3, 2, "RENIMPRES"), "- ");
-    EXPECT_EQ(marcas(), kLibres);
-}
-
 TEST_F(Lote, SalirEnImprimirPreguntaLaMarcaSinEscribir) {
     corre(R"(form lote
 keys 67<Enter>7<Enter>
@@ -213,135 +199,6 @@ expect 23 4 "¡ NO HAY RENTAS ENTRE LOS LIMITES !"
 keys x-
 expect-end
 )");
-}
-
-TEST_F(Lote, OtraEstacionEnElLoteLoRechaza) {
-    qdxtest::Station otra([](int in, int out) {
-        WorkAreas db;
-        abreTablas(db);
-        Semaforo s(db.area(kAreaTexto), semaforo::kRentas);
-        qdxtest::Station::answer(out, s ? '1' : '0');
-        qdxtest::Station::next(in);
-    });
-    ASSERT_EQ(otra.receive(), '1');
-    corre(R"(form lote
-keys 6
-expect-bells 2
-expect 23 4 "¡ HAY OTRO USUARIO IMPRIMIENDO RENTAS CONTINUAS !"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(otra.wait(), 0);
-    EXPECT_EQ(marcas(), kLibres);
-}
-
-// A return whose amount does not fit its field gets no file: the batch
-// names it, goes on with the next family, marks the others and ends by
-// listing it; it keeps its status, with either answer.
-TEST_F(Lote, UnImporteQueNoCabeNoDetieneElLote) {
-    // The payment document of family 2's joint return has an amount too
-    // wide for its field.
-    EscritoresPagina escritores = escritoresRenta();
-    escritores["IMPRD"] = [d = escritores["IMPRD"]](Qdx& q, HojaRenta& h) {
-        if (h.d.MNOMBREVIS.starts_with("  2/0")) throw CampoNoCabe(5, 10, 13, "*");
-        d(q, h);
-    };
-    for (const char* respuesta : {"+", "-"}) {
-        SCOPED_TRACE(respuesta);
-        qdxtest::ponCampo(1, 1, "RENIMPRES", "  ");
-        qdxtest::ponCampo(3, 1, "RENIMPRES", "  ");
-        qdxtest::ponCampo(3, 2, "RENIMPRES", "- ");
-        const ScenarioResult r = runScenario(Scenario::parse(std::string(R"(form lote
-keys 6
-keys 1<Enter>3<Enter>
-expect 23 4 "Cantidad para imprimir entre límites :   4"
-keys <Enter><Enter><Enter>
-expect 23 4 "¡ 002/0 PAGINA D CAMPO 5,10 NO CABE EN 13 ! Pulse una tecla"
-keys x
-expect 23 4 "¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?"
-keys )") + respuesta + R"(
-expect 6 19 " DECLARACIONES SIN FICHERO, NO MARCADAS "
-expect 8 13 "002/0  "
-expect 23 4 "¡ QUEDAN SIN FICHERO Y SIN MARCAR ! Pulse una tecla"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)", "lote.scn"),
-                                             [&](Console& c) {
-                                                 qdxtest::Puesto p(c, oficina.rutas());
-                                                 ENTRAIMP(p.q, escritores);
-                                             });
-        EXPECT_TRUE(r.ok()) << r.report();
-        EXPECT_EQ(escritos(), (std::vector<std::string>{"100001_1.REN", "100003_1.REN", "100003_2.REN"}));
-        const std::string marca = std::string(respuesta) + " ";
-        EXPECT_EQ(campo(1, 1, "RENIMPRES"), marca);
-        EXPECT_EQ(campo(2, 0, "RENIMPRES"), "  ");
-        EXPECT_EQ(campo(3, 1, "RENIMPRES"), marca);
-        EXPECT_EQ(marcas(), kLibres);
-    }
-}
-
-// Station B has written its family's files by direct preparation and waits
-// at the marking question; station A's batch, erasing the previous run's
-// files, is told the list is busy and writes nothing; B's files stay, and B
-// marks them filed.
-TEST_F(Lote, UnLoteNoBorraLosFicherosDeUnaPreparacionDirectaSinMarcar) {
-    qdxtest::Station b(qdxtest::estacionPausada(oficina.rutas(), "I+", "¿ MARCAR COMO IMPRESA", [](Qdx& q) {
-        if (tomaFamilia(q, Num(3)) != Eleccion::Elegida) return;
-        IMPDIRRE(q, escritoresRenta());
-    }));
-    ASSERT_EQ(b.receive(), 'w');
-    const std::vector<std::string> deB{"100003_1.REN", "100003_2.REN"};
-    ASSERT_EQ(escritos(), deB);
-    corre(R"(form lote
-keys 6<Enter><Enter>
-expect 23 4 "Cantidad para imprimir entre límites :   4"
-keys <Enter>+<Enter>
-expect 23 4 "¡ NO SE PUEDE ABRIR INTERREN (EN USO) ! Pulse una tecla"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(escritos(), deB);
-    EXPECT_EQ(campo(1, 1, "RENIMPRES"), "  ");
-    qdxtest::sigue(b);
-    EXPECT_EQ(escritos(), deB);
-    EXPECT_EQ(campo(3, 1, "RENIMPRES"), "+ ");
-    EXPECT_EQ(campo(3, 2, "RENIMPRES"), "+ ");
-}
-
-// The other way round: while the batch waits at its marking question, an
-// Internet preparation at another station is told INTERREN is busy and
-// writes nothing; the batch's files are marked.
-TEST_F(Lote, UnaPreparacionDirectaEsperaAlLoteSinMarcar) {
-    qdxtest::Station a(qdxtest::estacionPausada(oficina.rutas(), "6<Enter><Enter><Enter>+<Enter>+-",
-                                                "¿ MARCAR COMO IMPRESAS", [](Qdx& q) {
-                                                    ENTRAIMP(q, escritoresRenta());
-                                                }));
-    ASSERT_EQ(a.receive(), 'w');
-    const std::vector<std::string> deA{"100001_1.REN", "100002_0.REN", "100003_1.REN", "100003_2.REN",
-                                       "100004_2.REN", "100007_1.REN"};
-    ASSERT_EQ(escritos(), deA);
-    HeadlessFrontend fe;
-    fe.addText("Ix");
-    Console c(fe);
-    std::vector<std::string> filas23;
-    fe.onWait([&](HeadlessFrontend& f) { filas23.push_back(f.line(23)); });
-    {
-        qdxtest::Puesto p(c, oficina.rutas());
-        ASSERT_EQ(tomaFamilia(p.q, Num(5)), Eleccion::Elegida);
-        IMPDIRRE(p.q, escritoresRenta());
-    }
-    ASSERT_GE(filas23.size(), 2u);
-    EXPECT_EQ(filas23[1].substr(4, 55), cp("¡ NO SE PUEDE ABRIR INTERREN (EN USO) ! Pulse una tecla"));
-    qdxtest::sigue(a);
-    EXPECT_EQ(escritos(), deA);
-    EXPECT_EQ(campo(1, 1, "RENIMPRES"), "+ ");
-    EXPECT_EQ(campo(7, 1, "RENIMPRES"), "+ ");
 }
 
 TEST_F(Lote, CarpetaQueNoSePuedeEscribirNoMarcaNada) {

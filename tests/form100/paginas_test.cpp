@@ -45,7 +45,7 @@ TEST(TablasPaginas, EachTableWritesItsPagesLength) {
 
 struct Paginas : qdxtest::Declaraciones {};
 
-// A field of a page body: `desde` counted from 1, as the Parts count.
+// A field of a page body: `desde` is its first position, counted from 1.
 std::string campo(const std::string& cuerpo, int desde, int ancho) {
     return cuerpo.substr(static_cast<std::size_t>(desde - 1), static_cast<std::size_t>(ancho));
 }

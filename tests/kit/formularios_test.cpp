@@ -5,6 +5,7 @@
 // previous run's files erased, a refused file that leaves the run going, a
 // run that stops, a fault of the caller's that is not taken for a form's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -251,6 +252,25 @@ TEST_P(Corrida, UnErrorDeProgramaNoSeTomaPorUnFormulario) {
     EXPECT_THROW(escribe(c, 1, falla, error), std::out_of_range);
     EXPECT_FALSE(fs::exists(carpeta() / nombre(1)));
     EXPECT_EQ(c.pendientes.pendientes(), 0u);
+}
+
+// A list whose forcing fails as it goes (a run left by an error, the disk
+// gone): the failure stays inside, so that the run's own error reaches
+// the program's end, which releases the family and saves the settings,
+// instead of ending the program on the spot.
+TEST_P(Corrida, UnaListaQueNoSePuedeVolcarAlCerrarNoTerminaElPrograma) {
+    EXPECT_EXIT(
+        {
+            try {
+                ListaFicheros lista(db, t.tabla, 10);
+                lista.anade(linea(1));
+                ::close(lista.area().table().descriptor());
+                throw std::runtime_error("fallo de la corrida");
+            } catch (const std::runtime_error&) {
+                std::exit(7);
+            }
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, Corrida, ::testing::ValuesIn(kTipos),

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "kit/salida.h"
 #include "kit/settings.h"
 #include "support/golden.h"
+#include "support/kill_points.h"
 #include "support/workdir.h"
 
 namespace {
@@ -275,6 +277,46 @@ TEST_F(SalidaTest, FailedWriteLeavesTheLastGoodFile) {
         for (const auto& e : fs::directory_iterator(dir.dir()))
             EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
     }
+}
+
+// A kill at every write of a text-file run reaches the rename that makes
+// its file the common name: one kill leaves the run's own file whole
+// beside the last good one, which is still there; every kill leaves the
+// common name the last good file or the new one.
+TEST_F(SalidaTest, KillAtEveryWriteOfATextFileRunReachesItsRename) {
+    q.mem.MMEMIMPWIN = "+";
+    const fs::path comun = dir.dir() / "LISTOTAL.TXT";
+    const std::string bueno = "ULTIMA BUENA\r\n";
+    const std::string nuevo = "\r\n NUEVA";
+    auto propios = [&] {
+        std::vector<fs::path> v;
+        for (const auto& e : fs::directory_iterator(dir.dir()))
+            if (e.path().filename().string().rfind("LISTOTAL.TXT.~", 0) == 0) v.push_back(e.path());
+        return v;
+    };
+    bool antesDelNombre = false;
+    const long muertes = qdxtest::killAtEveryWrite(
+        [&] {
+            for (const fs::path& p : propios()) fs::remove_all(p);
+            std::ofstream(comun, std::ios::binary | std::ios::trunc) << bueno;
+        },
+        [&] {
+            Salida s(q, modo::Impresora);
+            CorridaSalida run(s, "LISTOTAL.TXT");
+            if (!run.abre()) throw std::runtime_error("not opened");
+            F_VISU(s, 0, 1, 1, "NUEVA");
+            if (!run.cierraListado(false)) throw std::runtime_error("not written");
+        },
+        [&](long ronda) {
+            const std::string ahora = qdxtest::fileBytes(comun);
+            EXPECT_TRUE(ahora == bueno || ahora == nuevo) << "round " << ronda;
+            std::string suyo;
+            for (const fs::path& p : propios())
+                antesDelNombre |= ahora == bueno && readWholeFile(p / "LISTOTAL.TXT", suyo) && suyo == nuevo;
+        });
+    EXPECT_GT(muertes, 0);
+    EXPECT_TRUE(antesDelNombre);
+    EXPECT_EQ(qdxtest::fileBytes(comun), nuevo);
 }
 
 TEST_F(SalidaTest, PortRunSetsThePageLengthAndEjectsAtTheEnd) {

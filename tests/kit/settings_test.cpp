@@ -239,20 +239,29 @@ TEST_F(SettingsTest, AnyLinkExportSetsTheImportFlag) {
     EXPECT_FALSE(qdx::linkExportsPresent(dir));
 }
 
-TEST_F(SettingsTest, ColourSchemeNeedsAColourDisplayAndTheNextSaveSaysSo) {
+TEST_F(SettingsTest, ColourSchemeNeedsAColourDisplayThatForcesItOnlyForItself) {
     ASSERT_TRUE(qdx::writeMemFile(file, {MemVar::makeText("MMEMCOLOR", "+")}));
     Settings withColour;
     qdx::restoreSettings(withColour, file);
     qdx::forceSettings(withColour, false, true);
     EXPECT_EQ(withColour.MMEMCOLOR, "+");
 
+    // A station without colours works without them, and does not write
+    // its forced "-" over the office's choice, at its exit or when it
+    // saves other settings.
     Settings plain;
     qdx::restoreSettings(plain, file);
     qdx::forceSettings(plain, false, false);
     EXPECT_EQ(plain.MMEMCOLOR, "-");
     ASSERT_TRUE(qdx::saveSettings(plain, file));
     ASSERT_NE(named(fileRecords(), "MMEMCOLOR"), nullptr);
-    EXPECT_EQ(named(fileRecords(), "MMEMCOLOR")->text, "-");
+    EXPECT_EQ(named(fileRecords(), "MMEMCOLOR")->text, "+");
+    plain.MMEMCOLOR = "+";
+    qdx::applyColourRule(plain, false);
+    plain.MMEMLUGAR = "SORIA";
+    ASSERT_TRUE(qdx::saveSettings(plain, file));
+    EXPECT_EQ(named(fileRecords(), "MMEMLUGAR")->text, "SORIA");
+    EXPECT_EQ(named(fileRecords(), "MMEMCOLOR")->text, "+");
 }
 
 TEST_F(SettingsTest, ByNameReadsAndAssignsThroughTheTable) {
@@ -314,6 +323,34 @@ TEST_F(SettingsTest, StationsSavingInTurnDoNotUndoEachOther) {
     EXPECT_EQ(back.MMEMIMPWIN, "-");
     EXPECT_EQ(back.MMEMLUGAR, "SEVILLA");
     EXPECT_EQ(back.MMEMNUMERO, Num(7));
+}
+
+// A file that lacks some settings (the delivered one has no MMEMFACTUR):
+// what a station starts with is not its change.  Station B, started before
+// A saved, leaves without writing its values over A's, whether the name
+// was missing from the file or forced at start-up (a display without
+// colours).
+TEST_F(SettingsTest, SettingsMissingFromTheFileAreNotWrittenByAStationThatLeftThemAlone) {
+    ASSERT_TRUE(qdx::writeMemFile(file, {MemVar::makeText("MMEMLUGAR", "SORIA"),
+                                         MemVar::makeText("MMEMCOLOR", "-")}));
+    Settings b;
+    qdx::restoreSettings(b, file);
+    qdx::forceSettings(b, false, false);
+    Settings a = startUp(file);
+    a.MMEMFACTUR = "+";
+    a.MMEMCOLOR = "+";
+    a.MMEMCOPIA = "+";
+    ASSERT_TRUE(qdx::saveSettings(a, file));
+    b.MMEMLUGAR = "TERUEL";  // B's own change
+    ASSERT_TRUE(qdx::saveSettings(b, file));
+    const Settings back = startUp(file);
+    EXPECT_EQ(back.MMEMFACTUR, "+");
+    EXPECT_EQ(back.MMEMCOLOR, "+");
+    EXPECT_EQ(back.MMEMCOPIA, "+");
+    EXPECT_EQ(back.MMEMLUGAR, "TERUEL");
+    // B's next save still leaves them: it has not changed them since.
+    ASSERT_TRUE(qdx::saveSettings(b, file));
+    EXPECT_EQ(startUp(file).MMEMFACTUR, "+");
 }
 
 // Without its lock a save could interleave with another station's and give

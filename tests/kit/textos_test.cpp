@@ -20,6 +20,9 @@
 #include "kit/areas.h"
 #include "kit/settings.h"
 
+#include "support/kill_points.h"
+#include "support/molde.h"
+#include "support/power_cut.h"
 #include "support/station.h"
 #include "support/textos.h"
 #include "support/workdir.h"
@@ -463,6 +466,67 @@ TEST_F(Renovacion, InterruptedRefreshDoneAgainGivesTheSameTable) {
     fs::copy_file(qdxtest::textosEntregados(), dir_ / "RENTEXTO.RES");
     EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
     EXPECT_EQ(vivos(), v);
+}
+
+// A kill at every write of the merge reaches its renames: one kill comes
+// after the old index went and before the merged table takes the live
+// name, another after it took it and before the delivery is recorded as
+// merged.  Every kill leaves the live texts the old ones or the merged
+// ones, whole.
+TEST_F(Renovacion, KillAtEveryWriteReachesTheRenamesOfTheMerge) {
+    // Tables of a few records, so that the rounds are few.
+    const std::vector<RegistroTexto> antes = {R("#1", "CONTADOR 7"), R("AA", "TITULO"), R("AA", "linea vieja")};
+    const std::vector<RegistroTexto> entrega = {R("#1", "CONTADOR"), R("AA", "TITULO"), R("AA", "linea nueva"),
+                                                R("BB", "otra")};
+    auto lay = [&] {
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("RENTEXTO.", 0) == 0 && e.path().extension() != ".LCK")
+                fs::remove_all(e.path());
+        escribeTextos(dir_ / "RENTEXTO.DBF", antes);
+        indexa();
+        escribeTextos(dir_ / "RENTEXTO.RES", entrega);
+    };
+    lay();
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    const auto mezclados = vivos();
+    ASSERT_NE(mezclados, antes);
+    bool antesDelNombre = false, antesDeRecordarla = false;
+    const long muertes = qdxtest::killAtEveryWrite(
+        lay, [&] { renuevaTextos(paths_); },
+        [&](long ronda) {
+            const auto v = vivos();
+            EXPECT_TRUE(v == antes || v == mezclados) << "round " << ronda;
+            antesDelNombre |= v == antes && has("RENTEXTO.TMP") && !has("RENTEXTO.NDX");
+            antesDeRecordarla |= v == mezclados && has("RENTEXTO.ENT");
+        });
+    EXPECT_GT(muertes, 0);
+    EXPECT_TRUE(antesDelNombre);
+    EXPECT_TRUE(antesDeRecordarla);
+    EXPECT_EQ(vivos(), mezclados);
+}
+
+// The merge cut by a power cut after each of its forcings, each followed
+// by the next start's merge: the live texts end as the whole merge made
+// them, the office's table before the first merge kept, the delivery
+// recorded as merged and gone, nothing left aside.  (A kill at every write
+// is too many rounds here: every record of the new table is a write.)
+TEST_F(Renovacion, CorteDeLuzTrasCadaForzadoQuedaComoEntera) {
+    const qdxtest::Molde molde(dir_);
+    ASSERT_EQ(renuevaTextos(paths_), RenovacionTextos::Renovada);
+    const auto mezclados = vivos();
+    const long forzados = qdxtest::powerCutAfterEveryForcing(
+        dir_, [&] { molde.restaura(); }, [&] { renuevaTextos(paths_); },
+        [&](long) {
+            const RenovacionTextos r = renuevaTextos(paths_);
+            EXPECT_TRUE(r == RenovacionTextos::Renovada || r == RenovacionTextos::Nada ||
+                        r == RenovacionTextos::AlDia)
+                << int(r);
+            EXPECT_EQ(vivos(), mezclados);
+            EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), antiguos_);
+            EXPECT_FALSE(has("RENTEXTO.RES"));
+            sinRestos();
+        });
+    std::printf("screen-text merge: %ld power cuts\n", forzados + 1);
 }
 
 TEST_F(Renovacion, UnreadableDeliveryLeavesTheTextsAlone) {

@@ -19,10 +19,11 @@
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/text.h"
-#include "kit/sustitucion.h"
+#include "listings/sustitucion.h"
 #include "platform/headless.h"
 #include "support/ficheros.h"
 #include "support/kill_points.h"
+#include "support/power_cut.h"
 #include "support/molde.h"
 #include "support/scenario.h"
 #include "support/sesion.h"
@@ -290,14 +291,15 @@ TEST_F(Arrastre, FallosDejanAmbasTablas) {
                 r.replace({{"RENTANUM", 3}, {"CLAVE", "BA"}});
             }
             r.replace("VALOR1", *Num::parse("123456789012345.00"));
-            mensaje = "¡ NO SE HAN RECUPERADO LAS CABECERAS: NADA CAMBIADO ! Pulse una tecla";
+            // The failure names the file and the reason.
+            mensaje = "¡ RENTA14.NUE: UN VALOR NO CABE: NADA CAMBIADO ! Pulse una tecla";
         } else {
             // A RENTA13 header that declares records the file does not hold.
             std::string datos = cabecera;
             datos[4] = '\x7F';
             datos[5] = '\x7F';
             std::ofstream("RENTA13/RENTA13.DBF", std::ios::binary | std::ios::trunc) << datos;
-            mensaje = "¡ NO SE HAN RECUPERADO LAS CABECERAS: NADA CAMBIADO ! Pulse una tecla";
+            mensaje = "¡ RENTA13.DBF: TABLA DAÑADA: NADA CAMBIADO ! Pulse una tecla";
         }
         corre(std::string("keys <Enter>+\nexpect 23 4 \"") + mensaje + "\"\nkeys x\nexpect-end\n");
         if (otra) {
@@ -328,70 +330,96 @@ std::vector<std::string> restosDeArrastre() {
     return v;
 }
 
-// The roll-over killed at every write in turn, then the next start: the
-// two tables and the counter are all of this year or all carried from
-// last year, with index files that agree with them, nothing is left aside,
-// last year's tables are as they were, and the start says what it did.
-TEST_F(Arrastre, MatadoEnCadaEscrituraQuedaEnteroONada) {
-    const long antes = contador();
-    const std::string lista13 = qdxtest::leeFichero("RENTA13/LISTA13.DBF");
-    const std::string renta13 = qdxtest::leeFichero("RENTA13/RENTA13.DBF");
-    // What the whole roll-over leaves, once.
-    const qdxtest::Molde molde(dir.dir());
-    {
-        HeadlessFrontend fe;
-        Console c(fe);
-        Qdx q(c, initialSettings());
-        q.carpetaTrabajo(rutas());
-        abreTablas(q.db);
-        ASSERT_EQ(arrastra(q, "RENTA13"), ResultadoArrastre::Hecho);
-    }
-    const std::vector<std::string> nuevas = familias();
-    const int nuevosElementos = elementos();
-    const long nuevo = contador();
-    ASSERT_NE(nuevas, (std::vector<std::string>{"500/0", "500/1", "500/2"}));
-    ASSERT_NE(nuevo, antes);
-
+// The roll-over once, whole, in this process: what it leaves.
+struct TrasArrastre {
+    long antes = 0, nuevo = 0;
+    std::vector<std::string> nuevas;
+    int nuevosElementos = 0;
+    std::string lista13, renta13;
     int terminadas = 0, deshechas = 0;
-    auto comprueba = [&](long k) {
-        SCOPED_TRACE("round " + std::to_string(k));
-        const Retomada r = retomaArrastre(rutas());
-        terminadas += r == Retomada::Terminada;
-        deshechas += r == Retomada::Deshecha;
-        EXPECT_EQ(restosDeArrastre(), std::vector<std::string>{});
-        if (familias() == nuevas) {
-            EXPECT_EQ(elementos(), nuevosElementos);
-            EXPECT_EQ(contador(), nuevo);
-        } else {
-            EXPECT_EQ(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
-            EXPECT_EQ(elementos(), 1);
-            EXPECT_EQ(contador(), antes);
-            EXPECT_NE(r, Retomada::Terminada);
-        }
-        // The index files agree with their tables: every family is found.
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        for (const std::string& f : familias())
-            EXPECT_TRUE(l.busquedaClave(Num(std::stol(f.substr(0, f.find('/')))))) << f;
-        EXPECT_EQ(qdxtest::leeFichero("RENTA13/LISTA13.DBF"), lista13);
-        EXPECT_EQ(qdxtest::leeFichero("RENTA13/RENTA13.DBF"), renta13);
-    };
-    const long muertes = qdxtest::killAtEveryWrite(
-        [&] { molde.restaura(); },
-        [] {
-            HeadlessFrontend fe;
-            Console c(fe);
-            Qdx q(c, initialSettings());
-            q.carpetaTrabajo(rutas());
-            abreTablas(q.db);
-            if (arrastra(q, "RENTA13") != ResultadoArrastre::Hecho) throw std::runtime_error("not done");
-        },
-        comprueba);
-    EXPECT_GT(terminadas, 0);
-    EXPECT_GT(deshechas, 0);
+};
+
+void arrastraEntero() {
+    HeadlessFrontend fe;
+    Console c(fe);
+    Qdx q(c, initialSettings());
+    q.carpetaTrabajo(Arrastre::rutas());
+    abreTablas(q.db);
+    if (arrastra(q, "RENTA13") != ResultadoArrastre::Hecho) throw std::runtime_error("not done");
+}
+
+TrasArrastre arrastreDeReferencia(const qdxtest::Molde& molde) {
+    TrasArrastre t;
+    t.antes = contador();
+    t.lista13 = qdxtest::leeFichero("RENTA13/LISTA13.DBF");
+    t.renta13 = qdxtest::leeFichero("RENTA13/RENTA13.DBF");
+    arrastraEntero();
+    t.nuevas = Arrastre::familias();
+    t.nuevosElementos = Arrastre::elementos();
+    t.nuevo = contador();
+    EXPECT_NE(t.nuevas, (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+    EXPECT_NE(t.nuevo, t.antes);
+    molde.restaura();
+    return t;
+}
+
+// The next start after a roll-over cut short: the two tables and the
+// counter are all of this year or all carried from last year, with index
+// files that agree with them, nothing is left aside, last year's tables
+// are as they were, and the start says what it did.
+void compruebaArrastre(TrasArrastre& t) {
+    const Reanudado r = retomaArrastre(Arrastre::rutas());
+    t.terminadas += r.que == Reanudacion::Terminada;
+    t.deshechas += r.que == Reanudacion::Deshecha;
+    EXPECT_TRUE(r.que == Reanudacion::Nada || r.que == Reanudacion::Terminada || r.que == Reanudacion::Deshecha)
+        << int(r.que) << " " << r.mensaje;
+    EXPECT_EQ(restosDeArrastre(), std::vector<std::string>{});
+    if (Arrastre::familias() == t.nuevas) {
+        EXPECT_EQ(Arrastre::elementos(), t.nuevosElementos);
+        EXPECT_EQ(contador(), t.nuevo);
+    } else {
+        EXPECT_EQ(Arrastre::familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+        EXPECT_EQ(Arrastre::elementos(), 1);
+        EXPECT_EQ(contador(), t.antes);
+        EXPECT_NE(r.que, Reanudacion::Terminada);
+    }
+    // The index files agree with their tables: every family is found.
+    WorkAreas db;
+    abreTablas(db);
+    WorkArea& l = db.area(kAreaLista);
+    for (const std::string& f : Arrastre::familias())
+        EXPECT_TRUE(l.busquedaClave(Num(std::stol(f.substr(0, f.find('/')))))) << f;
+    EXPECT_EQ(qdxtest::leeFichero("RENTA13/LISTA13.DBF"), t.lista13);
+    EXPECT_EQ(qdxtest::leeFichero("RENTA13/RENTA13.DBF"), t.renta13);
+}
+
+// The roll-over killed at every write in turn, then the next start.
+TEST_F(Arrastre, MatadoEnCadaEscrituraQuedaEnteroONada) {
+    const qdxtest::Molde molde(dir.dir());
+    TrasArrastre t = arrastreDeReferencia(molde);
+    const long muertes = qdxtest::killAtEveryWrite([&] { molde.restaura(); }, [] { arrastraEntero(); },
+                                                   [&](long k) {
+                                                       SCOPED_TRACE("round " + std::to_string(k));
+                                                       compruebaArrastre(t);
+                                                   });
+    EXPECT_GT(t.terminadas, 0);
+    EXPECT_GT(t.deshechas, 0);
     std::printf("roll-over: %ld rounds, %ld kills, %d finished and %d undone at the next start\n", muertes + 1,
-                muertes, terminadas, deshechas);
+                muertes, t.terminadas, t.deshechas);
+}
+
+// The roll-over cut by a power cut right after each of its forcings to
+// disk, then the next start.
+TEST_F(Arrastre, CorteDeLuzTrasCadaForzadoQuedaEnteroONada) {
+    const qdxtest::Molde molde(dir.dir());
+    TrasArrastre t = arrastreDeReferencia(molde);
+    const long forzados = qdxtest::powerCutAfterEveryForcing(dir.dir(), [&] { molde.restaura(); },
+                                                             [] { arrastraEntero(); },
+                                                             [&](long) { compruebaArrastre(t); });
+    EXPECT_GT(t.terminadas, 0);
+    EXPECT_GT(t.deshechas, 0);
+    std::printf("roll-over: %ld power cuts, %d finished and %d undone at the next start\n", forzados + 1,
+                t.terminadas, t.deshechas);
 }
 
 // Last year's tables are read, never written: a RENTA13 whose header

@@ -58,7 +58,10 @@ struct PantallaConfiguracion : ::testing::Test {
 TEST_F(PantallaConfiguracion, RevisarYGuardar) {
     corre(R"(expect 12 11 "Tamaño de Página   : 72 (72/66) En Visualiz./Listados LPT1"
 expect 23 4 "¿ CORRECTO ?  [ ]  [+] Revisar"
-keys +<Enter><Enter><Ctrl+Y>less -R<Enter><Enter>70<Enter>
+keys +<Enter><Enter><Ctrl+Y>less -R<Enter><Enter>70
+expect 23 4 "¡ VALORES ADMITIDOS: 72, 66 ! Pulse una tecla"
+keys <Enter>
+expect 23 4 "                                             "
 expect-cursor 12 32
 keys <Home><Ctrl+Y>66-
 expect-cursor 14 32
@@ -80,12 +83,24 @@ expect-end
     EXPECT_FALSE(fs::exists("RENSOLO1.POS"));
 }
 
-// An emptied working date is refused with the bell and the cursor kept in
-// the field: invoices, letters and listings take their date from it.
+// An emptied working date is refused and the cursor kept in the field:
+// invoices, letters and listings take their date from it.  So is a date
+// that is none (29-02-25).  Each refusal says why on the message row until
+// a key is pressed.
 TEST_F(PantallaConfiguracion, FechaDeTrabajoVaciaRechazada) {
     corre(R"(keys +<Ctrl+Y><Enter>
-expect-cursor 6 32
+expect 23 4 "¡ FECHA OBLIGATORIA ! Pulse una tecla"
 expect-bells 2
+keys <Space>
+expect 23 4 "                                     "
+expect-cursor 6 32
+keys 290225
+expect 6 32 "29-02-25"
+expect 23 4 "¡ FECHA INCORRECTA ! Pulse una tecla"
+expect-bells 3
+keys <Space>
+expect 23 4 "                                     "
+expect-cursor 6 32
 keys 100315
 expect-cursor 8 32
 keys <PgDn><Space>
@@ -95,8 +110,9 @@ expect-end
 }
 
 // With the bell switched off, a key a field refuses (a letter in the page
-// length) is silent too; a refused answer in a "+/-" field leaves the value
-// the field had.
+// length) is silent too; a refused answer in a "+/-" field says which it
+// takes on the message row, with no bell, and leaves the value the field
+// had.
 TEST_F(PantallaConfiguracion, SinAvisoSonoroYRespuestaRechazada) {
     corre(R"(keys +<Enter*5>-<PgDn>
 expect 13 32 "-"
@@ -105,8 +121,12 @@ keys +<Enter*4>x<Enter>
 expect-cursor 13 32
 expect-bells 1
 keys <Up*2>x
+expect 23 4 "¡ VALORES ADMITIDOS: +, - ! Pulse una tecla"
+expect-bells 1
+keys <Space>
 expect-cursor 11 32
 expect 11 32 "+"
+expect 23 4 "                                           "
 keys <Enter*2><PgDn><Space>
 expect-bells 1
 expect-end

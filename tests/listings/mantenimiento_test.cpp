@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "kit/areas.h"
-#include "kit/borrado.h"
+#include "listings/borrado.h"
 #include "kit/context.h"
 #include "kit/correlativo.h"
 #include "kit/familia.h"
 #include "kit/settings.h"
-#include "kit/sustitucion.h"
+#include "listings/sustitucion.h"
 #include "listings/mantenimiento.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
@@ -29,6 +29,7 @@
 #include "platform/headless.h"
 #include "support/ficheros.h"
 #include "support/kill_points.h"
+#include "support/power_cut.h"
 #include "support/molde.h"
 #include "support/scenario.h"
 #include "support/sesion.h"
@@ -294,11 +295,19 @@ expect-end
     EXPECT_TRUE(l.marcaBorrado());
 }
 
-// "+" at the family prompt (the code of a new family) is refused with the
-// bell and the prompt stays as it was, not sought as a family.
+// "+" at the family prompt (the code of a new family) and a typed 999 are
+// refused with the reason on the message row; after a key the prompt
+// stays as it was, not sought as a family, the number typed kept in it.
 TEST_F(Mantenimiento, EliminarConMasSeRechaza) {
     corre("3", R"(keys +
+expect 23 4 "¡ VALOR ENTRE 1 Y 998 ! Pulse una tecla"
+keys <Space>
 expect 23 22 "(.) Buscar / (-) Salir / ELIJA DECLARACION A ELIMINAR"
+keys 999
+expect 23 4 "¡ VALOR ENTRE 1 Y 998 ! Pulse una tecla"
+keys <Space>
+expect 23 4 "¿ FAMILIA ?  999  (.) Buscar / (-) Salir / ELIJA DECLARACION A ELIMINAR"
+expect-cursor 23 17
 keys -
 expect-end
 )");
@@ -345,32 +354,166 @@ expect-end
     EXPECT_EQ(registrosFamilia(12), std::make_pair(0, 0));
 }
 
-// The deletion killed at every write in turn, then the next start: family
-// 12 is whole (4 family records, 5 of RENTA14) or wholly gone, family 5
+// The next start after a deletion of family 12 cut short: family 12 is
+// whole (4 family records, 5 of RENTA14) or wholly gone, family 5
 // untouched, no note left, and the start finished what it found begun.
+// When the cut left the family gone and its note there, another station
+// first adds a new family under the freed number 12 (the family prompt
+// accepts any number no family has): the start must not touch it.
+struct TrasBorrado {
+    int terminadas = 0;
+    int reutilizadas = 0;
+};
+
+void compruebaBorrado(TrasBorrado& t) {
+    const bool nueva = fs::exists(std::string(kNotaBorrado)) && Mantenimiento::registrosFamilia(12) == std::make_pair(0, 0);
+    if (nueva) {
+        WorkAreas db;
+        abreTablas(db);
+        qdxtest::escribeFamilia(db.area(kAreaLista), 12, {{1, "NUEVA FAMILIA"}});
+        escribeElementos(db.area(kAreaRenta14), {{12, 1, "A ", "  ", 0}});
+        ++t.reutilizadas;
+    }
+    const std::vector<Reanudado> r = retomaBorrado(DosPaths::forWorkDir(fs::current_path()));
+    ASSERT_LE(r.size(), 1u);
+    if (!r.empty()) {
+        EXPECT_EQ(r[0].que, Reanudacion::Terminada) << r[0].mensaje;
+        EXPECT_EQ(r[0].mensaje, mensajeBorradoTerminado(12));
+        ++t.terminadas;
+    }
+    const auto doce = Mantenimiento::registrosFamilia(12);
+    if (nueva)
+        EXPECT_EQ(doce, std::make_pair(2, 1)) << "the new family 12";
+    else
+        EXPECT_TRUE(doce == std::make_pair(4, 5) || doce == std::make_pair(0, 0)) << doce.first << "," << doce.second;
+    EXPECT_EQ(Mantenimiento::registrosFamilia(5), std::make_pair(3, 2));
+    EXPECT_FALSE(fs::exists(std::string(kNotaBorrado)));
+}
+
+// The deletion killed at every write in turn, then the next start.
 TEST_F(Mantenimiento, EliminarMatadaEnCadaEscrituraQuedaEnteraONada) {
     const qdxtest::Molde molde(dir.dir());
-    int terminadas = 0;
-    auto comprueba = [&](long k) {
-        SCOPED_TRACE("round " + std::to_string(k));
-        {
-            // What the next start does once its tables are open.
+    TrasBorrado t;
+    const long muertes = qdxtest::killAtEveryWrite([&] { molde.restaura(); },
+                                                   [&] { corre("3", "keys 12<Enter>+\nexpect-end\n"); },
+                                                   [&](long k) {
+                                                       SCOPED_TRACE("round " + std::to_string(k));
+                                                       compruebaBorrado(t);
+                                                   });
+    EXPECT_GT(t.terminadas, 0);
+    EXPECT_GT(t.reutilizadas, 0);
+    std::printf("family deletion: %ld rounds, %ld kills, %d finished at the next start (%d after the number was "
+                "given again)\n",
+                muertes + 1, muertes, t.terminadas, t.reutilizadas);
+}
+
+// The deletion cut by a power cut right after each of its forcings, then
+// the next start.
+TEST_F(Mantenimiento, EliminarConCorteDeLuzTrasCadaForzadoQuedaEnteraONada) {
+    const qdxtest::Molde molde(dir.dir());
+    TrasBorrado t;
+    const long forzados = qdxtest::powerCutAfterEveryForcing(
+        dir.dir(), [&] { molde.restaura(); }, [&] { corre("3", "keys 12<Enter>+\nexpect-end\n"); },
+        [&](long) { compruebaBorrado(t); });
+    EXPECT_GT(t.terminadas, 0);
+    std::printf("family deletion: %ld power cuts, %d finished at the next start\n", forzados + 1, t.terminadas);
+}
+
+// A deletion's note left behind (the records marked, the note not yet
+// removed), then the two tables replaced whole (a backup restored, a
+// roll-over): its record numbers now hold other records, families 5 and
+// 12 among them.  The next start marks none of them: a record is the
+// deletion's only while its content is the one noted.
+TEST_F(Mantenimiento, NotaDeBorradoViejaNoTocaOtrosRegistrosConSusNumeros) {
+    const qdxtest::Molde molde(dir.dir());
+    std::string nota;
+    qdxtest::killAtEveryWrite([&] { molde.restaura(); }, [&] { corre("3", "keys 12<Enter>+\nexpect-end\n"); },
+                              [&](long) {
+                                  if (nota.empty() && fs::exists(std::string(kNotaBorrado)) &&
+                                      registrosFamilia(12) == std::make_pair(0, 0))
+                                      nota = qdxtest::leeFichero(std::string(kNotaBorrado));
+                              });
+    ASSERT_FALSE(nota.empty());
+    molde.restaura();
+    {
+        WorkAreas db;
+        abreTablas(db);
+        db.area(kAreaLista).close();
+        db.area(kAreaRenta14).close();
+        for (int a : {kAreaLista, kAreaRenta14}) {
+            WorkAreas ex;
+            WorkArea& w = ex.use(a, a == kAreaLista ? "LISTA14" : "RENTA14", "", OpenMode::Exclusive);
+            w.zap();
+        }
+    }
+    {
+        WorkAreas db;
+        abreTablas(db);
+        qdxtest::escribeFamilia(db.area(kAreaLista), 12, {{1, "OTRA FAMILIA"}, {2, "OTRO MIEMBRO"}, {3, "TERCERO"}});
+        qdxtest::escribeFamilia(db.area(kAreaLista), 5, qdxtest::parejaPrueba());
+        escribeElementos(db.area(kAreaRenta14), {{12, 1, "A ", "  ", 1},
+                                                 {12, 1, "B ", "A ", 2},
+                                                 {12, 2, "  ", "D ", 3},
+                                                 {5, 0, "  ", "BA", 0},
+                                                 {12, 0, "  ", "BA", 4},
+                                                 {5, 1, "A ", "  ", 0}});
+    }
+    std::ofstream(std::string(kNotaBorrado), std::ios::binary | std::ios::trunc) << nota;
+    const std::vector<Reanudado> r = retomaBorrado(DosPaths::forWorkDir(fs::current_path()));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].que, Reanudacion::Terminada);
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(4, 4));
+    EXPECT_EQ(registrosFamilia(5), std::make_pair(3, 2));
+    EXPECT_FALSE(fs::exists(std::string(kNotaBorrado)));
+}
+
+// A deletion that a failing disk stops half-way (the write that marks
+// its first RENTA14 record refused): the error goes up, and the family's
+// reservation goes with it, so that another station can take the family
+// while this one is still running.
+TEST_F(Mantenimiento, EliminarQueFallaSueltaLaReserva) {
+    marca(12, "R ");
+    std::uint32_t primero = 0;
+    std::size_t cabecera = 0, largo = 0;
+    {
+        WorkAreas db;
+        abreTablas(db);
+        GrupoRegistros g;
+        db.area(kAreaRenta14).grupoClave(" 12", g);
+        primero = g.recnos.front();
+        const std::string t = qdxtest::leeFichero("RENTA14.DBF");
+        cabecera = get16(reinterpret_cast<const std::uint8_t*>(t.data()) + 8);
+        largo = get16(reinterpret_cast<const std::uint8_t*>(t.data()) + 10);
+    }
+    bool lanzada = false;
+    int otra = -1;
+    runScenario(Scenario::parse("form mantenimiento\nkeys 12<Enter>+\n", "mantenimiento.scn"), [&](Console& c) {
+        Qdx q(c, initialSettings());
+        q.mem.MMEMAVISO = "\x07";
+        q.mem.MMEMCONFIR = "-";
+        abreTablas(q.db);
+        q.MOPCION = "3";
+        failNextWriteAt(off_t(cabecera + (primero - 1) * largo));
+        try {
+            ENTRAMAN(q);
+        } catch (const std::exception&) {
+            lanzada = true;
+        }
+        failNextWriteAt(-1);
+        // Another station, while this one still runs, takes family 12.
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
             WorkAreas db;
             abreTablas(db);
-            const BorradoPendiente p = terminaBorrado(db, DosPaths::forWorkDir(fs::current_path()), true);
-            terminadas += p.terminado;
-            EXPECT_EQ(p.familia, p.terminado ? 12 : 0);
+            ::_exit(tomaReserva(db.area(kAreaLista), 12) ? 0 : 1);
         }
-        const auto doce = registrosFamilia(12);
-        EXPECT_TRUE(doce == std::make_pair(4, 5) || doce == std::make_pair(0, 0)) << doce.first << "," << doce.second;
-        EXPECT_EQ(registrosFamilia(5), std::make_pair(3, 2));
-        EXPECT_FALSE(fs::exists(std::string(kNotaBorrado)));
-    };
-    const long muertes = qdxtest::killAtEveryWrite([&] { molde.restaura(); },
-                                                   [&] { corre("3", "keys 12<Enter>+\nexpect-end\n"); }, comprueba);
-    EXPECT_GT(terminadas, 0);
-    std::printf("family deletion: %ld rounds, %ld kills, %d finished at the next start\n", muertes + 1, muertes,
-                terminadas);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        otra = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    });
+    EXPECT_TRUE(lanzada);
+    EXPECT_EQ(otra, 0) << "the reservation of family 12 was kept";
 }
 
 // ---- Option 5 ---------------------------------------------------------------------
@@ -467,7 +610,7 @@ TEST_F(Importar, CambioCortadoEnOtroPuestoSeRetomaAntes) {
     escribeTexto("AGREM14.TXT", lineaEnlace(3, "HUERTA") + "\r\n");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        Sustitucion s(fs::current_path(), notaImportacion("EMPDN14"));
+        Sustitucion s(fs::current_path(), notaImportacion("EMPDN14"), kTipoImportacion);
         if (!s.prepara({{"EMPDN14.NUE", "EMPDN14.DBF", "EMPDN14.ANT"}})) ::_exit(1);
         std::error_code ec;
         fs::copy_file("EMPDS14.DBF", "EMPDN14.NUE", ec);

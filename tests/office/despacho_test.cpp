@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "office/guardadas.h"
 #include "office/registro.h"
 #include "platform/cp850.h"
+#include "platform/fileio.h"
 #include "platform/headless.h"
 #include "registros/renta14.h"
 #include "support/scenario.h"
@@ -246,6 +248,31 @@ struct Numeracion : ::testing::Test {
     HeadlessFrontend fe;
     Console con{fe};
 
+    // A run cut short after it took numbers 21 and 22 for family 1's
+    // declarants and numbered the first line: the settings on 22, the
+    // lines, and the plan in its note (or, as an earlier version kept it,
+    // in the settings).  Family 2's invoice is prepared after it.
+    static void planCortado(bool enAjustes) {
+        Settings s;
+        restoreSettings(s, qdxtest::ficheroMemoria());
+        s.MMEMNUMERO = 22;
+        s.MMEMFECHA = fechaTrabajo();
+        if (enAjustes) {
+            ASSERT_TRUE(s.set("MMEMFACPEN", std::string("  2110-03-15  11  12")));
+        }
+        ASSERT_TRUE(saveSettings(s, qdxtest::ficheroMemoria()));
+        {
+            WorkAreas db;
+            abreTablas(db);
+            WorkArea& r = db.area(kAreaRenta14);
+            qdxtest::lineaFactura(r, 1, 1, 21, kHoy, "A1", "+-", "5");
+            qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "A2", "+-", "5");
+            qdxtest::lineaFactura(r, 1, 2, 0, kHoy, "B", "+-", "5");
+            qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "C", "+-", "5");
+        }
+        if (!enAjustes) qdxtest::notaNumeracion(21, fechaTrabajo(), {{1, 1, {1, 2}}, {1, 2, {3}}});
+    }
+
     // The number and date of every "FA" line of a declarant.
     static std::vector<std::string> lineas(Qdx& q, int familia, int digito) {
         std::vector<std::string> out;
@@ -392,26 +419,12 @@ TEST_F(Numeracion, TwoStationsNeverGiveANumberTwice) {
     EXPECT_EQ(s.MMEMNUMERO, Num(*dados.rbegin()));
 }
 
-// A run cut short left its plan in the settings (numbers 21 and 22 for
-// family 1's declarants).  While another station has family 1 chosen, the
+// A run cut short left its note (numbers 21 and 22 for family 1's
+// declarants).  While another station has family 1 chosen, the
 // next run writes nothing and takes no number; once it is free, the plan
 // is finished with its own numbers and the new invoice gets the next one.
 TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
-    {
-        Settings s;
-        restoreSettings(s, qdxtest::ficheroMemoria());
-        s.MMEMNUMERO = 22;
-        s.MMEMFECHA = fechaTrabajo();
-        s.MMEMFACPEN = "  2110-03-15  11  12";
-        ASSERT_TRUE(saveSettings(s, qdxtest::ficheroMemoria()));
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& r = db.area(kAreaRenta14);
-        qdxtest::lineaFactura(r, 1, 1, 21, kHoy, "A1", "+-", "5");
-        qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "A2", "+-", "5");
-        qdxtest::lineaFactura(r, 1, 2, 0, kHoy, "B", "+-", "5");
-        qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "C", "+-", "5");
-    }
+    planCortado(false);
     qdxtest::Station otra([](int in, int out) {
         HeadlessFrontend fe;
         Console c(fe);
@@ -443,7 +456,98 @@ TEST_F(Numeracion, PlanInterrumpidoEsperaALaFamiliaEnUso) {
     Settings s;
     restoreSettings(s, qdxtest::ficheroMemoria());
     EXPECT_EQ(s.MMEMNUMERO, Num(23));
-    EXPECT_EQ(s.MMEMFACPEN, "");
+    EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
+}
+
+// A plan that an earlier version left in the settings (MMEMFACPEN, numbers
+// 21 and 22 for family 1's declarants, cut after the first line) is
+// finished as its note would be, and leaves the settings.
+TEST_F(Numeracion, PlanDeUnaVersionAnteriorEnLosAjustesSeTermina) {
+    planCortado(true);
+    Oficina o(con);
+    const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 23, fechaTrabajo());
+    EXPECT_TRUE(res.anterior.habia);
+    EXPECT_FALSE(res.anterior.pendiente);
+    EXPECT_EQ(res.anterior.desde, Num(21));
+    EXPECT_EQ(res.anterior.hasta, Num(22));
+    EXPECT_EQ(lineas(o.q, 1, 1), (std::vector<std::string>(2, "  2110-03-15")));
+    EXPECT_EQ(lineas(o.q, 1, 2), (std::vector<std::string>{"  2210-03-15"}));
+    EXPECT_EQ(lineas(o.q, 2, 1), (std::vector<std::string>{"  2310-03-15"}));
+    Settings s;
+    restoreSettings(s, qdxtest::ficheroMemoria());
+    EXPECT_EQ(s.MMEMNUMERO, Num(23));
+    ASSERT_TRUE(s.get("MMEMFACPEN"));
+    EXPECT_EQ(s.get("MMEMFACPEN")->text, "");
+    EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
+}
+
+// A note left by a numbering cut short that does not fit the office as it
+// is now, or fails its check, is not carried out: nothing is numbered, no
+// number is taken, the note stays as it is, and the user is told why.
+TEST(NumeracionNota, NotaQueNoEncajaSeRechazaConSuMotivo) {
+    struct Caso {
+        const char* que;
+        int primero;
+        std::function<void()> estropea;  // after the note is written
+        const char* mensaje;
+        int siguiente;  // the number the invoice screen gets meanwhile (0 none)
+    };
+    const std::vector<Caso> casos = {
+        {"its numbers below the last, given already", 5, [] {},
+         "¡ NOTA FACTURAS.PEN SIN TERMINAR: FACTURA 6 YA EXISTE ! Pulse una tecla", 21},
+        {"too wide for the field", 9999, [] {},
+         "¡ NOTA FACTURAS.PEN SIN TERMINAR: NUMEROS FUERA DE 1-9999 ! Pulse una tecla", 0},
+        {"a line no longer the record it names", 21,
+         [] {
+             WorkAreas db;
+             abreTablas(db);
+             WorkArea& r = db.area(kAreaRenta14);
+             r.go(2);
+             ASSERT_TRUE(r.bloqueoRegistro());
+             r.replace("VALOR", Num(99));
+             r.unlock();
+         },
+         "¡ NOTA FACTURAS.PEN SIN TERMINAR: REGISTRO 2 CAMBIADO ! Pulse una tecla", 23},
+        {"cut short", 21, [] { std::filesystem::resize_file(kNotaFacturas, std::filesystem::file_size(kNotaFacturas) - 3); },
+         "¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla", 0},
+        {"empty", 21, [] { std::filesystem::resize_file(kNotaFacturas, 0); },
+         "¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        CarpetaOficina carpeta("nota_rechazada");
+        qdxtest::memoria(20, Date::fromYmd(2015, 3, 1));
+        {
+            WorkAreas db;
+            abreTablas(db);
+            WorkArea& r = db.area(kAreaRenta14);
+            qdxtest::lineaFactura(r, 1, 1, 0, kHoy, "A", "+-", "5");
+            qdxtest::lineaFactura(r, 2, 1, 0, kHoy, "B", "+-", "5");
+            qdxtest::lineaFactura(r, 3, 1, 6, "01-02-15", "ANTIGUA", "+-", "5");
+        }
+        qdxtest::notaNumeracion(c.primero, fechaTrabajo(), {{1, 1, {1}}, {2, 1, {2}}});
+        c.estropea();
+        std::string antes;
+        ASSERT_TRUE(readWholeFile(kNotaFacturas, antes));
+        HeadlessFrontend fe;
+        Console con(fe);
+        Oficina o(con);
+        const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 21, fechaTrabajo());
+        EXPECT_EQ(res.fin, FinNumeracion::Pendiente);
+        EXPECT_EQ(res.numeradas, 0);
+        EXPECT_EQ(mensajeNumeracionPendiente(res.anterior), cp(c.mensaje));
+        EXPECT_EQ(Numeracion::lineas(o.q, 1, 1), std::vector<std::string>{"   010-03-15"});
+        EXPECT_EQ(Numeracion::lineas(o.q, 2, 1), std::vector<std::string>{"   010-03-15"});
+        std::string despues;
+        ASSERT_TRUE(readWholeFile(kNotaFacturas, despues));
+        EXPECT_EQ(despues, antes);
+        Settings s;
+        restoreSettings(s, qdxtest::ficheroMemoria());
+        EXPECT_EQ(s.MMEMNUMERO, Num(20));
+        // Nor does the invoice screen give a number while the note cannot
+        // be read; while it can, its numbers count as given.
+        EXPECT_EQ(asignaNumeroFactura(o.q, 21, fechaTrabajo()).numero, Num(c.siguiente));
+    }
 }
 
 // The settings file cannot be written when the numbers are to be taken:

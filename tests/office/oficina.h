@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "kit/areas.h"
 #include "kit/context.h"
 #include "kit/settings.h"
 #include "kit/windows.h"
+#include "office/notafacturas.h"
 #include "platform/console.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 #include "platform/workarea.h"
 #include "support/sesion.h"
@@ -56,6 +61,27 @@ inline void pagoFactura(qdx::WorkArea& r, int familia, int digito, const std::st
     ASSERT_TRUE(r.appendBlank());
     r.replace({{"RENTANUM", familia}, {"DECLANUM", digito}, {"CLAVE", "FB"}, {"TEXTO", texto}});
     r.unlock();
+}
+
+// The note a numbering cut short leaves: numbers from `primero` dated
+// `fecha`, one an invoice, each invoice its lines by record number in
+// RENTA14 (with their identity as the table holds them now).
+inline void notaNumeracion(int primero, qdx::Date fecha,
+                           const std::vector<std::tuple<int, int, std::vector<std::uint32_t>>>& facturas) {
+    qdx::PlanNumeracion plan{primero, fecha, {}};
+    qdx::WorkAreas db;
+    qdx::abreTablas(db);
+    qdx::WorkArea& r = db.area(qdx::kAreaRenta14);
+    for (const auto& [familia, digito, registros] : facturas) {
+        qdx::FacturaPlan f{familia, digito, {}};
+        for (std::uint32_t n : registros) {
+            r.go(n);
+            f.lineas.push_back({n, qdx::huellaLineaFactura(r)});
+        }
+        plan.facturas.push_back(f);
+    }
+    ASSERT_TRUE(qdx::writeWholeFile(std::filesystem::current_path() / std::string(qdx::kNotaFacturas),
+                                    qdx::codificaPlan(plan)));
 }
 
 // Families 1 (a couple, GARCIA LOPEZ JUAN and MARTIN PEREZ ANA), 2 (LOPEZ

@@ -20,6 +20,7 @@
 #include "support/scenario.h"
 #include "platform/text.h"
 #include "support/sesion.h"
+#include "oficina.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ TEST(FacturaEscenarios, EveryScenarioFile) {
         const bool sinFecha = sc.form == "prepafac-sinfecha";
         settings(ultimo, sinFecha ? Date() : Date::fromYmd(2015, 2, 1));
         facturas();
+        // "prepafac-pendiente": a numbering cut short noted number 11 of
+        // 10-03-2015 for declarant 2's prepared invoice (record 4).
+        if (sc.form == "prepafac-pendiente") qdxtest::notaNumeracion(11, Date::fromYmd(2015, 3, 10), {{kFamilia, 2, {4}}});
         if (sinFecha) {
             WorkAreas db;
             abreTablas(db);

@@ -37,20 +37,24 @@ TEST(Date, ParseAndFormat) {
 }
 
 // Two-digit years: 1920 to 2019 while the clock is in the program's own
-// years; from 2020 on the window of a hundred years ends with the current
-// year, so that today's date is read back as today.
-TEST(Date, TwoDigitYearsEndWithTheCurrentYear) {
+// years; later the window of a hundred years ends one year after the
+// current year, so that today's date is read back as today and next year's
+// (January's invoices typed in December) as next year's.
+TEST(Date, TwoDigitYearsEndOneYearAfterTheCurrentYear) {
     EXPECT_EQ(Date::epochFor(2014), 1920);
-    EXPECT_EQ(Date::epochFor(2019), 1920);
-    EXPECT_EQ(Date::epochFor(2026), 1927);
+    EXPECT_EQ(Date::epochFor(2018), 1920);
+    EXPECT_EQ(Date::epochFor(2019), 1921);
+    EXPECT_EQ(Date::epochFor(2026), 1928);
     struct Case {
         int currentYear;
         const char* text;
         int y;
     } cases[] = {
         {2015, "15-12-26", 1926}, {2015, "01-01-20", 1920}, {2015, "31-12-19", 2019},
-        {2026, "15-12-26", 2026}, {2026, "01-01-27", 1927}, {2026, "01-01-20", 2020},
-        {2026, "31-12-99", 1999}, {2099, "01-01-99", 2099}, {2099, "01-01-00", 2000},
+        {2018, "31-12-19", 2019}, {2018, "01-01-20", 1920}, {2019, "01-01-20", 2020},
+        {2019, "01-01-21", 1921}, {2026, "15-12-26", 2026}, {2026, "31-12-27", 2027},
+        {2026, "01-01-28", 1928}, {2026, "01-01-20", 2020}, {2026, "31-12-99", 1999},
+        {2099, "01-01-99", 2099}, {2099, "01-01-00", 2100}, {2099, "01-01-01", 2001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.currentYear) + " " + c.text);
@@ -60,6 +64,8 @@ TEST(Date, TwoDigitYearsEndWithTheCurrentYear) {
     }
     const Date hoy = Date::today();
     EXPECT_EQ(Date::parse(hoy.text()), hoy) << "today's date typed back";
+    const Date enUnAno = Date::fromYmd(hoy.year() + 1, 12, 31);
+    EXPECT_EQ(Date::parse(enUnAno.text()), enUnAno) << "the last day of next year typed";
 }
 
 TEST(Date, RefusesWhatIsNoDate) {

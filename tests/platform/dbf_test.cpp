@@ -12,7 +12,18 @@ using namespace qdx;
 using qdx::test::Station;
 using qdx::test::TempDirTest;
 
-class DbfFile : public TempDirTest {};
+class DbfFile : public TempDirTest {
+protected:
+    // T.DBF, with the fields CLAVE and VALOR, holding `n` records keyed R1,
+    // R2 ..., and kept in these indexes.
+    static void tablaT(int n, const std::vector<IndexSpec>& indices = {}) {
+        DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}, {"VALOR", 'N', 6, 0}});
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        if (!indices.empty()) w.setIndexes(indices);
+        for (int i = 1; i <= n; ++i) ASSERT_TRUE(w.appendFilled({{"CLAVE", "R" + std::to_string(i)}}));
+    }
+};
 
 // What our engine writes, an independent dBASE reader reads back: types,
 // widths, values (rounded half away), dates, logicals, CP850 bytes and the
@@ -425,13 +436,7 @@ TEST_F(DbfFile, TableCutUnderAnOpenStationIsNeitherReadAsEndedNorRefilled) {
 // Before, the zeros were taken as records under the index's old keys.
 TEST_F(DbfFile, ZeroFilledTailCountedByTheHeaderIsCutOffOnOpen) {
     const std::vector<IndexSpec> indice = {{"T.NDX", "CLAVE"}};
-    DbfTable::create("T.DBF", {{"CLAVE", 'C', 4}, {"VALOR", 'N', 6, 0}});
-    {
-        WorkAreas db;
-        WorkArea& w = db.use(1, "T");
-        w.setIndexes(indice);
-        for (int i = 1; i <= 6; ++i) ASSERT_TRUE(w.appendFilled({{"CLAVE", "R" + std::to_string(i)}}));
-    }
+    tablaT(6, indice);
     const std::string base = slurp("T.DBF"), ndx = slurp("T.NDX");
     const size_t hdr = base.size() - 6 * 11 - 1;
     struct Case {
@@ -469,6 +474,84 @@ TEST_F(DbfFile, ZeroFilledTailCountedByTheHeaderIsCutOffOnOpen) {
         for (w.goTop(); !w.eof(); w.skip()) ++vistos;
         EXPECT_EQ(vistos, c.count);
     }
+}
+
+// A repair that drops records the header counted is kept for the screen,
+// by the table's name and the records lost, and handed over once; one
+// that loses nothing (an append whose count was not written) is not.
+TEST_F(DbfFile, RepairThatDropsRecordsIsHandedOverOnceByNameAndCount) {
+    tablaT(5);
+    const std::string base = slurp("T.DBF");
+    const size_t hdr = base.size() - 5 * 11 - 1;
+    auto conCuenta = [&](std::string bytes, unsigned char cuenta) {
+        bytes[4] = char(cuenta);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<std::string, std::uint32_t>> said;
+    };
+    const Case cases[] = {
+        {"cut after two records", base.substr(0, hdr + 2 * 11), {{"T.DBF", 3}}},
+        {"last two zero-filled", base.substr(0, hdr + 3 * 11) + std::string(22, '\0') + "\x1A", {{"T.DBF", 2}}},
+        {"a record past the count", conCuenta(base, 4), {}},
+        {"whole", base, {}},
+    };
+    (void)takeTableRepairs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit("T.DBF", c.bytes);
+        for (int vez = 0; vez < 2; ++vez) {
+            auto t = DbfTable::open("T.DBF");
+            std::vector<std::pair<std::string, std::uint32_t>> said;
+            for (const TableRepair& r : takeTableRepairs()) said.emplace_back(r.table, r.lost);
+            EXPECT_EQ(said, vez == 0 ? c.said : decltype(said){}) << "open " << vez + 1;
+        }
+    }
+}
+
+// The repair count never comes back to a value an index was built at: a
+// table repaired for the 65,536th time does not trust the index built
+// before its first repair (the low 16 bits are 0 again), and the header
+// keeps dBASE's other bytes as they were and still reads elsewhere.
+TEST_F(DbfFile, RepairCountPastSixteenBitsDoesNotTrustAnOldIndex) {
+    const std::vector<IndexSpec> indice = {{"T.NDX", "CLAVE"}};
+    tablaT(4, indice);
+    // Built at repair count 0.  The table has been repaired 65,535 times
+    // since (bytes 12-13 all ones), and now loses its last two records.
+    std::string bytes = slurp("T.DBF");
+    const size_t hdr = bytes.size() - 4 * 11 - 1;
+    bytes[12] = bytes[13] = '\xFF';
+    spit("T.DBF", bytes.substr(0, hdr + 2 * 11));
+    {
+        // Opened without its index: the repair, then two records that
+        // bring the count back to 4.
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        EXPECT_EQ(w.table().repairs(), 65536u);
+        for (const char* k : {"N3", "N4"}) ASSERT_TRUE(w.appendFilled({{"CLAVE", k}}));
+    }
+    (void)takeTableRepairs();
+    const std::string after = slurp("T.DBF");
+    EXPECT_EQ(after.substr(12, 8), std::string("\0\0\0\0\1\0\0\0", 8));
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T");
+        w.setIndexes(indice);
+        EXPECT_EQ(w.recCount(), 4u);
+        EXPECT_FALSE(w.busquedaClave("R3"));
+        EXPECT_TRUE(w.busquedaClave("N3"));
+        EXPECT_TRUE(w.busquedaClave("N4"));
+    }
+    spit("check.py",
+         "import dbfread\n"
+         "t=dbfread.DBF('T.DBF',load=True)\n"
+         "print(' '.join(r['CLAVE'] for r in t.records))\n");
+    int rc = -1;
+    const std::string out = run("/usr/bin/python3 check.py 2>&1", &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, "R1 R2 N3 N4\n");
 }
 
 // A record is read only while the header counts it: one written past the

@@ -162,7 +162,9 @@ TEST(Lectura, NumberEntry) {
         {"99999.99", "0", "1905,50<Enter>", "1905.50", " 1905.50"},
         {"99999.99", "0", "1905.50<Enter>", "1905.50", " 1905.50"},
         {"99999.99", "0", "4,5<Enter>", "4.50", "    4.50"},
-        {"99999.99", "0", "4.500<Enter>", "4.50", "    4.50"},  // full decimals leave without confirmation
+        // Without confirmation too, a third digit after a point shows it was
+        // a thousands point: two decimals after a point wait for it.
+        {"99999.99", "0", "4.500<Enter>", "4500.00", " 4500.00"},
         // A blank a '#' position takes is a first key like a digit.
         {"###,###.##", "0", " 4500<Enter>", "4500.00", "  4,500.00"},
         {"###,###.##", "0", "1905,5<Enter>", "1905.50", "  1,905.50"},
@@ -291,7 +293,7 @@ TEST(Lectura, AmountsAsAClerkTypesThem) {
         {"9999,999.99", "0", "1500.50<Enter>", true, "1500.50"},
         {"9999,999.99", "0", "1500,50<Enter>", true, "1500.50"},
         {"9999,999.99", "0", "1.5<Enter>", true, "1.50"},
-        {"9999,999.99", "0", "1.50", false, "1.50"},  // without confirmation full decimals leave
+        {"9999,999.99", "0", "1.50<Enter>", false, "1.50"},  // the point may still be a thousands point
         {"9999,999.99", "0", "1.500<Enter>", true, "1500.00"},
         {"9999,999.99", "0", "-1.500<Enter>", true, "-1500.00"},
         {"9999,999.99", "0", "0.125<Enter>", true, "0.12", 1},
@@ -326,6 +328,127 @@ TEST(Lectura, AmountsAsAClerkTypesThem) {
                 << "shown before Enter: [" << last << "]";
         }
     }
+}
+
+// Spanish amounts typed with CONFIRMACION on and off into an amount
+// followed by a text, as the work-income screen lays them: the amount
+// stores what was typed and nothing runs on into the next field.  Without
+// confirmation two decimals after a point do not leave the amount while
+// the point may still be a thousands point (Enter or a comma ends it
+// there); decimals after a comma, after a whole part of 0, or after a whole
+// part with no room for three more digits leave it as soon as they are
+// full.
+TEST(Lectura, TypedAmountsWithAndWithoutConfirmation) {
+    struct Case {
+        const char* keys;
+        bool confirm;
+        const char* stored;
+    } cases[] = {
+        {"1.500,50<Enter>AB<Enter>", true, "1500.50"},
+        {"1.500,50AB<Enter>", false, "1500.50"},
+        {"12.345.678,90<Enter>AB<Enter>", true, "12345678.90"},
+        {"12.345.678,90AB<Enter>", false, "12345678.90"},
+        {"1500.50<Enter>AB<Enter>", true, "1500.50"},
+        {"1500.50<Enter>AB<Enter>", false, "1500.50"},
+        {"1500.50,AB<Enter>", false, "1500.50"},
+        {"1.5<Enter>AB<Enter>", true, "1.50"},
+        {"1.5<Enter>AB<Enter>", false, "1.50"},
+        {"1.50<Enter>AB<Enter>", false, "1.50"},
+        {"1.50,AB<Enter>", false, "1.50"},
+        {"0.5<Enter>AB<Enter>", true, "0.50"},
+        {"0.5<Enter>AB<Enter>", false, "0.50"},
+        {"0.50AB<Enter>", false, "0.50"},
+        {"1,50AB<Enter>", false, "1.50"},
+        {"1500,50AB<Enter>", false, "1500.50"},
+        {"1234567.89AB<Enter>", false, "1234567.89"},
+        {"-1.500,50AB<Enter>", false, "-1500.50"},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(std::string(cs.keys) + (cs.confirm ? " confirm" : ""));
+        std::vector<int> k = keys(cs.keys);
+        Bench b(k);
+        b.c.entry.confirm = cs.confirm;
+        Num importe = 0;
+        std::string nota(4, ' ');
+        b.c.entry.get(3, 5, importe, "99,999,999.99");
+        b.c.entry.get(4, 5, nota, "XXXX");
+        try {
+            b.c.entry.read();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the keys ran out: " << e.what();
+        }
+        EXPECT_EQ(importe.toString(2), cs.stored);
+        EXPECT_EQ(nota, "AB  ");
+        EXPECT_EQ(b.fe.position(), k.size());
+        EXPECT_EQ(b.c.screen.bells(), 0u);
+    }
+}
+
+// After a moving key on an amount already typed the digits are inserted at
+// the cursor, however many follow (never the first inserted and the next
+// written over); the decimals keep their places and are written over.
+TEST(Lectura, DigitsAfterAMovingKeyAreInserted) {
+    struct Case {
+        const char* keys;
+        const char* stored;
+        const char* shown;  // before the Enter
+    } cases[] = {
+        {"123<Home>78<Enter>", "78123.00", "     78,123.  "},
+        {"123<Home>789<Enter>", "789123.00", "    789,123.  "},
+        {"123<Left>45<Enter>", "12453.00", "     12,453.  "},
+        {"123<Left*2>9<Enter>", "1923.00", "      1,923.  "},
+        {"123<Left*3>45<Enter>", "45123.00", "     45,123.  "},
+        {"123<End><Left*2>45<Enter>", "12453.00", "     12,453.  "},
+        {"12,34<Home>9<Enter>", "912.34", "        912.34"},
+        {"12,34<Left>9<Enter>", "12.94", "         12.94"},
+        {"123<Home>7<Backspace>8<Enter>", "8123.00", "      8,123.  "},
+    };
+    for (const bool confirm : {true, false}) {
+        for (const auto& cs : cases) {
+            // Without confirmation full decimals after a comma leave.
+            if (!confirm && std::string_view(cs.keys).find(',') != std::string_view::npos) continue;
+            SCOPED_TRACE(std::string(cs.keys) + (confirm ? " confirm" : ""));
+            std::vector<int> k = keys(cs.keys);
+            Bench b(k);
+            b.c.entry.confirm = confirm;
+            Num v = 0;
+            std::string shown;
+            b.fe.onWait([&](HeadlessFrontend& f) {
+                if (f.position() + 1 == k.size()) shown = f.line(3).substr(5, 14);
+            });
+            b.c.entry.get(3, 5, v, "999,999,999.99");
+            b.c.entry.read();
+            EXPECT_EQ(v.toString(2), cs.stored);
+            EXPECT_EQ(shown, cs.shown);
+            EXPECT_EQ(b.c.screen.bells(), 0u);
+        }
+    }
+}
+
+// A value refused as its entry is left is told to whoever runs the
+// screens (the toolkit writes why on the message row); without anyone to
+// tell, the bell rings.  The cursor stays in the entry either way.
+TEST(Lectura, RefusedValueSaysWhy) {
+    std::vector<int> k = keys("290225<Enter>010325<Enter>");
+    Bench b(k);
+    b.c.entry.confirm = true;
+    std::vector<Lectura::Refusal> dichos;
+    b.c.entry.explainRefusal = [&](Lectura::Refusal why) { dichos.push_back(why); };
+    Date fecha;
+    b.c.entry.get(3, 5, fecha);
+    b.c.entry.read();
+    ASSERT_EQ(dichos.size(), 1u);
+    EXPECT_EQ(dichos[0], Lectura::Refusal::NotADate);
+    EXPECT_EQ(fecha, Date::fromYmd(2025, 3, 1));
+    EXPECT_EQ(b.c.screen.bells(), 0u);
+
+    Bench sinNadie(keys("290225<Enter>010325<Enter>"));
+    sinNadie.c.entry.confirm = true;
+    Date otra;
+    sinNadie.c.entry.get(3, 5, otra);
+    sinNadie.c.entry.read();
+    EXPECT_EQ(otra, Date::fromYmd(2025, 3, 1));
+    EXPECT_EQ(sinNadie.c.screen.bells(), 1u);
 }
 
 // A limit on what the variable can hold refuses the key that would pass

@@ -30,16 +30,16 @@ TEST(TextoSistema, ErroresEnEspanol) {
     for (const C& c : {C{EACCES, "permiso denegado"}, C{ENOENT, "no existe el fichero o la carpeta"},
                        C{ENOSPC, "no queda espacio en el disco"}, C{EROFS, "disco de sólo lectura"},
                        C{EISDIR, "es una carpeta"}, C{99999, "error del sistema 99999"}})
-        EXPECT_EQ(errorSistema(c.err), cp(c.texto)) << c.err;
-    EXPECT_EQ(errorSistema(std::make_error_code(std::errc::permission_denied)), cp("permiso denegado"));
+        EXPECT_EQ(systemError(c.err), cp(c.texto)) << c.err;
+    EXPECT_EQ(systemError(std::make_error_code(std::errc::permission_denied)), cp("permiso denegado"));
 }
 
 // Every description is code page 850 already: passing it again changes
 // nothing, and no character was lost on the way ('?').
 TEST(TextoSistema, CadaDescripcionEstaEnLaPaginaDeLaPantalla) {
     for (int err = 1; err < 140; ++err) {
-        const std::string s = errorSistema(err);
-        EXPECT_EQ(textoSistema(s), s) << err;
+        const std::string s = systemError(err);
+        EXPECT_EQ(systemText(s), s) << err;
         EXPECT_EQ(s.find('?'), std::string::npos) << err;
     }
 }
@@ -52,18 +52,18 @@ TEST(TextoSistema, TextosDeFueraEnLaPaginaDeLaPantalla) {
                        C{"/home/oficina/año 2014/RENTA14.DBF", cp("/home/oficina/año 2014/RENTA14.DBF")},
                        C{cp("¡ AÑO ÚNICO ! Pulse una tecla"), cp("¡ AÑO ÚNICO ! Pulse una tecla")},
                        C{"PAGINA 20", "PAGINA 20"}, C{"", ""}})
-        EXPECT_EQ(textoSistema(c.entrada), c.esperado) << c.entrada;
+        EXPECT_EQ(systemText(c.entrada), c.esperado) << c.entrada;
 }
 
 TEST(TextoSistema, MensajeDeUnaExcepcion) {
     const fs::filesystem_error f("cannot create directory", fs::path("/srv/año"),
                                  std::make_error_code(std::errc::permission_denied));
-    EXPECT_EQ(mensajeExcepcion(f), cp("permiso denegado: /srv/año"));
-    EXPECT_EQ(mensajeExcepcion(std::system_error(ENOSPC, std::generic_category(), "write")),
+    EXPECT_EQ(exceptionMessage(f), cp("permiso denegado: /srv/año"));
+    EXPECT_EQ(exceptionMessage(std::system_error(ENOSPC, std::generic_category(), "write")),
               cp("no queda espacio en el disco"));
-    EXPECT_EQ(mensajeExcepcion(std::bad_alloc()), cp("memoria insuficiente"));
-    EXPECT_EQ(mensajeExcepcion(std::runtime_error("Parámetro erróneo")), cp("Parámetro erróneo"));
-    EXPECT_EQ(mensajeExcepcion(std::runtime_error(cp("¡ NO EXISTE !"))), cp("¡ NO EXISTE !"));
+    EXPECT_EQ(exceptionMessage(std::bad_alloc()), cp("memoria insuficiente"));
+    EXPECT_EQ(exceptionMessage(std::runtime_error("Parámetro erróneo")), cp("Parámetro erróneo"));
+    EXPECT_EQ(exceptionMessage(std::runtime_error(cp("¡ NO EXISTE !"))), cp("¡ NO EXISTE !"));
 }
 
 // A printer command that fails: its words as the screen shows them.

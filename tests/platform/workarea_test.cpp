@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "index_check.h"
+#include "platform/cp850.h"
 #include "platform/dospath.h"
 #include "platform/fileio.h"
 #include "support/commands.h"
@@ -96,6 +98,27 @@ TEST_F(Areas, DeletedRecordsHiddenAndShownWithTheSwitch) {
     ASSERT_TRUE(w.bloqueoRegistro());
     w.recall();
     EXPECT_EQ(walk(w), "a b d ");
+}
+
+// A forcing to disk that fails names the table and the system's reason in
+// the screen's words, as every other failing file operation does.
+TEST_F(Areas, FailedForcingSaysWhyInSpanish) {
+    makeTable({{1, 1, "A ", "a", false}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    const int fd = w.table().descriptor();
+    const int guardado = ::dup(fd);
+    ASSERT_GE(guardado, 0);
+    ::close(fd);  // the forcing meets a descriptor that is gone
+    std::string mensaje;
+    try {
+        w.volcado();
+    } catch (const DbfError& e) {
+        mensaje = e.what();
+    }
+    ::dup2(guardado, fd);
+    ::close(guardado);
+    EXPECT_EQ(mensaje, cp("Error al volcar RENTA14.DBF: descriptor de fichero erróneo"));
 }
 
 // The end of file is a blank record: blanks and zeros, nothing written.

@@ -82,7 +82,7 @@ public:
         qdxtest::run("cd " + qdxtest::shellQuote(oficina.dir().string()) + " && QUOLIDAX_DRIVE=" +
                          qdxtest::shellQuote((oficina.dir() / "UNIDAD").string()) + " " +
                          qdxtest::shellQuote(std::string(QDX_SOURCE_DIR) + "/tools/lanzador") + " " + programa +
-                         " 2>/dev/null",
+                         " </dev/null 2>/dev/null",
                      &estado);
         return estado;
     }

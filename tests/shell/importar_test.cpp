@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "shell/qdx.h"
 #include "support/ficheros.h"
 #include "support/kill_points.h"
+#include "support/power_cut.h"
 #include "support/molde.h"
 #include "support/workdir.h"
 
@@ -72,35 +74,42 @@ bool quedaAlgoDe(std::string_view tabla) {
     return false;
 }
 
-TEST(ImportarMatado, CadaTablaQuedaViejaONuevaYElArranqueLoDice) {
+// A started office whose four link tables hold one old record each;
+// exports for two of them.  What a whole refresh leaves is known.
+struct ImportarCortado : ::testing::Test {
     qdxtest::WorkDir dir{"importar_matado"};
-    // A started office whose four link tables hold one old record each;
-    // exports for two of them.
-    programa(" ");
-    for (std::string_view t : kTablasEnlace) {
-        WorkAreas db;
-        WorkArea& w = db.use(kAreaEnlace, std::string(t), "", OpenMode::Exclusive);
-        ASSERT_TRUE(w.appendBlank());
-        w.replace({{"NUMERO", "1"}, {"TEXTO", "VIEJO"}});
-    }
-    escribeTexto("EMPDN14.TXT", lineaEnlace(7, "TIENDA") + "\r\n" + lineaEnlace(9, "TALLER") + "\r\n");
-    escribeTexto("AGREM14.TXT", lineaEnlace(3, "HUERTA") + "\r\n");
-    std::map<std::string, std::string> viejas, nuevas;
-    for (std::string_view t : kTablasEnlace) viejas[std::string(t)] = qdxtest::leeFichero(std::string(t) + ".DBF");
-
     // The title's key, maintenance, option 5 and its confirmation.
     const std::string trabajo = " 55+";
-    const qdxtest::Molde molde(dir.dir());
-    programa(trabajo);
-    for (std::string_view t : kTablasEnlace) nuevas[std::string(t)] = qdxtest::leeFichero(std::string(t) + ".DBF");
-    ASSERT_NE(nuevas["EMPDN14"], viejas["EMPDN14"]);
-    ASSERT_NE(nuevas["AGREM14"], viejas["AGREM14"]);
-    ASSERT_EQ(nuevas["EMPDS14"], viejas["EMPDS14"]);
-    ASSERT_EQ(restos(), std::vector<std::string>{});
-
+    std::map<std::string, std::string> viejas, nuevas;
+    std::unique_ptr<qdxtest::Molde> molde;
     int terminadas = 0, deshechas = 0;
-    auto comprueba = [&](long k) {
-        SCOPED_TRACE("round " + std::to_string(k));
+
+    ImportarCortado() {
+        programa(" ");
+        for (std::string_view t : kTablasEnlace) {
+            WorkAreas db;
+            WorkArea& w = db.use(kAreaEnlace, std::string(t), "", OpenMode::Exclusive);
+            EXPECT_TRUE(w.appendBlank());
+            w.replace({{"NUMERO", "1"}, {"TEXTO", "VIEJO"}});
+        }
+        escribeTexto("EMPDN14.TXT", lineaEnlace(7, "TIENDA") + "\r\n" + lineaEnlace(9, "TALLER") + "\r\n");
+        escribeTexto("AGREM14.TXT", lineaEnlace(3, "HUERTA") + "\r\n");
+        for (std::string_view t : kTablasEnlace)
+            viejas[std::string(t)] = qdxtest::leeFichero(std::string(t) + ".DBF");
+        molde = std::make_unique<qdxtest::Molde>(dir.dir());
+        programa(trabajo);
+        for (std::string_view t : kTablasEnlace)
+            nuevas[std::string(t)] = qdxtest::leeFichero(std::string(t) + ".DBF");
+        EXPECT_NE(nuevas["EMPDN14"], viejas["EMPDN14"]);
+        EXPECT_NE(nuevas["AGREM14"], viejas["AGREM14"]);
+        EXPECT_EQ(nuevas["EMPDS14"], viejas["EMPDS14"]);
+        EXPECT_EQ(restos(), std::vector<std::string>{});
+    }
+
+    // The next start: every link table old or new, nothing left aside, and
+    // what was left of a table's refresh told once, as finished when the
+    // table is the new one, as undone when it is the old.
+    void comprueba() {
         std::map<std::string, bool> quedaba;
         for (std::string_view t : kTablasEnlace) quedaba[std::string(t)] = quedaAlgoDe(t);
         // The next start, with a key for each message it may give.
@@ -120,8 +129,6 @@ TEST(ImportarMatado, CadaTablaQuedaViejaONuevaYElArranqueLoDice) {
             const std::string ahora = qdxtest::leeFichero(tabla + ".DBF");
             const bool nueva = ahora == nuevas[tabla] && ahora != viejas[tabla];
             EXPECT_TRUE(ahora == viejas[tabla] || ahora == nuevas[tabla]) << tabla;
-            // What a kill left of a table's refresh is told, as finished
-            // when the table is the new one, as undone when it is the old.
             const std::string dicho = "¡ IMPORTACION DE " + tabla + " INTERRUMPIDA: " +
                                       (nueva ? "TERMINADA" : "NADA CAMBIADO") + " ! Pulse una tecla";
             const auto n = std::count(dichos.begin(), dichos.end(), dicho);
@@ -130,12 +137,30 @@ TEST(ImportarMatado, CadaTablaQuedaViejaONuevaYElArranqueLoDice) {
         }
         EXPECT_EQ(int(dichos.size()), int(std::count_if(quedaba.begin(), quedaba.end(),
                                                          [](const auto& p) { return p.second; })));
-    };
-    const long muertes = qdxtest::killAtEveryWrite([&] { molde.restaura(); }, [&] { programa(trabajo); }, comprueba);
+    }
+};
+
+// The refresh killed at every write of a whole run of the program in turn.
+TEST_F(ImportarCortado, MatadoCadaTablaQuedaViejaONuevaYElArranqueLoDice) {
+    const long muertes = qdxtest::killAtEveryWrite([&] { molde->restaura(); }, [&] { programa(trabajo); },
+                                                   [&](long k) {
+                                                       SCOPED_TRACE("round " + std::to_string(k));
+                                                       comprueba();
+                                                   });
     EXPECT_GT(terminadas, 0);
     EXPECT_GT(deshechas, 0);
     std::printf("link-table import: %ld rounds, %ld kills, %d finished and %d undone at the next start\n",
                 muertes + 1, muertes, terminadas, deshechas);
+}
+
+// The same run cut by a power cut right after each of its forcings.
+TEST_F(ImportarCortado, CorteDeLuzCadaTablaQuedaViejaONuevaYElArranqueLoDice) {
+    const long forzados = qdxtest::powerCutAfterEveryForcing(dir.dir(), [&] { molde->restaura(); },
+                                                             [&] { programa(trabajo); }, [&](long) { comprueba(); });
+    EXPECT_GT(terminadas, 0);
+    EXPECT_GT(deshechas, 0);
+    std::printf("link-table import: %ld power cuts, %d finished and %d undone at the next start\n", forzados + 1,
+                terminadas, deshechas);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "support/workdir.h"
 #include "kit/areas.h"
 #include "kit/familia.h"
+#include "office/registro.h"
 
 namespace {
 
@@ -199,6 +200,33 @@ TEST_F(QdxTest, MigrationWaitsWhileAnotherStationHasTheFamilies) {
     // At the next start, with nobody else there, it goes through.
     EXPECT_EQ(actualizaFicheros(DosPaths::forWorkDir(dir_)), Actualizacion::Migracion);
     EXPECT_EQ(families("LISTA14"), std::vector<long long>{7});
+}
+
+// A family table that lost records outside the program (a power cut, a
+// copy put over it) is repaired at the next start, and that start says
+// which table lost how many records and to restore the backup, once; the
+// start after it, with nothing lost, says nothing.  Before, the records
+// went in silence and their families just answered "¡ NO EXISTE !".
+TEST_F(QdxTest, TableRepairThatDropsRecordsIsToldOnce) {
+    ASSERT_EQ(run(" "), 0);
+    for (int n : {1, 2, 3}) addFamily(n);
+    const fs::path lista = dir_ / "LISTA14.DBF";
+    std::uintmax_t corte = 0;
+    {
+        auto t = DbfTable::open(lista.string(), OpenMode::ReadOnly);
+        corte = std::uintmax_t(t->headerLength() + t->recordLength());
+    }
+    fs::resize_file(lista, corte);  // the first family only; the header counts three
+    const std::string t3 = "¡ LISTA14.DBF PERDIO 2 REGISTROS: RESTAURE LA COPIA ! Pulse una tecla";
+    auto dichos = [&] {
+        std::vector<std::string> avisos;
+        EXPECT_EQ(run("   ", {}, [&](HeadlessFrontend& fe) { avisos.push_back(fe.lineUtf8(23)); }), 0);
+        return std::count_if(avisos.begin(), avisos.end(),
+                             [&](const std::string& l) { return l.find(t3) != std::string::npos; });
+    };
+    EXPECT_EQ(dichos(), 1);
+    EXPECT_EQ(families("LISTA14"), std::vector<long long>{1});
+    EXPECT_EQ(dichos(), 0);
 }
 
 // A family backup that cannot be moved (a folder stands where the oldest
@@ -396,6 +424,36 @@ TEST_F(QdxTest, InsAtTheKeyWaitEditsTheTitleLineAndSavesIt) {
     EXPECT_EQ(savedAtMenu.substr(0, 12), "DESPACHO SOL");
     EXPECT_EQ(mem_.MMEMDISTRI.substr(0, 12), "DESPACHO SOL");
     EXPECT_NE(row(3).find(" MENU DE QUOLIDAX-14 "), std::string::npos) << row(3);
+}
+
+// The free line edited at the start's key wait cannot be saved (a folder
+// holds the settings lock's place): the user is told, and the run goes on
+// to the main menu.
+TEST_F(QdxTest, TitleLineThatCannotBeSavedAtTheStartIsTold) {
+    fs::create_directory(dir_ / "RENMEMOR.LCK");
+    std::string dicho;
+    bool menu = false;
+    auto mira = [&](HeadlessFrontend& fe) {
+        if (fe.lineUtf8(23).find("NO SE PUEDE GRABAR LA CONFIGURACION") != std::string::npos) dicho = fe.lineUtf8(23);
+        menu = menu || fe.lineUtf8(3).find(" MENU DE QUOLIDAX-14 ") != std::string::npos;
+    };
+    // The run's own leaving cannot save them either: it ends as an error.
+    EXPECT_THROW(run("\x16" "DESPACHO SOL\r ", {}, mira), std::runtime_error);
+    EXPECT_NE(dicho.find("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla"), std::string::npos) << dicho;
+    EXPECT_TRUE(menu);
+}
+
+// A numbering note that fails its check stops the start before any table
+// is opened, naming it; the note is left as it is.
+TEST_F(QdxTest, DamagedNumberingNoteStopsTheStart) {
+    std::ofstream(dir_ / "FACTURAS.PEN") << "QDX NOTA";
+    EXPECT_EQ(run(" ", [](Qdx& q) { registraDespacho(q); }), 1);
+    EXPECT_NE(row(23).find("¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla"), std::string::npos)
+        << row(23);
+    std::ifstream in(dir_ / "FACTURAS.PEN");
+    std::string linea;
+    std::getline(in, linea);
+    EXPECT_EQ(linea, "QDX NOTA");
 }
 
 TEST_F(QdxTest, ImportFlagOfTheFileGivesWayToTheDirectory) {

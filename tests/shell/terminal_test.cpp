@@ -2,6 +2,7 @@
 // private tmux server, in a fresh working directory laid out the way
 // ./run.sh lays it (the delivered files and nothing else).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,12 +113,6 @@ private:
     std::string socket_, base_;
 };
 
-const qdx::MemVar* named(const std::vector<qdx::MemVar>& vars, std::string_view name) {
-    for (const auto& v : vars)
-        if (v.name == name) return &v;
-    return nullptr;
-}
-
 // No station holds any of the tables: each opens exclusively.
 void expectTablesFree(const fs::path& work) {
     for (const char* t : {"LISTA14.DBF", "RENTA14.DBF", "RENTEXTO.DBF", "RENTABLA.DBF"}) {
@@ -161,14 +156,14 @@ TEST(RealProgram, HangUpOrTerminationLeavesTheWayLeavingWould) {
     for (bool hangUp : {true, false}) {
         SCOPED_TRACE(hangUp ? "SIGHUP" : "SIGTERM");
         ProgramInTmux p;
-        // A settings file that says a link export is there while none is:
-        // the run corrects it, and only a save writes the correction down.
+        // The settings file is replaced whole by every save: a new file
+        // under its name says the leaving saved them.
         const fs::path mem = p.work() / "RENMEMOR.MEM";
         auto vars = qdx::readMemFile(mem);
         ASSERT_TRUE(vars);
-        std::erase_if(*vars, [](const qdx::MemVar& v) { return v.name == "MMEMIMPOR"; });
-        vars->push_back(qdx::MemVar::makeText("MMEMIMPOR", "+"));
         ASSERT_TRUE(qdx::writeMemFile(mem, *vars));
+        struct stat antes {};
+        ASSERT_EQ(::stat(mem.c_str(), &antes), 0);
 
         ASSERT_TRUE(p.start());
         ASSERT_TRUE(p.shows("Pulse cualquier tecla para continuar")) << p.capture();
@@ -188,8 +183,9 @@ TEST(RealProgram, HangUpOrTerminationLeavesTheWayLeavingWould) {
 
         auto saved = qdx::readMemFile(mem);
         ASSERT_TRUE(saved);
-        ASSERT_NE(named(*saved, "MMEMIMPOR"), nullptr);
-        EXPECT_EQ(named(*saved, "MMEMIMPOR")->text, "-");
+        struct stat despues {};
+        ASSERT_EQ(::stat(mem.c_str(), &despues), 0);
+        EXPECT_NE(despues.st_ino, antes.st_ino);
         expectTablesFree(p.work());
         EXPECT_FALSE(fs::exists(p.work() / "core"));
     }

@@ -10,8 +10,10 @@
 //
 // Round k lays the folder out again, forks a child that arms
 // qdx::killAtWrite(k) and runs the work, and waits for it.  A child killed
-// at its k-th write leaves what a kill -9 or a power cut at that instant
-// leaves; `check` runs after every round, the killed ones and the last,
+// at its k-th write leaves what a kill -9 at that instant leaves: every
+// write before it and none after.  (A power cut there may leave less, only
+// what was forced to disk: see platform/testhooks.h and observeForcing.)
+// `check` runs after every round, the killed ones and the last,
 // whole one (the child that completed), and the rounds stop there.  The
 // answer is the number of kills.  A child that ends in any other way than
 // completing or being killed fails the test.

@@ -312,6 +312,8 @@ keys 45000<Enter>6000<Enter>100<PgDn>)",
          "45000.00", "6000.00"},
         {" ", R"(expect 5 65 "PENDIENTE"
 keys +<Enter><Enter>-100<Enter>
+expect 23 4 "¡ NO SE ADMITEN VALORES NEGATIVOS ! Pulse una tecla"
+keys <Space>
 expect-cursor 10 65
 keys <Ctrl+Y>100<PgDn>)",
          "30000.00", "20000.00"},

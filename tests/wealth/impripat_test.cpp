@@ -1,8 +1,9 @@
 // The wealth-tax filing batch and direct preparation: the option menu, the
 // range, the count with its marks (member returns of finished families),
 // the quantity, the files in \AEAT\714\ and the marking pass; marks left by
-// an earlier run, another station in the batch, a folder that cannot be
-// written; direct preparation of every member and INTERPAT closed after it.
+// an earlier run, a folder that cannot be written; direct preparation of
+// every member and INTERPAT closed after it.  The cases both batches share
+// are in tests/shell/lotes_test.cpp.
 #include "wealth/impripat.h"
 
 #include <gtest/gtest.h>
@@ -29,45 +30,12 @@
 #include "support/pausa.h"
 #include "support/station.h"
 #include "support/workdir.h"
+#include "wealth/familias.h"
 
 namespace {
 
 using namespace qdx;
 namespace fs = std::filesystem;
-
-// PATIMPRES of the family record and of each member, and one rural item of
-// each member.
-void familia(WorkArea& l, WorkArea& r, int n, const std::vector<qdxtest::Miembro>& m, const char* estado,
-             const std::vector<const char*>& miembros, const char* caracter = "  ") {
-    const std::uint32_t reg = qdxtest::escribeFamilia(l, n, m, {{"PATIMPRES", estado}, {"CARACTER", caracter},
-                                                                {"DECLAEXT", " "}, {"COMUNIDAD", 8}});
-    for (std::size_t i = 0; i < miembros.size(); ++i) {
-        l.go(reg + 1 + static_cast<std::uint32_t>(i));
-        ASSERT_TRUE(l.bloqueoRegistro());
-        l.replace({{"PATIMPRES", miembros[i]}, {"PATOBLIG", "+"}});
-        l.unlock();
-        ASSERT_TRUE(r.appendBlank());
-        r.replace({{"RENTANUM", n}, {"DECLANUM", m[i].declanum}, {"CLAVE", "B "}, {"TEXTO", "FINCA"},
-                   {"VALOR", 1000 * n}});
-        r.unlock();
-    }
-}
-
-// 1 alone, finished; 2 three members, finished; 3 unfinished; 4 not
-// activated; 5 reserved; 6 filed.
-void familiasDePrueba() {
-    WorkAreas db;
-    abreTablas(db);
-    WorkArea& l = db.area(kAreaLista);
-    WorkArea& r = db.area(kAreaRenta14);
-    familia(l, r, 1, {{1, "PEREZ RUIZ ANA"}}, "- ", {"- "});
-    familia(l, r, 2, {{1, "SANZ GIL LUIS"}, {2, "DIAZ MORA EVA"}, {3, "SANZ DIAZ PABLO"}}, "- ",
-            {"- ", "- ", "- "});
-    familia(l, r, 3, {{1, "MORA PAZ JUANA"}}, "  ", {"  "});
-    familia(l, r, 4, {{1, "VERA LUZ"}}, "0 ", {"0 "});
-    familia(l, r, 5, {{1, "VIDAL CANO ROSA"}}, "- ", {"- "}, "R ");
-    familia(l, r, 6, {{1, "ROMERO SAEZ LUZ"}}, "+ ", {"+ "});
-}
 
 using qdxtest::campo;
 
@@ -78,7 +46,7 @@ struct LotePatrimonio : ::testing::Test {
     qdxtest::Oficina oficina{"lotepat", "714"};
     std::string hacienda = "X";
 
-    LotePatrimonio() { familiasDePrueba(); }
+    LotePatrimonio() { qdxtest::familiasPatrimonio(); }
     fs::path agencia() const { return oficina.agencia(); }
 
     void prepara(Qdx& q) {
@@ -123,27 +91,6 @@ expect-end
     EXPECT_EQ(marcas(), kLibres);
 }
 
-// Three pending members and quantity 2: two files, two marked, the third
-// left pending and the family's mark cleared.
-TEST_F(LotePatrimonio, CantidadMenorQueLaCuenta) {
-    corre(R"(form lotepat
-keys 4
-keys 2<Enter>2<Enter>
-expect 23 4 "Cantidad para imprimir entre límites :   3"
-keys 2<Enter><Enter><Enter>
-expect 23 4 "¿ MARCAR COMO IMPRESAS"
-keys +
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(escritos(), (std::vector<std::string>{"714002_1.PAT", "714002_2.PAT"}));
-    EXPECT_EQ(campo(2, 1, "PATIMPRES"), "+X");
-    EXPECT_EQ(campo(2, 2, "PATIMPRES"), "+X");
-    EXPECT_EQ(campo(2, 3, "PATIMPRES"), "- ");
-    EXPECT_EQ(marcas(), kLibres);
-}
-
 // A mark left by a run given up is not taken by a run over another range.
 TEST_F(LotePatrimonio, MarcaDeUnaCorridaAbandonada) {
     qdxtest::ponCampo(1, 0, "CARACTER", " P");
@@ -180,27 +127,6 @@ expect-end
     EXPECT_EQ(db.area(1).recCount(), 0u);
 }
 
-TEST_F(LotePatrimonio, OtraEstacionEnElLote) {
-    qdxtest::Station otra([](int in, int out) {
-        WorkAreas db;
-        abreTablas(db);
-        Semaforo s(db.area(kAreaTexto), semaforo::kPatrimonios);
-        qdxtest::Station::answer(out, s ? '1' : '0');
-        qdxtest::Station::next(in);
-    });
-    ASSERT_EQ(otra.receive(), '1');
-    corre(R"(form lotepat
-keys 4
-expect 23 4 "¡ HAY OTRO USUARIO IMPRIMIENDO PATRIMONIOS CONTINUOS !"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(otra.wait(), 0);
-    EXPECT_TRUE(escritos().empty());
-}
-
 // Every return of the range filed: the batch says there is nothing to
 // file instead of asking for a quantity of 0.
 TEST_F(LotePatrimonio, TodasImpresasNoHayPatrimonios) {
@@ -214,43 +140,6 @@ keys -
 expect-end
 )");
     EXPECT_TRUE(escritos().empty());
-    EXPECT_EQ(marcas(), kLibres);
-}
-
-// A return whose amount does not fit its field gets no file: the batch
-// names it, goes on with the next family, marks the others and ends by
-// listing it; it stays pending.
-TEST_F(LotePatrimonio, UnImporteQueNoCabeNoDetieneElLote) {
-    {
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& r = db.area(kAreaRenta14);
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(r.appendBlank());
-            r.replace({{"RENTANUM", 1}, {"DECLANUM", 1}, {"CLAVE", "B "}, {"TEXTO", "FINCA GRANDE"},
-                       {"VALOR", Num(60000000000LL)}});
-            r.unlock();
-        }
-    }
-    corre(R"(form lotepat
-keys 4<Enter><Enter>
-expect 23 4 "Cantidad para imprimir entre límites :   4"
-keys <Enter><Enter><Enter>
-expect 23 4 "¡ 001/1 PAGINA "
-keys x
-expect 23 4 "¿ MARCAR COMO IMPRESAS LAS DECLARACIONES PROCESADAS ?"
-keys +
-expect 6 19 " DECLARACIONES SIN FICHERO, NO MARCADAS "
-expect 8 13 "001/1"
-expect 23 4 "¡ QUEDAN SIN FICHERO Y SIN MARCAR ! Pulse una tecla"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(escritos(), (std::vector<std::string>{"714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
-    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
-    for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "+X") << d;
     EXPECT_EQ(marcas(), kLibres);
 }
 
@@ -315,67 +204,6 @@ void eligeFamilia(Qdx& q, int numero, const std::string& digitos) {
     q.familia.MNUMERO = Num(numero);
     q.familia.MREGISLIS = l.numeroRegistro();
     q.familia.MMENUDECLA = digitos;
-}
-
-// Station B has written its family's files by direct preparation and waits
-// at the marking question; station A's batch, erasing the previous run's
-// files, is told the list is busy and writes nothing; B's files stay, and B
-// marks them filed.
-TEST_F(LotePatrimonio, UnLoteNoBorraLosFicherosDeUnaPreparacionDirectaSinMarcar) {
-    qdxtest::ponCampo(2, 0, "CARACTER", "R ");  // B's reservation
-    qdxtest::Station b(qdxtest::estacionPausada(oficina.rutas(), "I+", "¿ MARCAR COMO IMPRESA", [this](Qdx& q) {
-        prepara(q);
-        eligeFamilia(q, 2, "0123");
-        IMPDIRPA(q);
-    }));
-    ASSERT_EQ(b.receive(), 'w');
-    const std::vector<std::string> deB{"714002_1.PAT", "714002_2.PAT", "714002_3.PAT"};
-    ASSERT_EQ(escritos(), deB);
-    corre(R"(form lotepat
-keys 4<Enter><Enter>
-expect 23 4 "Cantidad para imprimir entre límites :   1"
-keys <Enter>+<Enter>
-expect 23 4 "¡ NO SE PUEDE ABRIR INTERPAT (EN USO) ! Pulse una tecla"
-keys x
-expect 23 4 "¿ OPCION ?"
-keys -
-expect-end
-)");
-    EXPECT_EQ(escritos(), deB);
-    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "- ");
-    qdxtest::sigue(b);
-    EXPECT_EQ(escritos(), deB);
-    for (int d = 1; d <= 3; ++d) EXPECT_EQ(campo(2, d, "PATIMPRES"), "+X") << d;
-}
-
-// The other way round: while the batch waits at its marking question,
-// direct preparation at another station is told the list is busy and
-// writes nothing; the batch's files are marked.
-TEST_F(LotePatrimonio, UnaPreparacionDirectaEsperaAlLoteSinMarcar) {
-    qdxtest::Station a(qdxtest::estacionPausada(oficina.rutas(), "4<Enter><Enter><Enter>+<Enter>+-",
-                                                "¿ MARCAR COMO IMPRESAS", [this](Qdx& q) {
-                                                    prepara(q);
-                                                    ENTIMPPA(q);
-                                                }));
-    ASSERT_EQ(a.receive(), 'w');
-    ASSERT_EQ(escritos(), (std::vector<std::string>{"714001_1.PAT", "714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
-    const ScenarioResult r = runScenario(Scenario::parse(R"(form directa
-keys I
-expect 23 4 "¡ NO SE PUEDE ABRIR INTERPAT (EN USO) ! Pulse una tecla"
-keys x
-expect-end
-)", "directa.scn"),
-                                         [this](Console& c) {
-                                             qdxtest::Puesto p(c, oficina.rutas());
-                                             prepara(p.q);
-                                             eligeFamilia(p.q, 1, "1");
-                                             IMPDIRPA(p.q);
-                                         });
-    EXPECT_TRUE(r.ok()) << r.report();
-    qdxtest::sigue(a);
-    EXPECT_EQ(escritos(), (std::vector<std::string>{"714001_1.PAT", "714002_1.PAT", "714002_2.PAT", "714002_3.PAT"}));
-    EXPECT_EQ(campo(1, 1, "PATIMPRES"), "+X");
-    EXPECT_EQ(campo(2, 3, "PATIMPRES"), "+X");
 }
 
 // A file gone before the marking question: its return is not marked filed

@@ -1,0 +1,378 @@
+#include "kit/nota.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <thread>
+
+#include "kit/context.h"
+#include "kit/windows.h"
+#include "platform/cp850.h"
+#include "platform/fileio.h"
+#include "platform/textosistema.h"
+
+namespace qdx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The byte of a note that its writer holds locked (apart from the one of
+// a temporary file, kTempLockByte, which the file also holds while it is
+// written beside its name).
+constexpr off_t kByteDeNota = kTempLockByte + 1;
+
+constexpr std::string_view kMagia = "QDXNOTA 1";
+constexpr std::size_t kMaxNombre = 64;
+constexpr std::size_t kMaxTipo = 16;
+
+std::uint32_t crc32(std::string_view bytes) {
+    static const std::array<std::uint32_t, 256> tabla = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = tabla[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string hex(std::string_view bytes) {
+    static constexpr char d[] = "0123456789ABCDEF";
+    std::string h;
+    h.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        h += d[b >> 4];
+        h += d[b & 15];
+    }
+    return h;
+}
+
+std::optional<std::string> deHex(std::string_view h) {
+    if (h.size() % 2) return std::nullopt;
+    auto v = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string b;
+    for (std::size_t i = 0; i < h.size(); i += 2) {
+        const int a = v(h[i]), c = v(h[i + 1]);
+        if (a < 0 || c < 0) return std::nullopt;
+        b += char(a * 16 + c);
+    }
+    return b;
+}
+
+std::string hex32(std::uint32_t v) {
+    std::string s(8, '0');
+    static constexpr char d[] = "0123456789ABCDEF";
+    for (int i = 7; i >= 0; --i, v >>= 4) s[std::size_t(i)] = d[v & 15];
+    return s;
+}
+
+// A tag of the note's own (kind, key): capitals and digits.
+bool esEtiqueta(std::string_view t) {
+    if (t.empty() || t.size() > kMaxTipo) return false;
+    for (char c : t)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// A name of a file of the folder itself: no path, no way out of it.
+bool esNombreDeCarpeta(std::string_view n) {
+    if (n.empty() || n.size() > kMaxNombre || n == "." || n == "..") return false;
+    for (char c : n)
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F || c == '/' ||
+            c == '\\' || c == ':')
+            return false;
+    return true;
+}
+
+template <class T>
+bool numeroDe(std::string_view t, T& v) {
+    if (t.empty() || t.size() > 10) return false;
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+// Splits `linea` at its single blanks into exactly `n` words.
+bool palabras(std::string_view linea, std::size_t n, std::vector<std::string_view>& w) {
+    w.clear();
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t b = linea.find(' ', i);
+        w.push_back(linea.substr(i, b == linea.npos ? linea.npos : b - i));
+        if (w.back().empty()) return false;
+        if (b == linea.npos) break;
+        i = b + 1;
+    }
+    return w.size() == n;
+}
+
+bool mismoFichero(int fd, const fs::path& ruta) {
+    struct stat abierto {}, ahora {};
+    return ::fstat(fd, &abierto) == 0 && ::stat(ruta.c_str(), &ahora) == 0 && abierto.st_ino == ahora.st_ino &&
+           abierto.st_dev == ahora.st_dev;
+}
+
+LecturaNota danada(std::string motivo) {
+    LecturaNota l;
+    l.estado = EstadoNota::Danada;
+    l.motivo = std::move(motivo);
+    return l;
+}
+
+}  // namespace
+
+std::optional<long> Nota::numero(const std::string& clave) const {
+    const auto it = datos.find(clave);
+    if (it == datos.end()) return std::nullopt;
+    std::string_view t = it->second;
+    const bool negativo = !t.empty() && t.front() == '-';
+    if (negativo) t.remove_prefix(1);
+    long v = 0;
+    if (t.empty() || t.size() > 18) return std::nullopt;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return negativo ? -v : v;
+}
+
+std::string huellaRegistro(std::string_view registro) {
+    return hex32(crc32(registro.empty() ? registro : registro.substr(1)));
+}
+
+std::string codificaNota(const Nota& n) {
+    std::string t(kMagia);
+    t += "\nTIPO " + n.tipo + "\nFASE " + std::to_string(n.fase) + "\n";
+    for (const std::string& f : n.ficheros) t += "FICHERO " + f + "\n";
+    for (const RegistroNotado& r : n.registros)
+        t += "REGISTRO " + r.tabla + " " + std::to_string(r.numero) + " " + (r.huella.empty() ? "-" : hex(r.huella)) +
+             "\n";
+    for (const auto& [k, v] : n.datos) t += "DATO " + k + " " + (v.empty() ? "-" : hex(v)) + "\n";
+    t += "CRC " + hex32(crc32(t)) + "\n";
+    return t;
+}
+
+LecturaNota descodificaNota(std::string_view bytes, std::string_view tipo) {
+    if (bytes.empty()) return danada("vacía");
+    // The check: the last line, over every byte before it.
+    if (bytes.back() != '\n') return danada("cortada");
+    const std::size_t ultima = bytes.rfind('\n', bytes.size() - 2);
+    const std::size_t inicioCrc = ultima == bytes.npos ? 0 : ultima + 1;
+    const std::string_view lineaCrc = bytes.substr(inicioCrc, bytes.size() - 1 - inicioCrc);
+    if (lineaCrc.size() != 12 || lineaCrc.substr(0, 4) != "CRC ") return danada("sin comprobación");
+    const std::string_view cuerpo = bytes.substr(0, inicioCrc);
+    if (lineaCrc.substr(4) != hex32(crc32(cuerpo))) return danada("comprobación errónea");
+
+    std::vector<std::string_view> lineas;
+    for (std::size_t i = 0; i < cuerpo.size();) {
+        const std::size_t f = cuerpo.find('\n', i);
+        lineas.push_back(cuerpo.substr(i, f - i));
+        i = f + 1;
+    }
+    if (lineas.size() < 3 || lineas[0] != kMagia) return danada("no es una nota");
+    LecturaNota l;
+    Nota& n = l.nota;
+    std::vector<std::string_view> w;
+    if (!palabras(lineas[1], 2, w) || w[0] != "TIPO" || !esEtiqueta(w[1])) return danada("tipo erróneo");
+    n.tipo = w[1];
+    if (n.tipo != tipo) return danada("nota de otro tipo: " + n.tipo);
+    if (!palabras(lineas[2], 2, w) || w[0] != "FASE" || !numeroDe(w[1], n.fase)) return danada("fase errónea");
+    // Then the files, the records and the values, in that order.
+    int seccion = 0;
+    for (std::size_t i = 3; i < lineas.size(); ++i) {
+        const std::string_view li = lineas[i];
+        if (li.starts_with("FICHERO ") && seccion <= 0) {
+            if (!palabras(li, 2, w) || !esNombreDeCarpeta(w[1])) return danada("fichero fuera de la carpeta");
+            n.ficheros.emplace_back(w[1]);
+        } else if (li.starts_with("REGISTRO ") && seccion <= 1) {
+            seccion = 1;
+            RegistroNotado r;
+            if (!palabras(li, 4, w) || !esNombreDeCarpeta(w[1])) return danada("tabla fuera de la carpeta");
+            r.tabla = w[1];
+            if (!numeroDe(w[2], r.numero) || r.numero == 0) return danada("número de registro erróneo");
+            if (w[3] != "-") {
+                auto h = deHex(w[3]);
+                if (!h) return danada("huella errónea");
+                r.huella = std::move(*h);
+            }
+            n.registros.push_back(std::move(r));
+        } else if (li.starts_with("DATO ")) {
+            seccion = 2;
+            if (!palabras(li, 3, w) || !esEtiqueta(w[1])) return danada("dato erróneo");
+            std::optional<std::string> v = w[2] == "-" ? std::optional<std::string>("") : deHex(w[2]);
+            if (!v || n.datos.count(std::string(w[1]))) return danada("dato erróneo");
+            n.datos.emplace(std::string(w[1]), std::move(*v));
+        } else {
+            return danada("línea desconocida");
+        }
+    }
+    l.estado = EstadoNota::Bien;
+    return l;
+}
+
+LecturaNota leeNota(const fs::path& carpeta, std::string_view nombre, std::string_view tipo) {
+    const fs::path ruta = carpeta / std::string(nombre);
+    struct stat st {};
+    if (::lstat(ruta.c_str(), &st) != 0 && errno == ENOENT) return {};
+    std::string bytes;
+    if (!S_ISREG(st.st_mode) || !readWholeFile(ruta, bytes)) return danada("no se puede leer");
+    return descodificaNota(bytes, tipo);
+}
+
+NotaEnCurso::NotaEnCurso(fs::path carpeta, std::string nombre)
+    : carpeta_(std::move(carpeta)), nombre_(std::move(nombre)) {}
+
+NotaEnCurso::~NotaEnCurso() { suelta(); }
+
+void NotaEnCurso::suelta() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool NotaEnCurso::escribe(const Nota& n) {
+    const fs::path destino = ruta();
+    const std::string bytes = codificaNota(n);
+    std::string tmp;
+    const int fd = createBeside(destino.string(), tmp);
+    if (fd < 0) return false;
+    // The new note is locked before it takes the name, so that a station
+    // starting now never finds it unlocked while this one works.
+    const bool bien = pwriteFull(fd, bytes.data(), bytes.size(), 0) && lockRange(fd, F_WRLCK, kByteDeNota, 1, false) &&
+                      renameIntoPlace(fd, tmp.c_str(), destino.c_str());
+    if (!bien) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        errno = e;
+        return false;
+    }
+    suelta();
+    fd_ = fd;
+    return true;
+}
+
+bool NotaEnCurso::quita() {
+    const fs::path destino = ruta();
+    writePoint();
+    if (::unlink(destino.c_str()) != 0 && errno != ENOENT) return false;
+    if (!syncFolderOf(destino.c_str())) return false;
+    suelta();
+    return true;
+}
+
+Toma NotaEnCurso::toma(std::string_view tipo, Nota& n, std::string& motivo, std::chrono::milliseconds espera) {
+    suelta();
+    const fs::path destino = ruta();
+    const auto limite = std::chrono::steady_clock::now() + espera;
+    while (true) {
+        const int fd = ::open(destino.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) return Toma::Ausente;
+            // A folder that cannot be written: the note is still read, so
+            // that a damaged one is told as such.
+            const int e = errno;
+            LecturaNota l = leeNota(carpeta_, nombre_, tipo);
+            if (l.estado == EstadoNota::Ausente) return Toma::Ausente;
+            if (l.estado == EstadoNota::Danada) {
+                motivo = l.motivo;
+                return Toma::Danada;
+            }
+            errno = e;
+            return Toma::Error;
+        }
+        if (!lockRange(fd, F_WRLCK, kByteDeNota, 1, false)) {
+            ::close(fd);
+            if (std::chrono::steady_clock::now() >= limite) return Toma::Ocupada;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        // Its writer wrote it again or removed it meanwhile: look again,
+        // within the same wait.
+        if (!mismoFichero(fd, destino)) {
+            ::close(fd);
+            if (std::chrono::steady_clock::now() >= limite) return Toma::Ocupada;
+            continue;
+        }
+        std::string bytes;
+        if (!readWholeFile(destino, bytes)) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return Toma::Error;
+        }
+        LecturaNota l = descodificaNota(bytes, tipo);
+        if (l.estado != EstadoNota::Bien) {
+            ::close(fd);
+            motivo = l.motivo;
+            return Toma::Danada;
+        }
+        n = std::move(l.nota);
+        fd_ = fd;
+        return Toma::Tomada;
+    }
+}
+
+std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view tipo, Nota& n,
+                                          std::chrono::milliseconds espera) {
+    std::string motivo;
+    switch (nota.toma(tipo, n, motivo, espera)) {
+        case Toma::Ausente: return Reanudado{Reanudacion::Nada, nota.nombre(), {}};
+        case Toma::Danada: return Reanudado{Reanudacion::Danada, nota.nombre(), {}};
+        case Toma::Ocupada:
+            return Reanudado{Reanudacion::SinTerminar, nota.nombre(), cp("otra estación la está haciendo")};
+        case Toma::Error: return Reanudado{Reanudacion::SinTerminar, nota.nombre(), razonError(errno)};
+        case Toma::Tomada: break;
+    }
+    return std::nullopt;
+}
+
+std::string mensajeNotaDanada(std::string_view nombre) {
+    return cp("¡ NOTA ") + std::string(nombre) + cp(" DAÑADA: RESTAURE LA COPIA ! Pulse una tecla");
+}
+
+std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon) {
+    // The message row holds 75 characters from column 4.
+    constexpr std::size_t kFila = 75;
+    const std::string antes = cp("¡ NOTA ") + std::string(nombre) + " SIN TERMINAR: ";
+    const std::string despues = " ! Pulse una tecla";
+    std::string r = cp850Upper(razon);
+    const std::size_t cabe = kFila > antes.size() + despues.size() ? kFila - antes.size() - despues.size() : 0;
+    if (r.size() > cabe) r.resize(cabe);
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return antes + r + despues;
+}
+
+bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
+    for (const Reanudado& r : reanudados) {
+        switch (r.que) {
+            case Reanudacion::Nada: break;
+            case Reanudacion::Terminada:
+            case Reanudacion::Deshecha:
+                if (r.mensaje.empty()) break;
+                avisoTecla(q, r.mensaje);
+                q.con.screen.write(23, 4, "PROCESANDO . . .");
+                break;
+            case Reanudacion::Danada: avisoTecla(q, mensajeNotaDanada(r.nota)); return false;
+            case Reanudacion::SinTerminar: avisoTecla(q, mensajeNotaSinTerminar(r.nota, r.mensaje)); return false;
+        }
+    }
+    return true;
+}
+
+std::string razonError(int err) { return systemError(err); }
+
+}  // namespace qdx

@@ -1,0 +1,201 @@
+// The recovery note: the one mark that work changing several files or
+// records leaves in the working folder, so that a kill or a power cut at
+// any instant leaves the next start the work whole, or not begun, or
+// noted, and finished or undone by the subsystem that owns it.
+//
+// A note is a small file of the working folder (ARRASTRE.PEN,
+// BORRADO.PEN ...), always written whole: beside its name, its data forced
+// to disk, renamed into place and the folder forced, before the first
+// change it guards; every change of phase writes it again the same way.
+// It holds:
+//   - its kind (`tipo`): which subsystem's resume reads it;
+//   - its phase (`fase`): what the owner has done so far (0 begun, k done
+//     up to step k, an owner's own value for "undoing" ...);
+//   - what the work changes, by identity: file names of the folder, and
+//     records of named tables by number together with what identifies
+//     their content, so that a number given again to another record is
+//     never taken for one of the work's;
+//   - values of the owner's (`datos`, key and bytes);
+//   - a check of its own bytes (CRC-32 of everything before it).
+// A note that fails any check (cut, empty, a flipped byte, another kind,
+// a name outside the folder) is damaged: it is never acted on and never
+// removed; the start names it and ends (see `Reanudado`).
+//
+// The writer holds the note locked (an open-file-description lock on one
+// byte of it) while it works, so that a start meanwhile waits for it or
+// leaves the note to it.  What a note records as done is on disk before
+// the note says so: the owner forces its own files before it writes the
+// next phase.
+//
+//   NotaEnCurso nota(rutas.workDir, "ARRASTRE.PEN");
+//   Nota n{.tipo = "ARRASTRE", .fase = 0, .ficheros = {...}};
+//   if (!nota.escribe(n)) return fallo(errno);      // nothing changed yet
+//   ... build, force ...
+//   n.fase = 1;
+//   if (!nota.escribe(n)) ...                        // the change may begin
+//   ... change, force ...
+//   nota.quita();                                    // whole
+//
+// The resume of a kind is registered with `registraReanudacion`; the
+// start runs every registered resume, in order, before it opens any
+// table (shell), and a resume that finds a note takes it over with
+// `NotaEnCurso::toma`.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dospath.h"
+
+namespace qdx {
+
+struct Qdx;
+
+// A record a note names: its table (a file name of the folder), its
+// number, and what identifies its content (`huella`: the owner's choice,
+// usually huellaRegistro() of its bytes as the note was written).
+struct RegistroNotado {
+    std::string tabla;
+    std::uint32_t numero = 0;
+    std::string huella;
+    bool operator==(const RegistroNotado&) const = default;
+};
+
+struct Nota {
+    std::string tipo;  // capital letters and digits, 1 to 16
+    std::uint32_t fase = 0;
+    std::vector<std::string> ficheros;      // names of the folder
+    std::vector<RegistroNotado> registros;
+    std::map<std::string, std::string> datos;  // key (capitals, digits) -> any bytes
+
+    // A value of `datos` read as a whole number; none when absent or not one.
+    std::optional<long> numero(const std::string& clave) const;
+    void ponNumero(const std::string& clave, long valor) { datos[clave] = std::to_string(valor); }
+    bool operator==(const Nota&) const = default;
+};
+
+// The identity of a record's content: a check of its bytes without the
+// deletion mark (the first byte), so that the record marked deleted
+// still answers the same.
+std::string huellaRegistro(std::string_view registro);
+
+// The note's bytes, check included.
+std::string codificaNota(const Nota& n);
+
+enum class EstadoNota {
+    Ausente,  // no file of that name
+    Bien,     // read whole and of the kind asked
+    Danada,   // present and failing a check: never act on it, never remove it
+};
+
+struct LecturaNota {
+    EstadoNota estado = EstadoNota::Ausente;
+    Nota nota;           // when Bien
+    std::string motivo;  // when Danada: what failed, for logs and tests
+};
+
+// The note in `bytes`, which must be of kind `tipo`.
+LecturaNota descodificaNota(std::string_view bytes, std::string_view tipo);
+
+// Reads the note `nombre` of `carpeta` without taking its lock (for tests
+// and for a look that acts on nothing).
+LecturaNota leeNota(const std::filesystem::path& carpeta, std::string_view nombre, std::string_view tipo);
+
+// What taking over a note found.
+enum class Toma {
+    Ausente,  // no note: nothing to do
+    Tomada,   // a sound note, now held by this object
+    Danada,   // a damaged note: left as it is, not held
+    Ocupada,  // its writer is alive and did not finish within the wait
+    Error,    // the note could not be opened or read (errno tells why)
+};
+
+// A note being written (or taken over) by this process, and its lock.
+class NotaEnCurso {
+public:
+    NotaEnCurso(std::filesystem::path carpeta, std::string nombre);
+    // The lock goes; the note stays on disk as last written (a kill
+    // leaves the same): only quita() removes it.
+    ~NotaEnCurso();
+    NotaEnCurso(const NotaEnCurso&) = delete;
+    NotaEnCurso& operator=(const NotaEnCurso&) = delete;
+
+    // Writes `n` whole in place of the note: beside it, forced, locked,
+    // renamed into place, the folder forced.  False on an error (errno
+    // tells which): the note on disk is then the one written before.
+    bool escribe(const Nota& n);
+    // Removes the note and forces the folder.  False on an error (errno
+    // tells which): the note may still be there (a start finds it).
+    bool quita();
+    // Takes over the note left in the folder: waits up to `espera` while
+    // its writer is alive (holds its lock), then reads it.  Tomada: `n`
+    // holds it and this object holds its lock; Danada: `motivo` says why.
+    Toma toma(std::string_view tipo, Nota& n, std::string& motivo,
+              std::chrono::milliseconds espera = std::chrono::minutes(2));
+    // Lets the lock go without removing the note.
+    void suelta();
+
+    bool tenida() const { return fd_ >= 0; }
+    const std::string& nombre() const { return nombre_; }
+    std::filesystem::path ruta() const { return carpeta_ / nombre_; }
+
+private:
+    std::filesystem::path carpeta_;
+    std::string nombre_;
+    int fd_ = -1;  // the note as last written or taken, locked
+};
+
+// ---- Resumes at the start ----------------------------------------------------
+
+// What a resume did with a note of its kind.
+enum class Reanudacion {
+    Nada,         // no note, or one whose writer is still at it (left to it)
+    Terminada,    // the work finished
+    Deshecha,     // the work undone: everything as before it
+    Danada,       // the note fails its check: acted on in nothing, left
+    SinTerminar,  // neither finished nor undone: `mensaje` is the reason
+};
+
+struct Reanudado {
+    Reanudacion que = Reanudacion::Nada;
+    std::string nota;     // the note's name
+    // Terminada, Deshecha: the whole text the start shows (code page 850,
+    // "... ! Pulse una tecla"); SinTerminar: the reason, in the program's
+    // Spanish (code page 850); else empty.
+    std::string mensaje;
+};
+
+// The resume of one kind of work: finds its notes in the working folder
+// and finishes or undoes each, before any table is open.  One answer per
+// note found (none when there was none).
+using Reanuda = std::function<std::vector<Reanudado>(const DosPaths&)>;
+
+// Takes the note of `nota` over for a resume: nullopt when it is taken
+// (`n` holds it, `nota` its lock); else the resume's answer: Nada when
+// there is none, Danada, or SinTerminar with the reason when its writer is
+// still at it after `espera` or it cannot be read.
+std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view tipo, Nota& n,
+                                          std::chrono::milliseconds espera = std::chrono::minutes(2));
+
+// The text of a start that finds the note `nombre` damaged, and of one
+// that can neither finish nor undo it for `razon` (cut to fit the row).
+std::string mensajeNotaDanada(std::string_view nombre);
+std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon);
+
+// Tells the user what resumes did, each message with its key wait (the
+// message row then shows "PROCESANDO . . ." again).  False at the first
+// damaged note or work neither finished nor undone, told with the texts
+// above: the caller goes no further.
+bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados);
+
+// The reason for an error number, as a note's message gives it.
+std::string razonError(int err);
+
+}  // namespace qdx

@@ -1,0 +1,133 @@
+#include "office/notafacturas.h"
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "platform/text.h"
+
+namespace qdx {
+
+namespace {
+
+// The kind of the note, and the table whose records it names.
+constexpr std::string_view kTipoNota = "NUMERACION";
+constexpr std::string_view kTablaNota = "RENTA14.DBF";
+// Its one phase: the numbers are taken, the lines may be written.
+constexpr std::uint32_t kFaseTomados = 1;
+
+Nota notaDe(const PlanNumeracion& p) {
+    Nota n;
+    n.tipo = std::string(kTipoNota);
+    n.fase = kFaseTomados;
+    n.ponNumero("PRIMERO", p.primero.toLong());
+    n.ponNumero("FECHA", p.fecha.julian());
+    // Which invoice each line is of: family, digit and count of lines of
+    // each invoice in turn; the lines in that order.
+    std::string facturas;
+    for (const FacturaPlan& f : p.facturas) {
+        facturas += std::to_string(f.familia) + " " + std::to_string(f.digito) + " " + std::to_string(f.lineas.size()) + ";";
+        for (const LineaPlan& l : f.lineas) n.registros.push_back({std::string(kTablaNota), l.registro, l.huella});
+    }
+    n.datos["FACTURAS"] = facturas;
+    return n;
+}
+
+bool planDe(const Nota& n, PlanNumeracion& p, std::string& motivo) {
+    p = {};
+    const auto primero = n.numero("PRIMERO"), fecha = n.numero("FECHA");
+    const auto facturas = n.datos.find("FACTURAS");
+    if (n.fase != kFaseTomados || !primero || !fecha || facturas == n.datos.end()) {
+        motivo = "not a numbering plan";
+        return false;
+    }
+    p.primero = Num(*primero);
+    p.fecha = Date::fromJulian(*fecha);
+    std::size_t siguiente = 0;
+    std::string_view resto = facturas->second;
+    while (!resto.empty()) {
+        const auto fin = resto.find(';');
+        if (fin == std::string_view::npos) break;
+        int familia = 0, digito = 0;
+        std::size_t lineas = 0;
+        if (std::sscanf(std::string(resto.substr(0, fin)).c_str(), "%d %d %zu", &familia, &digito, &lineas) != 3 ||
+            lineas == 0 || lineas > n.registros.size() - siguiente) {
+            motivo = "invoice";
+            return false;
+        }
+        FacturaPlan f{familia, digito, {}};
+        for (std::size_t k = 0; k < lineas; ++k, ++siguiente) {
+            const RegistroNotado& r = n.registros[siguiente];
+            if (r.tabla != kTablaNota || r.numero == 0) {
+                motivo = "line";
+                return false;
+            }
+            f.lineas.push_back({r.numero, r.huella});
+        }
+        p.facturas.push_back(std::move(f));
+        resto.remove_prefix(fin + 1);
+    }
+    if (!resto.empty() || p.facturas.empty() || siguiente != n.registros.size()) {
+        motivo = "invoices";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string huellaLineaFactura(const WorkArea& r) {
+    const std::string texto = padRight(r.getC("TEXTO"), 70);
+    return r.getN("RENTANUM").str(3) + r.getN("DECLANUM").str(1) + padRight(r.getC("CLAVE"), 2) +
+           texto.substr(12, 48) + r.getN("VALOR").str(12, 2);
+}
+
+std::string codificaPlan(const PlanNumeracion& p) { return codificaNota(notaDe(p)); }
+
+bool descodificaPlan(std::string_view bytes, PlanNumeracion& p, std::string& motivo) {
+    const LecturaNota l = descodificaNota(bytes, kTipoNota);
+    if (l.estado != EstadoNota::Bien) {
+        motivo = l.motivo;
+        return false;
+    }
+    return planDe(l.nota, p, motivo);
+}
+
+LecturaPlan leePlan(const std::filesystem::path& carpeta) {
+    LecturaPlan r;
+    const LecturaNota l = leeNota(carpeta, kNotaFacturas, kTipoNota);
+    if (l.estado == EstadoNota::Ausente) return r;
+    r.estado = l.estado == EstadoNota::Bien && planDe(l.nota, r.plan, r.motivo) ? EstadoPlan::Bien : EstadoPlan::Danado;
+    if (l.estado == EstadoNota::Danada) r.motivo = l.motivo;
+    return r;
+}
+
+NotaFacturas::NotaFacturas(const std::filesystem::path& carpeta) : nota_(carpeta, std::string(kNotaFacturas)) {}
+
+std::filesystem::path NotaFacturas::ruta() const { return nota_.ruta(); }
+
+bool NotaFacturas::escribe(const PlanNumeracion& p) { return nota_.escribe(notaDe(p)); }
+
+LecturaPlan NotaFacturas::toma() {
+    LecturaPlan r;
+    Nota n;
+    // A writer at work is left to it: no wait.
+    switch (nota_.toma(kTipoNota, n, r.motivo, std::chrono::milliseconds(0))) {
+        case Toma::Ausente: return r;
+        case Toma::Ocupada: r.estado = EstadoPlan::EnCurso; return r;
+        case Toma::Danada: r.estado = EstadoPlan::Danado; return r;
+        case Toma::Error: r.estado = EstadoPlan::Error; return r;
+        case Toma::Tomada: break;
+    }
+    if (!planDe(n, r.plan, r.motivo)) {
+        nota_.suelta();
+        r.estado = EstadoPlan::Danado;
+        return r;
+    }
+    r.estado = EstadoPlan::Bien;
+    return r;
+}
+
+bool NotaFacturas::quita() { return nota_.quita(); }
+
+}  // namespace qdx

@@ -1,0 +1,183 @@
+// The recovery note: read back as written; anything it was not written as
+// (cut at any byte, one byte changed, empty, another kind, a name leading
+// out of the folder) is damaged, and taking it over neither acts on it nor
+// removes it.  A note held by a live writer is waited for, then left to it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kit/nota.h"
+#include "platform/cp850.h"
+#include "support/ficheros.h"
+#include "support/workdir.h"
+
+namespace {
+
+using namespace qdx;
+namespace fs = std::filesystem;
+
+Nota ejemplo() {
+    Nota n;
+    n.tipo = "PRUEBA";
+    n.fase = 2;
+    n.ficheros = {"LISTA14.NUE", "LISTA14.DBF"};
+    n.registros = {{"RENTA14.DBF", 17, huellaRegistro(" abc")}, {"LISTA14.DBF", 3, std::string("\0\n x", 4)}};
+    n.datos = {{"FAMILIA", "12"}, {"TEXTO", "con blancos\ny saltos"}, {"VACIO", ""}};
+    return n;
+}
+
+void escribeBytes(const std::string& nombre, const std::string& bytes) {
+    std::ofstream(nombre, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(Nota, SeLeeComoSeEscribio) {
+    const LecturaNota l = descodificaNota(codificaNota(ejemplo()), "PRUEBA");
+    ASSERT_EQ(l.estado, EstadoNota::Bien) << l.motivo;
+    EXPECT_EQ(l.nota, ejemplo());
+    EXPECT_EQ(l.nota.numero("FAMILIA"), 12);
+    EXPECT_EQ(l.nota.numero("TEXTO"), std::nullopt);
+}
+
+// The deletion mark is not part of a record's identity; any other byte is.
+TEST(Nota, HuellaDeUnRegistro) {
+    EXPECT_EQ(huellaRegistro(" 12 PEREZ"), huellaRegistro("*12 PEREZ"));
+    EXPECT_NE(huellaRegistro(" 12 PEREZ"), huellaRegistro(" 12 PERES"));
+}
+
+TEST(Nota, CortadaEnCualquierByteEstaDanada) {
+    const std::string bytes = codificaNota(ejemplo());
+    for (std::size_t n = 0; n < bytes.size(); ++n)
+        EXPECT_EQ(descodificaNota(bytes.substr(0, n), "PRUEBA").estado, EstadoNota::Danada) << "cut at " << n;
+}
+
+TEST(Nota, UnByteCambiadoEstaDanada) {
+    const std::string bytes = codificaNota(ejemplo());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        for (unsigned char x : {0x01, 0x20, 0x80}) {
+            std::string b = bytes;
+            b[i] = char(b[i] ^ x);
+            EXPECT_EQ(descodificaNota(b, "PRUEBA").estado, EstadoNota::Danada) << "byte " << i << " ^ " << int(x);
+        }
+}
+
+// Damaged although its check is right: what a writer of another kind, or
+// a hand, could have left.
+TEST(Nota, DeOtroTipoOFueraDeLaCarpetaEstaDanada) {
+    struct Caso {
+        const char* que;
+        Nota n;
+    };
+    Nota otro = ejemplo();
+    otro.tipo = "BORRADO";
+    std::vector<Caso> casos = {{"otro tipo", otro}};
+    for (const char* malo : {"../RENTA14.DBF", "/etc/passwd", "SUB/RENTA14.DBF", "..", ".", "C:RENTA14.DBF",
+                             "\\RENTA13\\LISTA13.DBF", "CON BLANCO"}) {
+        Nota a = ejemplo();
+        a.ficheros.push_back(malo);
+        casos.push_back({malo, a});
+        Nota b = ejemplo();
+        b.registros.push_back({malo, 1, ""});
+        casos.push_back({malo, b});
+    }
+    Nota cero = ejemplo();
+    cero.registros.push_back({"RENTA14.DBF", 0, ""});
+    casos.push_back({"registro 0", cero});
+    for (const Caso& c : casos) {
+        const LecturaNota l = descodificaNota(codificaNota(c.n), "PRUEBA");
+        EXPECT_EQ(l.estado, EstadoNota::Danada) << c.que;
+    }
+    EXPECT_EQ(descodificaNota("", "PRUEBA").estado, EstadoNota::Danada);
+    EXPECT_EQ(descodificaNota("2.9\n", "PRUEBA").estado, EstadoNota::Danada);
+}
+
+struct NotaEnCarpeta : ::testing::Test {
+    qdxtest::WorkDir dir{"nota"};
+};
+
+TEST_F(NotaEnCarpeta, SeEscribeSeTomaYSeQuita) {
+    {
+        NotaEnCurso nota(dir.dir(), "PRUEBA.PEN");
+        ASSERT_TRUE(nota.escribe(ejemplo()));
+        Nota n = ejemplo();
+        n.fase = 3;
+        ASSERT_TRUE(nota.escribe(n));
+    }  // the writer goes: the note stays
+    EXPECT_EQ(leeNota(dir.dir(), "PRUEBA.PEN", "PRUEBA").nota.fase, 3u);
+    NotaEnCurso nota(dir.dir(), "PRUEBA.PEN");
+    Nota n;
+    std::string motivo;
+    ASSERT_EQ(nota.toma("PRUEBA", n, motivo), Toma::Tomada);
+    EXPECT_EQ(n.fase, 3u);
+    EXPECT_TRUE(nota.tenida());
+    ASSERT_TRUE(nota.quita());
+    EXPECT_FALSE(fs::exists("PRUEBA.PEN"));
+    EXPECT_EQ(nota.toma("PRUEBA", n, motivo), Toma::Ausente);
+}
+
+// Damaged notes of every kind: not taken, not removed, not changed.
+TEST_F(NotaEnCarpeta, UnaNotaDanadaNoSeTomaNiSeQuita) {
+    const std::string buena = codificaNota(ejemplo());
+    std::string volteada = buena;
+    volteada[10] = char(volteada[10] ^ 0x04);
+    Nota otra = ejemplo();
+    otra.tipo = "OTRA";
+    for (const std::string& bytes : {std::string(), buena.substr(0, buena.size() / 2), volteada, codificaNota(otra),
+                                     std::string("2.9\n")}) {
+        escribeBytes("PRUEBA.PEN", bytes);
+        NotaEnCurso nota(dir.dir(), "PRUEBA.PEN");
+        Nota n;
+        std::string motivo;
+        EXPECT_EQ(nota.toma("PRUEBA", n, motivo), Toma::Danada);
+        EXPECT_FALSE(motivo.empty());
+        EXPECT_FALSE(nota.tenida());
+        EXPECT_EQ(qdxtest::leeFichero("PRUEBA.PEN"), bytes);
+        EXPECT_EQ(leeNota(dir.dir(), "PRUEBA.PEN", "PRUEBA").estado, EstadoNota::Danada);
+    }
+}
+
+// A note whose writer is alive is waited for; past the wait it is left to
+// the writer, and said (Ocupada), never taken as absent.
+TEST_F(NotaEnCarpeta, UnaNotaConSuEscritorVivoSeEspera) {
+    int tubo[2];
+    ASSERT_EQ(::pipe(tubo), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        NotaEnCurso nota(dir.dir(), "PRUEBA.PEN");
+        if (!nota.escribe(ejemplo())) ::_exit(1);
+        char c = '1';
+        if (::write(tubo[1], &c, 1) != 1) ::_exit(1);
+        ::usleep(600000);
+        nota.quita();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(tubo[0], &c, 1), 1);
+    NotaEnCurso nota(dir.dir(), "PRUEBA.PEN");
+    Nota n;
+    std::string motivo;
+    EXPECT_EQ(nota.toma("PRUEBA", n, motivo, std::chrono::milliseconds(100)), Toma::Ocupada);
+    EXPECT_TRUE(fs::exists("PRUEBA.PEN"));
+    // Waited for: its writer finishes and removes it.
+    EXPECT_EQ(nota.toma("PRUEBA", n, motivo, std::chrono::seconds(10)), Toma::Ausente);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_EQ(st, 0);
+    ::close(tubo[0]);
+    ::close(tubo[1]);
+}
+
+TEST(Nota, MensajesDelArranque) {
+    EXPECT_EQ(mensajeNotaDanada("ARRASTRE.PEN"), cp("¡ NOTA ARRASTRE.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla"));
+    EXPECT_EQ(mensajeNotaSinTerminar("ARRASTRE.PEN", cp("disco de sólo lectura")),
+              cp("¡ NOTA ARRASTRE.PEN SIN TERMINAR: DISCO DE SÓLO LECTURA ! Pulse una tecla"));
+    // A long reason is cut so that the text fits the message row.
+    const std::string largo = mensajeNotaSinTerminar("ARRASTRE.PEN", std::string(200, 'x'));
+    EXPECT_LE(largo.size(), 75u);
+    EXPECT_TRUE(largo.ends_with(" ! Pulse una tecla"));
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// A change of several files that cannot be finished: a rename refused
+// half-way undoes what was renamed, in the run and at the next start, and
+// an undo cut by a kill at any write is carried on by the next start
+// without removing a live file that was there before the change.  A note
+// that is damaged, or names files that are not its work's, is left alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kit/nota.h"
+#include "listings/sustitucion.h"
+#include "support/ficheros.h"
+#include "support/kill_points.h"
+#include "support/power_cut.h"
+#include "support/workdir.h"
+
+namespace {
+
+using namespace qdx;
+namespace fs = std::filesystem;
+
+void escribe(const std::string& nombre, const std::string& texto) {
+    std::ofstream(nombre, std::ios::binary | std::ios::trunc) << texto;
+}
+
+bool deLaPrueba(const std::string& f) { return f.starts_with("X.") || f.starts_with("Y.") || f.starts_with("Z."); }
+
+Reanudado retoma(const fs::path& carpeta) {
+    return retomaSustitucion(carpeta, "CAMBIO.PEN", "PRUEBA", deLaPrueba, {});
+}
+
+// X and Y replaced together and Z made new; Y's backup name is taken by a
+// folder that is not empty, so that setting Y aside is refused after X is
+// in place.
+struct CambioImposible : ::testing::Test {
+    qdxtest::WorkDir dir{"sustitucion"};
+    const std::vector<Reemplazo> reemplazos = {
+        {"X.NUE", "X.DBF", "X.ANT"}, {"Z.NUE", "Z.DBF", "Z.ANT"}, {"Y.NUE", "Y.DBF", "Y.ANT"}};
+    CambioImposible() { prepara(); }
+    void prepara() {
+        for (const char* n : {"X.NUE", "Y.NUE", "Z.NUE", "X.ANT", "Z.ANT", "Z.DBF", "CAMBIO.PEN"}) fs::remove(n);
+        escribe("X.DBF", "x viejo");
+        escribe("Y.DBF", "y viejo");
+        fs::create_directories("Y.ANT/dentro");
+    }
+    void cambia() {
+        Sustitucion s(dir.dir(), "CAMBIO.PEN", "PRUEBA");
+        if (!s.prepara(reemplazos)) throw std::runtime_error("note not written");
+        escribe("X.NUE", "x nuevo");
+        escribe("Y.NUE", "y nuevo");
+        escribe("Z.NUE", "z nuevo");
+        if (s.coloca()) throw std::runtime_error("placed");
+    }
+    void iguales() {
+        EXPECT_EQ(qdxtest::leeFichero("X.DBF"), "x viejo");
+        EXPECT_EQ(qdxtest::leeFichero("Y.DBF"), "y viejo");
+        for (const char* n : {"X.NUE", "Y.NUE", "Z.NUE", "X.ANT", "Z.ANT", "Z.DBF", "CAMBIO.PEN"})
+            EXPECT_FALSE(fs::exists(n)) << n;
+    }
+};
+
+TEST_F(CambioImposible, EnLaMismaCorridaSeDeshace) {
+    cambia();
+    iguales();
+}
+
+// Killed at every write of the run (the undo's included), then the next
+// start: every live file as it was, never one removed.
+TEST_F(CambioImposible, MatadoEnCadaEscrituraElSiguienteArranqueLoDeshace) {
+    int deshechos = 0;
+    const long muertes = qdxtest::killAtEveryWrite([&] { prepara(); }, [&] { cambia(); },
+                                                   [&](long k) {
+                                                       SCOPED_TRACE(k);
+                                                       const Reanudado r = retoma(dir.dir());
+                                                       EXPECT_NE(r.que, Reanudacion::Danada);
+                                                       EXPECT_NE(r.que, Reanudacion::SinTerminar) << r.mensaje;
+                                                       EXPECT_NE(r.que, Reanudacion::Terminada);
+                                                       deshechos += r.que == Reanudacion::Deshecha;
+                                                       iguales();
+                                                   });
+    EXPECT_GT(muertes, 10);
+    EXPECT_GT(deshechos, 0);
+}
+
+// The same after a power cut right after each forcing of the run.
+TEST_F(CambioImposible, CorteDeLuzTrasCadaForzadoElSiguienteArranqueLoDeshace) {
+    const long forzados = qdxtest::powerCutAfterEveryForcing(dir.dir(), [&] { prepara(); }, [&] { cambia(); },
+                                                             [&](long) {
+                                                                 const Reanudado r = retoma(dir.dir());
+                                                                 EXPECT_NE(r.que, Reanudacion::Danada);
+                                                                 EXPECT_NE(r.que, Reanudacion::SinTerminar);
+                                                                 EXPECT_NE(r.que, Reanudacion::Terminada);
+                                                                 iguales();
+                                                             });
+    EXPECT_GT(forzados, 3);
+}
+
+// A note whose check fails, or that names files that are not the work's:
+// nothing acted on, nothing removed.
+TEST_F(CambioImposible, NotaDanadaOAjenaNoSeToca) {
+    Nota n;
+    n.tipo = "PRUEBA";
+    n.fase = 1;
+    n.ficheros = {"X.NUE", "X.DBF", "X.ANT", "Y.NUE", "RENTEXTO.DBF", "Y.ANT"};
+    n.datos["NUEVOS"] = "11";
+    const std::string ajena = codificaNota(n);
+    const std::string cortada = ajena.substr(0, ajena.size() - 3);
+    for (const std::string& bytes : {ajena, cortada, std::string()}) {
+        escribe("CAMBIO.PEN", bytes);
+        escribe("RENTEXTO.DBF", "textos");
+        escribe("X.NUE", "x nuevo");
+        EXPECT_EQ(retoma(dir.dir()).que, Reanudacion::Danada);
+        EXPECT_EQ(qdxtest::leeFichero("CAMBIO.PEN"), bytes);
+        EXPECT_EQ(qdxtest::leeFichero("RENTEXTO.DBF"), "textos");
+        EXPECT_EQ(qdxtest::leeFichero("X.DBF"), "x viejo");
+        EXPECT_EQ(qdxtest::leeFichero("X.NUE"), "x nuevo");
+    }
+}
+
+}  // namespace
