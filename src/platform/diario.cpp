@@ -521,12 +521,14 @@ void repone(const std::string& carpeta, std::vector<DiarioMuerto*>& muertos) {
             if (e.code() == DbfErrc::InUse) continue;
             throw;
         }
-        const std::uint64_t id = t->fileId();
         bool alguno = false;
         for (bool otraVuelta = true; otraVuelta;) {
             otraVuelta = false;
             for (auto& [m, c] : cambios) {
-                if (c->resuelto || c->id != id) continue;
+                // The table is known by its name: a table restored or laid
+                // out again is another file of the same table.  The images
+                // keep a change off a record that is not what it found.
+                if (c->resuelto) continue;
                 alguno = true;
                 switch (t->reponRegistro(c->recno, c->antes, c->despues)) {
                     case DbfTable::Reposicion::Escrita:

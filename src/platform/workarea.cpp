@@ -730,12 +730,14 @@ void WorkArea::volcado() {
 // forcing (until then a power cut only costs a rebuild).  A forcing that
 // fails leaves the marks, as a station that died would, and throws.
 void WorkArea::volcar(std::span<WorkArea* const> areas) {
-    // Each folder's log forced once; the files themselves only for a
-    // table whose change no log could hold.
+    // Each folder's log forced once; the files themselves for a table held
+    // exclusive (one being built, which may then be put in place of another
+    // under another name, where its log records would not find it) and for
+    // one whose change no log could hold.
     std::vector<Diario*> diarios;
     std::vector<WorkArea*> sinDiario;
     for (WorkArea* w : areas) {
-        if (w->table_->writtenWithoutLog()) sinDiario.push_back(w);
+        if (w->table_->writtenWithoutLog() || w->table_->exclusive()) sinDiario.push_back(w);
         Diario* d = diarioExistente(w->table_->folder());
         if (d && std::find(diarios.begin(), diarios.end(), d) == diarios.end()) diarios.push_back(d);
     }

@@ -234,7 +234,8 @@ public:
     // the station's log of the table's folder (platform/diario.h), which
     // holds each change written before the change itself, is forced, one
     // forced write for however many changes and tables.  The table and
-    // index files are forced at the log's checkpoints.
+    // index files are forced at the log's checkpoints; those of a table
+    // held exclusive (one being built) are forced here too.
     void volcado();
     // Removes every record; needs an exclusive open.  Indexes are emptied.
     void zap();

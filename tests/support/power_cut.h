@@ -20,6 +20,8 @@
 //   - each file holds what it held at its last forcing up to k; a file
 //     never forced holds what it held before the work, or nothing when it
 //     is new.
+// `check` runs as after another boot of the machine (qdx::assumeBootId),
+// so that a station's log left in the folder is replayed by the next open.
 // Files are told apart by their inode, as the file system does; the
 // folder's sub-folders are left alone.  Files outside the folder that the
 // work changes are the caller's to lay out again in `check`.
@@ -44,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/diario.h"
 #include "platform/fileio.h"
 
 namespace qdxtest {
@@ -212,7 +215,11 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
             std::fprintf(stderr, "\n");
         }
         SCOPED_TRACE("power cut after forcing " + std::to_string(k) + " of " + std::to_string(forcings.size()));
+        // The next start comes after another boot: the stations' logs left
+        // in the folder are replayed, not taken as a kill's.
+        qdx::assumeBootId("otro arranque");
         check(k);
+        qdx::assumeBootId("");
     }
     return long(forcings.size());
 }
