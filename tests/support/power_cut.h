@@ -164,6 +164,9 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
                                       const std::function<void()>& work, const std::function<void(long cut)>& check) {
     namespace fs = std::filesystem;
     prepare();
+    // This process's own log out of the folder: what the work finds there
+    // is the stations' files, not a copy of a log that is live.
+    qdx::cierraDiarios();
     // The folder before the work: its names, and each file's content.
     const std::map<std::string, std::uint64_t> before = power_cut::namesOf(folder);
     std::map<std::uint64_t, std::string> contentBefore;
