@@ -1,80 +1,20 @@
-// The income-tax filing batch over a full family table: 998 finished
-// families (a couple filing jointly, each member with a work-income
-// element), the whole range, every return calculated and its form-100 file
-// written into \AEAT\100\ on the local disk, then the marking pass (answer
-// "-", so that every run finds the same returns pending).  One iteration is
-// one run of option 6, from the count to the option menu again.
+// The income-tax filing batch over a full family table (bench/lote_rentas.h).
+// One iteration is one run of option 6, from the count to the option menu
+// again.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <string>
-#include <vector>
 
-#include "bench_util.h"
-#include "form100/entraimp.h"
-#include "form100/registro.h"
-#include "kit/areas.h"
-#include "kit/settings.h"
-#include "kit/windows.h"
-#include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/frontend.h"
+#include "lote_rentas.h"
 
 namespace {
 
-using namespace qdx;
 namespace fs = std::filesystem;
-
-constexpr int kFamilias = 998;
-
-struct Fixture {
-    bench::CarpetaTemporal dir{"qdxbench_lote"};
-    Fixture() {
-        bench::instalaEntregas(dir.path());
-        fs::create_directories(dir.path() / "UNIDAD" / "AEAT" / "100");
-        WorkAreas db;
-        abreTablas(db);
-        WorkArea& l = db.area(kAreaLista);
-        WorkArea& r = db.area(kAreaRenta14);
-        auto alta = [&](int n, int d, const std::string& nombre) {
-            l.appendBlank();
-            l.replace({{"RENTANUM", n}, {"DECLANUM", d}, {"DECLANOM", nombre}, {"CARACTER", "  "},
-                       {"TIPDECLAR", "O"}, {"RENIMPRES", "  "}, {"CUOTA", 100}, {"RETENCION", 3000}});
-            l.unlock();
-            r.appendBlank();
-            r.replace({{"RENTANUM", n}, {"DECLANUM", d}, {"APARTADO", "A "}, {"ELEMENTO", 1},
-                       {"TEXTO", "EMPRESA"}, {"VALOR1", 20000 + n}, {"VALOR2", 3000}});
-            r.unlock();
-        };
-        for (int n = 1; n <= kFamilias; ++n) {
-            alta(n, 0, "APELLIDO" + std::to_string(n) + " NOMBRE");
-            l.bloqueoRegistro();
-            l.replace({{"CONYUCLA", "+"}, {"ELEDECLAR", "C"}, {"COMUNIDAD", 8}});
-            l.unlock();
-            alta(n, 1, "APELLIDO" + std::to_string(n) + " NOMBRE");
-            alta(n, 2, "CONYUGE" + std::to_string(n));
-        }
-        db.closeAll();
-    }
-};
+using namespace qdx;
 
 void BM_LoteRentas(benchmark::State& state) {
-    Fixture fx;
-    const DosPaths rutas{fx.dir.path(), fx.dir.path() / "UNIDAD"};
-    // Option 6, range 0-999, the count proposed, no erasing, write, mark
-    // "-", leave.
-    const std::vector<int> teclas = {'6', key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, '-', '-'};
-    for (auto _ : state) {
-        HeadlessFrontend fe(teclas);
-        Console con(fe);
-        Qdx q(con, initialSettings());
-        q.mem.MMEMCONFIR = "-";
-        q.carpetaTrabajo(rutas);
-        abreTablas(q.db);
-        dibujaMarco(q);
-        q.MPANTAMENU = con.screen.save(0, 0, Screen::Rows - 1, Screen::Cols - 1);
-        ENTRAIMP(q, escritoresRenta());
-    }
+    bench::LoteRentas fx;
+    for (auto _ : state) fx.corre();
     std::size_t escritos = 0;
     for (const auto& e : fs::directory_iterator(fx.dir.path() / "UNIDAD" / "AEAT" / "100")) {
         (void)e;

@@ -10,9 +10,16 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -21,6 +28,8 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "lote_rentas.h"
+#include "platform/diario.h"
 #include "platform/workarea.h"
 #include "renta_azar.h"
 
@@ -103,6 +112,9 @@ struct Fixture {
         t.reset();
         WorkAreas w;
         w.use(1, "RENTA14").setIndexes(kIndexes);
+        // The files on disk before anything is measured; the station's log
+        // of the building emptied.
+        cierraDiarios();
     }
 };
 
@@ -246,6 +258,49 @@ void Ours_Append(benchmark::State& state) {
 }
 BENCHMARK(Ours_Append)->Iterations(2000);
 
+// What the element screen appends: seven fields and ten amounts.
+void camposPantalla(const FilaAzar& f, std::vector<FieldAssign>& v) {
+    static const char* const kImportes[] = {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR5",
+                                            "VALOR6", "VALOR7", "VALOR8", "VALOR9", "VALOR10"};
+    v = {{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"ELEMENTO", f.elemento}, {"APARTADO", f.apartado},
+         {"CLAVE", f.clave},       {"TEXTO", f.texto},       {"VALOR", Num::ratio(f.cents[0], 100)}};
+    for (int k = 0; k < 10; ++k) v.emplace_back(kImportes[k], Num::ratio(f.cents[2 + k], 100));
+}
+
+// The element screen's append: the record built whole and appended once
+// (its record written to the station's log first).
+void Ours_ScreenAppend(benchmark::State& state) {
+    WorkAreas db;
+    WorkArea& w = abreConIndices(db);
+    std::mt19937 rng(8);
+    int i = 0;
+    std::vector<FieldAssign> v;
+    for (auto _ : state) {
+        camposPantalla(filaAlAzar(rng, kRecords + 5000 + i++), v);
+        w.appendFilled(v);
+    }
+    w.unlock();
+}
+BENCHMARK(Ours_ScreenAppend)->Iterations(2000);
+
+// The same as the screen did it before: the seven fields appended, then one
+// replace() per amount, each its own write.
+void Ours_ScreenAppendByField(benchmark::State& state) {
+    WorkAreas db;
+    WorkArea& w = abreConIndices(db);
+    std::mt19937 rng(8);
+    int i = 0;
+    for (auto _ : state) {
+        const FilaAzar f = filaAlAzar(rng, kRecords + 8000 + i++);
+        w.appendFilled({{"RENTANUM", f.rentanum}, {"DECLANUM", f.declanum}, {"ELEMENTO", f.elemento},
+                        {"APARTADO", f.apartado}, {"CLAVE", f.clave}, {"TEXTO", f.texto},
+                        {"VALOR", Num::ratio(f.cents[0], 100)}});
+        for (int k = 0; k < 10; ++k) w.replace(9 + k, Num::ratio(f.cents[2 + k], 100));
+    }
+    w.unlock();
+}
+BENCHMARK(Ours_ScreenAppendByField)->Iterations(2000);
+
 // Each INSERT its own transaction.
 void Sqlite_Append(benchmark::State& state, const char* pragmas) {
     Sql s(pragmas);
@@ -373,6 +428,8 @@ void imprime(const std::map<std::string, double>& t) {
         {"  ... SQLite in one read transaction", "Ours_Seek", "Sqlite_Seek/OneReadTransaction"},
         {"append with three indexes", "Ours_Append", "Sqlite_Append/SynchronousOff"},
         {"  ... SQLite in WAL mode", "Ours_Append", "Sqlite_Append/Wal"},
+        {"the element screen's append (17 fields)", "Ours_ScreenAppend", "Sqlite_Append/SynchronousOff"},
+        {"  ... one write per amount, as before", "Ours_ScreenAppendByField", "Sqlite_Append/SynchronousOff"},
         {"append on disk (clock), WAL FULL", "Ours_FlushedAppend/Volcado", "Sqlite_FlushedAppend"},
         {"  ... ours forcing the table alone", "Ours_FlushedAppend/TableAlone", "Sqlite_FlushedAppend"},
         {"  ... ours forcing four files one by one", "Ours_FlushedAppend/FourFilesOneByOne", "Sqlite_FlushedAppend"},
@@ -392,6 +449,167 @@ void imprime(const std::map<std::string, double>& t) {
     }
 }
 
+// ---- The durable change, quiet and beside another writer.  What the
+// element screen does when each change is to be on disk before it goes on
+// (MMEMDOS "-"): the record appended whole, then volcado of RENTA14 and of
+// LISTA14; beside SQLite's insert of the same row committed in WAL mode
+// with synchronous FULL, and the disk's floor (one 4 KiB write of a
+// preallocated file and its fdatasync).  Each figure alone on the clock,
+// per change: median, mean and worst.  "Beside a writer": another process
+// writes a large file in the same folder, 1 MiB at a time, forcing it
+// every 8 MiB.
+
+struct Tiempos {
+    std::vector<double> us;
+    double mediana() const {
+        std::vector<double> v = us;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    double media() const { return us.empty() ? 0 : std::accumulate(us.begin(), us.end(), 0.0) / double(us.size()); }
+    double peor() const { return us.empty() ? 0 : *std::max_element(us.begin(), us.end()); }
+};
+
+// Another process writing a large file beside the tables, with its own
+// forcings, until it is stopped.
+class Escritor {
+public:
+    Escritor() {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        const int fd = ::open("GRANDE.BIN", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::string mb(std::size_t(1) << 20, 'x');
+        for (long n = 0;; ++n) {
+            if (::write(fd, mb.data(), mb.size()) < 0) ::_exit(1);
+            if (n % 8 == 7) ::fdatasync(fd);
+            if (n % 1024 == 1023 && ::ftruncate(fd, 0) == 0) ::lseek(fd, 0, SEEK_SET);  // at most 1 GiB
+        }
+    }
+    ~Escritor() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        std::filesystem::remove("GRANDE.BIN");
+    }
+    Escritor(const Escritor&) = delete;
+    Escritor& operator=(const Escritor&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct Durables {
+    Tiempos pantalla, soloRenta, sqlite, suelo;
+    Tiempos anadir, volcados;  // the screen's figure in its two parts
+};
+
+// The three side by side, one after another in each round, so that each
+// meets the disk as the others do.
+Durables mideDurables(int veces, int desde) {
+    Durables d;
+    WorkAreas db;
+    WorkArea& r = abreConIndices(db);
+    if (!std::filesystem::exists("LISTA14.DBF")) {
+        DbfTable::create("LISTA14.DBF", {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"PATIMPRES", 'C', 2}});
+        WorkAreas l;
+        WorkArea& w = l.use(1, "LISTA14");
+        for (int n = 1; n <= 998; ++n) w.appendFilled({{"RENTANUM", n}, {"DECLANUM", 0}});
+        w.unlock();
+    }
+    WorkArea& l = db.use(2, "LISTA14");
+    std::mt19937 rng(21);
+    std::vector<FieldAssign> v;
+    auto anade = [&](int i) {
+        camposPantalla(filaAlAzar(rng, desde + i), v);
+        r.appendFilled(v);
+        r.unlock();
+    };
+    Sql s("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
+    sqlite3_stmt* st = s.prepare(sqlInsert());
+    std::mt19937 rs(21);
+    const int fd = ::open("SUELO.BIN", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string bloque(4096, 'z'), todo(std::size_t(veces) * 4096, '\0');
+    if (::pwrite(fd, todo.data(), todo.size(), 0) < 0 || ::fsync(fd) != 0) throw std::runtime_error("SUELO.BIN");
+    auto reloj = [](auto desde) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - desde).count();
+    };
+    for (int i = 0; i < veces; ++i) {
+        auto a = std::chrono::steady_clock::now();
+        anade(2 * i);
+        const double anadir = reloj(a);
+        auto b = std::chrono::steady_clock::now();
+        r.volcado();
+        l.volcado();
+        d.volcados.us.push_back(reloj(b));
+        d.anadir.us.push_back(anadir);
+        d.pantalla.us.push_back(reloj(a));
+        a = std::chrono::steady_clock::now();
+        anade(2 * i + 1);
+        r.volcado();
+        d.soloRenta.us.push_back(reloj(a));
+        a = std::chrono::steady_clock::now();
+        sqlBind(st, filaAlAzar(rs, desde + i));
+        sqlOk(sqlite3_step(st), s.db, "insert");
+        sqlite3_reset(st);
+        d.sqlite.us.push_back(reloj(a));
+        a = std::chrono::steady_clock::now();
+        if (::pwrite(fd, bloque.data(), bloque.size(), off_t(i) * 4096) < 0) throw std::runtime_error("SUELO.BIN");
+        ::fdatasync(fd);
+        d.suelo.us.push_back(reloj(a));
+    }
+    ::close(fd);
+    std::filesystem::remove("SUELO.BIN");
+    sqlite3_finalize(st);
+    sqlExec(s.db, "PRAGMA journal_mode=DELETE");
+    return d;
+}
+
+double midePorLote(bench::LoteRentas& lote) {
+    const auto a = std::chrono::steady_clock::now();
+    lote.corre();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+void imprimeDurables() {
+    constexpr int kVeces = 300;
+    const Durables quieto = mideDurables(kVeces, kRecords + 10000);
+    Durables junto;
+    {
+        Escritor otro;
+        ::usleep(500000);  // its writing under way
+        junto = mideDurables(kVeces, kRecords + 20000);
+    }
+    auto fila = [](const char* que, const Tiempos& a, const Tiempos& b) {
+        std::printf("%-44s %9.3f ms | %9.3f ms %9.3f ms %9.3f ms\n", que, a.mediana() / 1e3, b.mediana() / 1e3,
+                    b.media() / 1e3, b.peor() / 1e3);
+    };
+    std::printf("\nA durable change, per change (%d each)          quiet median | beside a writer: median, mean, worst\n",
+                kVeces);
+    std::printf("%-44s %12s   %12s %12s %12s\n", "", "", "", "", "");
+    fila("append + volcado RENTA14 + volcado LISTA14", quieto.pantalla, junto.pantalla);
+    fila("append + volcado RENTA14", quieto.soloRenta, junto.soloRenta);
+    fila("  of which the append", quieto.anadir, junto.anadir);
+    fila("  of which the two volcados", quieto.volcados, junto.volcados);
+    fila("SQLite insert, WAL, synchronous FULL", quieto.sqlite, junto.sqlite);
+    fila("one 4 KiB write + fdatasync (the floor)", quieto.suelo, junto.suelo);
+    std::printf("  quiet, mean and worst: screen %.3f / %.3f ms, SQLite %.3f / %.3f ms\n", quieto.pantalla.media() / 1e3,
+                quieto.pantalla.peor() / 1e3, quieto.sqlite.media() / 1e3, quieto.sqlite.peor() / 1e3);
+}
+
+void imprimeLote() {
+    std::string antes = std::filesystem::current_path().string();
+    bench::LoteRentas lote;
+    const double quieto = midePorLote(lote);
+    double junto = 0;
+    {
+        Escritor otro;
+        ::usleep(500000);
+        junto = midePorLote(lote);
+    }
+    std::printf("\nform-100 batch over %d families: quiet %.0f ms, beside a writer %.0f ms\n",
+                bench::LoteRentas::kFamilias, quieto, junto);
+    std::filesystem::current_path(antes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -400,6 +618,12 @@ int main(int argc, char** argv) {
     Recoge r;
     benchmark::RunSpecifiedBenchmarks(&r);
     imprime(r.cpuNs);
+    // The durable change and the batch, unless only some benchmarks were
+    // asked for.
+    if (!std::getenv("QDX_PEERS_SIN_DURABLES")) {
+        imprimeDurables();
+        if (!std::getenv("QDX_PEERS_SIN_LOTE")) imprimeLote();
+    }
     benchmark::Shutdown();
     return 0;
 }

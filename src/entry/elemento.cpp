@@ -187,6 +187,17 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
     WorkArea& r = q.db.select(kAreaRenta14);
     // The class as stored, for the record written below.
     const std::string clave = F_ADAPPA(e.MCLAVE);
+    const std::string apartado = padRight(e.MAPARTADO, 2), claveCampo = padRight(clave, 2);
+    // The whole record at once, its amounts with it: a new element is
+    // appended whole, a changed one written in one write.
+    std::vector<FieldAssign> valores;
+    const std::size_t importes =
+        std::min(e.A_ELEMENTO.size(), static_cast<std::size_t>(std::max(n, 0)));
+    auto conImportes = [&] {
+        for (std::size_t i = 0; i < importes; ++i)
+            valores.emplace_back(r.field(first + 1 + static_cast<int>(i)).name, e.A_ELEMENTO[i]);
+        return std::span<const FieldAssign>(valores);
+    };
     if (nuevo) {
         if (elementoAnulado(e)) {
             e.guardado = Guardado::Descartado;
@@ -198,17 +209,12 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
             e.MELEMENTO = 0;
             return true;
         }
-        // A new element is appended holding its keys, text and value.
-        if (!ADDREC(q.db, q.con.keyboard,
-                    {{"RENTANUM", q.familia.MNUMERO},
-                     {"DECLANUM", Num::val(e.MDECLAR)},
-                     {"ELEMENTO", numero},
-                     {"APARTADO", padRight(e.MAPARTADO, 2)},
-                     {"CLAVE", padRight(clave, 2)},
-                     {"TEXTO", e.MTEXTO},
-                     {"VALOR", e.MVALOR}},
-                    kEsperaSinLimite))
-            return false;
+        // A new element is appended holding its keys, text, value and
+        // amounts.
+        valores = {{"RENTANUM", q.familia.MNUMERO}, {"DECLANUM", Num::val(e.MDECLAR)}, {"ELEMENTO", numero},
+                   {"APARTADO", apartado},          {"CLAVE", claveCampo},             {"TEXTO", e.MTEXTO},
+                   {"VALOR", e.MVALOR}};
+        if (!ADDREC(q.db, q.con.keyboard, conImportes(), kEsperaSinLimite)) return false;
         e.MNUEVOELE = numero;
         if (e.MREGIS == 0) e.MREGIS = r.numeroRegistro();
         e.MREGISELE = r.numeroRegistro();
@@ -217,18 +223,10 @@ bool F_FINALELE(Qdx& q, ContextoElemento& e, int first, int n) {
     } else {
         r.go(e.MREGISELE);
         if (!RECLOCK(q.db, q.con.keyboard, kEsperaSinLimite)) return false;
-        r.replace({{"APARTADO", padRight(e.MAPARTADO, 2)},
-                   {"CLAVE", padRight(clave, 2)},
-                   {"TEXTO", e.MTEXTO},
-                   {"VALOR", e.MVALOR}});
+        valores = {{"APARTADO", apartado}, {"CLAVE", claveCampo}, {"TEXTO", e.MTEXTO}, {"VALOR", e.MVALOR}};
+        r.replace(conImportes());
     }
     e.MCLAVE = clave;
-    std::vector<Num> importes(e.A_ELEMENTO.begin(), e.A_ELEMENTO.begin() + std::min<std::size_t>(e.A_ELEMENTO.size(), static_cast<std::size_t>(std::max(n, 0))));
-    if (first == kPrimerImporte) {
-        escribeImportes(r, importes);
-    } else {
-        for (std::size_t i = 0; i < importes.size(); ++i) r.replace(first + 1 + static_cast<int>(i), importes[i]);
-    }
     e.guardado = Guardado::Escrito;
 
     if (elementoAnulado(e)) {

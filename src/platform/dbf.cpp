@@ -1,4 +1,5 @@
 #include "platform/dbf.h"
+#include "platform/diario.h"
 #include "platform/fileio.h"
 #include "platform/systemtext.h"
 #include "platform/tablefiles.h"
@@ -265,6 +266,9 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
     std::unique_ptr<DbfTable> t(new DbfTable);
     t->path_ = hostPath(name);
     t->exclusive_ = mode == OpenMode::Exclusive;
+    // The changes that stations gone left in their logs reach the table
+    // before anything reads it.
+    if (mode != OpenMode::ReadOnly) recuperaDiarios(t->folder());
     for (int attempt = 0;; ++attempt) {
         t->readOnly_ = mode == OpenMode::ReadOnly;
         t->fd_ = t->readOnly_ ? -1 : ::open(t->path_.c_str(), O_RDWR | O_CLOEXEC);
@@ -296,6 +300,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
             continue;
         }
         if (!locked) inUse(t->path_);
+        t->fileId_ = std::uint64_t(st.st_ino);
         break;
     }
     t->lockedIo_ = !sharedPageCache(t->fd_);
@@ -762,6 +767,15 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
     // A write past the end of a file cut under this open would fill the
     // records between with zeros.
     if (!holdsRecords(recno)) changedOutside();
+    // The change in the station's log before any byte of it in the table:
+    // the record as it is and as it will be.
+    if (Diario* d = diario()) {
+        std::string antes;
+        readRecordAt(recno, antes);
+        std::string despues = antes;
+        std::memcpy(despues.data() + offset, bytes.data(), bytes.size());
+        anotaCambio(*d, path_, fileId_, recno, antes, despues);
+    }
     if (!pwriteFull(fd_, bytes.data(), bytes.size(),
                    off_t(hdrLen_) + off_t(recno - 1) * recLen_ + offset))
         ioError("escribir");
@@ -817,6 +831,14 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
             errno = e;
             ioError("escribir");
         };
+        if (Diario* d = diario()) {
+            try {
+                anotaCambio(*d, path_, fileId_, recno, {}, std::string_view(img).substr(0, size_t(recLen_)));
+            } catch (...) {
+                if (!tableLocked_) setLock(F_UNLCK, kRecordBase + recno, 1, false);
+                throw;
+            }
+        }
         if (!pwriteFull(fd_, img.data(), img.size(), end)) fails();
         unsigned char h[7];
         putToday(h);
@@ -929,11 +951,83 @@ void DbfTable::flush() {
     if (syncDataTogether(&fd_, 1) != 1) ioError("volcar");
 }
 
+std::string DbfTable::folder() const {
+    const auto slash = path_.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path_.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+Diario* DbfTable::diario() {
+    if (!diarioBuscado_) {
+        diarioBuscado_ = true;
+        diario_ = diarioDe(folder());
+    }
+    if (!diario_) sinDiario_ = true;
+    return diario_;
+}
+
+DbfTable::Reposicion DbfTable::reponRegistro(std::uint32_t recno, std::string_view before, std::string_view after) {
+    if (readOnly_) readOnlyError(path_);
+    if (recno == 0 || after.size() != size_t(recLen_) || (!before.empty() && before.size() != size_t(recLen_)))
+        return Reposicion::Otra;
+    // Under the append lock: the count stays what it is read as.
+    AppendLock appending(fd_, F_WRLCK);
+    DataLock writing(*this, F_WRLCK);
+    const std::uint32_t count = countOnDisk();
+    if (recno <= count) {
+        std::string rec;
+        if (!readRecordAt(recno, rec)) return Reposicion::Otra;
+        if (rec == after) return Reposicion::Estaba;
+        if (before.empty() || rec != before) return Reposicion::Otra;
+        // A record another station holds is being changed by it: its
+        // change is the newer one.
+        if (!exclusive_ && !setLock(F_WRLCK, kRecordBase + recno, 1, false)) return Reposicion::Otra;
+        const bool ok = pwriteFull(fd_, after.data(), after.size(), off_t(hdrLen_) + off_t(recno - 1) * recLen_);
+        const int e = errno;
+        if (!exclusive_ && !tableLocked_ && lockedRec_ != recno) setLock(F_UNLCK, kRecordBase + recno, 1, false);
+        errno = e;
+        if (!ok) ioError("reponer");
+        ++gWrites;
+        return Reposicion::Escrita;
+    }
+    if (!before.empty() || recno != count + 1) return Reposicion::Otra;
+    std::string img(after);
+    img.push_back(char(kEof));
+    unsigned char h[7];
+    putToday(h);
+    put32(h + 3, recno);
+    if (!pwriteFull(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_) || !pwriteFull(fd_, h, 7, 1))
+        ioError("reponer");
+    ++gWrites;
+    sawCount(recno);
+    return Reposicion::Escrita;
+}
+
+void DbfTable::marcaIndicesParaReconstruir() {
+    if (readOnly_) readOnlyError(path_);
+    AppendLock appending(fd_, F_WRLCK);
+    DataLock writing(*this, F_WRLCK);
+    // Bytes 12 to 19: the repair count, as repairCount() writes it.
+    unsigned char h[20];
+    if (!preadAll(fd_, h + 12, 8, 12)) ioError("leer");
+    repairs_ = repairCountAt(h) + 1;
+    putRepairCount(h, repairs_);
+    if (!pwriteFull(fd_, h + 12, 8, 12)) ioError("reponer");
+}
+
 void DbfTable::zap() {
     if (!exclusive_)
         throw DbfError(DbfErrc::NotExclusive, path_,
                        "Para vaciar " + baseName(path_) + " hay que abrirlo en exclusiva");
     if (readOnly_) readOnlyError(path_);
+    // The log must not bring records of the table before it was emptied
+    // back into it: what it holds goes to the files first, and the empty
+    // table is on disk before the next change is logged.
+    Diario* d = diario();
+    if (d) checkpointDiario(*d);
+    struct Vaciada {
+        DbfTable& t;
+        ~Vaciada() { (void)syncDataTogether(&t.fd_, 1); }
+    } vaciada{*this};
     unsigned char h[7];
     putToday(h);
     put32(h + 3, 0);

@@ -40,6 +40,11 @@
 // lock fails a test instead of losing a record in a rare two-station race;
 // elsewhere the write goes through as asked.
 //
+// Every change this station writes (writeBytes, appendRecord) is first
+// recorded in the station's log of the table's folder (platform/diario.h),
+// which makes it durable with one forcing; an open first takes over the
+// logs that stations gone left there.
+//
 // On a network folder a client may answer a read from its own cache and
 // keep a write in it for a while; taking a lock makes it check that cache,
 // dropping one makes it send what it holds.  There every read of records or
@@ -67,6 +72,8 @@
 #include "platform/num.h"
 
 namespace qdx {
+
+class Diario;
 
 // What kind of failure a table operation met.
 enum class DbfErrc {
@@ -299,6 +306,31 @@ public:
 
     // Forces written data to the disk.
     void flush();
+    // The file's identity (its inode): a table put in place of another of
+    // the same name has another.
+    std::uint64_t fileId() const { return fileId_; }
+    // Whether this open wrote a change that the station's log could not
+    // hold (the log could not be made): its volcado then forces the files.
+    bool writtenWithoutLog() const { return sinDiario_; }
+    // The station's log of the table's folder (made at the first call);
+    // nullptr when it cannot be made.
+    Diario* diario();
+    // The folder the table is in.
+    std::string folder() const;
+
+    // Replay of a change from a log of a station that is gone: writes
+    // `after` as record `recno` where the table still holds `before` (for
+    // an append, `before` empty: where the record is the next one, past
+    // the end), and says what it found.  Never logged.
+    enum class Reposicion {
+        Escrita,  // the table held the before-image: the after-image written
+        Estaba,   // the table holds the after-image already
+        Otra,     // it holds neither: changed since, or not yet reachable
+    };
+    Reposicion reponRegistro(std::uint32_t recno, std::string_view before, std::string_view after);
+    // Makes every index built before now be rebuilt by the next area that
+    // opens it (as the count of repairs does).
+    void marcaIndicesParaReconstruir();
     // The open file, for forcing it to disk together with others
     // (syncDataTogether).
     int descriptor() const { return fd_; }
@@ -333,6 +365,11 @@ private:
     int hdrLen_ = 0;
     int recLen_ = 0;
     std::uint64_t repairs_ = 0;
+    std::uint64_t fileId_ = 0;
+    // The station's log of this table's folder, found at the first change.
+    Diario* diario_ = nullptr;
+    bool diarioBuscado_ = false;
+    bool sinDiario_ = false;
     std::vector<DbfField> fields_;
     // Looked up by a view of the name, without making a string of it.
     struct HashNombre {

@@ -522,13 +522,9 @@ std::size_t syncDataTogether(const int* fds, std::size_t n) {
         (void)::sync_file_range(fds[i], 0, 0,
                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
 #endif
-    // On a local disk, one forcing of the file system for the whole group:
-    // the data are already out, so what is left is one journal commit.  A
-    // network folder forces its files one by one, not the whole share.
-    if (n > 1 && sharedPageCache(fds[0]) && ::syncfs(fds[0]) == 0) {
-        hooks::forced(fds, n);
-        return n;
-    }
+    // Then each file on its own.  Never the whole file system (syncfs):
+    // that waits for every other writer's data on the disk, and forces only
+    // the first file's file system.
     for (std::size_t i = 0; i < n; ++i) {
         int r;
         do r = ::fdatasync(fds[i]);
@@ -539,6 +535,16 @@ std::size_t syncDataTogether(const int* fds, std::size_t n) {
         hooks::forced(fds + i, 1);
     }
     return n;
+}
+
+bool syncDataOf(int fd) {
+    writePoint();
+    int r;
+    do r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EINVAL) return false;
+    hooks::forced(&fd, 1);
+    return true;
 }
 
 bool renameSynced(const char* tmp, const char* target, FolderSync folder) {

@@ -191,13 +191,19 @@ bool renameIntoPlace(int fd, const char* tmp, const char* target, FolderSync fol
 // Nothing happens where the system cannot.
 void startWriteback(int fd);
 
-// Forces the data of `n` open files to disk together (their contents and
-// what the file system needs to find them, as fdatasync does), waiting
-// for the disk once for the group where the system allows (a local disk);
-// elsewhere one by one, in the order given.  Answers how many of them,
+// Forces the data of `n` open files to disk (their contents and what the
+// file system needs to find them, as fdatasync does): the writing of all
+// of them started and waited for at once where the system allows, then
+// each forced, in the order given.  Answers how many of them,
 // from the first, were forced: `n` when all were; errno tells why the
 // next was not.  A point where killAtWrite() strikes.
 std::size_t syncDataTogether(const int* fds, std::size_t n);
+
+// Forces one file's data to disk with a single fdatasync, for a file whose
+// blocks are all written already (a preallocated log): no separate writing
+// out first, one wait for the disk.  False on an error (errno tells which).
+// A point where killAtWrite() strikes.
+bool syncDataOf(int fd);
 
 // renameIntoPlace() for a file whose data are already forced to disk
 // (syncDataTogether): the rename and the folder only.
@@ -236,6 +242,28 @@ inline void put16(std::uint8_t* p, std::uint16_t v) {
 }
 inline void put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+inline std::uint64_t get64(const std::uint8_t* p) { return get32(p) | std::uint64_t(get32(p + 4)) << 32; }
+inline void put64(std::uint8_t* p, std::uint64_t v) {
+    put32(p, std::uint32_t(v));
+    put32(p + 4, std::uint32_t(v >> 32));
+}
+
+// A check of `n` bytes, for the pages and headers of files the program
+// writes itself: a change of any byte, or bytes in another order, changes
+// it in all but a negligible share of cases.
+inline std::uint32_t checksumBytes(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t h = 0x6A09E667F3BCC909ull ^ n;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        __builtin_memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    h ^= h >> 32;
+    return std::uint32_t(h);
 }
 
 }  // namespace qdx

@@ -80,25 +80,7 @@ std::uint32_t getRecno(const std::uint8_t* p) {
 void putRecno(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * (3 - i)));
 }
-std::uint64_t get64(const std::uint8_t* p) { return get32(p) | std::uint64_t(get32(p + 4)) << 32; }
-void put64(std::uint8_t* p, std::uint64_t v) {
-    put32(p, std::uint32_t(v));
-    put32(p + 4, std::uint32_t(v >> 32));
-}
-
-std::uint32_t checksum(const std::uint8_t* p, std::size_t n) {
-    std::uint64_t h = 0x6A09E667F3BCC909ull ^ n;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    h ^= h >> 32;
-    return std::uint32_t(h);
-}
+std::uint32_t checksum(const std::uint8_t* p, std::size_t n) { return checksumBytes(p, n); }
 
 // The expression as compared between the header and the caller: letter case
 // and blanks outside quoted literals do not count.

@@ -1,4 +1,5 @@
 #include "platform/workarea.h"
+#include "platform/diario.h"
 #include "platform/fileio.h"
 #include "platform/tablefiles.h"
 #include "platform/text.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <utility>
 
@@ -545,6 +547,7 @@ void WorkArea::writeRecord(std::string newRec, int from, int to) {
         return;
     }
     bool moved = false;
+    notaIndices();
     try {
         for (const Move& m : moves) onIndex(m.index, [&] { indexes_[m.index].beginUpdate(); });
         table_->writeBytes(recno_, from, bytes);
@@ -727,6 +730,30 @@ void WorkArea::volcado() {
 // forcing (until then a power cut only costs a rebuild).  A forcing that
 // fails leaves the marks, as a station that died would, and throws.
 void WorkArea::volcar(std::span<WorkArea* const> areas) {
+    // Each folder's log forced once; the files themselves for a table held
+    // exclusive (one being built, which may then be put in place of another
+    // under another name, where its log records would not find it) and for
+    // one whose change no log could hold.
+    std::vector<Diario*> diarios;
+    std::vector<WorkArea*> sinDiario;
+    for (WorkArea* w : areas) {
+        if (w->table_->writtenWithoutLog() || w->table_->exclusive()) sinDiario.push_back(w);
+        Diario* d = diarioExistente(w->table_->folder());
+        if (d && std::find(diarios.begin(), diarios.end(), d) == diarios.end()) diarios.push_back(d);
+    }
+    for (Diario* d : diarios) fuerzaDiario(*d);
+    if (!sinDiario.empty()) fuerzaFicheros(sinDiario);
+}
+
+// Forces the tables of these areas and their indexes to disk.  Each index
+// gets this station's update mark first (unless an update of its own holds
+// one already), so that the index on disk carries it from the moment its
+// pages do: an open after a power cut finds the mark of a station that is
+// gone and rebuilds the index, whatever part of the change the table had
+// on disk by then.  The marks are cleared once the tables are on disk too.
+// A forcing that fails leaves the marks, as a station that died would, and
+// throws.
+void WorkArea::fuerzaFicheros(std::span<WorkArea* const> areas) {
     std::vector<NdxFile*> marcados;
     std::vector<int> fds;
     std::vector<const WorkArea*> dueno;  // the area of each descriptor
@@ -967,10 +994,19 @@ auto WorkArea::onIndex(size_t i, F&& f) -> decltype(f()) {
 // start, so that each index keeps up with the table's count; 0 when the
 // table is in use.
 std::uint32_t WorkArea::appendIndexed(const std::string& rec) {
+    notaIndices();
     return table_->appendRecord(rec, [&](std::uint32_t recno) {
         for (size_t i = 0; i < indexes_.size(); ++i)
             onIndex(i, [&] { indexes_[i].insertAppendedRecord(rec, recno); });
     });
+}
+
+// The area's index files named in the station's log, for its checkpoint to
+// force them with the table.
+void WorkArea::notaIndices() {
+    if (indexes_.empty() || table_->readOnly()) return;
+    if (Diario* d = table_->diario())
+        for (const NdxFile& ix : indexes_) anotaFichero(*d, ix.path());
 }
 
 // Builds index i from every record of the table, deleted ones included: an

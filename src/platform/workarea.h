@@ -230,11 +230,12 @@ public:
     void unlock();
 
     // ---- whole table
-    // VOLCADO: the table and its indexes forced to disk; when it returns
-    // they are on disk and agree.  Each index carries this station's
-    // update mark while they are forced, so that an index on disk from
-    // that forcing with its mark not yet cleared is rebuilt by the next
-    // open after a power cut (see volcar in workarea.cpp).
+    // VOLCADO: every change this station made is durable when it returns:
+    // the station's log of the table's folder (platform/diario.h), which
+    // holds each change written before the change itself, is forced, one
+    // forced write for however many changes and tables.  The table and
+    // index files are forced at the log's checkpoints; those of a table
+    // held exclusive (one being built) are forced here too.
     void volcado();
     // Removes every record; needs an exclusive open.  Indexes are emptied.
     void zap();
@@ -283,6 +284,7 @@ public:
 private:
     friend struct WorkAreas;
     static void volcar(std::span<WorkArea* const> areas);
+    static void fuerzaFicheros(std::span<WorkArea* const> areas);
     bool hiding() const;
     void need() const;
     int posOf(std::string_view name) const;
@@ -297,6 +299,7 @@ private:
     void replaceField(int pos, const FieldAssign& a);
     void placeCursor();
     std::uint32_t appendIndexed(const std::string& rec);
+    void notaIndices();
     void appendCopied(const std::string& rec);
     void skipNatural(long n);
     bool loadVisibleFrom(std::uint32_t r);

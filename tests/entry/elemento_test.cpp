@@ -93,6 +93,21 @@ TEST_F(ElementoTest, DeletingTheGroupsFirstElementSubtractsItAndMovesTheFirstRec
     EXPECT_EQ(fila(5).substr(2, 8), " NINGUNO");
 }
 
+// A new element is appended whole, its amounts with it: one write of
+// RENTA14, never the append followed by one write per amount (18 here),
+// between which another station saw the record without its amounts.
+TEST_F(ElementoTest, NewElementIsAppendedWholeInOneWrite) {
+    resumen(p);
+    const std::uint64_t antes = DbfTable::writeGeneration();
+    pasa(p, 0, teclas({"NUEVO", E, "7", E, E}));
+    const std::uint64_t escrituras = DbfTable::writeGeneration() - antes;
+    ASSERT_NE(e.MREGISELE, 0u);
+    EXPECT_EQ(trimRight(texto(e.MREGISELE)), "NUEVO");
+    EXPECT_EQ(valorDe(e.MREGISELE, 1), Num(7));
+    // The append, and the family's wealth status in LISTA14.
+    EXPECT_LE(escrituras, 2u);
+}
+
 TEST_F(ElementoTest, DiscardOrDisplayOnlyWritesNothing) {
     const std::uint32_t rec = elemento(1, "GUARDADO", {{1, Num(100)}});
     struct Caso {

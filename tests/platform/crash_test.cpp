@@ -4,6 +4,7 @@
 // window, until it is killed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "index_check.h"
+#include "platform/diario.h"
 #include "platform/workarea.h"
 #include "support/commands.h"
 #include "support/kill_points.h"
@@ -407,13 +410,39 @@ void guardaLoForzado(const int* fds, std::size_t n) {
         const ssize_t l = ::readlink(enlace, ruta, sizeof ruta - 1);
         if (l <= 0) continue;
         ruta[l] = '\0';
-        std::string bytes(size_t(::lseek(fds[i], 0, SEEK_END)), '\0');
-        if (::pread(fds[i], bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) continue;
+        struct stat st {};
+        if (::fstat(fds[i], &st) != 0 || !S_ISREG(st.st_mode)) continue;  // a folder forced
+        // Read by name: a file may be open for writing only.
+        std::string bytes;
+        if (!readWholeFile(ruta, bytes)) continue;
         const int fd = ::open((std::string(ruta) + ".FORZADO").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) continue;
         if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
         ::close(fd);
     }
+}
+
+// The station logs in the working folder, each as its last forcing left it
+// (NAME.FORZADO, removed here): what a power cut leaves of them.
+std::vector<std::pair<std::string, std::string>> forcedLogs() {
+    std::vector<std::pair<std::string, std::string>> logs;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        const std::string n = e.path().filename().string();
+        if (n.size() == 20 && n.rfind("DIARIO", 0) == 0 && n.substr(12) == ".FORZADO") {
+            std::string bytes;
+            EXPECT_TRUE(readWholeFile(n, bytes)) << n;
+            logs.emplace_back(n.substr(0, 12), std::move(bytes));
+            std::filesystem::remove(n);
+        }
+    }
+    return logs;
+}
+
+// Lays the logs as a power cut leaves them; a log never forced is gone.
+void layLogs(const std::vector<std::pair<std::string, std::string>>& logs) {
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind("DIARIO", 0) == 0) std::filesystem::remove(e.path());
+    for (const auto& [name, bytes] : logs) std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // A key change and an append, each flushed (volcado), killed at every write, and
@@ -467,19 +496,357 @@ TEST_F(IndexCrash, FlushedChangesKilledOrCutAtEveryWriteLeaveIndexesAgreeingOrMa
                 forced.push_back(std::filesystem::exists(f + ".FORZADO") ? slurp(f + ".FORZADO") : std::string());
                 std::filesystem::remove(f + ".FORZADO");
             }
+            const auto logs = forcedLogs();
             expectSound(round, "killed");
             bool pedida = false;
             for (size_t i = 0; i < files.size(); ++i) spit(files[i], forced[i].empty() ? start[i] : forced[i]);
+            layLogs(logs);
+            // The next open after a power cut: the log's boot is not this one.
+            assumeBootId("otro arranque");
+            {
+                auto t = DbfTable::open("RENTA14.DBF");  // takes the log over
+            }
             for (const auto& spec : kIndexes) pedida |= checkIndex("RENTA14.DBF", spec).state == IndexState::NeedsRebuild;
             marcadas += pedida;
-            for (size_t i = 0; i < files.size(); ++i) spit(files[i], forced[i].empty() ? start[i] : forced[i]);
             expectSound(round, "power cut");
+            assumeBootId("");
         });
     observeForcing(nullptr);
     EXPECT_GE(kills, 10);
     EXPECT_GE(marcadas, 1);
     RecordProperty("kills", int(kills));
     RecordProperty("rebuilds after a power cut", int(marcadas));
+}
+
+// Every record of the table as the file holds it now, deletion marks and
+// all (a fresh open: it takes over a dead station's log first).
+std::vector<std::string> recordsNow() {
+    auto t = DbfTable::open("RENTA14.DBF");
+    std::vector<std::string> recs;
+    std::string rec;
+    for (std::uint32_t r = 1, n = t->recordCount(); r <= n; ++r) {
+        t->readRecord(r, rec);
+        recs.push_back(rec);
+    }
+    return recs;
+}
+
+// A run of durable changes (appends, key changes, a deletion, each followed
+// by volcado and then reported done) by a real process killed at every
+// write; after each kill, first as a kill leaves the files, then as a power
+// cut right after the last forcing leaves them (each file as that forcing
+// found it, the table and indexes as before the run: they are forced only
+// at a checkpoint), the next open finds every change reported done, the
+// change under way whole or not at all, and indexes that agree with the
+// table once opened.
+TEST_F(IndexCrash, DurableChangesKeepEveryChangeReportedDoneAfterAKillOrAPowerCut) {
+    cierraDiarios();  // the fixture's own changes forced, its log gone
+    const std::vector<std::string> files = {"RENTA14.DBF", kIndexes[0].file, kIndexes[1].file};
+    std::vector<std::string> start;
+    for (const auto& f : files) start.push_back(slurp(f));
+    auto work = [](const std::function<void()>& done) {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        auto durable = [&] {
+            w.unlock();
+            w.volcado();
+            done();
+        };
+        auto lock = [&](std::uint32_t r) {
+            w.go(r);
+            if (!w.bloqueoRegistro()) throw std::runtime_error("record not locked");
+        };
+        if (!w.appendFilled({{"RENTANUM", 7}, {"DECLANUM", 1}, {"APARTADO", "C "}, {"TEXTO", "n7"}}))
+            throw std::runtime_error("append refused");
+        durable();
+        lock(2);
+        w.replace({{"APARTADO", "Z "}, {"TEXTO", "c2"}});
+        durable();
+        if (!w.appendFilled({{"RENTANUM", 8}, {"DECLANUM", 2}, {"APARTADO", "D "}, {"TEXTO", "n8"}}))
+            throw std::runtime_error("append refused");
+        durable();
+        lock(7);
+        w.replace({{"RENTANUM", 9}, {"TEXTO", "c7"}});
+        durable();
+        lock(2);
+        w.del();
+        durable();
+    };
+    // The table after each change, from a run that is not cut.
+    std::vector<std::vector<std::string>> after = {recordsNow()};
+    work([&] { after.push_back(recordsNow()); });
+    cierraDiarios();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    auto reported = [&] {
+        char b[64];
+        long n = 0;
+        for (ssize_t r; (r = ::read(pipeFds[0], b, sizeof b)) > 0;) n += r;
+        return n;
+    };
+    auto expectReportedThere = [&](long round, size_t done, const char* how) {
+        const std::vector<std::string> now = recordsNow();
+        const bool whole = now == after[done];
+        const bool next = done + 1 < after.size() && now == after[done + 1];
+        EXPECT_TRUE(whole || next) << how << ", round " << round << ": " << done << " changes reported done, "
+                                   << now.size() << " records";
+        {
+            WorkAreas db;
+            db.use(1, "RENTA14").setIndexes(kIndexes);
+        }
+        for (const auto& spec : kIndexes) {
+            auto v = checkIndex("RENTA14.DBF", spec);
+            EXPECT_EQ(v.state, IndexState::Agrees) << how << ", round " << round << ": " << v.detail;
+        }
+    };
+    long cuts = 0, replayed = 0;
+    const long kills = qdxtest::killAtEveryWrite(
+        [&] {
+            for (size_t i = 0; i < files.size(); ++i) {
+                spit(files[i], start[i]);
+                std::filesystem::remove(files[i] + ".FORZADO");
+            }
+            layLogs({});
+        },
+        [&] {
+            observeForcing(guardaLoForzado);
+            work([&] {
+                if (::write(pipeFds[1], "1", 1) != 1) std::abort();
+            });
+        },
+        [&](long round) {
+            const size_t done = size_t(reported());
+            std::vector<std::string> forced;
+            for (const auto& f : files) {
+                forced.push_back(std::filesystem::exists(f + ".FORZADO") ? slurp(f + ".FORZADO") : std::string());
+                std::filesystem::remove(f + ".FORZADO");
+            }
+            const auto logs = forcedLogs();
+            expectReportedThere(round, done, "killed");
+            // The power cut: what the last forcing left, read by an open
+            // after another boot.
+            for (size_t i = 0; i < files.size(); ++i) spit(files[i], forced[i].empty() ? start[i] : forced[i]);
+            layLogs(logs);
+            assumeBootId("otro arranque");
+            expectReportedThere(round, done, "power cut");
+            assumeBootId("");
+            ++cuts;
+            replayed += done > 0;
+        });
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    observeForcing(nullptr);
+    EXPECT_GE(kills, 20);
+    EXPECT_GE(replayed, 10);
+    RecordProperty("kills", int(kills));
+    RecordProperty("power cuts", int(cuts));
+}
+
+// A station that makes durable changes and dies without its end (its log
+// left behind, held by no one): record 3 changed, record 7 appended, record
+// 5 changed.  Answers the log's name.
+std::string stationDiesAfterItsChanges() {
+    cierraDiarios();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        w.go(3);
+        if (!w.bloqueoRegistro()) ::_exit(4);
+        w.replace("TEXTO", "q3");
+        if (!w.appendFilled({{"RENTANUM", 7}, {"DECLANUM", 1}, {"APARTADO", "C "}, {"TEXTO", "x7"}})) ::_exit(4);
+        w.go(5);
+        if (!w.bloqueoRegistro()) ::_exit(4);
+        w.replace("TEXTO", "q5");
+        w.volcado();
+        ::_exit(0);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind("DIARIO", 0) == 0) return e.path().filename().string();
+    ADD_FAILURE() << "no log left";
+    return {};
+}
+
+// Record `recno` of the table's bytes set to `rec`, or, with an empty one,
+// the table cut to the records before it.
+void setRecord(std::string& table, std::uint32_t recno, const std::string& rec) {
+    const auto* h = reinterpret_cast<const std::uint8_t*>(table.data());
+    const size_t hdr = get16(h + 8), len = get16(h + 10);
+    const size_t at = hdr + (recno - 1) * len;
+    if (rec.empty()) {
+        table.resize(at);
+        table.push_back('\x1A');
+        put32(reinterpret_cast<std::uint8_t*>(table.data()) + 4, recno - 1);
+    } else {
+        table.replace(at, len, rec);
+    }
+}
+
+// After a power cut, a dead station's log is replayed: a change is written
+// only where the table still holds what the change found; where it holds
+// the change it is left, and where another station changed the record
+// since, that newer change stays.  An append follows the count.
+TEST_F(IndexCrash, ReplayWritesAChangeOnlyOverWhatItFoundNeverOverANewerOne) {
+    const std::vector<std::string> was = recordsNow();
+    const std::string log = stationDiesAfterItsChanges();
+    std::string logBytes;
+    ASSERT_TRUE(readWholeFile(log, logBytes));
+    const std::vector<std::string> did = recordsNow();  // as the kill left it (same boot)
+    ASSERT_EQ(did.size(), 7u);
+    const std::string tablaHecha = slurp("RENTA14.DBF");
+    std::string otro3 = did[2], otro7 = did[6];
+    otro3.replace(otro3.size() - 10, 10, "otra 3    ");
+    otro7.replace(otro7.size() - 10, 10, "otra 7    ");
+    struct Caso {
+        const char* nombre;
+        std::string rec3, rec7;  // what the table holds at the replay ("" for 7: not there)
+        std::string want3, want7;
+    } casos[] = {
+        {"the table as before the changes", was[2], "", did[2], did[6]},
+        {"the table with the changes", did[2], did[6], did[2], did[6]},
+        {"changed by another station since", otro3, otro7, otro3, otro7},
+    };
+    for (const Caso& c : casos) {
+        std::string t = tablaHecha;
+        setRecord(t, 5, was[4]);
+        setRecord(t, 7, c.rec7);
+        setRecord(t, 3, c.rec3);
+        spit("RENTA14.DBF", t);
+        spit(log, logBytes);
+        assumeBootId("otro arranque");
+        const std::vector<std::string> now = recordsNow();
+        assumeBootId("");
+        ASSERT_EQ(now.size(), 7u) << c.nombre;
+        EXPECT_EQ(now[2], c.want3) << c.nombre;
+        EXPECT_EQ(now[6], c.want7) << c.nombre;
+        EXPECT_EQ(now[4], did[4]) << c.nombre << ": record 5 held what its change found";
+        EXPECT_FALSE(std::filesystem::exists(log)) << c.nombre << ": the log is done with";
+        {
+            WorkAreas db;
+            db.use(1, "RENTA14").setIndexes(kIndexes);
+        }
+        for (const auto& spec : kIndexes)
+            EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees) << c.nombre;
+    }
+}
+
+// A station killed while the machine runs (the same boot): its writes are
+// all in the files, which are only forced; nothing is replayed, and the
+// indexes, right already, are not rebuilt.
+TEST_F(IndexCrash, AKilledStationsLogCostsNoRebuild) {
+    const std::string log = stationDiesAfterItsChanges();
+    const std::uint16_t repairs = table()->repairs();
+    EXPECT_FALSE(std::filesystem::exists(log));
+    for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees);
+    EXPECT_EQ(table()->repairs(), 0) << repairs;
+}
+
+// A log that fails its checks: a torn last record (a power cut while the
+// last change, never reported done, was written) ends it, the records
+// before it are replayed; a record damaged with sound ones after it, or a
+// damaged header, refuses the open, naming the log, and writes nothing.
+TEST_F(IndexCrash, DamagedLogIsRefusedByNameAndATornTailEndsIt) {
+    const std::vector<std::string> was = recordsNow();
+    const std::string log = stationDiesAfterItsChanges();
+    std::string logBytes;
+    ASSERT_TRUE(readWholeFile(log, logBytes));
+    const std::vector<std::string> did = recordsNow();
+    // The records' places: 512-byte blocks from 512 on.
+    std::vector<size_t> at;
+    for (size_t p = 512; p + 40 <= logBytes.size() && get32(reinterpret_cast<const std::uint8_t*>(logBytes.data()) + p) == 0x47455244;) {
+        at.push_back(p);
+        const size_t len = get32(reinterpret_cast<const std::uint8_t*>(logBytes.data()) + p + 16);
+        p = (p + len + 511) / 512 * 512;
+    }
+    ASSERT_GE(at.size(), 3u);
+    std::string tablaAntes = slurp("RENTA14.DBF");
+    setRecord(tablaAntes, 7, "");
+    setRecord(tablaAntes, 3, was[2]);
+    setRecord(tablaAntes, 5, was[4]);
+    struct Caso {
+        const char* nombre;
+        size_t byte;   // the byte of the log that is damaged
+        bool refused;
+    } casos[] = {
+        {"torn last record", at.back() + 45, false},
+        {"damaged in the middle", at[at.size() - 2] + 45, true},
+        {"damaged header", 9, true},
+    };
+    for (const Caso& c : casos) {
+        std::string l = logBytes;
+        l[c.byte] = char(l[c.byte] ^ 0x55);
+        spit(log, l);
+        spit("RENTA14.DBF", tablaAntes);
+        assumeBootId("otro arranque");
+        if (c.refused) {
+            try {
+                DbfTable::open("RENTA14.DBF");
+                ADD_FAILURE() << c.nombre << ": opened";
+            } catch (const DbfError& e) {
+                EXPECT_EQ(e.code(), DbfErrc::Damaged) << c.nombre;
+                EXPECT_NE(std::string(e.what()).find(log), std::string::npos) << c.nombre << ": " << e.what();
+            }
+            EXPECT_EQ(slurp("RENTA14.DBF"), tablaAntes) << c.nombre << ": written";
+            EXPECT_EQ(slurp(log), l) << c.nombre << ": the log was touched";
+        } else {
+            const std::vector<std::string> now = recordsNow();
+            ASSERT_EQ(now.size(), 7u) << c.nombre;
+            EXPECT_EQ(now[2], did[2]) << c.nombre;
+            EXPECT_EQ(now[6], did[6]) << c.nombre;
+            EXPECT_EQ(now[4], was[4]) << c.nombre << ": the torn change is not half there";
+        }
+        assumeBootId("");
+    }
+}
+
+// A log is held by its live station: no open of another station replays
+// it, whatever the table holds; once its station is gone the next open
+// does.
+TEST_F(IndexCrash, OnlyTheLogOfAStationGoneIsReplayed) {
+    cierraDiarios();
+    const std::vector<std::string> was = recordsNow();
+    int listo[2];
+    ASSERT_EQ(::pipe(listo), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.go(3);
+        if (!w.bloqueoRegistro()) ::_exit(4);
+        w.replace("TEXTO", "q3");
+        w.unlock();
+        w.volcado();
+        if (::write(listo[1], "1", 1) != 1) ::_exit(4);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(listo[0], &c, 1), 1);
+    std::string log;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind("DIARIO", 0) == 0) log = e.path().filename().string();
+    ASSERT_FALSE(log.empty());
+    const std::string q3 = recordsNow()[2];
+    ASSERT_NE(q3, was[2]);
+    // The table as a power cut could leave it, the station still there.
+    std::string t = slurp("RENTA14.DBF");
+    setRecord(t, 3, was[2]);
+    spit("RENTA14.DBF", t);
+    assumeBootId("otro arranque");
+    EXPECT_EQ(recordsNow()[2], was[2]) << "a live station's log was replayed";
+    EXPECT_TRUE(std::filesystem::exists(log));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(recordsNow()[2], q3) << "the log of a station gone was not replayed";
+    EXPECT_FALSE(std::filesystem::exists(log));
+    assumeBootId("");
+    ::close(listo[0]);
+    ::close(listo[1]);
 }
 
 }  // namespace

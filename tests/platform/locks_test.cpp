@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/workarea.h"
+#include "support/commands.h"
 #include "table_fixture.h"
 
 namespace {
@@ -215,7 +216,11 @@ TEST_F(Locks, StationKilledWhileAppending) {
         }
     });
     ASSERT_EQ(st.ask("g"), '1');
-    ::usleep(50000);
+    // Killed once it has appended a few records (its first change makes
+    // its log, which takes a forcing of the disk).
+    const size_t few = slurp("T.DBF").size() + 20 * 1024;
+    ASSERT_TRUE(qdxtest::waitFor([&] { return slurp("T.DBF").size() > few; }));
+    ::usleep(20000);
     ::kill(st.pid(), SIGKILL);
     st.wait();
     WorkAreas db;

@@ -112,7 +112,9 @@ TEST_F(Areas, FailedForcingSaysWhyInSpanish) {
     ::close(fd);  // the forcing meets a descriptor that is gone
     std::string mensaje;
     try {
-        w.volcado();
+        // The table's own forcing (a checkpoint of the station's log);
+        // volcado forces the log.
+        w.table().flush();
     } catch (const DbfError& e) {
         mensaje = e.what();
     }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/diario.h"
+
 namespace qdxtest {
 
 class Molde {
@@ -16,6 +18,9 @@ public:
     explicit Molde(const std::filesystem::path& carpeta)
         : carpeta_(carpeta), copia_(carpeta.parent_path() / (carpeta.filename().string() + ".molde")) {
         namespace fs = std::filesystem;
+        // This process's changes on disk and its log gone: a copy of a live
+        // log laid back would be a log whose station is gone.
+        qdx::cierraDiarios();
         fs::remove_all(copia_);
         fs::copy(carpeta_, copia_, fs::copy_options::recursive);
     }
@@ -30,6 +35,7 @@ public:
     // process standing in it stays there) and the kept files come back.
     void restaura() const {
         namespace fs = std::filesystem;
+        qdx::cierraDiarios();
         for (const auto& e : fs::directory_iterator(carpeta_)) fs::remove_all(e.path());
         fs::copy(copia_, carpeta_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }

@@ -20,6 +20,8 @@
 //   - each file holds what it held at its last forcing up to k; a file
 //     never forced holds what it held before the work, or nothing when it
 //     is new.
+// `check` runs as after another boot of the machine (qdx::assumeBootId),
+// so that a station's log left in the folder is replayed by the next open.
 // Files are told apart by their inode, as the file system does; the
 // folder's sub-folders are left alone.  Files outside the folder that the
 // work changes are the caller's to lay out again in `check`.
@@ -44,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/diario.h"
 #include "platform/fileio.h"
 
 namespace qdxtest {
@@ -161,6 +164,9 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
                                       const std::function<void()>& work, const std::function<void(long cut)>& check) {
     namespace fs = std::filesystem;
     prepare();
+    // This process's own log out of the folder: what the work finds there
+    // is the stations' files, not a copy of a log that is live.
+    qdx::cierraDiarios();
     // The folder before the work: its names, and each file's content.
     const std::map<std::string, std::uint64_t> before = power_cut::namesOf(folder);
     std::map<std::uint64_t, std::string> contentBefore;
@@ -212,7 +218,11 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
             std::fprintf(stderr, "\n");
         }
         SCOPED_TRACE("power cut after forcing " + std::to_string(k) + " of " + std::to_string(forcings.size()));
+        // The next start comes after another boot: the stations' logs left
+        // in the folder are replayed, not taken as a kill's.
+        qdx::assumeBootId("otro arranque");
         check(k);
+        qdx::assumeBootId("");
     }
     return long(forcings.size());
 }
