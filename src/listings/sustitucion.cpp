@@ -10,6 +10,8 @@
 #include "kit/areas.h"
 #include "kit/correlativo.h"
 #include "platform/cp850.h"
+#include "platform/dbf.h"
+#include "platform/diario.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
 
@@ -192,6 +194,24 @@ bool Sustitucion::prepara(std::vector<Reemplazo> reemplazos) {
     return true;
 }
 
+namespace {
+
+// This station's log of changes emptied (its tables and indexes forced)
+// before live files are replaced: a record it held of a table about to be
+// replaced would otherwise be replayed, after a power cut, into the new
+// table under the same name.  False (errno set) when it cannot be.
+bool vaciaDiario(const fs::path& carpeta) {
+    try {
+        if (Diario* d = diarioExistente(carpeta.string())) checkpointDiario(*d);
+        return true;
+    } catch (const DbfError&) {
+        errno = EIO;
+        return false;
+    }
+}
+
+}  // namespace
+
 bool Sustitucion::coloca(std::optional<long> correlativo, const PonCorrelativo& pon) {
     if (!preparada_) return false;
     Cambio c{carpeta_, reemplazos_, {}, {}};
@@ -203,7 +223,7 @@ bool Sustitucion::coloca(std::optional<long> correlativo, const PonCorrelativo& 
     Nota n = escrita_;
     n.fase = kColoca;
     if (correlativo) n.ponNumero("CORRELATIVO", *correlativo);
-    if (!fuerzaFicheros(c) || !nota_.escribe(n)) {
+    if (!fuerzaFicheros(c) || !vaciaDiario(carpeta_) || !nota_.escribe(n)) {
         error_ = errno;
         fichero_ = c.fallido.empty() ? nota_.nombre() : c.fallido;
         abandona();

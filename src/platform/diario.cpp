@@ -2,7 +2,7 @@
 #include "platform/dbf.h"
 #include "platform/fileio.h"
 #include "platform/tablefiles.h"
-#include "platform/textosistema.h"
+#include "platform/systemtext.h"
 
 #include <dirent.h>
 #include <fcntl.h>

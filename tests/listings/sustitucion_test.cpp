@@ -9,7 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "kit/nota.h"
+#include "platform/dbf.h"
+#include "platform/diario.h"
+#include "platform/workarea.h"
 #include "listings/sustitucion.h"
 #include "support/ficheros.h"
 #include "support/kill_points.h"
@@ -117,6 +124,59 @@ TEST_F(CambioImposible, NotaDanadaOAjenaNoSeToca) {
         EXPECT_EQ(qdxtest::leeFichero("X.DBF"), "x viejo");
         EXPECT_EQ(qdxtest::leeFichero("X.NUE"), "x nuevo");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A station that changed a table and then replaced it whole: the changes
+// its log held for the old table are not replayed into the new one after
+// a power cut (an append there would land as the new table's next record).
+TEST(SustitucionYDiario, UnaTablaSustituidaNoRecibeLosCambiosDeLaAnterior) {
+    qdxtest::WorkDir dir{"sustitucion_diario"};
+    cierraDiarios();
+    DbfTable::create("T.DBF", {{"CLAVE", 'C', 6}});
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "T.DBF");
+        for (const char* c : {"UNO", "DOS"}) ASSERT_TRUE(w.appendFilled({{"CLAVE", c}}));
+        w.volcado();
+        db.closeAll();
+    }
+    cierraDiarios();
+    fs::copy_file("T.DBF", "NUEVA.DBF");  // the replacement: two records
+    int listo[2];
+    ASSERT_EQ(::pipe(listo), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        {
+            WorkAreas db;
+            WorkArea& w = db.use(1, "T.DBF");
+            if (!w.appendFilled({{"CLAVE", "VIEJO"}})) ::_exit(4);
+            w.volcado();  // record 3 of the old table, durable through the log
+            db.closeAll();
+        }
+        Sustitucion s(dir.dir(), "CAMBIO.PEN", "PRUEBA");
+        if (!s.prepara({{"T.NUE", "T.DBF", "T.ANT"}})) ::_exit(5);
+        fs::copy_file("NUEVA.DBF", "T.NUE");
+        if (!s.coloca()) ::_exit(6);
+        if (::write(listo[1], "1", 1) != 1) ::_exit(7);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(listo[0], &c, 1), 1);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    // The next open after a power cut (another boot) replays the logs of
+    // stations gone.
+    assumeBootId("otro arranque");
+    auto t = DbfTable::open("T.DBF", OpenMode::Shared);
+    EXPECT_EQ(t->recordCount(), 2u) << "a change of the replaced table was replayed into the new one";
+    t.reset();
+    assumeBootId("");
+    ::close(listo[0]);
+    ::close(listo[1]);
 }
 
 }  // namespace
