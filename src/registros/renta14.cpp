@@ -87,16 +87,6 @@ std::vector<Num> leeImportes(const WorkArea& r, int n) {
     return v;
 }
 
-void escribeImportes(WorkArea& r, const std::vector<Num>& importes) {
-    for (size_t i = 0; i < importes.size(); ++i) {
-        const DbfField& f = r.field(campoValor(static_cast<int>(i) + 1));
-        if (importes[i].str(f.length, f.decimals).find('*') != std::string::npos)
-            throw DbfError(DbfErrc::BadValue, r.table().path(),
-                           f.name + ": " + importes[i].toString(f.decimals) + " no cabe en el campo");
-    }
-    for (size_t i = 0; i < importes.size(); ++i) r.replace(campoValor(static_cast<int>(i) + 1), importes[i]);
-}
-
 int siguienteElemento(int mayor) { return mayor < kMaxElemento ? std::max(mayor, 0) + 1 : 0; }
 
 }  // namespace qdx

@@ -44,11 +44,6 @@ inline constexpr int campoValor(int k) { return kPrimerImporte + k; }
 
 // Amounts 1..n of the current record: what an element screen edits.
 std::vector<Num> leeImportes(const WorkArea& r, int n);
-// Writes amounts 1..size() into the current record, which the caller holds
-// locked.  Every value is checked against its field first: one that does
-// not fit throws DbfError (BadValue) before anything is written, so a
-// record is never left with half its amounts saved.
-void escribeImportes(WorkArea& r, const std::vector<Num>& importes);
 
 // Element numbers run from 1 to 998 inside one declarant's section.
 inline constexpr int kMaxElemento = 998;

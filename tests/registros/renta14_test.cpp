@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -239,6 +240,9 @@ TEST_F(Renta14Test, AmountKIsFieldTenPlusK) {
     EXPECT_EQ(r().getN("VALOR1"), Num(1234));
 }
 
+// The element screen writes its amounts as one change of the record: every
+// value is checked against its field first, and one that does not fit
+// leaves the record as it was, never half its amounts saved.
 TEST_F(Renta14Test, AmountsAreReadAndWrittenAllOrNothing) {
     std::uint32_t rec = add(7, 1, "A ", 1);
     r().go(rec);
@@ -246,13 +250,19 @@ TEST_F(Renta14Test, AmountsAreReadAndWrittenAllOrNothing) {
     std::vector<Num> v(18);
     v[0] = Num::ratio(150050, 100);
     v[17] = Num(-42);
-    escribeImportes(r(), v);
+    const auto escribe = [this](const std::vector<Num>& importes) {
+        std::vector<FieldAssign> valores;
+        for (size_t i = 0; i < importes.size(); ++i)
+            valores.emplace_back(r().field(campoValor(static_cast<int>(i) + 1)).name, importes[i]);
+        r().replace(std::span<const FieldAssign>(valores));
+    };
+    escribe(v);
     EXPECT_EQ(leeImportes(r(), 18), v);
 
     std::vector<Num> grande = v;
     grande[0] = Num(7);
     grande[5] = Num(1000000000000LL);  // wider than the field
-    EXPECT_THROW(escribeImportes(r(), grande), DbfError);
+    EXPECT_THROW(escribe(grande), DbfError);
     r().refresh();
     EXPECT_EQ(leeImportes(r(), 18), v) << "nothing written";
     r().unlock();
