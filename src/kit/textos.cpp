@@ -438,14 +438,6 @@ bool notaPropia(const Nota& n) {
 
 bool fuerzaCarpeta(const DosPaths& paths) { return syncFolderOf((paths.workDir / ".").c_str()); }
 
-// A copy of a file of the folder, on disk whole before it takes its name:
-// what a note records as made is there after a power cut.
-bool copiaForzada(const DosPaths& paths, std::string_view de, std::string_view a) {
-    const auto origen = paths.resolve(de), destino = paths.resolve(a);
-    std::string bytes;
-    return origen && destino && readWholeFile(*origen, bytes) && writeWholeFile(*destino, bytes);
-}
-
 // A file of the folder gone (or never there); false when it stays.
 bool quitaFichero(const DosPaths& paths, std::string_view nombre) {
     return !dosFileExists(paths, nombre) || dosErase(paths, nombre);
@@ -553,7 +545,7 @@ RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
         // for the next.
         if (!leeFichero(paths, kTextosEntregados)) return RenovacionTextos::Rechazada;
         if (!quitaFichero(paths, kIndiceTextos)) return RenovacionTextos::Aplazada;
-        if (!copiaForzada(paths, kTextosEntregados, kTextosMezclados)) return RenovacionTextos::Aplazada;
+        if (!dosCopy(paths, kTextosEntregados, kTextosMezclados)) return RenovacionTextos::Aplazada;
         if (!dosRename(paths, kTextosEntregados, kTextosVivos) || !fuerzaCarpeta(paths))
             return RenovacionTextos::Aplazada;
         return RenovacionTextos::Instalada;
@@ -581,7 +573,7 @@ RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
         return r;
     };
 
-    if (!copiaForzada(paths, kTextosEntregados, kTextosEnCurso)) return deshaz(RenovacionTextos::Aplazada);
+    if (!dosCopy(paths, kTextosEntregados, kTextosEnCurso)) return deshaz(RenovacionTextos::Aplazada);
     const std::optional<TablaTextos> entrega = leeFichero(paths, kTextosEnCurso);
     if (!entrega) return deshaz(RenovacionTextos::Rechazada);
     const std::optional<TablaTextos> anterior = leeFichero(paths, kTextosMezclados);
@@ -619,7 +611,7 @@ RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
     mismoAcceso(vivo, temporal);
     // The office's table as it was before the first merge is kept for good:
     // a later merge never writes over it.
-    if (primera && !copiaForzada(paths, kTextosVivos, kTextosAnteriores)) return deshaz(RenovacionTextos::Aplazada);
+    if (primera && !dosCopy(paths, kTextosVivos, kTextosAnteriores)) return deshaz(RenovacionTextos::Aplazada);
 
     // Everything the change needs is on disk: from here the next start
     // finishes it.
