@@ -201,13 +201,7 @@ namespace {
 // replaced would otherwise be replayed, after a power cut, into the new
 // table under the same name.  False (errno set) when it cannot be.
 bool vaciaDiario(const fs::path& carpeta) {
-    try {
-        if (Diario* d = diarioExistente(carpeta.string())) checkpointDiario(*d);
-        return true;
-    } catch (const DbfError&) {
-        errno = EIO;
-        return false;
-    }
+    return vaciaDiarioCarpeta(carpeta.string());
 }
 
 }  // namespace

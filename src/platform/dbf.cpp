@@ -14,7 +14,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <utility>
 
 namespace qdx {
@@ -218,6 +221,12 @@ void DbfTable::create(const std::string& path, const std::vector<DbfField>& fiel
     // Written beside the target and moved into place: a reader never sees a
     // half-written header, and a power loss leaves the old file or the new.
     HeldForReplacing old(host);
+    // A table made again in place of one the folder's log names: the log's
+    // records of the old one go to it first, never to the new one.
+    {
+        struct stat st {};
+        if (::stat(host.c_str(), &st) == 0 && !vaciaDiarioCarpeta(std::filesystem::path(host).parent_path().string().empty() ? std::string(".") : std::filesystem::path(host).parent_path().string())) cannotCreate(host, errno);
+    }
     std::string tmp;
     int fd = createBeside(host, tmp);
     if (fd < 0) cannotCreate(host, errno);
@@ -315,6 +324,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& name, OpenMode mode)
         }
     }
     if (!t->readOnly_) t->repairCount();
+    if (!t->readOnly_ && !t->exclusive_ && t->tableId_ == 0) t->giveTableId();
     return t;
 }
 
@@ -338,6 +348,25 @@ struct DbfTable::DataLock {
     int fd;
 };
 
+// The table's identity for the log, given once: under the append lock (two
+// stations opening it at once give one), and forced before any change is
+// logged under it, so that a power cut never leaves records of an identity
+// the table does not carry.
+void DbfTable::giveTableId() {
+    AppendLock appending(fd_, F_WRLCK);
+    DataLock writing(*this, F_WRLCK);
+    unsigned char b[4];
+    if (!preadAll(fd_, b, 4, 20)) ioError("leer");
+    tableId_ = get32(b);
+    if (tableId_ != 0) return;
+    static std::mt19937 rng(std::random_device{}() ^ std::uint32_t(::getpid()));
+    std::uint32_t id = 0;
+    while (id == 0) id = std::uint32_t(rng());
+    put32(b, id);
+    if (!pwriteFull(fd_, b, 4, 20) || syncDataTogether(&fd_, 1) != 1) ioError("escribir");
+    tableId_ = id;
+}
+
 void DbfTable::readHeader() {
     // The header first, the file size after: another station's append
     // raises the count only once its record is in the file, so the size
@@ -352,6 +381,7 @@ void DbfTable::readHeader() {
     hdrLen_ = int(get16(h + 8));
     recLen_ = int(get16(h + 10));
     repairs_ = repairCountAt(h);
+    tableId_ = get32(h + 20);
     std::uint32_t count = get32(h + 4);
     if (hdrLen_ < 33 + 32 || off_t(hdrLen_) > size) damaged(path_, "cabecera incompleta");
     if (recLen_ < 2) damaged(path_, "longitud de registro no v\xA0lida");
@@ -767,24 +797,38 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
     // A write past the end of a file cut under this open would fill the
     // records between with zeros.
     if (!holdsRecords(recno)) changedOutside();
-    // The change in the station's log before any byte of it in the table:
-    // the record as it is and as it will be.
-    if (Diario* d = diario()) {
-        std::string antes;
-        readRecordAt(recno, antes);
-        std::string despues = antes;
-        std::memcpy(despues.data() + offset, bytes.data(), bytes.size());
-        anotaCambio(*d, path_, fileId_, recno, antes, despues);
+    const off_t at = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
+    Diario* d = diario();
+    if (!d) {
+        if (!pwriteFull(fd_, bytes.data(), bytes.size(), at + offset)) ioError("escribir");
+        return;
     }
-    if (!pwriteFull(fd_, bytes.data(), bytes.size(),
-                   off_t(hdrLen_) + off_t(recno - 1) * recLen_ + offset))
-        ioError("escribir");
+    // The change in the folder's log before any byte of it in the table,
+    // and only the bytes that change: a write that changes nothing is not
+    // made.
+    std::string antes;
+    readRecordAt(recno, antes);
+    std::size_t a = 0, z = bytes.size();
+    while (a < z && antes[size_t(offset) + a] == bytes[a]) ++a;
+    while (z > a && antes[size_t(offset) + z - 1] == bytes[z - 1]) --z;
+    if (a == z) return;
+    EscrituraDiario e(*d);
+    e.anota({baseName(path_), tableId_}, recno, std::uint32_t(offset + int(a)),
+            std::string_view(antes).substr(size_t(offset) + a, z - a), bytes.substr(a, z - a));
+    if (!pwriteFull(fd_, bytes.data() + a, z - a, at + offset + off_t(a))) ioError("escribir");
+    e.hecha();
 }
 
 std::uint32_t DbfTable::appendRecord(std::string_view rec,
                                      const std::function<void(std::uint32_t)>& whileAppending) {
     if (readOnly_) readOnlyError(path_);
     AppendLock appending(fd_, F_WRLCK);
+    // The log's lock before the count is read: taking it finishes an append
+    // that a station killed in the middle of it left in the log, which may
+    // raise the count.
+    Diario* d = diario();
+    std::optional<EscrituraDiario> e;
+    if (d) e.emplace(*d);
 
     // The count on disk now, not what this station saw before: other
     // stations may have appended meanwhile.  (Taking the append lock has
@@ -831,9 +875,9 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
             errno = e;
             ioError("escribir");
         };
-        if (Diario* d = diario()) {
+        if (e) {
             try {
-                anotaCambio(*d, path_, fileId_, recno, {}, std::string_view(img).substr(0, size_t(recLen_)));
+                e->anotaAlta({baseName(path_), tableId_}, recno, std::string_view(img).substr(0, size_t(recLen_)));
             } catch (...) {
                 if (!tableLocked_) setLock(F_UNLCK, kRecordBase + recno, 1, false);
                 throw;
@@ -852,7 +896,9 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
         } else if (!pwriteFull(fd_, h, 7, 1)) {
             fails();
         }
+        if (e) e->hecha();
     }
+    e.reset();
     sawCount(recno);
     if (!tableLocked_ && before != 0 && before != recno)
         setLock(F_UNLCK, kRecordBase + before, 1, false);
@@ -957,49 +1003,13 @@ std::string DbfTable::folder() const {
 }
 
 Diario* DbfTable::diario() {
-    if (!diarioBuscado_) {
-        diarioBuscado_ = true;
-        diario_ = diarioDe(folder());
+    if (exclusive_ || readOnly_) {
+        sinDiario_ = true;
+        return nullptr;
     }
+    if (!diario_ || !diarioAbierto(*diario_)) diario_ = diarioDe(folder());
     if (!diario_) sinDiario_ = true;
-    return diario_;
-}
-
-DbfTable::Reposicion DbfTable::reponRegistro(std::uint32_t recno, std::string_view before, std::string_view after) {
-    if (readOnly_) readOnlyError(path_);
-    if (recno == 0 || after.size() != size_t(recLen_) || (!before.empty() && before.size() != size_t(recLen_)))
-        return Reposicion::Otra;
-    // Under the append lock: the count stays what it is read as.
-    AppendLock appending(fd_, F_WRLCK);
-    DataLock writing(*this, F_WRLCK);
-    const std::uint32_t count = countOnDisk();
-    if (recno <= count) {
-        std::string rec;
-        if (!readRecordAt(recno, rec)) return Reposicion::Otra;
-        if (rec == after) return Reposicion::Estaba;
-        if (before.empty() || rec != before) return Reposicion::Otra;
-        // A record another station holds is being changed by it: its
-        // change is the newer one.
-        if (!exclusive_ && !setLock(F_WRLCK, kRecordBase + recno, 1, false)) return Reposicion::Otra;
-        const bool ok = pwriteFull(fd_, after.data(), after.size(), off_t(hdrLen_) + off_t(recno - 1) * recLen_);
-        const int e = errno;
-        if (!exclusive_ && !tableLocked_ && lockedRec_ != recno) setLock(F_UNLCK, kRecordBase + recno, 1, false);
-        errno = e;
-        if (!ok) ioError("reponer");
-        ++gWrites;
-        return Reposicion::Escrita;
-    }
-    if (!before.empty() || recno != count + 1) return Reposicion::Otra;
-    std::string img(after);
-    img.push_back(char(kEof));
-    unsigned char h[7];
-    putToday(h);
-    put32(h + 3, recno);
-    if (!pwriteFull(fd_, img.data(), img.size(), off_t(hdrLen_) + off_t(count) * recLen_) || !pwriteFull(fd_, h, 7, 1))
-        ioError("reponer");
-    ++gWrites;
-    sawCount(recno);
-    return Reposicion::Escrita;
+    return diario_.get();
 }
 
 void DbfTable::marcaIndicesParaReconstruir() {
@@ -1022,8 +1032,7 @@ void DbfTable::zap() {
     // The log must not bring records of the table before it was emptied
     // back into it: what it holds goes to the files first, and the empty
     // table is on disk before the next change is logged.
-    Diario* d = diario();
-    if (d) checkpointDiario(*d);
+    if (!vaciaDiarioCarpeta(folder())) ioError("vaciar");
     struct Vaciada {
         DbfTable& t;
         ~Vaciada() { (void)syncDataTogether(&t.fd_, 1); }

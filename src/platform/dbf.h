@@ -309,25 +309,22 @@ public:
     // The file's identity (its inode): a table put in place of another of
     // the same name has another.
     std::uint64_t fileId() const { return fileId_; }
-    // Whether this open wrote a change that the station's log could not
-    // hold (the log could not be made): its volcado then forces the files.
+    // The table's identity for the folder's log (header bytes 20-23): a
+    // random number given at the first open for writing, kept by copies of
+    // the file, new in a table made again.  A log's record acts only on
+    // the table of its identity.
+    std::uint32_t tableId() const { return tableId_; }
+    // Whether this open wrote a change that the folder's log could not
+    // hold (the log could not be made, or the table is open exclusive):
+    // its volcado then forces the files.
     bool writtenWithoutLog() const { return sinDiario_; }
-    // The station's log of the table's folder (made at the first call);
-    // nullptr when it cannot be made.
+    // The folder's log (made at the first call); nullptr when it cannot be
+    // made, and for a table open exclusive, whose changes are forced with
+    // the file itself.
     Diario* diario();
     // The folder the table is in.
     std::string folder() const;
 
-    // Replay of a change from a log of a station that is gone: writes
-    // `after` as record `recno` where the table still holds `before` (for
-    // an append, `before` empty: where the record is the next one, past
-    // the end), and says what it found.  Never logged.
-    enum class Reposicion {
-        Escrita,  // the table held the before-image: the after-image written
-        Estaba,   // the table holds the after-image already
-        Otra,     // it holds neither: changed since, or not yet reachable
-    };
-    Reposicion reponRegistro(std::uint32_t recno, std::string_view before, std::string_view after);
     // Makes every index built before now be rebuilt by the next area that
     // opens it (as the count of repairs does).
     void marcaIndicesParaReconstruir();
@@ -366,9 +363,11 @@ private:
     int recLen_ = 0;
     std::uint64_t repairs_ = 0;
     std::uint64_t fileId_ = 0;
-    // The station's log of this table's folder, found at the first change.
-    Diario* diario_ = nullptr;
-    bool diarioBuscado_ = false;
+    std::uint32_t tableId_ = 0;
+    void giveTableId();
+    // The folder's log, found at the first change (and again when this
+    // station left it meanwhile).
+    std::shared_ptr<Diario> diario_;
     bool sinDiario_ = false;
     std::vector<DbfField> fields_;
     // Looked up by a view of the name, without making a string of it.

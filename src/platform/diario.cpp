@@ -1,8 +1,10 @@
 #include "platform/diario.h"
 #include "platform/dbf.h"
 #include "platform/fileio.h"
-#include "platform/tablefiles.h"
+#include "platform/lockbytes.h"
 #include "platform/systemtext.h"
+#include "platform/tablefiles.h"
+#include "platform/testhooks.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,44 +17,57 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <vector>
 
 namespace qdx {
 
-// Layout of a log file:
-//   0    header block (512 bytes): "QDXDIAR1", epoch u64, the boot of the
-//        machine that wrote it (40 bytes), check u32 of the bytes before it
-//   512  records, each starting on a 512-byte boundary:
-//          0 u32 "DREG"   4 u64 epoch   12 u32 number within the epoch
-//          16 u32 length, check included   20 kind ('A' append, 'R' rewrite,
-//          'F' a file to force)   22 u16 name length   24 u32 record number
-//          28 u32 record length   32 u64 file identity   40 the name, then
-//          the before-image (R), the after-image (A, R), and a check u32
-//          of every byte before it.
-//   The rest of the file is zeros, or records of earlier epochs.
+// Layout of DIARIO.LOG:
+//   0     the header page (4096 bytes)
+//           0  "QDXDIAR2"   8 u64 the log's identity (random, for its life)
+//           16 u64 epoch    24 u64 the order number before the epoch's first
+//           32 u64 capacity 40 the boot that wrote it (40 bytes)
+//           80 u32 check of bytes 0-79: written at a checkpoint, forced
+//           128 u64 end: where the next record goes
+//           136 u64 applied: the end of the last change that reached its
+//               table (below `end` only while a change is under way, or
+//               after its station died in the middle of it)
+//           144 u64 the last order number given
+//           152 u64 forced: the end of the log that a forcing covered
+//           256 the open work: kHuecos slots of 64 bytes, each: u64 its
+//               number (0: free), u64 where its first record is, 48 bytes
+//               that say what it is
+//         The bytes from 128 on are kept under the log's lock and are not
+//         forced on their own: after a power cut they only hint.
+//   4096  records, each on an 8-byte boundary (see Cabecera below).
+//   The rest is zeros, or records of earlier epochs.
 namespace {
 
-constexpr char kMagiaDiario[8] = {'Q', 'D', 'X', 'D', 'I', 'A', 'R', '1'};
-constexpr std::uint32_t kMagiaRegistro = 0x47455244;  // "DREG"
-constexpr std::size_t kBloque = 512;
-constexpr std::size_t kCabecera = 60;  // header bytes, its check included
-constexpr std::size_t kCabRegistro = 40;
-// The log starts at 256 KiB and doubles, its new blocks written and forced
-// once, up to 8 MiB: about eight thousand changes of a family's element
-// between checkpoints, and little to write for a station that changes
-// little.
-constexpr std::size_t kTamanoInicial = std::size_t(256) << 10;
-constexpr std::size_t kTamanoDiario = std::size_t(8) << 20;
-// The byte a station taking over a dead log holds while it works, so that
-// a second one waits instead of reading the table before it is replayed.
-constexpr off_t kByteRecuperacion = kTempLockByte + 1;
-constexpr std::string_view kPrefijo = "DIARIO";
-constexpr std::string_view kSufijo = ".LOG";
+constexpr char kMagia[8] = {'Q', 'D', 'X', 'D', 'I', 'A', 'R', '2'};
+constexpr std::uint32_t kMagiaRegistro = 0x32475244;  // "DRG2"
+constexpr std::size_t kPagina = 4096;
+constexpr std::size_t kFijo = 80;  // the header's checked bytes
+constexpr std::size_t kHuecos = 32;
+constexpr std::size_t kHueco = 64;
+constexpr std::size_t kInicioHuecos = 256;
+constexpr std::size_t kQue = 48;
+constexpr std::size_t kCabRegistro = 56;
+constexpr std::size_t kCapacidad = std::size_t(1) << 20;
+constexpr std::string_view kNombre = "DIARIO.LOG";
 
-std::size_t alineado(std::size_t n) { return (n + kBloque - 1) / kBloque * kBloque; }
+// Lock bytes of the log, far above its data.
+constexpr off_t kVivo = off_t{1} << 41;      // shared by every station of the folder
+constexpr off_t kEscribe = kVivo + 1;        // the log's lock: one change at a time
+constexpr off_t kCambios = kVivo + 0x100;    // + slot: held by the station at that work
+
+std::size_t alineado(std::size_t n) { return (n + 7) / 8 * 8; }
+
+std::size_t& capacidadSupuesta() {
+    static std::size_t c = 0;
+    return c;
+}
 
 #ifdef QDX_TEST_HOOKS
 std::mutex& mutexArranque() {
@@ -65,8 +80,6 @@ std::string& arranqueSupuesto() {
 }
 #endif
 
-// The boot of this machine: a kill leaves the page cache of the boot it
-// happened in whole.
 std::string arranqueActual() {
 #ifdef QDX_TEST_HOOKS
     {
@@ -83,12 +96,13 @@ std::string arranqueActual() {
     return real;
 }
 
-bool esNombreDiario(std::string_view n) {
-    if (n.size() != kPrefijo.size() + 2 + kSufijo.size()) return false;
-    if (n.substr(0, kPrefijo.size()) != kPrefijo || n.substr(n.size() - kSufijo.size()) != kSufijo) return false;
-    for (char c : n.substr(kPrefijo.size(), 2))
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    return true;
+std::uint64_t aleatorio() {
+    static std::mutex m;
+    static std::mt19937_64 rng(std::random_device{}() ^ (std::uint64_t(::getpid()) << 32));
+    std::lock_guard<std::mutex> g(m);
+    std::uint64_t v = 0;
+    while (v == 0) v = rng();
+    return v;
 }
 
 std::string claveCarpeta(const std::string& folder) {
@@ -100,266 +114,725 @@ std::string claveCarpeta(const std::string& folder) {
     return s;
 }
 
-std::string carpetaDe(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes carried on past partial transfers, at a point where a kill test
-// strikes; the armed failures of tables (failNextWriteAt) are theirs.
-bool escribeEn(int fd, const void* buf, std::size_t n, off_t off) {
-    writePoint();
-    auto* p = static_cast<const char*>(buf);
-    std::size_t hecho = 0;
-    while (hecho < n) {
-        const ssize_t r = ::pwrite(fd, p + hecho, n - hecho, off + off_t(hecho));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        hecho += std::size_t(r);
-    }
+// A name the log may give a file: a plain name of its folder.
+bool nombreValido(std::string_view n) {
+    if (n.empty() || n.size() > 12 || n == "." || n == "..") return false;
+    for (unsigned char c : n)
+        if (c == '/' || c == '\\' || c < 0x20) return false;
     return true;
 }
 
-std::string cabeceraDiario(std::uint64_t epoca, const std::string& arranque) {
-    std::string h(kBloque, '\0');
-    auto* p = reinterpret_cast<std::uint8_t*>(h.data());
-    std::memcpy(p, kMagiaDiario, 8);
-    put64(p + 8, epoca);
-    std::memcpy(p + 16, arranque.data(), std::min<std::size_t>(arranque.size(), 40));
-    put32(p + 56, checksumBytes(p, 56));
-    return h;
-}
-
-[[noreturn]] void diarioDanado(const std::string& path, const std::string& porque) {
-    throw DbfError(DbfErrc::Damaged, path,
-                   "Diario " + baseName(path) + " da\xA4" "ado (" + porque +
-                       "): no se aplica. Restaure la copia de seguridad y borre ese diario");
-}
+bool escribeEn(int fd, const void* buf, std::size_t n, off_t off) { return pwriteFull(fd, buf, n, off); }
 
 [[noreturn]] void errorDiario(const std::string& path, const char* que, int e) {
     throw DbfError(DbfErrc::Io, path,
                    std::string("Error al ") + que + " " + systemText(baseName(path)) + ": " + systemError(e));
 }
 
+std::mutex& mutexAvisos() {
+    static std::mutex m;
+    return m;
+}
+std::vector<std::string>& avisos() {
+    static std::vector<std::string> v;
+    return v;
+}
+void avisa(std::string s) {
+    std::lock_guard<std::mutex> g(mutexAvisos());
+    avisos().push_back(std::move(s));
+}
+
+// ---------------------------------------------------------------- the header
+
+struct Cabecera {
+    std::uint64_t id = 0, epoca = 0, lsnInicio = 0, capacidad = 0;
+    std::string arranque;
+    std::uint64_t fin = kPagina, aplicado = kPagina, lsn = 0, forzado = kPagina;
+    struct Hueco {
+        std::uint64_t id = 0, inicio = 0;
+        std::string que;
+    };
+    Hueco huecos[kHuecos];
+    bool sana = false;  // the checked bytes passed their check
+};
+
+std::string codificaFijo(const Cabecera& c) {
+    std::string h(kFijo + 4, '\0');
+    auto* p = reinterpret_cast<std::uint8_t*>(h.data());
+    std::memcpy(p, kMagia, 8);
+    put64(p + 8, c.id);
+    put64(p + 16, c.epoca);
+    put64(p + 24, c.lsnInicio);
+    put64(p + 32, c.capacidad);
+    std::memcpy(p + 40, c.arranque.data(), std::min<std::size_t>(c.arranque.size(), 40));
+    put32(p + kFijo, checksumBytes(p, kFijo));
+    return h;
+}
+
+std::string codificaVariable(const Cabecera& c) {
+    std::string h(kPagina - 128, '\0');
+    auto* p = reinterpret_cast<std::uint8_t*>(h.data());
+    put64(p, c.fin);
+    put64(p + 8, c.aplicado);
+    put64(p + 16, c.lsn);
+    put64(p + 24, c.forzado);
+    for (std::size_t i = 0; i < kHuecos; ++i) {
+        auto* s = p + (kInicioHuecos - 128) + i * kHueco;
+        put64(s, c.huecos[i].id);
+        put64(s + 8, c.huecos[i].inicio);
+        std::memcpy(s + 16, c.huecos[i].que.data(), std::min(c.huecos[i].que.size(), kQue));
+    }
+    return h;
+}
+
+Cabecera descodifica(const std::string& b) {
+    Cabecera c;
+    if (b.size() < kPagina) return c;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(b.data());
+    c.sana = std::memcmp(p, kMagia, 8) == 0 && get32(p + kFijo) == checksumBytes(p, kFijo);
+    c.id = get64(p + 8);
+    c.epoca = get64(p + 16);
+    c.lsnInicio = get64(p + 24);
+    c.capacidad = get64(p + 32);
+    c.arranque.assign(reinterpret_cast<const char*>(p + 40), strnlen(reinterpret_cast<const char*>(p + 40), 40));
+    c.fin = get64(p + 128);
+    c.aplicado = get64(p + 136);
+    c.lsn = get64(p + 144);
+    c.forzado = get64(p + 152);
+    for (std::size_t i = 0; i < kHuecos; ++i) {
+        const auto* s = p + kInicioHuecos + i * kHueco;
+        c.huecos[i].id = get64(s);
+        c.huecos[i].inicio = get64(s + 8);
+        c.huecos[i].que.assign(reinterpret_cast<const char*>(s + 16), strnlen(reinterpret_cast<const char*>(s + 16), kQue));
+    }
+    // Hints out of their bounds are taken as none.
+    if (c.capacidad < 2 * kPagina || c.capacidad > (std::uint64_t(1) << 32)) c.sana = false;
+    if (c.fin < kPagina || c.fin > c.capacidad) c.fin = kPagina;
+    if (c.aplicado < kPagina || c.aplicado > c.fin) c.aplicado = c.fin;
+    if (c.forzado < kPagina || c.forzado > c.fin) c.forzado = kPagina;
+    return c;
+}
+
+// ---------------------------------------------------------------- records
+
+struct Cambio {
+    char tipo = 0;  // 'W' rewrite, 'A' append, 'B' work begun, 'C' confirmed, 'X' undone, 'F' file to force
+    std::uint64_t lsn = 0, grupo = 0;
+    std::string nombre;
+    std::uint32_t id = 0, recno = 0, offset = 0;
+    std::string despues, antes;
+    std::uint64_t pos = 0, largo = 0;
+};
+
+std::string codificaCambio(const Cambio& c, std::uint64_t epoca) {
+    const std::size_t largo = kCabRegistro + c.nombre.size() + c.despues.size() + c.antes.size() + 4;
+    std::string b(largo, '\0');
+    auto* p = reinterpret_cast<std::uint8_t*>(b.data());
+    put32(p, kMagiaRegistro);
+    put32(p + 4, std::uint32_t(largo));
+    put64(p + 8, epoca);
+    put64(p + 16, c.lsn);
+    put64(p + 24, c.grupo);
+    p[32] = std::uint8_t(c.tipo);
+    p[33] = std::uint8_t(c.nombre.size());
+    put32(p + 36, c.id);
+    put32(p + 40, c.recno);
+    put32(p + 44, c.offset);
+    put32(p + 48, std::uint32_t(c.despues.size()));
+    put32(p + 52, std::uint32_t(c.antes.size()));
+    std::size_t o = kCabRegistro;
+    std::memcpy(p + o, c.nombre.data(), c.nombre.size());
+    o += c.nombre.size();
+    if (!c.despues.empty()) std::memcpy(p + o, c.despues.data(), c.despues.size());
+    o += c.despues.size();
+    if (!c.antes.empty()) std::memcpy(p + o, c.antes.data(), c.antes.size());
+    o += c.antes.size();
+    put32(p + o, checksumBytes(p, o));
+    return b;
+}
+
+// The record at `pos` when it is whole, of `epoca` and numbered `lsn`.
+bool leeCambio(const std::string& b, std::size_t pos, std::uint64_t epoca, std::uint64_t lsn, Cambio& c) {
+    if (pos + kCabRegistro + 4 > b.size()) return false;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(b.data()) + pos;
+    if (get32(p) != kMagiaRegistro || get64(p + 8) != epoca) return false;
+    const std::size_t largo = get32(p + 4);
+    if (largo < kCabRegistro + 4 || pos + largo > b.size()) return false;
+    if (get32(p + largo - 4) != checksumBytes(p, largo - 4)) return false;
+    if (lsn != 0 && get64(p + 16) != lsn) return false;
+    const std::size_t n = p[33], nd = get32(p + 48), na = get32(p + 52);
+    if (kCabRegistro + n + nd + na + 4 != largo) return false;
+    c.tipo = char(p[32]);
+    if (std::string_view("WABCXF").find(c.tipo) == std::string_view::npos) return false;
+    c.lsn = get64(p + 16);
+    c.grupo = get64(p + 24);
+    c.id = get32(p + 36);
+    c.recno = get32(p + 40);
+    c.offset = get32(p + 44);
+    const char* q = b.data() + pos + kCabRegistro;
+    c.nombre.assign(q, n);
+    c.despues.assign(q + n, nd);
+    c.antes.assign(q + n + nd, na);
+    c.pos = pos;
+    c.largo = largo;
+    return true;
+}
+
+// ---------------------------------------------------------------- tables, raw
+
+// A table as the log's replay and undo write it: the file itself, through
+// its header, never through DbfTable (whose open would take the log over
+// again, and repair what the log is about to put back).
+struct TablaCruda {
+    std::string ruta;
+    int fd = -1;
+    std::uint32_t hdr = 0, rec = 0, cuenta = 0, id = 0;
+    bool bien = false;
+    ~TablaCruda() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool abre(const std::string& r) {
+        ruta = r;
+        fd = ::open(r.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return false;
+        std::uint8_t h[32];
+        if (preadFull(fd, h, 32, 0) != 32) return false;
+        cuenta = get32(h + 4);
+        hdr = get16(h + 8);
+        rec = get16(h + 10);
+        id = get32(h + 20);
+        bien = hdr >= 33 && rec >= 1;
+        return bien;
+    }
+    off_t donde(std::uint32_t recno) const { return off_t(hdr) + off_t(recno - 1) * rec; }
+    bool lee(std::uint32_t recno, std::string& b) const {
+        b.assign(rec, '\0');
+        const ssize_t n = preadFull(fd, b.data(), rec, donde(recno));
+        if (n < 0) return false;
+        if (std::size_t(n) < rec) std::fill(b.begin() + n, b.end(), '\0');
+        return true;
+    }
+    bool escribe(std::uint32_t recno, const std::string& b) { return pwriteFull(fd, b.data(), b.size(), donde(recno)); }
+    bool ponCuenta(std::uint32_t n) {
+        std::uint8_t c[4];
+        put32(c, n);
+        const std::uint8_t eof = 0x1A;
+        if (!pwriteFull(fd, c, 4, 4)) return false;
+        cuenta = n;
+        // The end-of-file byte after the last record, where nothing follows.
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && off_t(st.st_size) <= donde(n + 1)) return pwriteFull(fd, &eof, 1, donde(n + 1));
+        return true;
+    }
+};
+
+std::string rutaEn(const std::string& carpeta, const std::string& nombre) { return carpeta + "/" + nombre; }
+
+// The file of `nombre` in the folder whatever its letter case.
+std::string buscaEn(const std::string& carpeta, const std::string& nombre) {
+    const std::string r = rutaEn(carpeta, nombre);
+    struct stat st {};
+    if (::stat(r.c_str(), &st) == 0) return r;
+    if (DIR* d = ::opendir(carpeta.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            if (::strcasecmp(e->d_name, nombre.c_str()) == 0) {
+                std::string s = rutaEn(carpeta, e->d_name);
+                ::closedir(d);
+                return s;
+            }
+        }
+        ::closedir(d);
+    }
+    return r;
+}
+
+bool fuerzaRutas(const std::set<std::string>& rutas, std::string& fallo) {
+    std::vector<int> fds;
+    std::vector<std::string> abiertas;
+    for (const std::string& r : rutas) {
+        const int fd = ::open(r.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            fds.push_back(fd);
+            abiertas.push_back(r);
+        }
+    }
+    const std::size_t hechos = syncDataTogether(fds.data(), fds.size());
+    const int e = errno;
+    for (int fd : fds) ::close(fd);
+    if (hechos < fds.size()) {
+        fallo = abiertas[hechos];
+        errno = e;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- the log
+
 
 class Diario {
 public:
-    std::string carpeta;  // as the key of the registry
+    std::string carpeta;
     std::string ruta;
-    int fd = -1;       // the open that holds the log's lock
-    int fdrw = -1;     // the same file open for reading and writing
-    // The file's size: blocks written once.  Records go in by pwrite: a
-    // store through a mapping waits, at the next change, for the page the
-    // last forcing is still writing, and costs more than the call.
-    std::size_t capacidad = 0;
+    int fd = -1;
     pid_t pid = 0;
-    std::uint64_t epoca = 1;
-    std::uint32_t numero = 0;
-    std::size_t pos = kBloque;     // where the next record goes
-    std::size_t forzado = kBloque; // what the last forcing covered
-    std::set<std::string> ficheros;  // to force at the checkpoint
-    std::set<std::string> notados;   // paths of files named since, as given
-    std::string buf;
-    std::mutex m;
+    bool cerrado = false;
+    // The last change of this station: its epoch and where the log ended
+    // after it; a forcing that covers it makes it durable.
+    std::uint64_t miEpoca = 0, miFin = 0;
+    // Files noted for the checkpoint in this epoch, by this station.
+    std::uint64_t epocaNotados = 0;
+    std::set<std::string> notados;
+    std::set<int> misHuecos;
+    std::mutex m;  // one thread of this process in the log at a time
+    // The work over several records of this process that is open, and its
+    // slot; 0 when none.
+    std::uint64_t grupo = 0;
 
-    bool amplia();
-    void escribeRegistro(char tipo, std::string_view nombre, std::uint64_t id, std::uint32_t recno,
-                         std::string_view antes, std::string_view despues);
-    void checkpoint();
-    // The file's name as the log keeps it: its name alone when it is in the
-    // log's folder.
-    const std::string& nombreGuardado(const std::string& path) {
-        auto it = nombres.find(path);
-        if (it != nombres.end()) return it->second;
-        const std::string c = claveCarpeta(carpetaDe(path));
-        return nombres.emplace(path, c == carpeta ? baseName(path) : c + "/" + baseName(path)).first->second;
+    Cabecera leeCabecera() const {
+        std::string b(kPagina, '\0');
+        if (preadFull(fd, b.data(), b.size(), 0) != ssize_t(kPagina)) errorDiario(ruta, "leer", errno ? errno : EIO);
+        return descodifica(b);
     }
-    // Names worked out for the paths given, as given (paths relative to
-    // the working folder of the moment they were first met).
-    std::map<std::string, std::string> nombres;
+    // The header's kept values (end, applied, order number, forced), and
+    // the open work's slots when `huecos`.
+    void escribeVariable(const Cabecera& c, bool huecos = false) const {
+        const std::string v = codificaVariable(c);
+        const std::size_t n = huecos ? v.size() : 32;
+        if (!escribeEn(fd, v.data(), n, 128)) errorDiario(ruta, "escribir", errno);
+    }
+    // Every record of the epoch from `desde`, whole and in order.
+    std::vector<Cambio> registros(const Cabecera& c, std::uint64_t desde, std::uint64_t hasta) const;
+    void escribeCambio(Cabecera& c, Cambio& r);
+    void aplicaPendiente(Cabecera& c);
+    void deshazMuertos(Cabecera& c);
+    void deshaz(Cabecera& c, std::size_t hueco);
+    void checkpoint(Cabecera& c);
+    void nuevaEpoca(Cabecera& c);
 };
 
 namespace {
 
 struct Registro {
     std::mutex m;
-    std::map<std::string, std::unique_ptr<Diario>> porCarpeta;
-    // Logs of the parent of a forked process: its lock is the parent's, so
-    // they are neither used nor closed here.
-    std::vector<std::unique_ptr<Diario>> heredados;
+    std::map<std::string, std::shared_ptr<Diario>> porCarpeta;
     ~Registro() { cierraDiarios(); }
 };
 
 Registro& registro() {
-    // The boot read first: a static made before the registry is destroyed
-    // after it, and the registry's end (the checkpoints) writes the boot.
     (void)arranqueActual();
     static Registro r;
     return r;
 }
 
-std::unique_ptr<Diario> creaDiario(const std::string& carpeta) {
-    std::string nombre;
-    const int fd = createUnique(carpeta + "/" + std::string(kPrefijo), 2, std::string(kSufijo), nombre);
-    if (fd < 0) return nullptr;
-    auto d = std::make_unique<Diario>();
-    d->carpeta = carpeta;
-    d->ruta = nombre;
-    d->fd = fd;
-    d->pid = ::getpid();
-    // Every block written once and forced, the name too: forcing the log
-    // later writes data only, never the file's size or its blocks.
-    std::string img(kTamanoInicial, '\0');
-    const std::string h = cabeceraDiario(d->epoca, arranqueActual());
-    std::memcpy(img.data(), h.data(), h.size());
-    d->fdrw = ::open(nombre.c_str(), O_RDWR | O_CLOEXEC);
-    if (d->fdrw < 0 || !escribeEn(fd, img.data(), img.size(), 0) || syncDataTogether(&fd, 1) != 1 ||
-        !syncFolderOf(nombre.c_str())) {
-        ::unlink(nombre.c_str());
-        ::close(fd);
-        if (d->fdrw >= 0) ::close(d->fdrw);
-        return nullptr;
+// The log's lock, held by this thread for one step.
+class Cerrojo {
+public:
+    explicit Cerrojo(Diario& d) : d_(d), g_(d.m) {
+        if (!lockRange(d.fd, F_WRLCK, kEscribe, 1, true)) errorDiario(d.ruta, "bloquear", errno);
     }
-    d->capacidad = kTamanoInicial;
-    return d;
+    ~Cerrojo() { lockRange(d_.fd, F_UNLCK, kEscribe, 1, false); }
+
+private:
+    Diario& d_;
+    std::lock_guard<std::mutex> g_;
+};
+
+// Makes the log of the folder when it has none: written whole beside its
+// name, forced, and linked into place (a station that made one first wins).
+bool creaLog(const std::string& carpeta, const std::string& ruta) {
+    std::string tmp;
+    const int fd = createBeside(ruta, tmp);
+    if (fd < 0) return false;
+    Cabecera c;
+    c.id = aleatorio();
+    c.epoca = 1;
+    c.capacidad = capacidadSupuesta() ? capacidadSupuesta() : kCapacidad;
+    c.arranque = arranqueActual();
+    std::string img(c.capacidad, '\0');
+    const std::string f = codificaFijo(c), v = codificaVariable(c);
+    std::memcpy(img.data(), f.data(), f.size());
+    std::memcpy(img.data() + 128, v.data(), v.size());
+    bool bien = escribeEn(fd, img.data(), img.size(), 0) && syncDataTogether(&fd, 1) == 1;
+    if (bien && ::link(tmp.c_str(), ruta.c_str()) != 0 && errno != EEXIST) bien = false;
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    ::close(fd);
+    if (bien) bien = syncFolderOf(ruta.c_str());
+    (void)carpeta;
+    errno = e;
+    return bien;
+}
+
+std::shared_ptr<Diario> abreLog(const std::string& carpeta) {
+    auto d = std::make_shared<Diario>();
+    d->carpeta = carpeta;
+    d->ruta = rutaEn(carpeta, std::string(kNombre));
+    d->pid = ::getpid();
+    for (int intento = 0; intento < 4; ++intento) {
+        d->fd = ::open(d->ruta.c_str(), O_RDWR | O_CLOEXEC);
+        if (d->fd < 0) {
+            if (errno != ENOENT || !creaLog(carpeta, d->ruta)) return nullptr;
+            continue;
+        }
+        // Every station holds the live byte shared while it runs.
+        if (!lockRange(d->fd, F_RDLCK, kVivo, 1, true)) {
+            ::close(d->fd);
+            return nullptr;
+        }
+        struct stat st {};
+        if (::fstat(d->fd, &st) == 0 && st.st_nlink > 0) return d;
+        ::close(d->fd);  // set aside meanwhile: open the new one
+        d->fd = -1;
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-void Diario::escribeRegistro(char tipo, std::string_view nombre, std::uint64_t id, std::uint32_t recno,
-                             std::string_view antes, std::string_view despues) {
-    const std::size_t largo = kCabRegistro + nombre.size() + antes.size() + despues.size() + 4;
-    while (pos + largo > capacidad && amplia()) {
+std::vector<Cambio> Diario::registros(const Cabecera& c, std::uint64_t desde, std::uint64_t hasta) const {
+    std::vector<Cambio> v;
+    if (hasta <= kPagina) return v;
+    std::string b(hasta, '\0');
+    if (preadFull(fd, b.data() + kPagina, hasta - kPagina, off_t(kPagina)) < 0) errorDiario(ruta, "leer", errno);
+    std::uint64_t lsn = c.lsnInicio + 1;
+    for (std::size_t pos = kPagina; pos < hasta;) {
+        Cambio r;
+        if (!leeCambio(b, pos, c.epoca, lsn, r)) break;
+        if (pos >= desde) v.push_back(std::move(r));
+        pos = alineado(pos + r.largo);
+        ++lsn;
     }
-    if (pos + largo > capacidad) checkpoint();
-    if (pos + largo > capacidad) errorDiario(ruta, "escribir", EFBIG);
-    buf.assign(largo, '\0');
-    auto* p = reinterpret_cast<std::uint8_t*>(buf.data());
-    put32(p, kMagiaRegistro);
-    put64(p + 4, epoca);
-    put32(p + 12, numero + 1);
-    put32(p + 16, std::uint32_t(largo));
-    p[20] = std::uint8_t(tipo);
-    put16(p + 22, std::uint16_t(nombre.size()));
-    put32(p + 24, recno);
-    put32(p + 28, std::uint32_t(despues.size()));
-    put64(p + 32, id);
-    std::size_t o = kCabRegistro;
-    std::memcpy(p + o, nombre.data(), nombre.size());
-    o += nombre.size();
-    std::memcpy(p + o, antes.data(), antes.size());
-    o += antes.size();
-    std::memcpy(p + o, despues.data(), despues.size());
-    o += despues.size();
-    put32(p + o, checksumBytes(p, o));
-    if (!escribeEn(fdrw, buf.data(), buf.size(), off_t(pos))) errorDiario(ruta, "escribir", errno);
-    ++numero;
-    pos = alineado(pos + largo);
+    return v;
 }
 
-// Doubles the log, up to its largest size: the new blocks written and
-// forced before a record goes there.  False when it is at its largest or
-// cannot grow.
-bool Diario::amplia() {
-    if (capacidad >= kTamanoDiario) return false;
-    const std::size_t nueva = std::min(capacidad * 2, kTamanoDiario);
-    const std::string ceros(nueva - capacidad, '\0');
-    if (!escribeEn(fdrw, ceros.data(), ceros.size(), off_t(capacidad)) || syncDataTogether(&fdrw, 1) != 1) return false;
-    capacidad = nueva;
-    return true;
+void Diario::escribeCambio(Cabecera& c, Cambio& r) {
+    r.lsn = c.lsn + 1;
+    std::string b = codificaCambio(r, c.epoca);
+    if (c.fin + alineado(b.size()) > c.capacidad) {
+        checkpoint(c);
+        r.lsn = c.lsn + 1;
+        b = codificaCambio(r, c.epoca);
+        if (c.fin + alineado(b.size()) > c.capacidad) errorDiario(ruta, "escribir", EFBIG);
+    }
+    if (!escribeEn(fd, b.data(), b.size(), off_t(c.fin))) errorDiario(ruta, "escribir", errno);
+    r.pos = c.fin;
+    c.fin = alineado(c.fin + b.size());
+    c.lsn = r.lsn;
+    miEpoca = c.epoca;
+    miFin = c.fin;
 }
 
-void Diario::checkpoint() {
-    // The files first, each forced on its own; then the log emptied: a
-    // new epoch that no record before it carries.
-    std::vector<int> fds;
-    std::vector<std::string> rutas;
-    for (const std::string& f : ficheros) {
-        const std::string r = f.find('/') == std::string::npos ? carpeta + "/" + f : f;
-        const int fdf = ::open(r.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fdf >= 0) {
-            fds.push_back(fdf);
-            rutas.push_back(r);
+// A station died between a change's record and the header that counts it:
+// the records past the header's end that continue its order are its
+// change, written into its table whole.
+void Diario::aplicaPendiente(Cabecera& c) {
+    std::vector<Cambio> v;
+    {
+        std::string b(kPagina, '\0');
+        std::uint64_t pos = c.fin, lsn = c.lsn + 1;
+        for (;;) {
+            const ssize_t n = preadFull(fd, b.data(), b.size(), off_t(pos));
+            if (n < ssize_t(kCabRegistro + 4)) break;
+            b.resize(std::size_t(n));
+            const auto* p = reinterpret_cast<const std::uint8_t*>(b.data());
+            if (get32(p) != kMagiaRegistro) break;
+            const std::size_t largo = get32(p + 4);
+            if (largo > b.size()) {
+                if (pos + largo > c.capacidad) break;
+                b.assign(largo, '\0');
+                if (preadFull(fd, b.data(), largo, off_t(pos)) != ssize_t(largo)) break;
+            }
+            Cambio r;
+            if (!leeCambio(b, 0, c.epoca, lsn, r)) break;
+            r.pos = pos;
+            pos = alineado(pos + r.largo);
+            ++lsn;
+            v.push_back(std::move(r));
+            b.assign(kPagina, '\0');
         }
     }
-    const std::size_t hechos = syncDataTogether(fds.data(), fds.size());
-    const int e = errno;
-    for (int f : fds) ::close(f);
-    if (hechos < fds.size()) errorDiario(rutas[hechos], "volcar", e);
-    const std::string h = cabeceraDiario(epoca + 1, arranqueActual());
-    if (!escribeEn(fdrw, h.data(), h.size(), 0) || syncDataTogether(&fdrw, 1) != 1) errorDiario(ruta, "volcar", errno);
-    ++epoca;
-    numero = 0;
-    pos = forzado = kBloque;
-    ficheros.clear();
-    notados.clear();
+    if (v.empty() && c.aplicado >= c.fin) return;
+    for (const Cambio& r : v) {
+        if ((r.tipo != 'W' && r.tipo != 'A') || !nombreValido(r.nombre)) continue;
+        TablaCruda t;
+        if (!t.abre(buscaEn(carpeta, r.nombre)) || t.id != r.id) continue;
+        std::string rec;
+        if (r.tipo == 'A') {
+            if (r.despues.size() != t.rec) continue;
+            if (!t.escribe(r.recno, r.despues) || (r.recno > t.cuenta && !t.ponCuenta(r.recno)))
+                errorDiario(t.ruta, "escribir", errno);
+        } else {
+            if (!t.lee(r.recno, rec) || r.offset + r.despues.size() > rec.size()) continue;
+            if (!pwriteFull(t.fd, r.despues.data(), r.despues.size(), t.donde(r.recno) + off_t(r.offset)))
+                errorDiario(t.ruta, "escribir", errno);
+        }
+    }
+    if (!v.empty()) {
+        c.fin = alineado(v.back().pos + v.back().largo);
+        c.lsn = v.back().lsn;
+    }
+    c.aplicado = c.fin;
+    escribeVariable(c);
 }
 
-Diario* diarioExistente(const std::string& folder) {
+// Undoes the open work in slot `hueco`: the bytes its records replaced are
+// written back, last first, each as a change of its own in the log's
+// order, and a record says it was undone.
+void Diario::deshaz(Cabecera& c, std::size_t hueco) {
+    const std::uint64_t g = c.huecos[hueco].id;
+    std::vector<Cambio> suyos;
+    for (Cambio& r : registros(c, std::max<std::uint64_t>(c.huecos[hueco].inicio, kPagina), c.fin))
+        if (r.grupo == g && (r.tipo == 'W' || r.tipo == 'A')) suyos.push_back(std::move(r));
+    for (auto it = suyos.rbegin(); it != suyos.rend(); ++it) {
+        if (!nombreValido(it->nombre)) continue;
+        TablaCruda t;
+        if (!t.abre(buscaEn(carpeta, it->nombre)) || t.id != it->id) continue;
+        Cambio u;
+        u.tipo = 'W';
+        u.nombre = it->nombre;
+        u.id = it->id;
+        u.recno = it->recno;
+        // An append undone is a record marked deleted: others may have
+        // appended after it.
+        u.offset = it->tipo == 'A' ? 0 : it->offset;
+        u.despues = it->tipo == 'A' ? std::string("*") : it->antes;
+        escribeCambio(c, u);
+        if (!pwriteFull(t.fd, u.despues.data(), u.despues.size(), t.donde(u.recno) + off_t(u.offset)))
+            errorDiario(t.ruta, "escribir", errno);
+    }
+    Cambio x;
+    x.tipo = 'X';
+    x.grupo = g;
+    escribeCambio(c, x);
+    c.aplicado = c.fin;
+    const std::string que = c.huecos[hueco].que;
+    c.huecos[hueco] = {};
+    escribeVariable(c, true);
+    if (!que.empty()) avisa("\xAD " + que + " INTERRUMPIDA: DESHECHA ! Pulse una tecla");
+}
+
+void Diario::deshazMuertos(Cabecera& c) {
+    for (std::size_t i = 0; i < kHuecos; ++i) {
+        if (c.huecos[i].id == 0 || misHuecos.count(int(i))) continue;
+        // Its station holds the slot's byte while it lives.
+        if (!lockRange(fd, F_WRLCK, kCambios + off_t(i), 1, false)) continue;
+        try {
+            deshaz(c, i);
+        } catch (...) {
+            lockRange(fd, F_UNLCK, kCambios + off_t(i), 1, false);
+            throw;
+        }
+        lockRange(fd, F_UNLCK, kCambios + off_t(i), 1, false);
+    }
+}
+
+namespace {
+bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo);
+}
+
+// Begins a new epoch: forces every file the epoch's records name after
+// writing into them, in order, whatever they lack of the records (a file
+// server that lost power while this station ran loses unforced writes of
+// live stations too), then empties the log.  Never while work over several
+// records is open: its records are what would undo it.
+void Diario::checkpoint(Cabecera& c) {
+    for (const auto& h : c.huecos)
+        if (h.id != 0) return;
+    if (c.fin <= kPagina) return;  // an empty epoch: nothing to force
+    std::string b(c.fin, '\0');
+    if (preadFull(fd, b.data(), b.size(), 0) != ssize_t(b.size())) errorDiario(ruta, "leer", errno ? errno : EIO);
+    repone(*this, c, b, false);
+}
+
+void Diario::nuevaEpoca(Cabecera& c) {
+    Cabecera n = c;
+    n.epoca = c.epoca + 1;
+    n.lsnInicio = c.lsn;
+    n.arranque = arranqueActual();
+    n.fin = n.aplicado = n.forzado = kPagina;
+    const std::string f = codificaFijo(n), v = codificaVariable(n);
+    std::string pag(kPagina, '\0');
+    std::memcpy(pag.data(), f.data(), f.size());
+    std::memcpy(pag.data() + 128, v.data(), v.size());
+    if (!escribeEn(fd, pag.data(), pag.size(), 0) || !syncDataOf(fd)) errorDiario(ruta, "volcar", errno);
+    c = n;
+}
+
+// ---------------------------------------------------------------- API
+
+std::shared_ptr<Diario> diarioExistente(const std::string& folder) {
     Registro& r = registro();
     std::lock_guard<std::mutex> g(r.m);
     auto it = r.porCarpeta.find(claveCarpeta(folder));
-    if (it == r.porCarpeta.end() || it->second->pid != ::getpid()) return nullptr;
-    return it->second.get();
+    if (it == r.porCarpeta.end() || it->second->pid != ::getpid() || it->second->cerrado) return nullptr;
+    return it->second;
 }
 
-Diario* diarioDe(const std::string& folder) {
+std::shared_ptr<Diario> diarioDe(const std::string& folder) {
     const std::string clave = claveCarpeta(folder);
     Registro& r = registro();
     std::lock_guard<std::mutex> g(r.m);
     auto it = r.porCarpeta.find(clave);
     if (it != r.porCarpeta.end()) {
         struct stat st {};
-        if (it->second->pid == ::getpid() && ::fstat(it->second->fd, &st) == 0 && st.st_nlink > 0)
-            return it->second.get();
-        // A forked child's inheritance, or a log removed under it (its
-        // folder emptied): a log of its own from now on.
-        if (it->second->pid != ::getpid()) {
-            r.heredados.push_back(std::move(it->second));
-        } else {
+        if (it->second->pid == ::getpid() && !it->second->cerrado && ::fstat(it->second->fd, &st) == 0 &&
+            st.st_nlink > 0)
+            return it->second;
+        // A forked child's inheritance (its locks are the parent's, so it
+        // is neither used nor closed here), or a log set aside under it.
+        if (it->second->pid == ::getpid() && !it->second->cerrado) {
+            std::lock_guard<std::mutex> gd(it->second->m);
             ::close(it->second->fd);
-            ::close(it->second->fdrw);
+            it->second->cerrado = true;
         }
         r.porCarpeta.erase(it);
     }
-    auto d = creaDiario(clave);
+    auto d = abreLog(clave);
     if (!d) return nullptr;
-    Diario* p = d.get();
-    r.porCarpeta.emplace(clave, std::move(d));
-    return p;
+    r.porCarpeta.emplace(clave, d);
+    return d;
 }
 
-void anotaCambio(Diario& d, const std::string& tablePath, std::uint64_t fileId, std::uint32_t recno,
-                 std::string_view before, std::string_view after) {
-    std::lock_guard<std::mutex> g(d.m);
-    const std::string& nombre = d.nombreGuardado(tablePath);
-    d.escribeRegistro(before.empty() ? 'A' : 'R', nombre, fileId, recno, before, after);
-    if (!d.ficheros.count(nombre)) d.ficheros.insert(nombre);
+EscrituraDiario::EscrituraDiario(Diario& d) : d_(d) {
+    d_.m.lock();
+    if (!lockRange(d_.fd, F_WRLCK, kEscribe, 1, true)) {
+        const int e = errno;
+        d_.m.unlock();
+        errorDiario(d_.ruta, "bloquear", e);
+    }
+    try {
+        Cabecera c = d_.leeCabecera();
+        d_.aplicaPendiente(c);
+        d_.deshazMuertos(c);
+        if (c.fin > c.capacidad / 2 && d_.grupo == 0) d_.checkpoint(c);
+    } catch (...) {
+        lockRange(d_.fd, F_UNLCK, kEscribe, 1, false);
+        d_.m.unlock();
+        throw;
+    }
+}
+
+EscrituraDiario::~EscrituraDiario() {
+    lockRange(d_.fd, F_UNLCK, kEscribe, 1, false);
+    d_.m.unlock();
+}
+
+void EscrituraDiario::anota(const TablaDiario& t, std::uint32_t recno, std::uint32_t offset, std::string_view antes,
+                            std::string_view despues) {
+    Cabecera c = d_.leeCabecera();
+    Cambio r;
+    r.tipo = 'W';
+    r.grupo = d_.grupo;
+    r.nombre = t.nombre;
+    r.id = t.id;
+    r.recno = recno;
+    r.offset = offset;
+    r.despues.assign(despues);
+    if (d_.grupo) r.antes.assign(antes);
+    d_.escribeCambio(c, r);
+    fin_ = c.fin;
+    lsn_ = c.lsn;
+    forzado_ = c.forzado;
+    anotado_ = true;
+}
+
+void EscrituraDiario::anotaAlta(const TablaDiario& t, std::uint32_t recno, std::string_view registro) {
+    Cabecera c = d_.leeCabecera();
+    Cambio r;
+    r.tipo = 'A';
+    r.grupo = d_.grupo;
+    r.nombre = t.nombre;
+    r.id = t.id;
+    r.recno = recno;
+    r.despues.assign(registro);
+    d_.escribeCambio(c, r);
+    fin_ = c.fin;
+    lsn_ = c.lsn;
+    forzado_ = c.forzado;
+    anotado_ = true;
+}
+
+void EscrituraDiario::hecha() {
+    if (!anotado_) return;
+    std::uint8_t v[32];
+    put64(v, fin_);
+    put64(v + 8, fin_);
+    put64(v + 16, lsn_);
+    put64(v + 24, forzado_);
+    if (!escribeEn(d_.fd, v, sizeof v, 128)) errorDiario(d_.ruta, "escribir", errno);
+    anotado_ = false;
 }
 
 void anotaFichero(Diario& d, const std::string& path) {
-    std::lock_guard<std::mutex> g(d.m);
-    if (d.notados.count(path)) return;
-    const std::string& nombre = d.nombreGuardado(path);
-    if (!d.ficheros.count(nombre)) {
-        d.escribeRegistro('F', nombre, 0, 0, {}, {});
-        d.ficheros.insert(nombre);
+    {
+        std::lock_guard<std::mutex> g(d.m);
+        if (d.epocaNotados == d.miEpoca && d.notados.count(path)) return;
     }
+    EscrituraDiario e(d);
+    Cabecera c = d.leeCabecera();
+    if (d.epocaNotados != c.epoca) {
+        d.notados.clear();
+        d.epocaNotados = c.epoca;
+    }
+    if (d.notados.count(path)) return;
+    Cambio r;
+    r.tipo = 'F';
+    r.nombre = baseName(path);
+    if (!nombreValido(r.nombre)) return;
+    d.escribeCambio(c, r);
+    c.aplicado = c.fin;
+    d.escribeVariable(c);
     d.notados.insert(path);
+    d.epocaNotados = c.epoca;
 }
 
 void fuerzaDiario(Diario& d) {
     std::lock_guard<std::mutex> g(d.m);
-    if (d.forzado == d.pos) return;
-    if (!syncDataOf(d.fdrw)) errorDiario(d.ruta, "volcar", errno);
-    d.forzado = d.pos;
+    if (d.miFin == 0) return;
+    // A hint read without the lock: a checkpoint since, or another
+    // station's forcing past this station's last change, covers it.
+    std::string b(kPagina, '\0');
+    if (preadFull(d.fd, b.data(), b.size(), 0) == ssize_t(kPagina)) {
+        const Cabecera c = descodifica(b);
+        if (c.sana && (c.epoca != d.miEpoca || c.forzado >= d.miFin)) return;
+    }
+    if (!syncDataOf(d.fd)) errorDiario(d.ruta, "volcar", errno);
+    if (!lockRange(d.fd, F_WRLCK, kEscribe, 1, true)) return;
+    try {
+        Cabecera c = d.leeCabecera();
+        if (c.epoca == d.miEpoca && c.forzado < d.miFin) {
+            c.forzado = d.miFin;
+            d.escribeVariable(c);
+        }
+    } catch (...) {
+    }
+    lockRange(d.fd, F_UNLCK, kEscribe, 1, false);
 }
 
 void checkpointDiario(Diario& d) {
-    std::lock_guard<std::mutex> g(d.m);
-    d.checkpoint();
+    Cerrojo k(d);
+    Cabecera c = d.leeCabecera();
+    d.aplicaPendiente(c);
+    d.deshazMuertos(c);
+    d.checkpoint(c);
+}
+
+bool diarioAbierto(const Diario& d) { return !d.cerrado && d.pid == ::getpid(); }
+
+bool vaciaDiarioCarpeta(const std::string& folder) {
+    try {
+        // A folder without a log has nothing in it to force.
+        struct stat st {};
+        if (::stat(rutaEn(claveCarpeta(folder), std::string(kNombre)).c_str(), &st) != 0) return true;
+        if (auto d = diarioDe(folder)) checkpointDiario(*d);
+        return true;
+    } catch (const DbfError&) {
+        if (errno == 0) errno = EIO;
+        return false;
+    }
 }
 
 bool cierraDiarios() {
@@ -367,24 +840,39 @@ bool cierraDiarios() {
     std::lock_guard<std::mutex> g(r.m);
     bool bien = true;
     for (auto& [clave, d] : r.porCarpeta) {
-        if (d->pid != ::getpid()) continue;
+        if (d->pid != ::getpid() || d->cerrado) continue;
+        std::lock_guard<std::mutex> gd(d->m);
         try {
-            std::lock_guard<std::mutex> gd(d->m);
-            d->checkpoint();
-            ::unlink(d->ruta.c_str());
+            // The last station of the folder leaves the log empty.
+            if (lockRange(d->fd, F_WRLCK, kVivo, 1, false) && lockRange(d->fd, F_WRLCK, kEscribe, 1, true)) {
+                Cabecera c = d->leeCabecera();
+                d->aplicaPendiente(c);
+                d->deshazMuertos(c);
+                if (c.fin > kPagina) d->checkpoint(c);
+                lockRange(d->fd, F_UNLCK, kEscribe, 1, false);
+            } else if (d->miFin != 0) {
+                // Others stay: this station's changes forced, for them to
+                // go on from.
+                if (!syncDataOf(d->fd)) bien = false;
+            }
         } catch (const DbfError&) {
-            bien = false;  // the log stays, for the next open to take over
+            bien = false;
         }
         ::close(d->fd);
-        ::close(d->fdrw);
+        d->cerrado = true;
     }
     r.porCarpeta.clear();
     return bien;
 }
 
 std::string nombreDiario(const std::string& folder) {
-    Diario* d = diarioExistente(folder);
+    auto d = diarioExistente(folder);
     return d ? d->ruta : std::string();
+}
+
+std::vector<std::string> takeAvisosDiario() {
+    std::lock_guard<std::mutex> g(mutexAvisos());
+    return std::exchange(avisos(), {});
 }
 
 #ifdef QDX_TEST_HOOKS
@@ -392,161 +880,308 @@ void assumeBootId(const std::string& id) {
     std::lock_guard<std::mutex> g(mutexArranque());
     arranqueSupuesto() = id;
 }
+void assumeLogCapacity(std::size_t bytes) { capacidadSupuesta() = bytes; }
 #endif
 
-// ---------------------------------------------------------------- taking over
+// ---------------------------------------------------------------- work over several records
+
+CambioVarios::CambioVarios(const std::string& folder, std::string_view que) {
+    d_ = diarioDe(folder);
+    if (!d_) errorDiario(rutaEn(claveCarpeta(folder), std::string(kNombre)), "abrir", errno ? errno : EIO);
+    if (d_->grupo != 0) throw std::logic_error("work over several records inside another");
+    Cerrojo k(*d_);
+    Cabecera c = d_->leeCabecera();
+    d_->aplicaPendiente(c);
+    d_->deshazMuertos(c);
+    for (std::size_t i = 0; i < kHuecos; ++i) {
+        if (c.huecos[i].id != 0) continue;
+        if (!lockRange(d_->fd, F_WRLCK, kCambios + off_t(i), 1, false)) continue;
+        Cambio b;
+        b.tipo = 'B';
+        b.despues.assign(que.substr(0, kQue));
+        d_->escribeCambio(c, b);
+        b.grupo = b.lsn;
+        c.aplicado = c.fin;
+        c.huecos[i].id = b.lsn;
+        c.huecos[i].inicio = b.pos;
+        c.huecos[i].que.assign(que.substr(0, kQue));
+        d_->escribeVariable(c, true);
+        id_ = b.lsn;
+        hueco_ = int(i);
+        d_->misHuecos.insert(hueco_);
+        d_->grupo = id_;
+        return;
+    }
+    errorDiario(d_->ruta, "escribir", EBUSY);
+}
+
+void CambioVarios::confirma() {
+    if (confirmado_ || !d_) return;
+    {
+        Cerrojo k(*d_);
+        Cabecera c = d_->leeCabecera();
+        Cambio r;
+        r.tipo = 'C';
+        r.grupo = id_;
+        d_->escribeCambio(c, r);
+        c.aplicado = c.fin;
+        c.huecos[hueco_] = {};
+        d_->escribeVariable(c, true);
+        d_->grupo = 0;
+        d_->misHuecos.erase(hueco_);
+        confirmado_ = true;
+    }
+    lockRange(d_->fd, F_UNLCK, kCambios + off_t(hueco_), 1, false);
+    fuerzaDiario(*d_);
+}
+
+CambioVarios::~CambioVarios() {
+    if (!d_ || confirmado_ || hueco_ < 0) return;
+    d_->grupo = 0;
+    try {
+        Cerrojo k(*d_);
+        Cabecera c = d_->leeCabecera();
+        // The slot as this station wrote it: undone now, its message not
+        // told (the caller tells its own failure).
+        c.huecos[hueco_].que.clear();
+        d_->deshaz(c, std::size_t(hueco_));
+    } catch (...) {
+        // The slot stays open: the next station that takes the log, once
+        // this one is gone, undoes it.
+        d_->misHuecos.erase(hueco_);
+        return;
+    }
+    d_->misHuecos.erase(hueco_);
+    lockRange(d_->fd, F_UNLCK, kCambios + off_t(hueco_), 1, false);
+}
+
+void recuperaCambiosVarios(const std::string& folder) {
+    auto d = diarioExistente(folder);
+    if (!d) return;
+    // Cheap when no slot is open.
+    {
+        std::lock_guard<std::mutex> g(d->m);
+        std::string b(kPagina, '\0');
+        if (preadFull(d->fd, b.data(), b.size(), 0) != ssize_t(kPagina)) return;
+        const Cabecera c = descodifica(b);
+        bool alguno = c.aplicado < c.fin;
+        for (std::size_t i = 0; i < kHuecos; ++i)
+            if (c.huecos[i].id != 0 && !d->misHuecos.count(int(i))) alguno = true;
+        // A record past the header's end: a change whose station died
+        // before it was counted.
+        std::uint8_t r[24];
+        if (!alguno && preadFull(d->fd, r, sizeof r, off_t(c.fin)) == ssize_t(sizeof r) &&
+            get32(r) == kMagiaRegistro && get64(r + 8) == c.epoca && get64(r + 16) == c.lsn + 1)
+            alguno = true;
+        if (!alguno) return;
+    }
+    Cerrojo k(*d);
+    Cabecera c = d->leeCabecera();
+    d->aplicaPendiente(c);
+    d->deshazMuertos(c);
+}
+
+// ---------------------------------------------------------------- replay
 
 namespace {
 
-struct CambioLeido {
-    char tipo = 0;
-    std::string nombre;
-    std::uint64_t id = 0;
-    std::uint32_t recno = 0;
-    std::string antes, despues;
-    bool resuelto = false;
-};
-
-struct DiarioMuerto {
-    std::string ruta;
-    int fd = -1;
-    std::uint64_t epoca = 0;
-    bool otroArranque = false;
-    std::vector<CambioLeido> cambios;
-    bool completo = true;
-    ~DiarioMuerto() {
-        if (fd >= 0) ::close(fd);  // drops its locks
-    }
-};
-
-// A record at `pos` of the log's bytes, when its own checks pass and it
-// belongs to `epoca`; its length in `largo`.
-bool registroSano(const std::string& b, std::size_t pos, std::uint64_t epoca, std::uint32_t& largo) {
-    if (pos + kCabRegistro + 4 > b.size()) return false;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(b.data()) + pos;
-    if (get32(p) != kMagiaRegistro || get64(p + 4) != epoca) return false;
-    largo = get32(p + 16);
-    if (largo < kCabRegistro + 4 || pos + largo > b.size()) return false;
-    return get32(p + largo - 4) == checksumBytes(p, largo - 4);
-}
-
-// Reads a dead log: its records up to the first bad one.  Throws Damaged
-// for a bad header, or a sound record after a bad one.
-void leeDiario(DiarioMuerto& m) {
-    std::string b;
-    struct stat st {};
-    if (::fstat(m.fd, &st) != 0) errorDiario(m.ruta, "leer", errno);
-    b.resize(std::size_t(st.st_size));
-    if (preadFull(m.fd, b.data(), b.size(), 0) != ssize_t(b.size())) errorDiario(m.ruta, "leer", errno);
-    // A log whose station died before its header was written holds
-    // nothing: it was never used.
-    const std::size_t enCabecera = std::min(b.size(), kCabecera);
-    if (std::all_of(b.begin(), b.begin() + std::ptrdiff_t(enCabecera), [](char c) { return c == '\0'; })) return;
-    const auto* h = reinterpret_cast<const std::uint8_t*>(b.data());
-    if (b.size() < kBloque || std::memcmp(h, kMagiaDiario, 8) != 0 || get32(h + 56) != checksumBytes(h, 56))
-        diarioDanado(m.ruta, "cabecera");
-    m.epoca = get64(h + 8);
-    const std::string arranque(reinterpret_cast<const char*>(h + 16),
-                               strnlen(reinterpret_cast<const char*>(h + 16), 40));
-    m.otroArranque = arranque != arranqueActual().substr(0, 40);
-    std::size_t pos = kBloque;
-    std::uint32_t esperado = 1;
-    for (;;) {
-        std::uint32_t largo = 0;
-        if (!registroSano(b, pos, m.epoca, largo)) break;
-        const auto* p = reinterpret_cast<const std::uint8_t*>(b.data()) + pos;
-        if (get32(p + 12) != esperado) diarioDanado(m.ruta, "registro " + std::to_string(esperado) + " fuera de orden");
-        CambioLeido c;
-        c.tipo = char(p[20]);
-        const std::size_t n = get16(p + 22);
-        c.recno = get32(p + 24);
-        const std::size_t len = get32(p + 28);
-        c.id = get64(p + 32);
-        const std::size_t antes = c.tipo == 'R' ? len : 0;
-        const std::size_t despues = c.tipo == 'F' ? 0 : len;
-        if (kCabRegistro + n + antes + despues + 4 != largo || (c.tipo != 'A' && c.tipo != 'R' && c.tipo != 'F'))
-            diarioDanado(m.ruta, "registro " + std::to_string(esperado));
-        const char* q = b.data() + pos + kCabRegistro;
-        c.nombre.assign(q, n);
-        c.antes.assign(q + n, antes);
-        c.despues.assign(q + n + antes, despues);
-        m.cambios.push_back(std::move(c));
-        ++esperado;
-        pos = alineado(pos + largo);
-    }
-    // The first bad record ends the log.  It is a torn tail when no sound
-    // record of this epoch follows it; one that does shows damage in the
-    // middle, where changes reported done would be skipped.
-    for (std::size_t p = pos + kBloque; p + kCabRegistro <= b.size(); p += kBloque) {
-        std::uint32_t largo = 0;
-        if (registroSano(b, p, m.epoca, largo))
-            diarioDanado(m.ruta, "registro " + std::to_string(esperado) + " ilegible antes de otros");
-    }
-}
-
-// The path of a file named in a log of `carpeta`.
-std::string rutaEn(const std::string& carpeta, const std::string& nombre) {
-    return nombre.find('/') == std::string::npos ? carpeta + "/" + nombre : nombre;
-}
-
-bool fuerzaRutas(const std::set<std::string>& rutas) {
-    std::vector<int> fds;
-    for (const std::string& r : rutas) {
-        const int fd = ::open(r.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) fds.push_back(fd);
-    }
-    const bool bien = syncDataTogether(fds.data(), fds.size()) == fds.size();
-    for (int fd : fds) ::close(fd);
-    return bien;
-}
-
-// Writes the changes of the logs into their tables where the tables still
-// hold what each change found (see diario.h), over and over while one
-// more applies: a change of one station may rest on a change of another.
-void repone(const std::string& carpeta, std::vector<DiarioMuerto*>& muertos) {
-    std::map<std::string, std::vector<std::pair<DiarioMuerto*, CambioLeido*>>> porTabla;
-    for (DiarioMuerto* m : muertos)
-        if (m->otroArranque)
-            for (CambioLeido& c : m->cambios)
-                if (c.tipo != 'F') porTabla[c.nombre].emplace_back(m, &c);
-    for (auto& [nombre, cambios] : porTabla) {
-        std::unique_ptr<DbfTable> t;
-        try {
-            t = DbfTable::open(rutaEn(carpeta, nombre), OpenMode::Shared);
-        } catch (const DbfError& e) {
-            if (e.code() == DbfErrc::Missing) continue;  // nothing left to change
-            // Held whole by another station, or unreadable: the logs stay
-            // for the next open.
-            for (auto& [m, c] : cambios) m->completo = false;
-            if (e.code() == DbfErrc::InUse) continue;
-            throw;
+// Sets a log aside under a name that says so, DIARIOnn.APA.
+std::string apartaLog(const std::string& carpeta, const std::string& ruta) {
+    for (int n = 1; n < 100; ++n) {
+        char nombre[16];
+        std::snprintf(nombre, sizeof nombre, "DIARIO%02d.APA", n);
+        const std::string destino = rutaEn(carpeta, nombre);
+        if (::link(ruta.c_str(), destino.c_str()) == 0) {
+            ::unlink(ruta.c_str());
+            syncFolderOf(destino.c_str());
+            return nombre;
         }
-        bool alguno = false;
-        for (bool otraVuelta = true; otraVuelta;) {
-            otraVuelta = false;
-            for (auto& [m, c] : cambios) {
-                // The table is known by its name: a table restored or laid
-                // out again is another file of the same table.  The images
-                // keep a change off a record that is not what it found.
-                if (c->resuelto) continue;
-                alguno = true;
-                switch (t->reponRegistro(c->recno, c->antes, c->despues)) {
-                    case DbfTable::Reposicion::Escrita:
-                        otraVuelta = true;
-                        c->resuelto = true;
-                        break;
-                    case DbfTable::Reposicion::Estaba:
-                        c->resuelto = true;
-                        break;
-                    case DbfTable::Reposicion::Otra:
-                        break;
-                }
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// Logs of the earlier format (one a station, DIARIOxx.LOG): set aside, told.
+void apartaLogsViejos(const std::string& carpeta) {
+    std::vector<std::string> viejos;
+    if (DIR* dir = ::opendir(carpeta.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string_view n(e->d_name);
+            if (n.size() == 12 && n.substr(0, 6) == "DIARIO" && n.substr(8) == ".LOG") viejos.emplace_back(n);
+        }
+        ::closedir(dir);
+    }
+    for (const std::string& n : viejos) {
+        const std::string r = rutaEn(carpeta, n);
+        const int fd = ::open(r.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Held by a station of the earlier program that still runs.
+        const bool libre = lockRange(fd, F_WRLCK, kTempLockByte, 1, false);
+        struct stat st {};
+        const bool vacio = ::fstat(fd, &st) == 0 && st.st_size == 0;
+        ::close(fd);
+        if (!libre) continue;
+        if (vacio) {
+            ::unlink(r.c_str());
+            continue;
+        }
+        const std::string a = apartaLog(carpeta, r);
+        if (!a.empty()) avisa("\xAD " + n + " ES DE UNA VERSION ANTERIOR: APARTADO COMO " + a + " ! Pulse una tecla");
+    }
+}
+
+// The replay of the whole epoch by the station alone in the folder.
+bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
+    // Records whole and in order, up to the first that is not.
+    std::vector<Cambio> v;
+    std::uint64_t lsn = c.lsnInicio + 1;
+    std::size_t pos = kPagina;
+    for (; pos < bytes.size();) {
+        Cambio r;
+        if (!leeCambio(bytes, pos, c.epoca, lsn, r)) break;
+        pos = alineado(pos + r.largo);
+        v.push_back(std::move(r));
+        ++lsn;
+    }
+    // Damage before what a forcing covered: the rest is not applied.
+    bool danado = pos < c.forzado;
+    if (v.empty() && !danado) return false;
+    c.fin = std::max<std::uint64_t>(pos, kPagina + 1);
+    c.lsn = c.lsnInicio + v.size();
+    // The images worked out in order: record by record, from what the
+    // table holds and each record's bytes on it.
+    struct Tabla {
+        std::unique_ptr<TablaCruda> t;
+        std::map<std::uint32_t, std::string> imagen;  // recno -> record
+        std::uint32_t cuenta = 0;
+        bool ajena = false;
+        int noAplicados = 0;
+    };
+    std::map<std::string, Tabla> tablas;
+    std::set<std::string> forzar;
+    std::map<std::uint64_t, std::vector<const Cambio*>> abiertos;  // work not confirmed
+    auto tabla = [&](const Cambio& r) -> Tabla* {
+        if (!nombreValido(r.nombre)) return nullptr;
+        auto [it, nuevo] = tablas.try_emplace(r.nombre);
+        Tabla& t = it->second;
+        if (nuevo) {
+            t.t = std::make_unique<TablaCruda>();
+            const std::string ruta = buscaEn(d.carpeta, r.nombre);
+            struct stat st {};
+            if (::stat(ruta.c_str(), &st) != 0 || !t.t->abre(ruta)) t.ajena = true;
+            else t.cuenta = t.t->cuenta;
+        }
+        if (t.ajena || t.t->id != r.id) {
+            ++t.noAplicados;
+            return nullptr;
+        }
+        return &t;
+    };
+    auto imagenDe = [&](Tabla& t, std::uint32_t recno) -> std::string& {
+        auto it = t.imagen.find(recno);
+        if (it != t.imagen.end()) return it->second;
+        std::string b;
+        t.t->lee(recno, b);
+        return t.imagen.emplace(recno, std::move(b)).first->second;
+    };
+    auto aplica = [&](const Cambio& r, bool deshaciendo) {
+        Tabla* t = tabla(r);
+        if (!t) return;
+        if (r.tipo == 'A' && !deshaciendo) {
+            if (r.despues.size() != t->t->rec) return;
+            t->imagen[r.recno] = r.despues;
+            t->cuenta = std::max(t->cuenta, r.recno);
+            return;
+        }
+        std::string& img = imagenDe(*t, r.recno);
+        const std::string& bytes = deshaciendo ? (r.tipo == 'A' ? std::string("*") : r.antes) : r.despues;
+        const std::uint32_t off = deshaciendo && r.tipo == 'A' ? 0 : r.offset;
+        if (off + bytes.size() > img.size()) return;
+        std::memcpy(img.data() + off, bytes.data(), bytes.size());
+    };
+    for (const Cambio& r : v) {
+        switch (r.tipo) {
+            case 'W':
+            case 'A':
+                aplica(r, false);
+                if (r.grupo) abiertos[r.grupo].push_back(&r);
+                break;
+            case 'B':
+                abiertos[r.lsn];
+                break;
+            case 'C':
+            case 'X':
+                abiertos.erase(r.grupo);
+                break;
+            case 'F':
+                if (nombreValido(r.nombre)) forzar.insert(buscaEn(d.carpeta, r.nombre));
+                break;
+        }
+    }
+    // Work never confirmed is undone, last first (a checkpoint has none).
+    int deshechos = 0;
+    if (solo) for (auto& [g, cambios] : abiertos) {
+        for (auto it = cambios.rbegin(); it != cambios.rend(); ++it) aplica(**it, true);
+        ++deshechos;
+    }
+    // What the tables lack is written; a table that lacked nothing is left
+    // as it is, and needs no rebuilt index.
+    for (auto& [nombre, t] : tablas) {
+        if (t.ajena || !t.t) continue;
+        bool cambiada = false;
+        for (const auto& [recno, img] : t.imagen) {
+            std::string ahora;
+            t.t->lee(recno, ahora);
+            if (ahora == img) continue;
+            if (!t.t->escribe(recno, img)) errorDiario(t.t->ruta, "reponer", errno);
+            cambiada = true;
+        }
+        if (t.cuenta > t.t->cuenta) {
+            if (!t.t->ponCuenta(t.cuenta)) errorDiario(t.t->ruta, "reponer", errno);
+            cambiada = true;
+        }
+        forzar.insert(t.t->ruta);
+        if (cambiada) {
+            // Which index pages reached the disk cannot be told: the
+            // indexes are rebuilt by the next area that opens them.
+            std::uint8_t h[8];
+            if (preadFull(t.t->fd, h, 8, 12) == 8) {
+                std::uint64_t n = std::uint64_t(get16(h)) | std::uint64_t(get32(h + 4)) << 16;
+                ++n;
+                put16(h, std::uint16_t(n));
+                put32(h + 4, std::uint32_t(n >> 16));
+                if (!pwriteFull(t.t->fd, h, 8, 12)) errorDiario(t.t->ruta, "reponer", errno);
             }
         }
-        // Which index pages reached the disk before the cut cannot be told.
-        if (alguno) t->marcaIndicesParaReconstruir();
-        t->flush();
     }
+    std::string fallo;
+    if (!fuerzaRutas(forzar, fallo)) errorDiario(fallo, "volcar", errno);
+    int noAplicados = 0;
+    std::string cuales;
+    for (const auto& [nombre, t] : tablas)
+        if (t.noAplicados) {
+            noAplicados += t.noAplicados;
+            if (!cuales.empty()) cuales += ", ";
+            cuales += nombre;
+        }
+    if (deshechos)
+        avisa("\xAD " + std::to_string(deshechos) + (deshechos == 1 ? " TRABAJO INTERRUMPIDO DESHECHO" : " TRABAJOS INTERRUMPIDOS DESHECHOS") +
+              " ! Pulse una tecla");
+    if ((noAplicados || danado) && solo) {
+        // The log is kept aside for whoever must look at it; a new one
+        // takes its place.
+        std::string que = danado ? "DIARIO DA\xA5" "ADO" : "DIARIO DE OTROS FICHEROS";
+        std::string texto = "\xAD " + que;
+        if (noAplicados) texto += ": " + std::to_string(noAplicados) + " CAMBIOS DE " + cuales + " SIN APLICAR";
+        else texto += ": PARTE SIN APLICAR";
+        const std::string a = apartaLog(d.carpeta, d.ruta);
+        texto += a.empty() ? "" : " (" + a + ")";
+        texto += ", VEA LA GUIA ! Pulse una tecla";
+        avisa(texto);
+        return !a.empty();
+    }
+    d.nuevaEpoca(c);
+    return false;
 }
 
 }  // namespace
@@ -554,50 +1189,58 @@ void repone(const std::string& carpeta, std::vector<DiarioMuerto*>& muertos) {
 void recuperaDiarios(const std::string& folder) {
     static thread_local bool recuperando = false;
     if (recuperando) return;
-    const std::string carpeta = claveCarpeta(folder);
-    std::string propio;
-    if (Diario* d = diarioExistente(carpeta)) propio = baseName(d->ruta);
-    std::vector<std::unique_ptr<DiarioMuerto>> muertos;
-    if (DIR* dir = ::opendir(carpeta.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string_view n(e->d_name);
-            if (!esNombreDiario(n) || n == propio) continue;
-            auto m = std::make_unique<DiarioMuerto>();
-            m->ruta = carpeta + "/" + std::string(n);
-            m->fd = ::open(m->ruta.c_str(), O_RDWR | O_CLOEXEC);
-            if (m->fd < 0) continue;
-            // Waits for a station taking it over; then held by a live
-            // station, or gone, or ours to take over.
-            if (!lockRange(m->fd, F_WRLCK, kByteRecuperacion, 1, true) ||
-                !lockRange(m->fd, F_WRLCK, kTempLockByte, 1, false))
-                continue;
-            struct stat st {};
-            if (::fstat(m->fd, &st) != 0 || st.st_nlink == 0) continue;
-            muertos.push_back(std::move(m));
-        }
-        ::closedir(dir);
-    }
-    if (muertos.empty()) return;
     recuperando = true;
     struct Fin {
         ~Fin() { recuperando = false; }
     } fin;
-    for (auto& m : muertos) leeDiario(*m);
-    std::vector<DiarioMuerto*> todos;
-    for (auto& m : muertos) todos.push_back(m.get());
-    repone(carpeta, todos);
-    for (auto& m : muertos) {
-        if (!m->completo) continue;
-        // What the station wrote is in the files: forced, then the log
-        // emptied (forced, so that the name, if it comes back, names an
-        // empty log) and removed.
-        std::set<std::string> rutas;
-        for (const CambioLeido& c : m->cambios) rutas.insert(rutaEn(carpeta, c.nombre));
-        if (!fuerzaRutas(rutas)) errorDiario(m->ruta, "volcar", errno);
-        const std::string h = cabeceraDiario(m->epoca + 1, arranqueActual());
-        if (!escribeEn(m->fd, h.data(), h.size(), 0) || syncDataTogether(&m->fd, 1) != 1)
-            errorDiario(m->ruta, "vaciar", errno);
-        ::unlink(m->ruta.c_str());
+    const std::string carpeta = claveCarpeta(folder);
+    auto d = diarioExistente(carpeta);
+    if (d) {
+        recuperaCambiosVarios(carpeta);
+        return;
+    }
+    apartaLogsViejos(carpeta);
+    // A folder without a log has nothing to replay: the log is made at the
+    // first change.
+    struct stat enCarpeta {};
+    if (::stat(rutaEn(carpeta, std::string(kNombre)).c_str(), &enCarpeta) != 0) return;
+    d = diarioDe(carpeta);
+    if (!d) return;  // a folder that cannot be written: nothing to replay there
+    // Alone in the folder: the live byte whole.  The log is replayed, and
+    // the byte shared again.
+    std::unique_lock<std::mutex> g(d->m);
+    if (!lockRange(d->fd, F_WRLCK, kVivo, 1, false)) {
+        g.unlock();
+        recuperaCambiosVarios(carpeta);
+        return;
+    }
+    struct Comparte {
+        Diario& d;
+        ~Comparte() { lockRange(d.fd, F_RDLCK, kVivo, 1, true); }
+    } comparte{*d};
+    if (!lockRange(d->fd, F_WRLCK, kEscribe, 1, true)) errorDiario(d->ruta, "bloquear", errno);
+    struct Suelta {
+        Diario& d;
+        ~Suelta() { lockRange(d.fd, F_UNLCK, kEscribe, 1, false); }
+    } suelta{*d};
+    struct stat st {};
+    if (::fstat(d->fd, &st) != 0) errorDiario(d->ruta, "leer", errno);
+    std::string b(std::size_t(st.st_size), '\0');
+    if (preadFull(d->fd, b.data(), b.size(), 0) != ssize_t(b.size())) errorDiario(d->ruta, "leer", errno);
+    Cabecera c = descodifica(b);
+    if (!c.sana) {
+        const std::string a = apartaLog(carpeta, d->ruta);
+        avisa("\xAD DIARIO.LOG DA\xA5" "ADO: NADA APLICADO" + (a.empty() ? std::string() : " (" + a + ")") +
+              ", VEA LA GUIA ! Pulse una tecla");
+        ::close(d->fd);
+        d->cerrado = true;
+        return;
+    }
+    for (auto& h : c.huecos) h = {};  // nobody else runs: every open work is a dead one's
+    if (repone(*d, c, b, true)) {
+        // Set aside: this process takes a new log at its next change.
+        ::close(d->fd);
+        d->cerrado = true;
     }
 }
 

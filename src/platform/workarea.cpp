@@ -734,14 +734,14 @@ void WorkArea::volcar(std::span<WorkArea* const> areas) {
     // exclusive (one being built, which may then be put in place of another
     // under another name, where its log records would not find it) and for
     // one whose change no log could hold.
-    std::vector<Diario*> diarios;
+    std::vector<std::shared_ptr<Diario>> diarios;
     std::vector<WorkArea*> sinDiario;
     for (WorkArea* w : areas) {
         if (w->table_->writtenWithoutLog() || w->table_->exclusive()) sinDiario.push_back(w);
-        Diario* d = diarioExistente(w->table_->folder());
+        auto d = diarioExistente(w->table_->folder());
         if (d && std::find(diarios.begin(), diarios.end(), d) == diarios.end()) diarios.push_back(d);
     }
-    for (Diario* d : diarios) fuerzaDiario(*d);
+    for (auto& d : diarios) fuerzaDiario(*d);
     if (!sinDiario.empty()) fuerzaFicheros(sinDiario);
 }
 

@@ -428,10 +428,10 @@ std::vector<std::pair<std::string, std::string>> forcedLogs() {
     std::vector<std::pair<std::string, std::string>> logs;
     for (const auto& e : std::filesystem::directory_iterator(".")) {
         const std::string n = e.path().filename().string();
-        if (n.size() == 20 && n.rfind("DIARIO", 0) == 0 && n.substr(12) == ".FORZADO") {
+        if (n == "DIARIO.LOG.FORZADO") {
             std::string bytes;
             EXPECT_TRUE(readWholeFile(n, bytes)) << n;
-            logs.emplace_back(n.substr(0, 12), std::move(bytes));
+            logs.emplace_back(n.substr(0, 10), std::move(bytes));
             std::filesystem::remove(n);
         }
     }
@@ -440,6 +440,7 @@ std::vector<std::pair<std::string, std::string>> forcedLogs() {
 
 // Lays the logs as a power cut leaves them; a log never forced is gone.
 void layLogs(const std::vector<std::pair<std::string, std::string>>& logs) {
+    cierraDiarios();  // a power cut: no station of this process lives on
     for (const auto& e : std::filesystem::directory_iterator("."))
         if (e.path().filename().string().rfind("DIARIO", 0) == 0) std::filesystem::remove(e.path());
     for (const auto& [name, bytes] : logs) std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
@@ -688,31 +689,29 @@ void setRecord(std::string& table, std::uint32_t recno, const std::string& rec) 
     }
 }
 
-// After a power cut, a dead station's log is replayed: a change is written
-// only where the table still holds what the change found; where it holds
-// the change it is left, and where another station changed the record
-// since, that newer change stays.  An append follows the count.
-TEST_F(IndexCrash, ReplayWritesAChangeOnlyOverWhatItFoundNeverOverANewerOne) {
+// After a power cut, the next station alone in the folder replays the log
+// from its last checkpoint, in order: whatever the table holds of the
+// changes (none, all), it ends with every change, and an append follows
+// the count.  The log is empty after it: laying the table back as before
+// and opening again changes nothing.
+TEST_F(IndexCrash, ReplayPutsEveryChangeOfTheLogWhateverTheTableHeld) {
     const std::vector<std::string> was = recordsNow();
     const std::string log = stationDiesAfterItsChanges();
     std::string logBytes;
     ASSERT_TRUE(readWholeFile(log, logBytes));
-    const std::vector<std::string> did = recordsNow();  // as the kill left it (same boot)
-    ASSERT_EQ(did.size(), 7u);
+    cierraDiarios();
     const std::string tablaHecha = slurp("RENTA14.DBF");
-    std::string otro3 = did[2], otro7 = did[6];
-    otro3.replace(otro3.size() - 10, 10, "otra 3    ");
-    otro7.replace(otro7.size() - 10, 10, "otra 7    ");
+    const std::vector<std::string> did = recordsNow();
+    ASSERT_EQ(did.size(), 7u);
     struct Caso {
         const char* nombre;
         std::string rec3, rec7;  // what the table holds at the replay ("" for 7: not there)
-        std::string want3, want7;
     } casos[] = {
-        {"the table as before the changes", was[2], "", did[2], did[6]},
-        {"the table with the changes", did[2], did[6], did[2], did[6]},
-        {"changed by another station since", otro3, otro7, otro3, otro7},
+        {"the table as before the changes", was[2], ""},
+        {"the table with the changes", did[2], did[6]},
     };
     for (const Caso& c : casos) {
+        cierraDiarios();
         std::string t = tablaHecha;
         setRecord(t, 5, was[4]);
         setRecord(t, 7, c.rec7);
@@ -723,46 +722,51 @@ TEST_F(IndexCrash, ReplayWritesAChangeOnlyOverWhatItFoundNeverOverANewerOne) {
         const std::vector<std::string> now = recordsNow();
         assumeBootId("");
         ASSERT_EQ(now.size(), 7u) << c.nombre;
-        EXPECT_EQ(now[2], c.want3) << c.nombre;
-        EXPECT_EQ(now[6], c.want7) << c.nombre;
-        EXPECT_EQ(now[4], did[4]) << c.nombre << ": record 5 held what its change found";
-        EXPECT_FALSE(std::filesystem::exists(log)) << c.nombre << ": the log is done with";
+        EXPECT_EQ(now[2], did[2]) << c.nombre;
+        EXPECT_EQ(now[6], did[6]) << c.nombre;
+        EXPECT_EQ(now[4], did[4]) << c.nombre;
         {
             WorkAreas db;
             db.use(1, "RENTA14").setIndexes(kIndexes);
         }
         for (const auto& spec : kIndexes)
             EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees) << c.nombre;
+        // Replayed once: the log holds nothing more.
+        cierraDiarios();
+        spit("RENTA14.DBF", t);
+        EXPECT_EQ(recordsNow().size(), c.rec7.empty() ? 6u : 7u) << c.nombre << ": replayed twice";
     }
 }
 
-// A station killed while the machine runs (the same boot): its writes are
-// all in the files, which are only forced; nothing is replayed, and the
-// indexes, right already, are not rebuilt.
+// A station killed while the machine runs: its writes are all in the
+// files; the next start replays the log and finds nothing missing, so the
+// indexes, right already, are not rebuilt and no repair is counted.
 TEST_F(IndexCrash, AKilledStationsLogCostsNoRebuild) {
-    const std::string log = stationDiesAfterItsChanges();
-    const std::uint16_t repairs = table()->repairs();
-    EXPECT_FALSE(std::filesystem::exists(log));
+    stationDiesAfterItsChanges();
     for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees);
-    EXPECT_EQ(table()->repairs(), 0) << repairs;
+    EXPECT_EQ(table()->repairs(), 0);
+    for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees);
 }
 
 // A log that fails its checks: a torn last record (a power cut while the
 // last change, never reported done, was written) ends it, the records
-// before it are replayed; a record damaged with sound ones after it, or a
-// damaged header, refuses the open, naming the log, and writes nothing.
-TEST_F(IndexCrash, DamagedLogIsRefusedByNameAndATornTailEndsIt) {
+// before it are replayed; a record damaged before what a forcing covered
+// (damaged in the middle) ends what is applied there, and a damaged header
+// applies nothing: either way the log is set aside by name, the start is
+// told once what was not applied, and the office goes on.
+TEST_F(IndexCrash, DamagedLogIsSetAsideByNameAndATornTailEndsIt) {
     const std::vector<std::string> was = recordsNow();
     const std::string log = stationDiesAfterItsChanges();
     std::string logBytes;
     ASSERT_TRUE(readWholeFile(log, logBytes));
+    cierraDiarios();
     const std::vector<std::string> did = recordsNow();
-    // The records' places: 512-byte blocks from 512 on.
+    // The records' places: from 4096 on, each on an 8-byte boundary.
     std::vector<size_t> at;
-    for (size_t p = 512; p + 40 <= logBytes.size() && get32(reinterpret_cast<const std::uint8_t*>(logBytes.data()) + p) == 0x47455244;) {
+    for (size_t p = 4096; p + 56 <= logBytes.size() && get32(reinterpret_cast<const std::uint8_t*>(logBytes.data()) + p) == 0x32475244;) {
         at.push_back(p);
-        const size_t len = get32(reinterpret_cast<const std::uint8_t*>(logBytes.data()) + p + 16);
-        p = (p + len + 511) / 512 * 512;
+        const size_t len = get32(reinterpret_cast<const std::uint8_t*>(logBytes.data()) + p + 4);
+        p = (p + len + 7) / 8 * 8;
     }
     ASSERT_GE(at.size(), 3u);
     std::string tablaAntes = slurp("RENTA14.DBF");
@@ -772,45 +776,49 @@ TEST_F(IndexCrash, DamagedLogIsRefusedByNameAndATornTailEndsIt) {
     struct Caso {
         const char* nombre;
         size_t byte;   // the byte of the log that is damaged
-        bool refused;
+        bool apartado;
+        std::size_t aplicados;  // records of the table changed by the replay (3, 7, 5 in order)
     } casos[] = {
-        {"torn last record", at.back() + 45, false},
-        {"damaged in the middle", at[at.size() - 2] + 45, true},
-        {"damaged header", 9, true},
+        {"torn last record", at.back() + 60, false, 2},
+        {"damaged in the middle", at[at.size() - 2] + 60, true, 1},
+        {"damaged header", 9, true, 0},
     };
     for (const Caso& c : casos) {
+        cierraDiarios();
+        for (const char* f : {"DIARIO01.APA"}) std::filesystem::remove(f);
         std::string l = logBytes;
         l[c.byte] = char(l[c.byte] ^ 0x55);
+        // A torn tail lies past what a forcing covered: the header's mark
+        // of the last forcing before the last record.
+        if (!c.apartado) put64(reinterpret_cast<std::uint8_t*>(l.data()) + 152, at.back());
         spit(log, l);
         spit("RENTA14.DBF", tablaAntes);
+        (void)takeAvisosDiario();
         assumeBootId("otro arranque");
-        if (c.refused) {
-            try {
-                DbfTable::open("RENTA14.DBF");
-                ADD_FAILURE() << c.nombre << ": opened";
-            } catch (const DbfError& e) {
-                EXPECT_EQ(e.code(), DbfErrc::Damaged) << c.nombre;
-                EXPECT_NE(std::string(e.what()).find(log), std::string::npos) << c.nombre << ": " << e.what();
-            }
-            EXPECT_EQ(slurp("RENTA14.DBF"), tablaAntes) << c.nombre << ": written";
-            EXPECT_EQ(slurp(log), l) << c.nombre << ": the log was touched";
-        } else {
-            const std::vector<std::string> now = recordsNow();
-            ASSERT_EQ(now.size(), 7u) << c.nombre;
-            EXPECT_EQ(now[2], did[2]) << c.nombre;
-            EXPECT_EQ(now[6], did[6]) << c.nombre;
-            EXPECT_EQ(now[4], was[4]) << c.nombre << ": the torn change is not half there";
-        }
+        const std::vector<std::string> now = recordsNow();
         assumeBootId("");
+        const auto avisos = takeAvisosDiario();
+        if (c.apartado) {
+            ASSERT_EQ(avisos.size(), 1u) << c.nombre;
+            EXPECT_NE(avisos[0].find("DIARIO01.APA"), std::string::npos) << c.nombre << ": " << avisos[0];
+            EXPECT_EQ(slurp("DIARIO01.APA"), l) << c.nombre << ": the log set aside as it was";
+        } else {
+            EXPECT_TRUE(avisos.empty()) << c.nombre;
+        }
+        const std::vector<std::string> want3 = {was[2], did[2], did[2]};
+        EXPECT_EQ(now[2], c.aplicados >= 1 ? did[2] : was[2]) << c.nombre;
+        EXPECT_EQ(now.size(), c.aplicados >= 2 ? 7u : 6u) << c.nombre;
+        EXPECT_EQ(now[4], was[4]) << c.nombre << ": the torn change is not half there";
     }
 }
 
-// A log is held by its live station: no open of another station replays
-// it, whatever the table holds; once its station is gone the next open
-// does.
-TEST_F(IndexCrash, OnlyTheLogOfAStationGoneIsReplayed) {
+// While another station runs, a start does not replay the log (the
+// changes of a live station are in the files it wrote); the next start
+// alone in the folder does.
+TEST_F(IndexCrash, OnlyAStartAloneInTheFolderReplays) {
     cierraDiarios();
     const std::vector<std::string> was = recordsNow();
+    cierraDiarios();
     int listo[2];
     ASSERT_EQ(::pipe(listo), 0);
     const pid_t pid = ::fork();
@@ -827,24 +835,18 @@ TEST_F(IndexCrash, OnlyTheLogOfAStationGoneIsReplayed) {
     }
     char c = 0;
     ASSERT_EQ(::read(listo[0], &c, 1), 1);
-    std::string log;
-    for (const auto& e : std::filesystem::directory_iterator("."))
-        if (e.path().filename().string().rfind("DIARIO", 0) == 0) log = e.path().filename().string();
-    ASSERT_FALSE(log.empty());
     const std::string q3 = recordsNow()[2];
     ASSERT_NE(q3, was[2]);
     // The table as a power cut could leave it, the station still there.
     std::string t = slurp("RENTA14.DBF");
     setRecord(t, 3, was[2]);
     spit("RENTA14.DBF", t);
-    assumeBootId("otro arranque");
-    EXPECT_EQ(recordsNow()[2], was[2]) << "a live station's log was replayed";
-    EXPECT_TRUE(std::filesystem::exists(log));
+    cierraDiarios();
+    EXPECT_EQ(recordsNow()[2], was[2]) << "replayed under a live station";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    EXPECT_EQ(recordsNow()[2], q3) << "the log of a station gone was not replayed";
-    EXPECT_FALSE(std::filesystem::exists(log));
-    assumeBootId("");
+    cierraDiarios();
+    EXPECT_EQ(recordsNow()[2], q3) << "the next start alone did not replay";
     ::close(listo[0]);
     ::close(listo[1]);
 }

@@ -206,6 +206,8 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
             if (f.folder) names = f.names;
             else content[f.inode] = f.bytes;
         }
+        // A power cut: no station of this process lives on.
+        qdx::cierraDiarios();
         for (const auto& [name, ino] : power_cut::namesOf(folder)) fs::remove(folder / name);
         for (const auto& [name, ino] : names) {
             std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);

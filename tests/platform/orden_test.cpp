@@ -1,0 +1,297 @@
+// The folder's one log of changes, as stations (processes) meet in it:
+// changes replayed in the order the stations made them, appends whose
+// bytes never reached the disk, logs written for other files, and the
+// same replay whatever the boot.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dbf.h"
+#include "platform/diario.h"
+#include "platform/workarea.h"
+#include "table_fixture.h"
+
+namespace {
+
+using namespace qdx;
+using qdx::test::TempDirTest;
+
+constexpr std::uint32_t kRecLen = 11;  // mark + TEXTO C(10)
+
+class Orden : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        DbfTable::create("T.DBF", {{"TEXTO", 'C', 10}});
+        auto t = DbfTable::open("T.DBF");
+        ASSERT_TRUE(t->lockTable());
+        for (int i = 1; i <= 20; ++i) t->appendRecord(" R" + std::to_string(i));
+        t->unlockAll();
+        t.reset();
+        cierraDiarios();  // the fixture's changes forced, the log empty
+    }
+    void TearDown() override {
+        cierraDiarios();
+        TempDirTest::TearDown();
+    }
+
+    // A station (a process of its own) that runs `work` and then waits,
+    // alive, until it is killed: its changes durable, its end never run.
+    struct Puesto {
+        pid_t pid = -1;
+        static inline int aviso = -1;
+        // Inside the work: says it is done so far, and waits to be killed.
+        [[noreturn]] static void listoYEspera() {
+            if (::write(aviso, "k", 1) != 1) ::_exit(4);
+            for (;;) ::pause();
+        }
+        explicit Puesto(const std::function<void()>& work) {
+            int p[2];
+            if (::pipe(p) != 0) std::abort();
+            pid = ::fork();
+            if (pid == 0) {
+                ::close(p[0]);
+                aviso = p[1];
+                try {
+                    work();
+                } catch (...) {
+                    ::_exit(3);
+                }
+                listoYEspera();
+            }
+            ::close(p[1]);
+            char c = 0;
+            const bool ok = ::read(p[0], &c, 1) == 1;
+            ::close(p[0]);
+            EXPECT_TRUE(ok) << "the station did not finish its work";
+        }
+        void mata() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                pid = -1;
+            }
+        }
+        ~Puesto() { mata(); }
+    };
+
+    static void cambia(std::uint32_t recno, const std::string& texto) {
+        auto t = DbfTable::open("T.DBF");
+        if (!t->lockRecord(recno)) throw std::runtime_error("locked");
+        std::string rec = t->blankRecord();
+        std::memcpy(rec.data() + 1, texto.data(), std::min<std::size_t>(texto.size(), 10));
+        t->writeRecord(recno, rec);
+        fuerzaDiario(*diarioExistente("."));
+    }
+    static std::uint32_t alta(const std::string& texto) {
+        auto t = DbfTable::open("T.DBF");
+        std::string rec = t->blankRecord();
+        std::memcpy(rec.data() + 1, texto.data(), std::min<std::size_t>(texto.size(), 10));
+        const std::uint32_t n = t->appendRecord(rec);
+        fuerzaDiario(*diarioExistente("."));
+        return n;
+    }
+    static std::string texto(std::uint32_t recno) {
+        auto t = DbfTable::open("T.DBF");
+        std::string rec;
+        if (recno > t->recordCount() || !t->readRecord(recno, rec)) return "<none>";
+        std::string s = rec.substr(1);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+    // The table's record `recno` in raw bytes `img` set to `texto`.
+    static void pon(std::string& img, std::uint32_t recno, const std::string& texto) {
+        const std::uint32_t hdr = std::uint8_t(img[8]) | std::uint8_t(img[9]) << 8;
+        std::string rec(kRecLen, ' ');
+        std::memcpy(rec.data() + 1, texto.data(), texto.size());
+        img.replace(hdr + (recno - 1) * kRecLen, kRecLen, rec);
+    }
+};
+
+// Station A changes record 1 to Y and saves; station B puts it back to R1
+// and saves; the power goes.  Whichever of the table's writes reached the
+// disk, and whatever the boot, the next start finds R1: the log's order,
+// not a record's content, says which change came last.  Before the log
+// had an order, five of these six outcomes ended with Y.
+TEST_F(Orden, UnCambioDeshechoPorOtroPuestoSigueDeshechoTrasUnCorte) {
+    const std::string antes = slurp("T.DBF");
+    Puesto a([] { cambia(1, "R1Y"); });
+    Puesto b([] { cambia(1, "R1"); });
+    const std::string log = slurp("DIARIO.LOG");
+    a.mata();
+    b.mata();
+    std::string conY = antes;
+    pon(conY, 1, "R1Y");
+    for (const std::string& boot : {std::string(), std::string("otro arranque")})
+        for (const std::string* tabla : {&antes, static_cast<const std::string*>(&conY)}) {
+            SCOPED_TRACE(boot + (tabla == &antes ? " table as before" : " table with Y"));
+            spit("T.DBF", *tabla);
+            spit("DIARIO.LOG", log);
+            assumeBootId(boot);
+            EXPECT_EQ(texto(1), "R1");
+            assumeBootId("");
+            cierraDiarios();
+        }
+}
+
+// The same when B left the program before the cut (its checkpoint forced
+// R1) and A was killed: A's record is behind B's, and never written over it.
+TEST_F(Orden, UnPuestoQueSaleNoDejaQueOtroReescribaLoViejo) {
+    Puesto a([] { cambia(1, "R1Y"); });
+    {
+        Puesto b([] {
+            cambia(1, "R1");
+            if (!cierraDiarios()) throw std::runtime_error("exit");
+        });
+    }
+    const std::string log = slurp("DIARIO.LOG");
+    const std::string tabla = slurp("T.DBF");
+    a.mata();
+    spit("T.DBF", tabla);
+    spit("DIARIO.LOG", log);
+    EXPECT_EQ(texto(1), "R1");
+}
+
+// A appends record 21 and saves, B appends 22 and saves; the disk holds
+// the header counting 22, record 21 all zeros, record 22 whole.  The next
+// start puts record 21 back from the log, and no repair is told.
+TEST_F(Orden, UnaAltaQueNoLlegoAlDiscoVuelveDelDiario) {
+    Puesto a([] {
+        if (alta("A21") != 21) throw std::runtime_error("21");
+    });
+    Puesto b([] {
+        if (alta("B22") != 22) throw std::runtime_error("22");
+    });
+    const std::string log = slurp("DIARIO.LOG");
+    std::string img = slurp("T.DBF");
+    a.mata();
+    b.mata();
+    const std::uint32_t hdr = std::uint8_t(img[8]) | std::uint8_t(img[9]) << 8;
+    img.replace(hdr + 20 * kRecLen, kRecLen, std::string(kRecLen, '\0'));
+    spit("T.DBF", img);
+    spit("DIARIO.LOG", log);
+    (void)takeTableRepairs();
+    EXPECT_EQ(texto(21), "A21");
+    EXPECT_EQ(texto(22), "B22");
+    EXPECT_TRUE(takeTableRepairs().empty());
+    // The same with the count of 20 on disk and neither record there.
+    img.resize(hdr + 20 * kRecLen);
+    img[4] = 20;
+    cierraDiarios();
+    spit("T.DBF", img);
+    spit("DIARIO.LOG", log);
+    EXPECT_EQ(texto(21), "A21");
+    EXPECT_EQ(texto(22), "B22");
+}
+
+// A log written for another folder's tables of the same names, or naming
+// a file outside its folder, acts on nothing: it is set aside under a name
+// that says so, the table stays as it is, and the start is told once.
+TEST_F(Orden, UnDiarioDeOtrosFicherosNoSeAplica) {
+    const std::string antes = slurp("T.DBF");
+    Puesto a([] {
+        cambia(3, "AJENO");
+        if (alta("AJENO") != 21) throw std::runtime_error("21");
+    });
+    const std::string log = slurp("DIARIO.LOG");
+    a.mata();
+    // Another office's table of the same name: another identity.
+    for (const char* como : {"otra oficina", "nombre fuera de la carpeta"}) {
+        SCOPED_TRACE(como);
+        cierraDiarios();
+        std::filesystem::remove("T.DBF");
+        std::filesystem::remove("DIARIO.LOG");
+        DbfTable::create("T.DBF", {{"TEXTO", 'C', 10}});
+        {
+            auto t = DbfTable::open("T.DBF");
+            t->lockTable();
+            for (int i = 1; i <= 20; ++i) t->appendRecord(" R" + std::to_string(i));
+        }
+        cierraDiarios();
+        const std::string nueva = slurp("T.DBF");
+        std::string l = log;
+        if (std::string(como) == "nombre fuera de la carpeta") {
+            // The same log with its table's name made "../T.DBF" is no log
+            // of this folder's: its records fail their check or name no
+            // file of the folder.
+            const auto at = l.find("T.DBF");
+            ASSERT_NE(at, std::string::npos);
+            l.replace(at, 5, "/.DBF");
+        }
+        spit("DIARIO.LOG", l);
+        (void)takeAvisosDiario();
+        EXPECT_EQ(texto(3), "R3");
+        EXPECT_EQ(texto(21), "<none>");
+        EXPECT_EQ(slurp("T.DBF").substr(32), nueva.substr(32));
+        if (std::string(como) == "otra oficina") {
+            const auto avisos = takeAvisosDiario();
+            ASSERT_EQ(avisos.size(), 1u);
+            EXPECT_NE(avisos[0].find("DIARIO DE OTROS FICHEROS"), std::string::npos) << avisos[0];
+            EXPECT_NE(avisos[0].find("DIARIO01.APA"), std::string::npos) << avisos[0];
+            EXPECT_TRUE(std::filesystem::exists("DIARIO01.APA"));
+        }
+        for (const char* f : {"DIARIO01.APA", "DIARIO02.APA"}) std::filesystem::remove(f);
+    }
+    (void)antes;
+}
+
+// Work over several records is one change: a station killed in the middle
+// of it leaves nothing of it once another station takes the log, and a
+// power cut after it was confirmed leaves all of it.
+TEST_F(Orden, UnCambioDeVariosRegistrosEsEnteroONada) {
+    const std::string antes = slurp("T.DBF");
+    Puesto a([] {
+        auto t = DbfTable::open("T.DBF");
+        CambioVarios c(".", "PRUEBA DE VARIOS");
+        t->lockTable();
+        for (std::uint32_t r : {2u, 4u, 6u}) {
+            std::string rec = t->blankRecord();
+            rec[0] = '*';
+            std::memcpy(rec.data() + 1, "BORRADO", 7);
+            t->writeRecord(r, rec);
+        }
+        fuerzaDiario(*diarioExistente("."));
+        Puesto::listoYEspera();  // killed before confirmation
+    });
+    EXPECT_EQ(texto(2), "BORRADO");  // seen while its station lives
+    a.mata();
+    (void)takeAvisosDiario();
+    recuperaCambiosVarios(".");
+    auto d = diarioDe(".");
+    recuperaCambiosVarios(".");
+    EXPECT_EQ(texto(2), "R2");
+    EXPECT_EQ(texto(4), "R4");
+    EXPECT_EQ(texto(6), "R6");
+    const auto avisos = takeAvisosDiario();
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_NE(avisos[0].find("PRUEBA DE VARIOS INTERRUMPIDA: DESHECHA"), std::string::npos) << avisos[0];
+
+    // Confirmed, then the power goes with none of the table's writes on disk.
+    d.reset();
+    cierraDiarios();
+    const std::string limpia = slurp("T.DBF");
+    Puesto b([] {
+        auto t = DbfTable::open("T.DBF");
+        CambioVarios c(".", "PRUEBA DE VARIOS");
+        t->lockTable();
+        for (std::uint32_t r : {2u, 4u}) t->writeRecord(r, std::string(" HECHO") + std::string(kRecLen - 6, ' '));
+        c.confirma();
+        Puesto::listoYEspera();
+    });
+    const std::string log = slurp("DIARIO.LOG");
+    b.mata();
+    spit("T.DBF", limpia);
+    spit("DIARIO.LOG", log);
+    EXPECT_EQ(texto(2), "HECHO");
+    EXPECT_EQ(texto(4), "HECHO");
+    (void)antes;
+}
+
+}  // namespace
