@@ -815,7 +815,10 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
     EscrituraDiario e(*d);
     e.anota({baseName(path_), tableId_}, recno, std::uint32_t(offset + int(a)),
             std::string_view(antes).substr(size_t(offset) + a, z - a), bytes.substr(a, z - a));
-    if (!pwriteFull(fd_, bytes.data() + a, z - a, at + offset + off_t(a))) ioError("escribir");
+    if (!pwriteFull(fd_, bytes.data() + a, z - a, at + offset + off_t(a))) {
+        e.cancela();
+        ioError("escribir");
+    }
     e.hecha();
 }
 
@@ -868,6 +871,7 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
         // cut off again (the next open would otherwise count a whole record
         // in) and the new record's lock goes.
         auto fails = [&] {
+            if (e) e->cancela();
             const int e = errno;
             const unsigned char eof = kEof;
             if (cutFile(fd_, end)) pwriteFull(fd_, &eof, 1, end);

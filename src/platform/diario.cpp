@@ -54,7 +54,7 @@ constexpr std::size_t kHueco = 64;
 constexpr std::size_t kInicioHuecos = 256;
 constexpr std::size_t kQue = 48;
 constexpr std::size_t kCabRegistro = 56;
-constexpr std::size_t kCapacidad = std::size_t(1) << 20;
+constexpr std::size_t kCapacidad = std::size_t(128) << 10;
 constexpr std::string_view kNombre = "DIARIO.LOG";
 
 // Lock bytes of the log, far above its data.
@@ -733,6 +733,7 @@ void EscrituraDiario::anota(const TablaDiario& t, std::uint32_t recno, std::uint
     r.despues.assign(despues);
     if (d_.grupo) r.antes.assign(antes);
     d_.escribeCambio(c, r);
+    inicio_ = r.pos;
     fin_ = c.fin;
     lsn_ = c.lsn;
     forzado_ = c.forzado;
@@ -749,10 +750,20 @@ void EscrituraDiario::anotaAlta(const TablaDiario& t, std::uint32_t recno, std::
     r.recno = recno;
     r.despues.assign(registro);
     d_.escribeCambio(c, r);
+    inicio_ = r.pos;
     fin_ = c.fin;
     lsn_ = c.lsn;
     forzado_ = c.forzado;
     anotado_ = true;
+}
+
+void EscrituraDiario::cancela() {
+    if (!anotado_) return;
+    const int e = errno;
+    const std::uint8_t cero[4] = {0, 0, 0, 0};
+    (void)escribeEn(d_.fd, cero, sizeof cero, off_t(inicio_));
+    anotado_ = false;
+    errno = e;
 }
 
 void EscrituraDiario::hecha() {

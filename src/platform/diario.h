@@ -90,11 +90,14 @@ public:
     void anotaAlta(const TablaDiario& t, std::uint32_t recno, std::string_view registro);
     // The table holds what was noted.
     void hecha();
+    // The table's write failed: the record noted is taken back, so that no
+    // station applies a change reported as failed.
+    void cancela();
 
 private:
     Diario& d_;
     bool anotado_ = false;
-    std::uint64_t fin_ = 0, lsn_ = 0, forzado_ = 0;  // the header after the record
+    std::uint64_t inicio_ = 0, fin_ = 0, lsn_ = 0, forzado_ = 0;  // the record's place, the header after it
 };
 
 // False once this station left the log (cierraDiarios, or the log was set

@@ -14,6 +14,7 @@
 #include "calc/ejercicio.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
+#include "platform/diario.h"
 #include "platform/fileio.h"
 #include "platform/keyboard.h"
 #include "platform/frontend.h"
@@ -219,6 +220,8 @@ void avisaReparaciones(Qdx& q) {
     for (const TableRepair& r : takeTableRepairs())
         avisoTecla(q, cp("¡ ") + r.table + " PERDIO " + std::to_string(r.lost) +
                           cp(" REGISTROS: RESTAURE LA COPIA ! Pulse una tecla"));
+    // What the folder's log undid or could not apply, told once.
+    for (const std::string& a : takeAvisosDiario()) avisoTecla(q, a);
 }
 
 Reanudado retomaActualizacion(const DosPaths& paths) {
