@@ -107,8 +107,8 @@ public:
     // it as Enter would (but not two decimals begun by a point, which wait
     // for Enter: a third digit may still turn the point into a thousands
     // point, "1.500,50", or is refused with the bell where it cannot be
-    // placed); when on, the cursor stays until a key leaves.  Either way a
-    // key an entry cannot place never runs on into the next one.
+    // placed, never run on into the next entry); when on, the cursor stays
+    // until a key leaves.
     bool confirm = false;
     // Insert (true) or overwrite mode; Ins switches it during a reading.
     bool insert = false;
