@@ -141,9 +141,13 @@ bool rechazo(Qdx& q, std::string_view texto) {
     Screen& s = q.con.screen;
     const Screen::Saved fila = s.save(23, 1, 23, 78);
     const int fil = s.cursorRow(), col = s.cursorCol();
-    avisoTecla(q, texto);
+    const int tecla = avisoTecla(q, texto);
     s.restore(fila);
     s.setCursor(fil, col);
+    // The key that took the message away counts as typed, so that a clerk
+    // who types on after the bell loses nothing; Esc only takes the
+    // message away, as it always has: it never leaves the element.
+    if (tecla != key::Esc) q.con.keyboard.putBack(tecla);
     return false;
 }
 

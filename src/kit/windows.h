@@ -71,8 +71,10 @@ int avisoTecla(Qdx& q, std::string_view texto, int col = 4);
 
 // A value a field refuses, told on the message row as every refusal is:
 // the bell, the text (CP850, "¡ ... ! Pulse una tecla") until a key is
-// pressed, then row 23 as it was (the field's help or the question).
-// Answers false, for a validation to return.
+// pressed, then row 23 as it was (the field's help or the question).  That
+// key counts as typed (it is read again by whatever reads next), except
+// Esc, which only takes the message away.  Answers false, for a validation
+// to return.
 //   if (v.sign() < 0) return rechazo(q, cp("¡ NO SE ADMITEN VALORES NEGATIVOS ! Pulse una tecla"));
 bool rechazo(Qdx& q, std::string_view texto);
 // The refusals of the field entry itself: a date that is no date, an

@@ -43,6 +43,9 @@ public:
 
     // Puts a key at the end of the queue, as if typed.
     void push(int key) { queue_.push_back(key); }
+    // Gives a key just read back, to be read again before any other (a
+    // key that took a message away and counts as typed).
+    void putBack(int key) { queue_.push_front(key); }
     bool queued() const { return !queue_.empty(); }
     void clearQueue() { queue_.clear(); }
 

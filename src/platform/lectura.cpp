@@ -444,6 +444,8 @@ struct Lectura::Frame {
                             // starts the whole part wherever the cursor is
     bool pointDecimals = false;  // the decimals were begun by a point, which a
                                  // third digit turns into a thousands point
+    bool byPoint = false;   // the decimals under way were begun by a point:
+                            // without CONFIRMACION they wait for Enter
     bool moved = false;     // a moving key was pressed in the entry: digits
                             // are inserted into the whole part from then on
     bool pressed = false;   // a key has been read in the entry
@@ -539,6 +541,7 @@ void Lectura::readFrame(Frame& f) {
         f.fresh = f.pic.type == FieldType::Number;
         f.asShown = f.fresh;
         f.pointDecimals = false;
+        f.byPoint = false;
         f.moved = false;
         f.pressed = false;
         f.changed = false;
@@ -639,10 +642,13 @@ void Lectura::readFrame(Frame& f) {
     // written ("1.500,50"): the digits join the whole part and the next
     // point or comma begins the decimals.  After a whole part of 0 the
     // point stays the decimal point.  Without CONFIRMACION full decimals
-    // leave the entry, except while the point that began them may still be
-    // a thousands point: then the entry waits for Enter, for the comma that
-    // begins the decimals (or leaves, when they are full) or for the third
-    // digit, so that "1.500,50" is never cut into 1.50 and 0.50.
+    // leave the entry when a comma (or a moving key) began them; two begun
+    // by a point wait for Enter whatever the whole part, so that the third
+    // digit of "1.500,50" joins the whole part (never cut into 1.50 and
+    // 0.50), and one the amount cannot place ("0.125", "12.345.678" in a
+    // whole part of seven digits) is refused with the bell, never run on
+    // into the next entry.  While the point may still be a thousands point
+    // a comma leaves the entry (the point was the decimal point after all).
     // True while the point that began the two decimals may still be a
     // thousands point: the whole part is not 0 and has room for three more
     // digits.
@@ -678,6 +684,7 @@ void Lectura::readFrame(Frame& f) {
             f.changed = true;
             f.asShown = false;
             f.pointDecimals = ch == '.';
+            f.byPoint = ch == '.';
             return false;
         }
         bool hashBlank = ch == ' ' && f.pos >= 0 && f.pos < f.pic.size() && f.pic.tmpl[static_cast<size_t>(f.pos)] == '#';
@@ -701,6 +708,7 @@ void Lectura::readFrame(Frame& f) {
             if (!num.put(w, static_cast<int>(w.size())) || !withinLimit()) return undo();
             f.typedOut = false;
             f.pointDecimals = false;
+            f.byPoint = false;
             f.changed = true;
             return false;
         }
@@ -724,7 +732,7 @@ void Lectura::readFrame(Frame& f) {
                 return false;
             }
             f.typedOut = true;
-            return !confirm && !thousandsPoint(num);
+            return !confirm && !f.byPoint;
         }
         // Without decimals a full whole part fills the entry.
         if (num.decs.empty() && num.full() && f.pos == num.after()) {

@@ -104,9 +104,11 @@ public:
     Lectura& operator=(const Lectura&) = delete;
 
     // CONFIRMACION: when off, filling the last position of an entry leaves
-    // it as Enter would (but not two decimals begun by a point that a third
-    // digit may still turn into a thousands point: "1.500,50"); when on,
-    // the cursor stays until a key leaves.
+    // it as Enter would (but not two decimals begun by a point, which wait
+    // for Enter: a third digit may still turn the point into a thousands
+    // point, "1.500,50", or is refused with the bell where it cannot be
+    // placed, never run on into the next entry); when on, the cursor stays
+    // until a key leaves.
     bool confirm = false;
     // Insert (true) or overwrite mode; Ins switches it during a reading.
     bool insert = false;

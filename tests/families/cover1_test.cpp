@@ -326,7 +326,8 @@ TEST_F(Existente, DomicilioSaltadoSeGuardaComoSeCargo) {
 }
 
 // Every field of screen 1 refuses what its mask and validation refuse: the
-// cursor stays in it.
+// cursor stays in it.  The key that takes a refusal's message away counts
+// as typed (Home keeps the cursor where it is); Esc only takes it away.
 struct Rechazo {
     const char* nombre;
     std::string teclas;  // from the start of a new family's screen
@@ -361,8 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rechazo{"PeriodoVacio", "<Del*8><Enter><Space>", 5, 20, true},
         Rechazo{"DeclaranteNoPerceptor", "<Enter>-<Enter>", 11, 4, false},
         Rechazo{"NifVacio", kHastaDni + "<Enter>", 11, 7, false},
-        Rechazo{"NifConPuntos", kHastaDni + "12.345.678<Enter><Space>", 11, 7, true},
-        Rechazo{"NifDeDiezCifras", kHastaDni + "1234567890<Enter><Space>", 11, 7, true},
+        Rechazo{"NifConPuntos", kHastaDni + "12.345.678<Enter><Esc>", 11, 7, true},
+        Rechazo{"NifDeDiezCifras", kHastaDni + "1234567890<Enter><Home>", 11, 7, true},
         Rechazo{"NombreVacio", kHastaNombre + "<Enter>", 11, 18, false},
         Rechazo{"Disminucion", kHastaNombre + "GARCIA<Enter>5<Enter>", 11, 57, true},
         Rechazo{"Ceuta", kHastaNombre + "GARCIA<Enter><Enter>3<Enter>", 11, 62, true},

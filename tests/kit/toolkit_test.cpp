@@ -20,6 +20,7 @@
 #include "kit/settings.h"
 #include "kit/windows.h"
 #include "support/consola.h"
+#include "support/scenario.h"
 #include "support/workdir.h"
 
 namespace {
@@ -245,6 +246,46 @@ TEST_F(Shell, NoticeWaitsForAKeyAndClearsItsRow) {
     keys({'k'});
     avisoTecla(q, "ERROR", 2);
     EXPECT_EQ(mostrado.substr(0, 8), "x ERROR ");
+}
+
+// The key that takes a refusal's message away counts as typed: a clerk
+// who types on after the bell loses nothing ("12" is 12, not 2), whether
+// the validation refused the value or it was no date.  Esc only takes the
+// message away: the element is not left.
+TEST_F(Shell, KeyThatTakesARefusalAwayCountsAsTyped) {
+    struct Case {
+        const char* keys;
+        const char* stored;
+        int escapes;  // runs of the Esc handler
+    } cases[] = {
+        {"999<Enter>12<Enter>", "12", 0},
+        {"999<Enter><Esc>12<Enter>", "12", 0},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.keys);
+        fe.addKeys(Scenario::parse(std::string("keys ") + cs.keys).keys);
+        int escapes = 0;
+        con.keyboard.setKey(key::Esc, [&](Console& c) {
+            ++escapes;
+            c.entry.clearGets();
+        });
+        con.entry.confirm = true;
+        Num familia = 0;
+        F_GET(q, 5, 10, familia, "999", {}, entre(familia, Num(1), Num(998)));
+        con.entry.read();
+        con.keyboard.clearKeys();
+        EXPECT_EQ(familia.toString(0), cs.stored);
+        EXPECT_EQ(escapes, cs.escapes);
+        EXPECT_EQ(con.screen.line(23).substr(1, 78), std::string(78, ' '));
+        EXPECT_FALSE(con.keyboard.queued());
+    }
+    // A date that is no date: the first digit typed after the message is
+    // the date's first.
+    fe.addKeys(Scenario::parse("keys 290225<Enter>010325<Enter>").keys);
+    Date fecha;
+    F_GET(q, 6, 10, fecha);
+    con.entry.read();
+    EXPECT_EQ(fecha, Date::fromYmd(2025, 3, 1));
 }
 
 // The run's tables come from the run's folder, the one its form files and

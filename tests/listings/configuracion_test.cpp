@@ -60,10 +60,10 @@ TEST_F(PantallaConfiguracion, RevisarYGuardar) {
 expect 23 4 "¿ CORRECTO ?  [ ]  [+] Revisar"
 keys +<Enter><Enter><Ctrl+Y>less -R<Enter><Enter>70
 expect 23 4 "¡ VALORES ADMITIDOS: 72, 66 ! Pulse una tecla"
-keys <Enter>
+keys <Home>
 expect 23 4 "                                             "
 expect-cursor 12 32
-keys <Home><Ctrl+Y>66-
+keys <Ctrl+Y>66-
 expect-cursor 14 32
 keys <Enter><Enter><Enter><Enter><Enter><Enter><Enter>
 expect 13 32 "-"
@@ -123,7 +123,7 @@ expect-bells 1
 keys <Up*2>x
 expect 23 4 "¡ VALORES ADMITIDOS: +, - ! Pulse una tecla"
 expect-bells 1
-keys <Space>
+keys <Home>
 expect-cursor 11 32
 expect 11 32 "+"
 expect 23 4 "                                           "

@@ -128,21 +128,21 @@ TEST(Lectura, NumberEntry) {
     } cases[] = {
         {"9,999.99", "1234.5", "12<Enter>", "12.00", "   12.00"},
         {"9,999.99", "1234.5", "1.5<Enter>", "1.50", "    1.50"},
-        {"9,999.99", "1234.5", ".25", "0.25", "    0.25"},
+        {"9,999.99", "1234.5", ".25<Enter>", "0.25", "    0.25"},
         {"9,999.99", "1234.5", "-7<Enter>", "-7.00", "   -7.00"},
         {"9,999.99", "1234.5", "<Enter>", "1234.50", "1,234.50"},
         {"9,999.99", "1234.5", "<End>9<Enter>", "9.00", "    9.00"},
         {"9,999.99", "1234.5", "<Right>.1<Enter>", "1234.10", "1,234.10"},
         {"9,999.99", "0", "1<Backspace><Enter>", "0.00", "    0.00"},
         {"9,999.99", "0", "1<Del><Enter>", "1.00", "    1.00"},
-        {"9,999.99", "0", ".08", "0.08", "    0.08"},
+        {"9,999.99", "0", ".08<Enter>", "0.08", "    0.08"},
         {"999", "5", "<End><Backspace>7<Enter>", "7.00", "  7"},
         {"999", "5", "<Backspace>7<Enter>", "7.00", "  7"},  // Backspace first empties it
         {"99999999.99", "0", "12345678.9<Enter>", "12345678.90", "12345678.90"},
         // A digit past the width of the whole part is refused, never run on
         // into the decimals.
         {"9.99", "0", "123<Enter>", "1.00", "1.00", 2},
-        {"9.99", "0", "1.23", "1.23", "1.23"},
+        {"9.99", "0", "1.23<Enter>", "1.23", "1.23"},
         {"999", "5", "abc<Enter>", "5.00", "  5", 3},
         // A key the entry refuses changes nothing: the next digit still
         // empties the amount.  The comma is the decimal point (the Spanish
@@ -237,7 +237,7 @@ TEST(Lectura, EditingKeyBeforeTheDigits) {
         {"9,999,999.99", "0", "12<Home>3<Enter>", "312.00", "      312.  "},
         {"9,999,999.99", "1234.5", "<End><Backspace><Home>9<Enter>", "91234.50", "   91,234.5 "},
         // A decimal typed after a blank one: the blank is a zero.
-        {"9,999.99", "0", ".<Right>5", "0.05", "     .  "},
+        {"9,999.99", "0", ".<Right>5<Enter>", "0.05", "     .05"},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(std::string(cs.mask) + " [" + cs.start + "] " + cs.keys);
@@ -333,11 +333,10 @@ TEST(Lectura, AmountsAsAClerkTypesThem) {
 // Spanish amounts typed with CONFIRMACION on and off into an amount
 // followed by a text, as the work-income screen lays them: the amount
 // stores what was typed and nothing runs on into the next field.  Without
-// confirmation two decimals after a point do not leave the amount while
-// the point may still be a thousands point (Enter or a comma ends it
-// there); decimals after a comma, after a whole part of 0, or after a whole
-// part with no room for three more digits leave it as soon as they are
-// full.
+// confirmation two decimals after a point do not leave the amount, whatever
+// the whole part (Enter ends it, and so does a comma while the point may
+// still be a thousands point); decimals after a comma leave it as soon as
+// they are full.
 TEST(Lectura, TypedAmountsWithAndWithoutConfirmation) {
     struct Case {
         const char* keys;
@@ -357,10 +356,10 @@ TEST(Lectura, TypedAmountsWithAndWithoutConfirmation) {
         {"1.50,AB<Enter>", false, "1.50"},
         {"0.5<Enter>AB<Enter>", true, "0.50"},
         {"0.5<Enter>AB<Enter>", false, "0.50"},
-        {"0.50AB<Enter>", false, "0.50"},
+        {"0.50<Enter>AB<Enter>", false, "0.50"},
         {"1,50AB<Enter>", false, "1.50"},
         {"1500,50AB<Enter>", false, "1500.50"},
-        {"1234567.89AB<Enter>", false, "1234567.89"},
+        {"1234567.89<Enter>AB<Enter>", false, "1234567.89"},
         {"-1.500,50AB<Enter>", false, "-1500.50"},
     };
     for (const auto& cs : cases) {
@@ -381,6 +380,49 @@ TEST(Lectura, TypedAmountsWithAndWithoutConfirmation) {
         EXPECT_EQ(nota, "AB  ");
         EXPECT_EQ(b.fe.position(), k.size());
         EXPECT_EQ(b.c.screen.bells(), 0u);
+    }
+}
+
+// An amount wider than its field, typed into the work-income mask with a
+// second amount after it: every key the amount cannot place is refused with
+// the bell and changes nothing, with confirmation on and off alike, and
+// none runs on into the next field.  Without confirmation two decimals a
+// point began wait for Enter whatever the whole part, so the third digit is
+// refused there (past the whole part's width, or after a whole part of 0)
+// or joins the whole part ("12.50" then "300" is one amount).
+TEST(Lectura, AmountWiderThanItsFieldNeverRunsOn) {
+    struct Case {
+        const char* keys;
+        const char* stored;
+        unsigned bells;
+    } cases[] = {
+        {"99.999.999,99", "99999.99", 4},
+        {"12.345.678", "12345.67", 1},
+        {"0.125", "0.12", 1},
+        {"1234567.891", "1234567.89", 1},
+        {"99999999", "9999999.00", 1},
+        {"-0.505", "-0.50", 1},
+        {"12.50300", "1250300.00", 0},
+    };
+    for (const bool confirm : {true, false}) {
+        for (const auto& cs : cases) {
+            SCOPED_TRACE(std::string(cs.keys) + (confirm ? " confirm" : ""));
+            std::vector<int> k = keys(std::string(cs.keys) + "<Enter>7<Enter>");
+            Bench b(k);
+            b.c.entry.confirm = confirm;
+            Num retenciones = 0, siguiente = 0;
+            b.c.entry.get(3, 5, retenciones, "9999,999.99");
+            b.c.entry.get(4, 5, siguiente, "9999,999.99");
+            try {
+                b.c.entry.read();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the keys ran out: " << e.what();
+            }
+            EXPECT_EQ(retenciones.toString(2), cs.stored);
+            EXPECT_EQ(siguiente.toString(2), "7.00");
+            EXPECT_EQ(b.c.screen.bells(), cs.bells);
+            EXPECT_EQ(b.fe.position(), k.size());
+        }
     }
 }
 
