@@ -348,10 +348,10 @@ struct DbfTable::DataLock {
     int fd;
 };
 
-// The table's identity for the log, given once: under the append lock (two
-// stations opening it at once give one), and forced before any change is
-// logged under it, so that a power cut never leaves records of an identity
-// the table does not carry.
+// The table's identity for the log, given once, under the append lock (two
+// stations opening it at once give one).  It is not forced on its own: a
+// power cut that loses it leaves the table without one (zero), and the
+// log's replay gives the table the identity of its records back.
 void DbfTable::giveTableId() {
     AppendLock appending(fd_, F_WRLCK);
     DataLock writing(*this, F_WRLCK);
@@ -363,7 +363,7 @@ void DbfTable::giveTableId() {
     std::uint32_t id = 0;
     while (id == 0) id = std::uint32_t(rng());
     put32(b, id);
-    if (!pwriteFull(fd_, b, 4, 20) || syncDataTogether(&fd_, 1) != 1) ioError("escribir");
+    if (!pwriteFull(fd_, b, 4, 20)) ioError("escribir");
     tableId_ = id;
 }
 

@@ -1082,6 +1082,14 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
             if (::stat(ruta.c_str(), &st) != 0 || !t.t->abre(ruta)) t.ajena = true;
             else t.cuenta = t.t->cuenta;
         }
+        // A table without its identity lost it in a power cut before it
+        // was forced: the first record's identity is given back to it.
+        if (!t.ajena && t.t->id == 0 && r.id != 0) {
+            std::uint8_t b[4];
+            put32(b, r.id);
+            if (!pwriteFull(t.t->fd, b, 4, 20)) errorDiario(t.t->ruta, "reponer", errno);
+            t.t->id = r.id;
+        }
         if (t.ajena || t.t->id != r.id) {
             ++t.noAplicados;
             return nullptr;
