@@ -156,7 +156,10 @@ TEST_F(Orden, UnPuestoQueSaleNoDejaQueOtroReescribaLoViejo) {
     a.mata();
     spit("T.DBF", tabla);
     spit("DIARIO.LOG", log);
+    // The next morning's first open, after the machine was shut down.
+    assumeBootId("otro arranque");
     EXPECT_EQ(texto(1), "R1");
+    assumeBootId("");
 }
 
 // A appends record 21 and saves, B appends 22 and saves; the disk holds
