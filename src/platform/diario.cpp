@@ -722,9 +722,18 @@ EscrituraDiario::~EscrituraDiario() {
 
 void EscrituraDiario::anota(const TablaDiario& t, std::uint32_t recno, std::uint32_t offset, std::string_view antes,
                             std::string_view despues) {
+    escribe('W', t, recno, offset, antes, despues);
+}
+
+void EscrituraDiario::anotaAlta(const TablaDiario& t, std::uint32_t recno, std::string_view registro) {
+    escribe('A', t, recno, 0, {}, registro);
+}
+
+void EscrituraDiario::escribe(char tipo, const TablaDiario& t, std::uint32_t recno, std::uint32_t offset,
+                              std::string_view antes, std::string_view despues) {
     Cabecera c = d_.leeCabecera();
     Cambio r;
-    r.tipo = 'W';
+    r.tipo = tipo;
     r.grupo = d_.grupo;
     r.nombre = t.nombre;
     r.id = t.id;
@@ -732,23 +741,6 @@ void EscrituraDiario::anota(const TablaDiario& t, std::uint32_t recno, std::uint
     r.offset = offset;
     r.despues.assign(despues);
     if (d_.grupo) r.antes.assign(antes);
-    d_.escribeCambio(c, r);
-    inicio_ = r.pos;
-    fin_ = c.fin;
-    lsn_ = c.lsn;
-    forzado_ = c.forzado;
-    anotado_ = true;
-}
-
-void EscrituraDiario::anotaAlta(const TablaDiario& t, std::uint32_t recno, std::string_view registro) {
-    Cabecera c = d_.leeCabecera();
-    Cambio r;
-    r.tipo = 'A';
-    r.grupo = d_.grupo;
-    r.nombre = t.nombre;
-    r.id = t.id;
-    r.recno = recno;
-    r.despues.assign(registro);
     d_.escribeCambio(c, r);
     inicio_ = r.pos;
     fin_ = c.fin;
