@@ -11,15 +11,72 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// FUSE file systems that say nothing against the office's locks: cluster
-// file systems that hand locks to their servers, so that every machine
-// mounting them sees them, and layers over this machine's own disks
-// (a container's root, a folder bound or merged or encrypted), which no
-// other machine mounts.
-constexpr std::string_view kFuseWithoutWarning[] = {
-    "fuse.glusterfs", "fuse.ceph-fuse", "fuse.ceph",                           // shared locks
-    "fuse.fuse-overlayfs", "fuse.bindfs", "fuse.mergerfs", "fuse.gocryptfs",  // local disks
-    "fuse.encfs", "fuse.lxcfs", "fuse.portal", "fuse.snapfuse", "fuse.squashfuse",
+// What a mount of one file system, with or without one option, risks for
+// stations on several machines.  The rows are read in order and the first
+// that fits decides: its types hold the mount's type (a type ending in "."
+// stands for every type it begins: "fuse." is every FUSE file system), and
+// the mount shows its option (an empty option fits any mount of the type).
+// A type no row names risks nothing that the table can tell.
+struct MountRule {
+    std::string_view types;   // blank-separated
+    std::string_view option;  // as the mount table writes it
+    std::optional<ShareFault> fault;
+    std::string_view reason;  // named after the type in the warning
+};
+
+constexpr MountRule kMountRules[] = {
+    // NFS: the locks go to the server's lock manager unless "nolock" or
+    // "local_lock" keep them here.  Taking a lock makes the client drop
+    // the pages and attributes it holds of the file, and releasing one
+    // makes it send what it wrote, so the lock the stations take around
+    // every read and write keeps the bytes fresh whatever "actimeo",
+    // "noac" or "nocto" say.  Names are another matter: with the default
+    // "lookupcache=all" a name found missing stays missing for up to a
+    // minute (until the folder's attributes are asked again), so a file
+    // that another machine has just made (the PDF step's batch, a note of
+    // pending work) goes unseen; "lookupcache=positive" (written "pos")
+    // or "none" asks the server for every missing name.
+    {"nfs nfs4", "nolock", ShareFault::LocksStayHere, "nolock"},
+    {"nfs nfs4", "local_lock=posix", ShareFault::LocksStayHere, "local_lock"},
+    {"nfs nfs4", "local_lock=all", ShareFault::LocksStayHere, "local_lock"},
+    {"nfs nfs4", "lookupcache=none", std::nullopt, ""},
+    {"nfs nfs4", "lookupcache=pos", std::nullopt, ""},
+    {"nfs nfs4", "lookupcache=positive", std::nullopt, ""},
+    {"nfs nfs4", "", ShareFault::StaleReads, "lookupcache=all"},
+    // SMB through the kernel's CIFS client: "nobrl" keeps the locks here.
+    // "cache=strict" (the default, always written in the table) caches
+    // only while the server grants it and drops the cache when a lock is
+    // taken; "cache=none" never caches.  "loose", "ro" and
+    // "singleclient" keep pages the other machines have changed; a table
+    // that shows no cache mode comes from a client older than the strict
+    // default, which is loose.
+    {"cifs smb3", "nobrl", ShareFault::LocksStayHere, "nobrl"},
+    {"cifs smb3", "cache=strict", std::nullopt, ""},
+    {"cifs smb3", "cache=none", std::nullopt, ""},
+    {"cifs smb3", "cache=loose", ShareFault::StaleReads, "cache=loose"},
+    {"cifs smb3", "cache=ro", ShareFault::StaleReads, "cache=ro"},
+    {"cifs smb3", "cache=singleclient", ShareFault::StaleReads, "cache=singleclient"},
+    {"cifs smb3", "", ShareFault::StaleReads, ""},
+    // GlusterFS hands the locks to its servers, but each client keeps
+    // serving the pages it read for as long as it likes, lock or no lock.
+    // What stops it ("direct-io-mode=enable", with the volume's
+    // "performance.quick-read" and "performance.stat-prefetch" off) is an
+    // option of the client process and of the volume: the mount table shows
+    // only the kernel's FUSE options, the same for every GlusterFS mount,
+    // so a sound mount cannot be told from the others and is warned of too.
+    {"fuse.glusterfs", "", ShareFault::StaleReads, ""},
+    // Ceph hands the locks to its servers and takes a client's cached
+    // pages back when another client writes.
+    {"fuse.ceph-fuse fuse.ceph", "", std::nullopt, ""},
+    // FUSE layers over this machine's own disks (a container's root, a
+    // folder bound or merged or encrypted), which no other machine mounts.
+    {"fuse.fuse-overlayfs fuse.bindfs fuse.mergerfs fuse.gocryptfs fuse.encfs fuse.lxcfs fuse.portal "
+     "fuse.snapfuse fuse.squashfuse",
+     "", std::nullopt, ""},
+    // Any other FUSE mount ("fuse.sshfs", "fuse.rclone", a plain "fuse"):
+    // the kernel keeps its locks on this machine unless the file system
+    // forwards them, which none of these does.  "fuseblk" is a local disk.
+    {"fuse fuse.", "", ShareFault::LocksStayHere, ""},
 };
 
 // A field of the table with its escapes (\040 a blank, \011 a tab, \012 a
@@ -86,20 +143,17 @@ bool mountHasOption(const Mount& m, std::string_view option) {
     return false;
 }
 
-std::optional<std::string> mountVerdict(const Mount& m) {
-    const std::string& t = m.type;
-    if (t == "fuse" || t.starts_with("fuse.")) {
-        for (std::string_view quiet : kFuseWithoutWarning)
-            if (t == quiet) return std::nullopt;
-        return t;
-    }
-    if (t == "nfs" || t == "nfs4") {
-        if (mountHasOption(m, "nolock")) return t + " nolock";
-        if (mountHasOption(m, "local_lock=posix") || mountHasOption(m, "local_lock=all")) return t + " local_lock";
-        return std::nullopt;
-    }
-    if (t == "cifs" || t == "smb3") {
-        if (mountHasOption(m, "nobrl")) return t + " nobrl";
+bool ruleTypeFits(std::string_view types, std::string_view type) {
+    for (std::string_view t : mountSplit(types, ' '))
+        if (t == type || (t.ends_with('.') && type.size() > t.size() && type.starts_with(t))) return true;
+    return false;
+}
+
+std::optional<ShareWarning> mountVerdict(const Mount& m) {
+    for (const MountRule& r : kMountRules) {
+        if (!ruleTypeFits(r.types, m.type) || (!r.option.empty() && !mountHasOption(m, r.option))) continue;
+        if (!r.fault) return std::nullopt;
+        return ShareWarning{*r.fault, r.reason.empty() ? m.type : m.type + " " + std::string(r.reason)};
     }
     return std::nullopt;
 }
@@ -109,7 +163,7 @@ std::string gAssumedMountTable;
 
 }  // namespace
 
-std::optional<std::string> unsharedLocks(std::string_view mountinfo, const fs::path& folder) {
+std::optional<ShareWarning> shareWarning(std::string_view mountinfo, const fs::path& folder) {
     std::string where = folder.lexically_normal().string();
     while (where.size() > 1 && where.back() == '/') where.pop_back();
     if (where.empty() || where[0] != '/') return std::nullopt;
@@ -124,7 +178,7 @@ std::optional<std::string> unsharedLocks(std::string_view mountinfo, const fs::p
     return mountVerdict(*best);
 }
 
-std::optional<std::string> unsharedLocks(const fs::path& folder) {
+std::optional<ShareWarning> shareWarning(const fs::path& folder) {
     std::string table;
     {
         std::lock_guard lock(gMountTableMutex);
@@ -138,7 +192,7 @@ std::optional<std::string> unsharedLocks(const fs::path& folder) {
     std::error_code ec;
     const fs::path real = fs::canonical(folder, ec);
     if (ec) return std::nullopt;
-    return unsharedLocks(table, real);
+    return shareWarning(table, real);
 }
 
 void assumeMountTable(std::string mountinfo) {

@@ -341,9 +341,14 @@ void arranque(Qdx& q) {
         avisoTecla(q, cp("¡ ACTUALIZACION APLAZADA: REVISE LISTA14.DB1 A DB3 ! Pulse una tecla"));
 
     // A working folder whose locks stay on this machine lets a station of
-    // another machine open what one here holds: told once, at the start.
-    if (const auto sistema = unsharedLocks(paths.workDir))
-        avisoTecla(q, cp("¡ CARPETA EN ") + *sistema + cp(": SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"));
+    // another machine open what one here holds; one whose client serves
+    // what it read before lets a station read a family as it was before
+    // another machine changed it.  Either is told once, at the start.
+    if (const auto compartida = shareWarning(paths.workDir))
+        avisoTecla(q, cp("¡ CARPETA EN ") + compartida->system +
+                          (compartida->fault == ShareFault::LocksStayHere
+                               ? cp(": SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla")
+                               : cp(": LECTURAS ATRASADAS ! Pulse una tecla")));
 
     // 7. The run's arrays and scalars.
     creaGlobales(q);

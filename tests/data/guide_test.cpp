@@ -788,6 +788,37 @@ TEST(Guide, EveryQuotedMessageIsSeenByAScenarioOfItsSection) {
     }
 }
 
+namespace guia {
+
+// The counts of the guide's scenarios a document states: a number followed,
+// within two words, by "scenarios" or "procedures" ("the guide's 36
+// procedures", "36 guide scenarios").
+std::vector<int> cuentasDeEscenarios(const std::string& doc) {
+    static const std::regex cuenta("\\b([0-9]+)\\s+(?:[A-Za-z'-]+\\s+){0,2}(?:scenarios|procedures)\\b",
+                                   std::regex::icase);
+    std::vector<int> out;
+    for (std::sregex_iterator it(doc.begin(), doc.end(), cuenta), fin; it != fin; ++it)
+        out.push_back(std::stoi((*it)[1].str()));
+    return out;
+}
+
+}  // namespace guia
+
+TEST(GuideCheck, ReadsTheStatedCountOfScenarios) {
+    EXPECT_EQ(guia::cuentasDeEscenarios("drives the guide's 36 procedures, `tests/data/guia`"), std::vector<int>{36});
+    EXPECT_EQ(guia::cuentasDeEscenarios("its 7 guide\nscenarios and 2 machines"), std::vector<int>{7});
+    EXPECT_TRUE(guia::cuentasDeEscenarios("two machines, section 3, 36 families").empty());
+}
+
+// A count of the scenarios that the guide or the README states is the
+// number of scenario files there are.
+TEST(Guide, AStatedCountOfScenariosIsTheCountThereIs) {
+    const int hay = static_cast<int>(guia::ficherosGuiones().size());
+    for (const char* rel : guia::kDocumentos)
+        for (int n : guia::cuentasDeEscenarios(guia::documento(rel)))
+            EXPECT_EQ(n, hay) << rel << " states " << n << " scenarios; tests/data/guia holds " << hay;
+}
+
 class GuideProcedure : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GuideProcedure, ShowsWhatTheGuideQuotes) {

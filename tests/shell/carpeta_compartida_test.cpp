@@ -1,6 +1,7 @@
-// The start on a working folder whose locks do not reach other machines:
-// told once, on the message row, naming the file system; a folder whose
-// locks are shared starts as always.
+// The start on a working folder whose locks do not reach other machines,
+// or whose client serves old pages or names: told once, on the message row,
+// naming the file system; a folder whose locks and reads are sound starts
+// as always.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,7 +42,7 @@ int veces(const std::vector<std::string>& filas, const std::string& texto) {
     return n;
 }
 
-TEST(CarpetaCompartida, AShareWithoutSharedLocksIsToldOnceAtTheStart) {
+TEST(CarpetaCompartida, AShareWithoutSharedLocksOrFreshReadsIsToldOnceAtTheStart) {
     qdxtest::WorkDir dir("carpeta_sshfs");
     const std::string carpeta = fs::canonical(dir.dir()).string();
     const std::string raiz = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n";
@@ -54,14 +55,25 @@ TEST(CarpetaCompartida, AShareWithoutSharedLocksIsToldOnceAtTheStart) {
          "¡ CARPETA EN fuse.sshfs: SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"},
         {"2 1 0:41 / " + carpeta + " rw - nfs nas:/e rw,vers=3,nolock,local_lock=all\n",
          "¡ CARPETA EN nfs nolock: SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"},
-        {"2 1 0:42 / " + carpeta + " rw - cifs //nas/o rw,nobrl\n",
+        {"2 1 0:42 / " + carpeta + " rw - cifs //nas/o rw,cache=strict,nobrl\n",
          "¡ CARPETA EN cifs nobrl: SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"},
-        {"2 1 0:43 / " + carpeta + " rw - nfs4 nas:/e rw,vers=4.2,local_lock=none\n", ""},
+        // Shared locks, but pages or names served old.
+        {"2 1 0:44 / " + carpeta +
+             " rw,relatime - fuse.glusterfs vm:/qdxvol rw,user_id=0,group_id=0,default_permissions,allow_other,"
+             "max_read=131072\n",
+         "¡ CARPETA EN fuse.glusterfs: LECTURAS ATRASADAS ! Pulse una tecla"},
+        {"2 1 0:43 / " + carpeta + " rw - nfs4 nas:/e rw,vers=4.2,local_lock=none\n",
+         "¡ CARPETA EN nfs4 lookupcache=all: LECTURAS ATRASADAS ! Pulse una tecla"},
+        {"2 1 0:45 / " + carpeta + " rw - cifs //nas/o rw,cache=loose\n",
+         "¡ CARPETA EN cifs cache=loose: LECTURAS ATRASADAS ! Pulse una tecla"},
+        // Sound.
+        {"2 1 0:43 / " + carpeta + " rw - nfs4 nas:/e rw,vers=4.2,lookupcache=pos,local_lock=none\n", ""},
+        {"2 1 0:42 / " + carpeta + " rw - cifs //nas/o rw,cache=strict\n", ""},
         {"", ""},
     };
     for (const C& c : casos) {
         const std::vector<std::string> filas = filas23DelArranque(raiz + c.montaje);
-        EXPECT_EQ(veces(filas, "SIN BLOQUEOS"), c.mensaje.empty() ? 0 : 1) << c.montaje;
+        EXPECT_EQ(veces(filas, "CARPETA EN"), c.mensaje.empty() ? 0 : 1) << c.montaje;
         if (!c.mensaje.empty()) {
             const std::string m = cp(c.mensaje);
             int enSuSitio = 0;

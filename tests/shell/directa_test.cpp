@@ -135,8 +135,11 @@ TEST_F(PasoPdf, APendingBatchHoldsOtherStationsUntilTheLauncherHasRunIt) {
         std::ofstream bat(oficina.dir() / "PAPELREN.BAT", std::ios::binary | std::ios::app);
         bat << "echo x > PIRATA1.TXT\r\n"
             << "if exist 100008_1.REN call hextravo 100 100008_1 N N E & echo x > PIRATA2.TXT\r\n"
-            << "if exist 100008_1.REN call hextravo 100 100008_3 N N E\r\n";
+            << "if exist 100008_1.REN call hextravo 100 100008_3 N N E\r\n"
+            << "if exist 100009_1.REN call hextravo 100 100009_1 N N E & echo x > PIRATA3.TXT\r\n";
     }
+    // A file named only by a refused line: not the batch's to remove.
+    std::ofstream(oficina.dir() / "100009_1.REN", std::ios::binary) << "ajeno";
     // The spouse's file damaged: the step leaves an error file for it.
     std::ofstream(oficina.dir() / "100008_2.REN", std::ios::binary) << "roto";
 
@@ -150,6 +153,13 @@ TEST_F(PasoPdf, APendingBatchHoldsOtherStationsUntilTheLauncherHasRunIt) {
     EXPECT_NE(lee("100008_2.ERR").find("CABECERA NO VALIDA"), std::string::npos);
     EXPECT_FALSE(hay("PIRATA1.TXT"));
     EXPECT_FALSE(hay("PIRATA2.TXT"));
+    EXPECT_FALSE(hay("PIRATA3.TXT"));
+    // The bridge files the batch ran go with it, refused or not; the error
+    // file stays for the family menu, and a file no accepted line names
+    // stays where it was.
+    for (const char* f : {"100008_1.REN", "100008_2.REN", "100008_3.REN"}) EXPECT_FALSE(hay(f)) << f;
+    EXPECT_TRUE(hay("100008_2.ERR"));
+    EXPECT_EQ(lee("100009_1.REN"), "ajeno");
 
     // Now the other station's run is taken: the earlier bridge files go.
     EXPECT_EQ(estacion(1), 2);
@@ -194,6 +204,8 @@ TEST_F(PasoPdf, TheLauncherRunsTheBatchAfterStatusTwoAndStartsTheProgramAgain) {
     EXPECT_TRUE(fs::exists(pdf("100008_1")));
     EXPECT_FALSE(hay("PAPELREN.BAT"));
     EXPECT_FALSE(hay("100008_1.ERR"));
+    // The bridge file goes with its batch: it stays in no backup.
+    EXPECT_FALSE(hay("100008_1.REN"));
     // Any other status ends the launcher with it.
     EXPECT_EQ(lanzador("bash -c 'exit 5'"), 5);
 }
