@@ -62,6 +62,13 @@ private:
     int fd_;
 };
 
+// Whether `n` bytes from `off` lie on two pages of the file: a power cut
+// may keep one of them and lose the other.
+bool dosPaginas(off_t off, std::size_t n) {
+    constexpr off_t kPagina = 4096;
+    return n > 0 && off / kPagina != (off + off_t(n) - 1) / kPagina;
+}
+
 [[noreturn]] void readOnlyError(const std::string& path) {
     throw DbfError(DbfErrc::ReadOnly, path, "El fichero " + baseName(path) + " es de s\xA2lo lectura");
 }
@@ -815,6 +822,7 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
     EscrituraDiario e(*d);
     e.anota({baseName(path_), tableId_}, recno, std::uint32_t(offset + int(a)),
             std::string_view(antes).substr(size_t(offset) + a, z - a), bytes.substr(a, z - a));
+    if (dosPaginas(at + offset + off_t(a), z - a)) e.asegura();
     if (!pwriteFull(fd_, bytes.data() + a, z - a, at + offset + off_t(a))) {
         e.cancela();
         ioError("escribir");
@@ -887,6 +895,7 @@ std::uint32_t DbfTable::appendRecord(std::string_view rec,
                 throw;
             }
         }
+        if (e && dosPaginas(end, img.size())) e->asegura();
         if (!pwriteFull(fd_, img.data(), img.size(), end)) fails();
         unsigned char h[7];
         putToday(h);

@@ -747,6 +747,13 @@ void EscrituraDiario::escribe(char tipo, const TablaDiario& t, std::uint32_t rec
     lsn_ = c.lsn;
     forzado_ = c.forzado;
     anotado_ = true;
+    if (d_.grupo) asegura();
+}
+
+void EscrituraDiario::asegura() {
+    if (!anotado_ || forzado_ >= fin_) return;
+    if (!syncDataOf(d_.fd)) errorDiario(d_.ruta, "volcar", errno);
+    forzado_ = fin_;
 }
 
 void EscrituraDiario::cancela() {
@@ -1048,7 +1055,13 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
     }
     // Damage before what a forcing covered: the rest is not applied.
     bool danado = pos < c.forzado;
-    if (v.empty() && !danado) return false;
+    if (v.empty() && !danado) {
+        // A header that counts records the log does not hold (its page
+        // reached the disk, theirs did not): a new epoch, so that the
+        // next records are found from the start of the log.
+        if (c.fin > kPagina) d.nuevaEpoca(c);
+        return false;
+    }
     c.fin = std::max<std::uint64_t>(pos, kPagina + 1);
     c.lsn = c.lsnInicio + v.size();
     // The images worked out in order: record by record, from what the
@@ -1150,6 +1163,23 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
         if (t.cuenta > t.t->cuenta) {
             if (!t.t->ponCuenta(t.cuenta)) errorDiario(t.t->ruta, "reponer", errno);
             cambiada = true;
+        }
+        // Records counted past what the log holds that are zeros: an append
+        // never reported, whose count reached the disk and whose bytes did
+        // not.  Nothing reported is lost with them: the count goes back,
+        // and no repair is told.
+        if (solo) {
+            std::uint32_t n = t.t->cuenta;
+            std::string rec;
+            while (n > 0 && !t.imagen.count(n) && t.t->lee(n, rec) &&
+                   std::all_of(rec.begin(), rec.end(), [](char ch) { return ch == '\0'; }))
+                --n;
+            if (n < t.t->cuenta) {
+                if (!t.t->ponCuenta(n) || !cutFile(t.t->fd, t.t->donde(n + 1) + 1)) errorDiario(t.t->ruta, "reponer", errno);
+                const std::uint8_t eof = 0x1A;
+                if (!pwriteFull(t.t->fd, &eof, 1, t.t->donde(n + 1))) errorDiario(t.t->ruta, "reponer", errno);
+                cambiada = true;
+            }
         }
         forzar.insert(t.t->ruta);
         if (cambiada) {

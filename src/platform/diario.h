@@ -88,6 +88,13 @@ public:
                std::string_view despues);
     // An append: record `recno`, whole.
     void anotaAlta(const TablaDiario& t, std::uint32_t recno, std::string_view registro);
+    // Forces the log now, before the table is written: for a write whose
+    // bytes lie on two pages of the table's file (a power cut could keep
+    // one page and not the other, nor the record that would complete it).
+    // Inside work over several records every record is forced so before
+    // its write, so that nothing of the work reaches the table without
+    // what undoes it.
+    void asegura();
     // The table holds what was noted.
     void hecha();
     // The table's write failed: the record noted is taken back, so that no
