@@ -22,7 +22,8 @@
 // removed; the start names it and ends (see `Reanudado`).
 //
 // The writer holds the note locked (an open-file-description lock on one
-// byte of it) while it works, so that a start meanwhile waits for it or
+// byte of it) while it works, so that a start meanwhile waits for it (for
+// as long as it works, saying what work it waits for: `EsperaDeNotas`) or
 // leaves the note to it.  What a note records as done is on disk before
 // the note says so: the owner forces its own files before it writes the
 // next phase.
@@ -113,7 +114,7 @@ enum class Toma {
     Ausente,  // no note: nothing to do
     Tomada,   // a sound note, now held by this object
     Danada,   // a damaged note: left as it is, not held
-    Ocupada,  // its writer is alive and did not finish within the wait
+    Ocupada,  // its writer is alive and did not finish within the wait (or the wait was ended)
     Error,    // the note could not be opened or read (errno tells why)
 };
 
@@ -135,8 +136,10 @@ public:
     // tells which): the note may still be there (a start finds it).
     bool quita();
     // Takes over the note left in the folder: waits up to `espera` while
-    // its writer is alive (holds its lock), then reads it.  Tomada: `n`
-    // holds it and this object holds its lock; Danada: `motivo` says why.
+    // its writer is alive (holds its lock), then reads it; under an
+    // EsperaDeNotas a wait above none lasts while the writer lives, until a
+    // turn ends it.  Tomada: `n` holds it and this object holds its lock;
+    // Danada: `motivo` says why.
     Toma toma(std::string_view tipo, Nota& n, std::string& motivo,
               std::chrono::milliseconds espera = std::chrono::minutes(2));
     // Lets the lock go without removing the note.
@@ -161,14 +164,15 @@ enum class Reanudacion {
     Deshecha,     // the work undone: everything as before it
     Danada,       // the note fails its check: acted on in nothing, left
     SinTerminar,  // neither finished nor undone: `mensaje` is the reason
+    EnCurso,      // its writer is still at it and the wait for it was ended
 };
 
 struct Reanudado {
     Reanudacion que = Reanudacion::Nada;
     std::string nota;     // the note's name
-    // Terminada, Deshecha: the whole text the start shows (code page 850,
-    // "... ! Pulse una tecla"); SinTerminar: the reason, in the program's
-    // Spanish (code page 850); else empty.
+    // Terminada, Deshecha, EnCurso: the whole text the start shows (code
+    // page 850, "... ! Pulse una tecla"); SinTerminar: the reason, in the
+    // program's Spanish (code page 850); else empty.
     std::string mensaje;
 };
 
@@ -179,8 +183,9 @@ using Reanuda = std::function<std::vector<Reanudado>(const DosPaths&)>;
 
 // Takes the note of `nota` over for a resume: nullopt when it is taken
 // (`n` holds it, `nota` its lock); else the resume's answer: Nada when
-// there is none, Danada, or SinTerminar with the reason when its writer is
-// still at it after `espera` or it cannot be read.
+// there is none, Danada, EnCurso when its writer is still at it after the
+// wait (`espera`, or as long as an EsperaDeNotas lets it last), or
+// SinTerminar with the reason when it cannot be read.
 std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view tipo, Nota& n,
                                           std::chrono::milliseconds espera = std::chrono::minutes(2));
 
@@ -191,9 +196,59 @@ std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view raz
 
 // Tells the user what resumes did, each message with its key wait (the
 // message row then shows "PROCESANDO . . ." again).  False at the first
-// damaged note or work neither finished nor undone, told with the texts
-// above: the caller goes no further.
+// damaged note, work neither finished nor undone, or work whose writer is
+// still at it, told with the texts above: the caller goes no further.
 bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados);
+
+// ---- Waiting for a station at work ---------------------------------------------
+
+// The work of a note as the screen names it, in the program's words:
+// "RECUPERACION DE CABECERAS" (the roll-over), "IMPORTACION DE EMPDN14"
+// (an import, by its note's name), "ACTUALIZACION DE FICHEROS" (the
+// layout upgrade), "ACTUALIZACION DE TEXTOS" (the screen-text merge),
+// "ELIMINACION DE FAMILIA", "NUMERACION DE FACTURAS"; "NOTA <nombre>" for
+// a kind it does not know.
+std::string obraDeNota(std::string_view nombre, std::string_view tipo);
+
+// The text of a start whose wait for another station's work was ended by
+// a key: the work goes on there; come back later.
+std::string mensajeObraEnCurso(std::string_view obra);
+
+// One turn of a wait for a note's writer: shows what it waits for, pauses
+// a fraction of a second (a key may end the pause) and answers whether to
+// go on waiting.
+using TurnoDeEspera = std::function<bool(std::string_view nombre, std::string_view tipo)>;
+
+// While one lives (in this process), every wait for a note's writer
+// (NotaEnCurso::toma with a wait above none, tomaParaReanudar,
+// esperaObrasEnCurso) lasts as long as the writer holds the note, however
+// long that is, one turn after another: a turn that answers false ends it,
+// the note left to its writer.  Without one, a wait ends at its time.  The
+// start sets one up that shows the work on the message row and ends the
+// wait at a key.
+class EsperaDeNotas {
+public:
+    explicit EsperaDeNotas(TurnoDeEspera turno);
+    ~EsperaDeNotas();
+    EsperaDeNotas(const EsperaDeNotas&) = delete;
+    EsperaDeNotas& operator=(const EsperaDeNotas&) = delete;
+
+    // The one in force, or null.
+    static const TurnoDeEspera* actual();
+
+private:
+    TurnoDeEspera turno_;
+    EsperaDeNotas* anterior_;
+};
+
+// Waits, under the EsperaDeNotas in force, while another station works on
+// a note of the folder `rutas` whose work puts files in place of others
+// (the roll-over, an import, the layout upgrade, the screen-text merge):
+// the start waits for such work before it looks at the folder, and goes on
+// once it is over.  Without an EsperaDeNotas nothing is waited for.
+// Nothing when there was none or it ended; EnCurso (with its text) when a
+// turn ended the wait.
+std::optional<Reanudado> esperaObrasEnCurso(const DosPaths& rutas);
 
 // The reason for an error number, as a note's message gives it.
 std::string razonError(int err);

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kit/nota.h"
 #include "platform/cp850.h"
+#include "support/escritor_nota.h"
 #include "support/ficheros.h"
 #include "support/workdir.h"
 
@@ -178,6 +180,86 @@ TEST(Nota, MensajesDelArranque) {
     const std::string largo = mensajeNotaSinTerminar("ARRASTRE.PEN", std::string(200, 'x'));
     EXPECT_LE(largo.size(), 75u);
     EXPECT_TRUE(largo.ends_with(" ! Pulse una tecla"));
+}
+
+// Under an EsperaDeNotas a wait for a live writer outlasts the time it
+// was given, turn after turn, until the writer is done; a turn that says
+// no ends it, the note left to its writer.
+TEST_F(NotaEnCarpeta, BajoUnaEsperaSeEsperaMientrasElEscritorViva) {
+    std::vector<std::string> turnos;
+    int hastaSoltar = 4;  // turns before the writer is let go
+    qdxtest::EscritorDeNota escritor(dir.dir(), "PRUEBA.PEN", "PRUEBA");
+    ASSERT_TRUE(escritor.tenida());
+    EsperaDeNotas espera([&](std::string_view nombre, std::string_view tipo) {
+        turnos.push_back(std::string(nombre) + " " + std::string(tipo));
+        if (--hastaSoltar == 0) escritor.termina();
+        return true;
+    });
+    NotaEnCurso nota(dir.dir(), "PRUEBA.PEN");
+    Nota n;
+    std::string motivo;
+    EXPECT_EQ(nota.toma("PRUEBA", n, motivo, std::chrono::milliseconds(1)), Toma::Ausente);
+    EXPECT_EQ(turnos, std::vector<std::string>(4, "PRUEBA.PEN PRUEBA"));
+}
+
+TEST_F(NotaEnCarpeta, UnTurnoQueDiceNoTerminaLaEspera) {
+    qdxtest::EscritorDeNota escritor(dir.dir(), "ARRASTRE.PEN", "ARRASTRE");
+    ASSERT_TRUE(escritor.tenida());
+    EsperaDeNotas espera([](std::string_view, std::string_view) { return false; });
+    NotaEnCurso nota(dir.dir(), "ARRASTRE.PEN");
+    Nota n;
+    const std::optional<Reanudado> r = tomaParaReanudar(nota, "ARRASTRE", n);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->que, Reanudacion::EnCurso);
+    EXPECT_EQ(r->mensaje, cp("¡ RECUPERACION DE CABECERAS EN OTRO PUESTO: VUELVA LUEGO ! Pulse una tecla"));
+    EXPECT_TRUE(fs::exists("ARRASTRE.PEN"));
+}
+
+// The start's look at the folder waits for the work that puts files in
+// place of others, by its kind, and not for a deletion or a numbering,
+// which go on beside it.
+TEST_F(NotaEnCarpeta, ElArranqueEsperaLasObrasQuePonenFicheros) {
+    const DosPaths rutas = DosPaths::fromEnvironment();
+    const struct {
+        const char* nota;
+        const char* tipo;
+        const char* obra;  // "" when it is not waited for
+    } casos[] = {
+        {"ARRASTRE.PEN", "ARRASTRE", "RECUPERACION DE CABECERAS"},
+        {"EMPDN14.PEN", "IMPORTACION", "IMPORTACION DE EMPDN14"},
+        {"ACTUALIZ.PEN", "ACTUALIZACION", "ACTUALIZACION DE FICHEROS"},
+        {"RENTEXTO.PEN", "TEXTOS", "ACTUALIZACION DE TEXTOS"},
+        {"BORRADO.PEN", "BORRADO", ""},
+        {"FACTURAS.PEN", "NUMERACION", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nota);
+        qdxtest::EscritorDeNota escritor(dir.dir(), c.nota, c.tipo);
+        ASSERT_TRUE(escritor.tenida());
+        std::string visto;
+        EsperaDeNotas espera([&](std::string_view nombre, std::string_view tipo) {
+            visto = obraDeNota(nombre, tipo);
+            return false;
+        });
+        const std::optional<Reanudado> r = esperaObrasEnCurso(rutas);
+        EXPECT_EQ(visto, c.obra);
+        EXPECT_EQ(r.has_value(), *c.obra != 0);
+        if (r) {
+            EXPECT_EQ(r->que, Reanudacion::EnCurso);
+            EXPECT_EQ(r->nota, c.nota);
+            EXPECT_EQ(r->mensaje, mensajeObraEnCurso(c.obra));
+        }
+    }
+    // Once the work is over there is nothing to wait for; without an
+    // EsperaDeNotas nothing is waited for at all.
+    EsperaDeNotas espera([](std::string_view, std::string_view) { return false; });
+    EXPECT_FALSE(esperaObrasEnCurso(rutas));
+}
+
+// Every text of a wait fits the message row.
+TEST(Nota, TextosDeEsperaCabenEnLaFila) {
+    for (const char* tipo : {"ARRASTRE", "IMPORTACION", "ACTUALIZACION", "TEXTOS", "BORRADO", "NUMERACION"})
+        EXPECT_LE(mensajeObraEnCurso(obraDeNota("EMPDN14.PEN", tipo)).size(), 75u) << tipo;
 }
 
 }  // namespace
