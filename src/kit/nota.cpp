@@ -156,6 +156,8 @@ std::string huellaRegistro(std::string_view registro) {
     return hex32(crc32(registro.empty() ? registro : registro.substr(1)));
 }
 
+std::string crcNota(std::string_view bytes) { return hex32(crc32(bytes)); }
+
 std::string codificaNota(const Nota& n) {
     std::string t(kMagia);
     t += "\nTIPO " + n.tipo + "\nFASE " + std::to_string(n.fase) + "\n";
@@ -374,6 +376,10 @@ std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view raz
     return antes + r + despues;
 }
 
+std::string mensajeNotaAnterior(std::string_view nombre) {
+    return cp("¡ NOTA ") + std::string(nombre) + cp(" DE LA VERSION ANTERIOR: VEA LA GUIA ! Pulse una tecla");
+}
+
 bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
     auto avisa = [&q](const std::string& texto) {
         avisoTecla(q, texto);
@@ -386,11 +392,143 @@ bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
             case Reanudacion::Deshecha:
                 if (!r.mensaje.empty()) avisa(r.mensaje);
                 break;
-            case Reanudacion::Danada: avisoTecla(q, mensajeNotaDanada(r.nota)); return false;
+            case Reanudacion::Danada: {
+                if (notaApartable(r.nota)) {
+                    if (const std::optional<std::string> aparte = apartaNota(q.rutas, r.nota)) {
+                        avisa(mensajeNotaApartada(r.nota, *aparte));
+                        break;
+                    }
+                    // Set aside by another station starting at the same
+                    // time, or held by a live writer: nothing to tell.
+                    if (errno == ENOENT || errno == EBUSY) break;
+                }
+                std::string bytes;
+                const bool anterior = readWholeFile(q.rutas.workDir / r.nota, bytes) && esNotaAnterior(bytes);
+                avisoTecla(q, anterior ? mensajeNotaAnterior(r.nota) : mensajeNotaDanada(r.nota));
+                return false;
+            }
             case Reanudacion::SinTerminar: avisoTecla(q, mensajeNotaSinTerminar(r.nota, r.mensaje)); return false;
             case Reanudacion::EnCurso: avisoTecla(q, r.mensaje); return false;
         }
     }
+    return true;
+}
+
+// ---- Damaged notes set aside ---------------------------------------------------
+
+namespace {
+
+// The notes of work that puts no file in place of another, and of the
+// screen-text merge, with what the clerk is told was not applied.
+struct NotaDeOtraObra {
+    std::string_view nota;
+    std::string_view obra;
+};
+constexpr NotaDeOtraObra kApartables[] = {
+    {"BORRADO.PEN", "ELIMINACION"},
+    {"FACTURAS.PEN", "NUMERACION"},
+    {"RENTEXTO.PEN", "TEXTOS NUEVOS"},
+};
+
+const NotaDeOtraObra* apartable(std::string_view nombre) {
+    for (const NotaDeOtraObra& a : kApartables)
+        if (a.nota == nombre) return &a;
+    return nullptr;
+}
+
+// Whether some entry of the folder (a file or anything else) has the name.
+bool ocupado(const DosPaths& rutas, std::string_view nombre) {
+    const std::optional<fs::path> p = rutas.resolve(nombre);
+    std::error_code ec;
+    return !p || fs::symlink_status(*p, ec).type() != fs::file_type::not_found;
+}
+
+std::string extensionApartada(int i) {
+    if (i == 0) return "DAN";
+    return (i < 10 ? "DA" : "D") + std::to_string(i);
+}
+
+}  // namespace
+
+bool notaApartable(std::string_view nombre) { return apartable(nombre) != nullptr; }
+
+std::optional<std::string> apartaNota(const DosPaths& rutas, std::string_view nombre) {
+    const fs::path ruta = rutas.workDir / std::string(nombre);
+    const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto falla = [fd](int e) -> std::optional<std::string> {
+        ::close(fd);
+        errno = e;
+        return std::nullopt;
+    };
+    // A note its writer holds is its writer's: a read lock of the byte the
+    // writer locks is refused while it lives, and held here while the note
+    // is renamed.  (A folder that takes no locks has no writer to tell.)
+    if (!lockRange(fd, F_RDLCK, kByteDeNota, 1, false) && (errno == EAGAIN || errno == EACCES)) return falla(EBUSY);
+    const std::string base(nombre.substr(0, nombre.find('.')));
+    for (int i = 0; i < 100; ++i) {
+        const std::string aparte = base + "." + extensionApartada(i);
+        if (ocupado(rutas, aparte)) continue;
+        if (!dosRename(rutas, nombre, aparte)) {
+            const int e = errno;
+            if (ocupado(rutas, aparte)) continue;  // taken meanwhile
+            return falla(e);
+        }
+        if (!syncFolderOf(ruta.c_str())) return falla(errno);
+        ::close(fd);
+        return aparte;
+    }
+    return falla(EEXIST);
+}
+
+std::string mensajeNotaApartada(std::string_view nombre, std::string_view aparte) {
+    const NotaDeOtraObra* a = apartable(nombre);
+    const std::string obra = a ? std::string(a->obra) : "NOTA " + std::string(nombre);
+    return cp("¡ ") + obra + " SIN APLICAR: VEA " + std::string(aparte) + cp(" Y LA GUIA ! Pulse una tecla");
+}
+
+namespace {
+
+// The lines of `bytes`, each without its end; false unless every line
+// ends with one.
+bool lineasEnteras(std::string_view bytes, std::vector<std::string_view>& lineas) {
+    lineas.clear();
+    if (bytes.empty() || bytes.back() != '\n') return false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t f = bytes.find('\n', i);
+        lineas.push_back(bytes.substr(i, f - i));
+        i = f + 1;
+    }
+    return true;
+}
+
+bool soloCifras(std::string_view t, std::size_t max) {
+    if (t.empty() || t.size() > max) return false;
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+bool esNotaAnterior(std::string_view bytes) {
+    // The numbering's own note, with its own check.
+    if (bytes.starts_with("QDX NUMERACION 1\n")) return true;
+    std::vector<std::string_view> lineas;
+    if (!lineasEnteras(bytes, lineas)) return false;
+    // A deletion: the family's number alone.
+    if (lineas.size() == 1 && soloCifras(lineas[0], 3)) return true;
+    // A file swap: its phase (and the family counter), then one line of
+    // three names a file: built aside, live, kept.
+    std::vector<std::string_view> w;
+    const std::string_view cabeza = lineas[0];
+    const std::string_view fase = cabeza.substr(0, cabeza.find(' '));
+    if (fase != "PREPARA" && fase != "COLOCA") return false;
+    if (fase.size() < cabeza.size() && !soloCifras(cabeza.substr(fase.size() + 1), 10)) return false;
+    for (std::size_t i = 1; i < lineas.size(); ++i)
+        if (!palabras(lineas[i], 3, w) || !esNombreDeCarpeta(w[0]) || !esNombreDeCarpeta(w[1]) ||
+            !esNombreDeCarpeta(w[2]))
+            return false;
     return true;
 }
 

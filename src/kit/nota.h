@@ -19,7 +19,10 @@
 //   - a check of its own bytes (CRC-32 of everything before it).
 // A note that fails any check (cut, empty, a flipped byte, another kind,
 // a name outside the folder) is damaged: it is never acted on and never
-// removed; the start names it and ends (see `Reanudado`).
+// removed.  A damaged note of work that puts files in place of others
+// stops the start, which names it; one of other work (a deletion, a
+// numbering, the screen-text merge) is set aside under a name that says so
+// and the start goes on (see `avisaReanudados`).
 //
 // The writer holds the note locked (an open-file-description lock on one
 // byte of it) while it works, so that a start meanwhile waits for it (for
@@ -89,6 +92,10 @@ std::string huellaRegistro(std::string_view registro);
 
 // The note's bytes, check included.
 std::string codificaNota(const Nota& n);
+
+// The check a note carries of `bytes`: their CRC-32 in eight hexadecimal
+// capitals (the earlier version's numbering note carried the same).
+std::string crcNota(std::string_view bytes);
 
 enum class EstadoNota {
     Ausente,  // no file of that name
@@ -194,11 +201,42 @@ std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view ti
 std::string mensajeNotaDanada(std::string_view nombre);
 std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon);
 
+// The text of a start that finds the note `nombre` written by an earlier
+// version of the program, in a format this one does not read.
+std::string mensajeNotaAnterior(std::string_view nombre);
+
 // Tells the user what resumes did, each message with its key wait (the
-// message row then shows "PROCESANDO . . ." again).  False at the first
-// damaged note, work neither finished nor undone, or work whose writer is
-// still at it, told with the texts above: the caller goes no further.
+// message row then shows "PROCESANDO . . ." again).  A damaged note of
+// other work than putting files in place (notaApartable) is set aside
+// (apartaNota) and told once, with what was not applied
+// (mensajeNotaApartada), and the telling goes on.  False at the first
+// other damaged note, note of an earlier version, work neither finished
+// nor undone, or work whose writer is still at it, told with the texts
+// above: the caller goes no further.
 bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados);
+
+// ---- Damaged notes set aside ---------------------------------------------------
+
+// Whether a damaged note of this name is set aside rather than stopping
+// the start: the notes of work that puts no file in place of another
+// (BORRADO.PEN, FACTURAS.PEN) and of the screen-text merge (RENTEXTO.PEN,
+// which the start makes again from the delivery while it is there).
+bool notaApartable(std::string_view nombre);
+
+// Sets the note `nombre` aside, whole and as it is, under the same name
+// with the extension DAN (BORRADO.DAN), or when that name is taken DA1 to
+// DA9, then D10 to D99; the folder forced.  The name given; none when the
+// note is gone, is held by a live writer, or cannot be renamed (errno).
+std::optional<std::string> apartaNota(const DosPaths& rutas, std::string_view nombre);
+
+// The text that tells once what a note set aside under `aparte` left not
+// applied, and that the guide says what to check.
+std::string mensajeNotaApartada(std::string_view nombre, std::string_view aparte);
+
+// Whether `bytes` are a note as an earlier version of the program wrote
+// them: a deletion's family number alone, a file swap's "PREPARA" or
+// "COLOCA" with its files, a numbering's "QDX NUMERACION 1".
+bool esNotaAnterior(std::string_view bytes);
 
 // ---- Waiting for a station at work ---------------------------------------------
 

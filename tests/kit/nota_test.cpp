@@ -256,10 +256,53 @@ TEST_F(NotaEnCarpeta, ElArranqueEsperaLasObrasQuePonenFicheros) {
     EXPECT_FALSE(esperaObrasEnCurso(rutas));
 }
 
-// Every text of a wait fits the message row.
-TEST(Nota, TextosDeEsperaCabenEnLaFila) {
+// Every text of a wait and of a note set aside fits the message row.
+TEST(Nota, TextosDeEsperaYDeNotasApartadasCabenEnLaFila) {
     for (const char* tipo : {"ARRASTRE", "IMPORTACION", "ACTUALIZACION", "TEXTOS", "BORRADO", "NUMERACION"})
         EXPECT_LE(mensajeObraEnCurso(obraDeNota("EMPDN14.PEN", tipo)).size(), 75u) << tipo;
+    for (const char* nota : {"BORRADO.PEN", "FACTURAS.PEN", "RENTEXTO.PEN"}) {
+        EXPECT_TRUE(notaApartable(nota));
+        EXPECT_LE(mensajeNotaApartada(nota, "FACTURAS.D99").size(), 75u) << nota;
+    }
+    for (const char* nota : {"ARRASTRE.PEN", "EMPDN14.PEN", "ACTUALIZ.PEN"}) EXPECT_FALSE(notaApartable(nota));
+    EXPECT_EQ(mensajeNotaApartada("BORRADO.PEN", "BORRADO.DAN"),
+              cp("¡ ELIMINACION SIN APLICAR: VEA BORRADO.DAN Y LA GUIA ! Pulse una tecla"));
+    EXPECT_EQ(mensajeNotaAnterior("ARRASTRE.PEN"),
+              cp("¡ NOTA ARRASTRE.PEN DE LA VERSION ANTERIOR: VEA LA GUIA ! Pulse una tecla"));
+}
+
+// A note set aside keeps its bytes under a name of its own; a name taken
+// is never written over; a note its writer holds is not set aside.
+TEST_F(NotaEnCarpeta, UnaNotaSeApartaSinPisarNada) {
+    const DosPaths rutas = DosPaths::fromEnvironment();
+    escribeBytes("BORRADO.PEN", "uno");
+    EXPECT_EQ(apartaNota(rutas, "BORRADO.PEN"), "BORRADO.DAN");
+    escribeBytes("BORRADO.PEN", "dos");
+    fs::create_directory("BORRADO.DA1");
+    EXPECT_EQ(apartaNota(rutas, "BORRADO.PEN"), "BORRADO.DA2");
+    EXPECT_FALSE(fs::exists("BORRADO.PEN"));
+    EXPECT_EQ(qdxtest::leeFichero("BORRADO.DAN"), "uno");
+    EXPECT_EQ(qdxtest::leeFichero("BORRADO.DA2"), "dos");
+    EXPECT_FALSE(apartaNota(rutas, "BORRADO.PEN"));
+    EXPECT_EQ(errno, ENOENT);
+
+    qdxtest::EscritorDeNota escritor(dir.dir(), "FACTURAS.PEN", "NUMERACION");
+    ASSERT_TRUE(escritor.tenida());
+    EXPECT_FALSE(apartaNota(rutas, "FACTURAS.PEN"));
+    EXPECT_TRUE(fs::exists("FACTURAS.PEN"));
+    EXPECT_FALSE(fs::exists("FACTURAS.DAN"));
+}
+
+// The notes the earlier version wrote are told from damaged ones.
+TEST(Nota, NotasDeLaVersionAnterior) {
+    for (const char* bytes : {"2\n", "999\n", "PREPARA\nLISTA14.NUE LISTA14.DBF LISTA14.ANT\n",
+                              "COLOCA 12\nLISTA14.NUE LISTA14.DBF LISTA14.ANT\nRENTA14.NUE RENTA14.DBF RENTA14.ANT\n",
+                              "QDX NUMERACION 1\nPRIMERO 21\n"})
+        EXPECT_TRUE(esNotaAnterior(bytes)) << bytes;
+    for (const char* bytes : {"", "2", "2.9\n", "1000\n", "no es una nota", "PREPARA\nLISTA14.NUE LISTA14.DBF\n",
+                              "COLOCA x\n", "PREPARA\n../A B C\n"})
+        EXPECT_FALSE(esNotaAnterior(bytes)) << bytes;
+    EXPECT_FALSE(esNotaAnterior(codificaNota(ejemplo())));
 }
 
 }  // namespace
