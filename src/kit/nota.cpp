@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +12,7 @@
 
 #include "kit/context.h"
 #include "kit/windows.h"
+#include "platform/dospath.h"
 #include "platform/cp850.h"
 #include "platform/fileio.h"
 #include "platform/systemtext.h"
@@ -154,6 +156,8 @@ std::string huellaRegistro(std::string_view registro) {
     return hex32(crc32(registro.empty() ? registro : registro.substr(1)));
 }
 
+std::string crcNota(std::string_view bytes) { return hex32(crc32(bytes)); }
+
 std::string codificaNota(const Nota& n) {
     std::string t(kMagia);
     t += "\nTIPO " + n.tipo + "\nFASE " + std::to_string(n.fase) + "\n";
@@ -278,6 +282,9 @@ Toma NotaEnCurso::toma(std::string_view tipo, Nota& n, std::string& motivo, std:
     suelta();
     const fs::path destino = ruta();
     const auto limite = std::chrono::steady_clock::now() + espera;
+    // Under an EsperaDeNotas a wait lasts while the writer lives, one turn
+    // after another, until a turn ends it.
+    const TurnoDeEspera* turno = espera.count() > 0 ? EsperaDeNotas::actual() : nullptr;
     while (true) {
         const int fd = ::open(destino.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
@@ -295,7 +302,18 @@ Toma NotaEnCurso::toma(std::string_view tipo, Nota& n, std::string& motivo, std:
             return Toma::Error;
         }
         if (!lockRange(fd, F_WRLCK, kByteDeNota, 1, false)) {
+            const int e = errno;
             ::close(fd);
+            // A lock refused for another reason than a writer holding it:
+            // no writer to wait for.
+            if (e != EAGAIN && e != EACCES) {
+                errno = e;
+                return Toma::Error;
+            }
+            if (turno) {
+                if (!(*turno)(nombre_, tipo)) return Toma::Ocupada;
+                continue;
+            }
             if (std::chrono::steady_clock::now() >= limite) return Toma::Ocupada;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
@@ -304,7 +322,7 @@ Toma NotaEnCurso::toma(std::string_view tipo, Nota& n, std::string& motivo, std:
         // within the same wait.
         if (!mismoFichero(fd, destino)) {
             ::close(fd);
-            if (std::chrono::steady_clock::now() >= limite) return Toma::Ocupada;
+            if (!turno && std::chrono::steady_clock::now() >= limite) return Toma::Ocupada;
             continue;
         }
         std::string bytes;
@@ -333,7 +351,9 @@ std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view ti
         case Toma::Ausente: return Reanudado{Reanudacion::Nada, nota.nombre(), {}};
         case Toma::Danada: return Reanudado{Reanudacion::Danada, nota.nombre(), {}};
         case Toma::Ocupada:
-            return Reanudado{Reanudacion::SinTerminar, nota.nombre(), cp("otra estación la está haciendo")};
+            // Never a fault to mend or a backup to restore: the work goes on
+            // at another station.
+            return Reanudado{Reanudacion::EnCurso, nota.nombre(), mensajeObraEnCurso(obraDeNota(nota.nombre(), tipo))};
         case Toma::Error: return Reanudado{Reanudacion::SinTerminar, nota.nombre(), razonError(errno)};
         case Toma::Tomada: break;
     }
@@ -356,21 +376,256 @@ std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view raz
     return antes + r + despues;
 }
 
+std::string mensajeNotaAnterior(std::string_view nombre) {
+    return cp("¡ NOTA ") + std::string(nombre) + cp(" DE LA VERSION ANTERIOR: VEA LA GUIA ! Pulse una tecla");
+}
+
 bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
+    auto avisa = [&q](const std::string& texto) {
+        avisoTecla(q, texto);
+        q.con.screen.write(23, 4, "PROCESANDO . . .");
+    };
     for (const Reanudado& r : reanudados) {
         switch (r.que) {
             case Reanudacion::Nada: break;
             case Reanudacion::Terminada:
             case Reanudacion::Deshecha:
-                if (r.mensaje.empty()) break;
-                avisoTecla(q, r.mensaje);
-                q.con.screen.write(23, 4, "PROCESANDO . . .");
+                if (!r.mensaje.empty()) avisa(r.mensaje);
                 break;
-            case Reanudacion::Danada: avisoTecla(q, mensajeNotaDanada(r.nota)); return false;
+            case Reanudacion::Danada: {
+                if (notaApartable(r.nota)) {
+                    if (const std::optional<std::string> aparte = apartaNota(q.rutas, r.nota)) {
+                        avisa(mensajeNotaApartada(r.nota, *aparte));
+                        break;
+                    }
+                    // Set aside by another station starting at the same
+                    // time, or held by a live writer: nothing to tell.
+                    if (errno == ENOENT || errno == EBUSY) break;
+                }
+                std::string bytes;
+                const bool anterior = readWholeFile(q.rutas.workDir / r.nota, bytes) && esNotaAnterior(bytes);
+                avisoTecla(q, anterior ? mensajeNotaAnterior(r.nota) : mensajeNotaDanada(r.nota));
+                return false;
+            }
             case Reanudacion::SinTerminar: avisoTecla(q, mensajeNotaSinTerminar(r.nota, r.mensaje)); return false;
+            case Reanudacion::EnCurso: avisoTecla(q, r.mensaje); return false;
         }
     }
     return true;
+}
+
+// ---- Damaged notes set aside ---------------------------------------------------
+
+namespace {
+
+// The notes of work that puts no file in place of another, and of the
+// screen-text merge, with what the clerk is told was not applied.
+struct NotaDeOtraObra {
+    std::string_view nota;
+    std::string_view obra;
+};
+constexpr NotaDeOtraObra kApartables[] = {
+    {"BORRADO.PEN", "ELIMINACION"},
+    {"FACTURAS.PEN", "NUMERACION"},
+    {"RENTEXTO.PEN", "TEXTOS NUEVOS"},
+};
+
+const NotaDeOtraObra* apartable(std::string_view nombre) {
+    for (const NotaDeOtraObra& a : kApartables)
+        if (a.nota == nombre) return &a;
+    return nullptr;
+}
+
+// Whether some entry of the folder (a file or anything else) has the name.
+bool ocupado(const DosPaths& rutas, std::string_view nombre) {
+    const std::optional<fs::path> p = rutas.resolve(nombre);
+    std::error_code ec;
+    return !p || fs::symlink_status(*p, ec).type() != fs::file_type::not_found;
+}
+
+std::string extensionApartada(int i) {
+    if (i == 0) return "DAN";
+    return (i < 10 ? "DA" : "D") + std::to_string(i);
+}
+
+}  // namespace
+
+bool notaApartable(std::string_view nombre) { return apartable(nombre) != nullptr; }
+
+std::optional<std::string> apartaNota(const DosPaths& rutas, std::string_view nombre) {
+    const fs::path ruta = rutas.workDir / std::string(nombre);
+    const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto falla = [fd](int e) -> std::optional<std::string> {
+        ::close(fd);
+        errno = e;
+        return std::nullopt;
+    };
+    // A note its writer holds is its writer's: a read lock of the byte the
+    // writer locks is refused while it lives, and held here while the note
+    // is renamed.  (A folder that takes no locks has no writer to tell.)
+    if (!lockRange(fd, F_RDLCK, kByteDeNota, 1, false) && (errno == EAGAIN || errno == EACCES)) return falla(EBUSY);
+    const std::string base(nombre.substr(0, nombre.find('.')));
+    for (int i = 0; i < 100; ++i) {
+        const std::string aparte = base + "." + extensionApartada(i);
+        if (ocupado(rutas, aparte)) continue;
+        if (!dosRename(rutas, nombre, aparte)) {
+            const int e = errno;
+            if (ocupado(rutas, aparte)) continue;  // taken meanwhile
+            return falla(e);
+        }
+        if (!syncFolderOf(ruta.c_str())) return falla(errno);
+        ::close(fd);
+        return aparte;
+    }
+    return falla(EEXIST);
+}
+
+std::string mensajeNotaApartada(std::string_view nombre, std::string_view aparte) {
+    const NotaDeOtraObra* a = apartable(nombre);
+    const std::string obra = a ? std::string(a->obra) : "NOTA " + std::string(nombre);
+    return cp("¡ ") + obra + " SIN APLICAR: VEA " + std::string(aparte) + cp(" Y LA GUIA ! Pulse una tecla");
+}
+
+namespace {
+
+// The lines of `bytes`, each without its end; false unless every line
+// ends with one.
+bool lineasEnteras(std::string_view bytes, std::vector<std::string_view>& lineas) {
+    lineas.clear();
+    if (bytes.empty() || bytes.back() != '\n') return false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t f = bytes.find('\n', i);
+        lineas.push_back(bytes.substr(i, f - i));
+        i = f + 1;
+    }
+    return true;
+}
+
+bool soloCifras(std::string_view t, std::size_t max) {
+    if (t.empty() || t.size() > max) return false;
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+bool esNotaAnterior(std::string_view bytes) {
+    // The numbering's own note, with its own check.
+    if (bytes.starts_with("QDX NUMERACION 1\n")) return true;
+    std::vector<std::string_view> lineas;
+    if (!lineasEnteras(bytes, lineas)) return false;
+    // A deletion: the family's number alone.
+    if (lineas.size() == 1 && soloCifras(lineas[0], 3)) return true;
+    // A file swap: its phase (and the family counter), then one line of
+    // three names a file: built aside, live, kept.
+    std::vector<std::string_view> w;
+    const std::string_view cabeza = lineas[0];
+    const std::string_view fase = cabeza.substr(0, cabeza.find(' '));
+    if (fase != "PREPARA" && fase != "COLOCA") return false;
+    if (fase.size() < cabeza.size() && !soloCifras(cabeza.substr(fase.size() + 1), 10)) return false;
+    for (std::size_t i = 1; i < lineas.size(); ++i)
+        if (!palabras(lineas[i], 3, w) || !esNombreDeCarpeta(w[0]) || !esNombreDeCarpeta(w[1]) ||
+            !esNombreDeCarpeta(w[2]))
+            return false;
+    return true;
+}
+
+// ---- Waiting for a station at work ---------------------------------------------
+
+namespace {
+
+// The kinds of work of the program's notes, in its words, and whether the
+// work puts files in place of others (the start waits for it).
+struct Obra {
+    std::string_view tipo;
+    std::string_view palabras;
+    bool poneFicheros;
+};
+constexpr Obra kObras[] = {
+    {"ARRASTRE", "RECUPERACION DE CABECERAS", true},
+    {"IMPORTACION", "IMPORTACION DE ", true},  // and the table, by the note's name
+    {"ACTUALIZACION", "ACTUALIZACION DE FICHEROS", true},
+    {"TEXTOS", "ACTUALIZACION DE TEXTOS", true},
+    {"BORRADO", "ELIMINACION DE FAMILIA", false},
+    {"NUMERACION", "NUMERACION DE FACTURAS", false},
+};
+
+const Obra* obra(std::string_view tipo) {
+    for (const Obra& o : kObras)
+        if (o.tipo == tipo) return &o;
+    return nullptr;
+}
+
+EsperaDeNotas* gEspera = nullptr;
+
+// The kind of the note at `ruta` while its writer holds it; none when it
+// is not there, not held, or not a note this version reads.
+std::optional<std::string> tipoEnCurso(const fs::path& ruta) {
+    const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // A read lock of the writer's byte is refused while the writer lives.
+    const bool libre = lockRange(fd, F_RDLCK, kByteDeNota, 1, false);
+    const int e = errno;
+    std::string bytes;
+    const bool leida = !libre && (e == EAGAIN || e == EACCES) && readWholeFile(ruta, bytes);
+    ::close(fd);
+    if (!leida) return std::nullopt;
+    std::vector<std::string_view> lineas;
+    for (std::size_t i = 0; i < bytes.size() && lineas.size() < 2;) {
+        const std::size_t f = bytes.find('\n', i);
+        if (f == bytes.npos) break;
+        lineas.push_back(std::string_view(bytes).substr(i, f - i));
+        i = f + 1;
+    }
+    std::vector<std::string_view> w;
+    if (lineas.size() < 2 || lineas[0] != kMagia || !palabras(lineas[1], 2, w) || w[0] != "TIPO" ||
+        !esEtiqueta(w[1]))
+        return std::nullopt;
+    return std::string(w[1]);
+}
+
+}  // namespace
+
+std::string obraDeNota(std::string_view nombre, std::string_view tipo) {
+    const Obra* o = obra(tipo);
+    if (!o) return "NOTA " + std::string(nombre);
+    std::string t(o->palabras);
+    if (tipo == "IMPORTACION") t += nombre.substr(0, nombre.find('.'));
+    return t;
+}
+
+std::string mensajeObraEnCurso(std::string_view obra) {
+    return cp("¡ ") + std::string(obra) + cp(" EN OTRO PUESTO: VUELVA LUEGO ! Pulse una tecla");
+}
+
+EsperaDeNotas::EsperaDeNotas(TurnoDeEspera turno) : turno_(std::move(turno)), anterior_(gEspera) { gEspera = this; }
+
+EsperaDeNotas::~EsperaDeNotas() { gEspera = anterior_; }
+
+const TurnoDeEspera* EsperaDeNotas::actual() { return gEspera ? &gEspera->turno_ : nullptr; }
+
+std::optional<Reanudado> esperaObrasEnCurso(const DosPaths& rutas) {
+    const TurnoDeEspera* turno = EsperaDeNotas::actual();
+    if (!turno) return std::nullopt;
+    std::vector<std::string> notas;
+    std::error_code ec;
+    for (fs::directory_iterator it(rutas.workDir, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nombre = it->path().filename().string();
+        if (nombre.size() > 4 && nombre.ends_with(".PEN")) notas.push_back(nombre);
+    }
+    std::sort(notas.begin(), notas.end());
+    for (const std::string& nombre : notas) {
+        for (;;) {
+            const std::optional<std::string> tipo = tipoEnCurso(rutas.workDir / nombre);
+            const Obra* o = tipo ? obra(*tipo) : nullptr;
+            if (!o || !o->poneFicheros) break;
+            if (!(*turno)(nombre, *tipo))
+                return Reanudado{Reanudacion::EnCurso, nombre, mensajeObraEnCurso(obraDeNota(nombre, *tipo))};
+        }
+    }
+    return std::nullopt;
 }
 
 std::string razonError(int err) { return systemError(err); }

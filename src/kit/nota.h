@@ -19,10 +19,14 @@
 //   - a check of its own bytes (CRC-32 of everything before it).
 // A note that fails any check (cut, empty, a flipped byte, another kind,
 // a name outside the folder) is damaged: it is never acted on and never
-// removed; the start names it and ends (see `Reanudado`).
+// removed.  A damaged note of work that puts files in place of others
+// stops the start, which names it; one of other work (a deletion, a
+// numbering, the screen-text merge) is set aside under a name that says so
+// and the start goes on (see `avisaReanudados`).
 //
 // The writer holds the note locked (an open-file-description lock on one
-// byte of it) while it works, so that a start meanwhile waits for it or
+// byte of it) while it works, so that a start meanwhile waits for it (for
+// as long as it works, saying what work it waits for: `EsperaDeNotas`) or
 // leaves the note to it.  What a note records as done is on disk before
 // the note says so: the owner forces its own files before it writes the
 // next phase.
@@ -89,6 +93,10 @@ std::string huellaRegistro(std::string_view registro);
 // The note's bytes, check included.
 std::string codificaNota(const Nota& n);
 
+// The check a note carries of `bytes`: their CRC-32 in eight hexadecimal
+// capitals (the earlier version's numbering note carried the same).
+std::string crcNota(std::string_view bytes);
+
 enum class EstadoNota {
     Ausente,  // no file of that name
     Bien,     // read whole and of the kind asked
@@ -113,7 +121,7 @@ enum class Toma {
     Ausente,  // no note: nothing to do
     Tomada,   // a sound note, now held by this object
     Danada,   // a damaged note: left as it is, not held
-    Ocupada,  // its writer is alive and did not finish within the wait
+    Ocupada,  // its writer is alive and did not finish within the wait (or the wait was ended)
     Error,    // the note could not be opened or read (errno tells why)
 };
 
@@ -135,8 +143,10 @@ public:
     // tells which): the note may still be there (a start finds it).
     bool quita();
     // Takes over the note left in the folder: waits up to `espera` while
-    // its writer is alive (holds its lock), then reads it.  Tomada: `n`
-    // holds it and this object holds its lock; Danada: `motivo` says why.
+    // its writer is alive (holds its lock), then reads it; under an
+    // EsperaDeNotas a wait above none lasts while the writer lives, until a
+    // turn ends it.  Tomada: `n` holds it and this object holds its lock;
+    // Danada: `motivo` says why.
     Toma toma(std::string_view tipo, Nota& n, std::string& motivo,
               std::chrono::milliseconds espera = std::chrono::minutes(2));
     // Lets the lock go without removing the note.
@@ -161,14 +171,15 @@ enum class Reanudacion {
     Deshecha,     // the work undone: everything as before it
     Danada,       // the note fails its check: acted on in nothing, left
     SinTerminar,  // neither finished nor undone: `mensaje` is the reason
+    EnCurso,      // its writer is still at it and the wait for it was ended
 };
 
 struct Reanudado {
     Reanudacion que = Reanudacion::Nada;
     std::string nota;     // the note's name
-    // Terminada, Deshecha: the whole text the start shows (code page 850,
-    // "... ! Pulse una tecla"); SinTerminar: the reason, in the program's
-    // Spanish (code page 850); else empty.
+    // Terminada, Deshecha, EnCurso: the whole text the start shows (code
+    // page 850, "... ! Pulse una tecla"); SinTerminar: the reason, in the
+    // program's Spanish (code page 850); else empty.
     std::string mensaje;
 };
 
@@ -179,8 +190,9 @@ using Reanuda = std::function<std::vector<Reanudado>(const DosPaths&)>;
 
 // Takes the note of `nota` over for a resume: nullopt when it is taken
 // (`n` holds it, `nota` its lock); else the resume's answer: Nada when
-// there is none, Danada, or SinTerminar with the reason when its writer is
-// still at it after `espera` or it cannot be read.
+// there is none, Danada, EnCurso when its writer is still at it after the
+// wait (`espera`, or as long as an EsperaDeNotas lets it last), or
+// SinTerminar with the reason when it cannot be read.
 std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view tipo, Nota& n,
                                           std::chrono::milliseconds espera = std::chrono::minutes(2));
 
@@ -189,11 +201,92 @@ std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view ti
 std::string mensajeNotaDanada(std::string_view nombre);
 std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon);
 
+// The text of a start that finds the note `nombre` written by an earlier
+// version of the program, in a format this one does not read.
+std::string mensajeNotaAnterior(std::string_view nombre);
+
 // Tells the user what resumes did, each message with its key wait (the
-// message row then shows "PROCESANDO . . ." again).  False at the first
-// damaged note or work neither finished nor undone, told with the texts
+// message row then shows "PROCESANDO . . ." again).  A damaged note of
+// other work than putting files in place (notaApartable) is set aside
+// (apartaNota) and told once, with what was not applied
+// (mensajeNotaApartada), and the telling goes on.  False at the first
+// other damaged note, note of an earlier version, work neither finished
+// nor undone, or work whose writer is still at it, told with the texts
 // above: the caller goes no further.
 bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados);
+
+// ---- Damaged notes set aside ---------------------------------------------------
+
+// Whether a damaged note of this name is set aside rather than stopping
+// the start: the notes of work that puts no file in place of another
+// (BORRADO.PEN, FACTURAS.PEN) and of the screen-text merge (RENTEXTO.PEN,
+// which the start makes again from the delivery while it is there).
+bool notaApartable(std::string_view nombre);
+
+// Sets the note `nombre` aside, whole and as it is, under the same name
+// with the extension DAN (BORRADO.DAN), or when that name is taken DA1 to
+// DA9, then D10 to D99; the folder forced.  The name given; none when the
+// note is gone, is held by a live writer, or cannot be renamed (errno).
+std::optional<std::string> apartaNota(const DosPaths& rutas, std::string_view nombre);
+
+// The text that tells once what a note set aside under `aparte` left not
+// applied, and that the guide says what to check.
+std::string mensajeNotaApartada(std::string_view nombre, std::string_view aparte);
+
+// Whether `bytes` are a note as an earlier version of the program wrote
+// them: a deletion's family number alone, a file swap's "PREPARA" or
+// "COLOCA" with its files, a numbering's "QDX NUMERACION 1".
+bool esNotaAnterior(std::string_view bytes);
+
+// ---- Waiting for a station at work ---------------------------------------------
+
+// The work of a note as the screen names it, in the program's words:
+// "RECUPERACION DE CABECERAS" (the roll-over), "IMPORTACION DE EMPDN14"
+// (an import, by its note's name), "ACTUALIZACION DE FICHEROS" (the
+// layout upgrade), "ACTUALIZACION DE TEXTOS" (the screen-text merge),
+// "ELIMINACION DE FAMILIA", "NUMERACION DE FACTURAS"; "NOTA <nombre>" for
+// a kind it does not know.
+std::string obraDeNota(std::string_view nombre, std::string_view tipo);
+
+// The text of a start whose wait for another station's work was ended by
+// a key: the work goes on there; come back later.
+std::string mensajeObraEnCurso(std::string_view obra);
+
+// One turn of a wait for a note's writer: shows what it waits for, pauses
+// a fraction of a second (a key may end the pause) and answers whether to
+// go on waiting.
+using TurnoDeEspera = std::function<bool(std::string_view nombre, std::string_view tipo)>;
+
+// While one lives (in this process), every wait for a note's writer
+// (NotaEnCurso::toma with a wait above none, tomaParaReanudar,
+// esperaObrasEnCurso) lasts as long as the writer holds the note, however
+// long that is, one turn after another: a turn that answers false ends it,
+// the note left to its writer.  Without one, a wait ends at its time.  The
+// start sets one up that shows the work on the message row and ends the
+// wait at a key.
+class EsperaDeNotas {
+public:
+    explicit EsperaDeNotas(TurnoDeEspera turno);
+    ~EsperaDeNotas();
+    EsperaDeNotas(const EsperaDeNotas&) = delete;
+    EsperaDeNotas& operator=(const EsperaDeNotas&) = delete;
+
+    // The one in force, or null.
+    static const TurnoDeEspera* actual();
+
+private:
+    TurnoDeEspera turno_;
+    EsperaDeNotas* anterior_;
+};
+
+// Waits, under the EsperaDeNotas in force, while another station works on
+// a note of the folder `rutas` whose work puts files in place of others
+// (the roll-over, an import, the layout upgrade, the screen-text merge):
+// the start waits for such work before it looks at the folder, and goes on
+// once it is over.  Without an EsperaDeNotas nothing is waited for.
+// Nothing when there was none or it ended; EnCurso (with its text) when a
+// turn ended the wait.
+std::optional<Reanudado> esperaObrasEnCurso(const DosPaths& rutas);
 
 // The reason for an error number, as a note's message gives it.
 std::string razonError(int err);

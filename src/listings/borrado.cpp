@@ -105,9 +105,10 @@ Toma tomaNota(NotaEnCurso& nota, Nota& n, BorradoPendiente& p) {
     return t;
 }
 
-}  // namespace
-
-bool borraFamilia(WorkAreas& db, const DosPaths& rutas, int numero) {
+// The note of the deletion of family `numero`: every record of it that
+// `db` still shows (RENTA14 first, then LISTA14), with its content's
+// identity.
+Nota notaDeFamilia(WorkAreas& db, int numero) {
     WorkArea& r = db.area(kAreaRenta14);
     WorkArea& l = db.area(kAreaLista);
     Nota n;
@@ -121,6 +122,53 @@ bool borraFamilia(WorkAreas& db, const DosPaths& rutas, int numero) {
     for (l.busquedaClave(Num(numero)); !l.eof() && l.getN("RENTANUM") == Num(numero); l.skip())
         n.registros.push_back(
             {std::string(kLista14), l.numeroRegistro(), huellaRegistro(registroCrudo(l, l.numeroRegistro()))});
+    return n;
+}
+
+// The family of a deletion note as the earlier version wrote it (its
+// number alone on a line); 0 when the note is not one.
+int familiaDeNotaAnterior(const DosPaths& rutas) {
+    std::string bytes;
+    if (!readWholeFile(rutas.workDir / std::string(kNotaBorrado), bytes) || !esNotaAnterior(bytes) ||
+        bytes.size() < 2 || bytes.size() > 4 || bytes.back() != '\n')
+        return 0;
+    int f = 0;
+    for (char c : std::string_view(bytes).substr(0, bytes.size() - 1)) {
+        if (c < '0' || c > '9') return 0;
+        f = f * 10 + (c - '0');
+    }
+    return f >= 1 && f <= 999 ? f : 0;
+}
+
+// Finishes the deletion of family `familia` that the earlier version's
+// note names: it deleted every record of the family still shown, so what
+// is left of it now is noted in today's form, in place of that note, and
+// deleted as any deletion cut short (see terminaBorrado for the locks).
+BorradoPendiente terminaAnterior(NotaEnCurso& nota, int familia, WorkAreas& db, bool tomaBloqueos) {
+    BorradoPendiente p;
+    p.familia = familia;
+    WorkArea& r = db.area(kAreaRenta14);
+    WorkArea& l = db.area(kAreaLista);
+    if (!tomaBloqueos || (r.lockTable() && l.lockTable())) {
+        const Nota n = notaDeFamilia(db, familia);
+        if (nota.escribe(n)) {
+            p = termina(nota, n, db, false);
+        } else {
+            p.que = Reanudacion::SinTerminar;
+            p.motivo = razonError(errno);
+        }
+    }
+    if (tomaBloqueos) {
+        r.unlock();
+        l.unlock();
+    }
+    return p;
+}
+
+}  // namespace
+
+bool borraFamilia(WorkAreas& db, const DosPaths& rutas, int numero) {
+    const Nota n = notaDeFamilia(db, numero);
     NotaEnCurso nota(rutas.workDir, std::string(kNotaBorrado));
     if (!nota.escribe(n)) return false;
     marcaNotados(db, n);
@@ -132,8 +180,10 @@ BorradoPendiente terminaBorrado(WorkAreas& db, const DosPaths& rutas, bool tomaB
     NotaEnCurso nota(rutas.workDir, std::string(kNotaBorrado));
     Nota n;
     BorradoPendiente p;
-    if (tomaNota(nota, n, p) != Toma::Tomada) return p;
-    return termina(nota, n, db, tomaBloqueos);
+    if (tomaNota(nota, n, p) == Toma::Tomada) return termina(nota, n, db, tomaBloqueos);
+    if (p.que != Reanudacion::Danada) return p;
+    const int anterior = familiaDeNotaAnterior(rutas);
+    return anterior != 0 ? terminaAnterior(nota, anterior, db, tomaBloqueos) : p;
 }
 
 std::string mensajeBorradoTerminado(int familia) {
@@ -145,8 +195,11 @@ std::vector<Reanudado> retomaBorrado(const DosPaths& rutas) {
     Nota n;
     BorradoPendiente p;
     const std::string nombre(kNotaBorrado);
-    // The note is read before any table is opened: a damaged one opens none.
-    if (tomaNota(nota, n, p) == Toma::Tomada) {
+    // The note is read before any table is opened: a damaged one opens none
+    // (but one of the earlier version, whose family is known).
+    const bool tomada = tomaNota(nota, n, p) == Toma::Tomada;
+    const int anterior = !tomada && p.que == Reanudacion::Danada ? familiaDeNotaAnterior(rutas) : 0;
+    if (tomada || anterior != 0) {
         try {
             WorkAreas db;
             db.useDosPaths(&rutas);
@@ -158,7 +211,7 @@ std::vector<Reanudado> retomaBorrado(const DosPaths& rutas) {
                 w.setIndexes(t.indices);
                 w.orden(1);
             }
-            p = termina(nota, n, db, true);
+            p = anterior != 0 ? terminaAnterior(nota, anterior, db, true) : termina(nota, n, db, true);
             db.closeAll();
         } catch (const std::exception& e) {
             p.que = Reanudacion::SinTerminar;

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
+#include "platform/fileio.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -74,6 +76,61 @@ bool planDe(const Nota& n, PlanNumeracion& p, std::string& motivo) {
     return true;
 }
 
+// A numbering note as the earlier version wrote it ("QDX NUMERACION 1",
+// the first number, the date, each invoice and its lines, and a check of
+// its own): the same plan in other words.  False when the bytes are not a
+// whole one.
+bool planAnterior(std::string_view bytes, PlanNumeracion& p) {
+    p = {};
+    if (bytes.size() < 14 || bytes.back() != '\n') return false;
+    const std::size_t fin = bytes.rfind('\n', bytes.size() - 2);
+    if (fin == std::string_view::npos) return false;
+    const std::string_view cuerpo = bytes.substr(0, fin + 1);
+    if (bytes.substr(fin + 1) != "CRC " + crcNota(cuerpo) + "\n") return false;
+    std::vector<std::string> lineas;
+    for (std::string_view c = cuerpo; !c.empty();) {
+        const std::size_t nl = c.find('\n');
+        lineas.emplace_back(c.substr(0, nl));
+        c.remove_prefix(nl + 1);
+    }
+    if (lineas.size() < 3 || lineas[0] != "QDX NUMERACION 1") return false;
+    long primero = 0, fecha = 0;
+    char resto = 0;
+    if (std::sscanf(lineas[1].c_str(), "PRIMERO %ld%c", &primero, &resto) != 1 ||
+        std::sscanf(lineas[2].c_str(), "FECHA %ld%c", &fecha, &resto) != 1)
+        return false;
+    p.primero = Num(primero);
+    p.fecha = Date::fromJulian(fecha);
+    for (std::size_t i = 3; i < lineas.size();) {
+        int familia = 0, digito = 0;
+        std::size_t n = 0;
+        if (std::sscanf(lineas[i++].c_str(), "FACTURA %d %d %zu%c", &familia, &digito, &n, &resto) != 3 || n == 0 ||
+            n > lineas.size() - i)
+            return false;
+        FacturaPlan f{familia, digito, {}};
+        for (std::size_t k = 0; k < n; ++k) {
+            // "LINEA <record> <the content's identity in hexadecimal>"
+            const std::string& l = lineas[i++];
+            const std::size_t b1 = l.find(' '), b2 = b1 == std::string::npos ? b1 : l.find(' ', b1 + 1);
+            unsigned registro = 0;
+            if (l.compare(0, b1, "LINEA") != 0 || b2 == std::string::npos ||
+                std::sscanf(l.substr(b1 + 1, b2 - b1 - 1).c_str(), "%u%c", &registro, &resto) != 1 || registro == 0)
+                return false;
+            const std::string_view h = std::string_view(l).substr(b2 + 1);
+            if (h.empty() || h.size() % 2 != 0) return false;
+            std::string huella;
+            auto cifra = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+            for (std::size_t j = 0; j < h.size(); j += 2) {
+                if (cifra(h[j]) < 0 || cifra(h[j + 1]) < 0) return false;
+                huella += char(cifra(h[j]) * 16 + cifra(h[j + 1]));
+            }
+            f.lineas.push_back({registro, huella});
+        }
+        p.facturas.push_back(std::move(f));
+    }
+    return !p.facturas.empty();
+}
+
 }  // namespace
 
 std::string huellaLineaFactura(const WorkArea& r) {
@@ -97,6 +154,13 @@ LecturaPlan leePlan(const std::filesystem::path& carpeta) {
     LecturaPlan r;
     const LecturaNota l = leeNota(carpeta, kNotaFacturas, kTipoNota);
     if (l.estado == EstadoNota::Ausente) return r;
+    // The plan of a numbering that the earlier version cut short is as good.
+    std::string bytes;
+    if (l.estado == EstadoNota::Danada && readWholeFile(carpeta / std::string(kNotaFacturas), bytes) &&
+        planAnterior(bytes, r.plan)) {
+        r.estado = EstadoPlan::Bien;
+        return r;
+    }
     r.estado = l.estado == EstadoNota::Bien && planDe(l.nota, r.plan, r.motivo) ? EstadoPlan::Bien : EstadoPlan::Danado;
     if (l.estado == EstadoNota::Danada) r.motivo = l.motivo;
     return r;
@@ -115,7 +179,23 @@ LecturaPlan NotaFacturas::toma() {
     switch (nota_.toma(kTipoNota, n, r.motivo, std::chrono::milliseconds(0))) {
         case Toma::Ausente: return r;
         case Toma::Ocupada: r.estado = EstadoPlan::EnCurso; return r;
-        case Toma::Danada: r.estado = EstadoPlan::Danado; return r;
+        case Toma::Danada: {
+            // The earlier version's note of a numbering cut short: written
+            // again in today's form, held, and finished as any other.
+            std::string bytes;
+            PlanNumeracion anterior;
+            if (readWholeFile(nota_.ruta(), bytes) && planAnterior(bytes, anterior)) {
+                if (!nota_.escribe(notaDe(anterior))) {
+                    r.estado = EstadoPlan::Error;
+                    return r;
+                }
+                r.plan = std::move(anterior);
+                r.estado = EstadoPlan::Bien;
+                return r;
+            }
+            r.estado = EstadoPlan::Danado;
+            return r;
+        }
         case Toma::Error: r.estado = EstadoPlan::Error; return r;
         case Toma::Tomada: break;
     }

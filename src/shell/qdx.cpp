@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <sstream>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -256,13 +258,52 @@ Reanudado retomaActualizacion(const DosPaths& paths) {
     return {Reanudacion::Deshecha, nombre, antes + "NADA CAMBIADO ! Pulse una tecla"};
 }
 
+namespace {
+
+// A turn of the start's wait for another station's work: the message row
+// says what work it waits for; a key ends the wait.
+constexpr int kTurnoEsperaMs = 250;
+
+TurnoDeEspera turnoEnPantalla(Qdx& q) {
+    return [&q](std::string_view nombre, std::string_view tipo) {
+        limpiaMensaje(q);
+        q.con.screen.write(23, 4, "ESPERANDO A OTRO PUESTO: " + obraDeNota(nombre, tipo) + " (TECLA: NO ESPERAR)");
+        const auto inicio = std::chrono::steady_clock::now();
+        if (q.con.keyboard.inkey(kTurnoEsperaMs) != 0) return false;
+        // A keyboard that answers at once without a key (the terminal has
+        // gone) must not turn the wait into a busy loop.
+        std::this_thread::sleep_until(inicio + std::chrono::milliseconds(kTurnoEsperaMs));
+        return true;
+    };
+}
+
+void procesando(Qdx& q) {
+    limpiaMensaje(q);
+    q.con.screen.write(23, 4, "PROCESANDO . . .");
+}
+
+}  // namespace
+
 bool reanudaNotas(Qdx& q) {
+    // Work that another station is doing on the folder's files (a
+    // roll-over, an import, the upgrade, the merge) is waited for, as long
+    // as it lasts, before anything is looked at; every resume below waits
+    // the same way for a note it finds held.  A key ends the wait, and the
+    // start with it.
+    EsperaDeNotas espera(turnoEnPantalla(q));
+    auto avisa = [&q](const std::vector<Reanudado>& r) {
+        const bool sigue = avisaReanudados(q, r);
+        if (sigue) procesando(q);
+        return sigue;
+    };
+    if (const std::optional<Reanudado> r = esperaObrasEnCurso(q.rutas)) return avisa({*r});
+    procesando(q);
     // The start's own work first: the upgrade of the family tables, then
     // the merge of the screen texts.
-    if (!avisaReanudados(q, {retomaActualizacion(q.rutas)})) return false;
-    if (!avisaReanudados(q, {retomaTextos(q.rutas)})) return false;
+    if (!avisa({retomaActualizacion(q.rutas)})) return false;
+    if (!avisa({retomaTextos(q.rutas)})) return false;
     for (const Reanuda& reanuda : q.reanudaciones)
-        if (!avisaReanudados(q, reanuda(q.rutas))) return false;
+        if (!avisa(reanuda(q.rutas))) return false;
     return true;
 }
 
@@ -313,8 +354,7 @@ void arranque(Qdx& q) {
     q.A_MARCO.clear();
     titulo(q);
     colorTrabajo(q);
-    limpiaMensaje(q);
-    s.write(23, 4, "PROCESANDO . . .");
+    procesando(q);
     q.con.keyboard.present();
 
     // 5 and 6. What stations killed while writing left behind, the upgrade
@@ -330,11 +370,21 @@ void arranque(Qdx& q) {
         throw FinPrograma{1};
     };
     if (!reanudaNotas(q)) terminaSinAbrir();
-    const Actualizacion actualizacion = actualizaFicheros(paths);
-    // A merge that an error left half done is resumed at once, or ends the
-    // run as a note found at the start would.
-    if (renuevaTextos(paths) == RenovacionTextos::SinTerminar && !avisaReanudados(q, {retomaTextos(paths)}))
-        terminaSinAbrir();
+    Actualizacion actualizacion = Actualizacion::Nada;
+    {
+        // Work begun meanwhile at another station is waited for as above.
+        EsperaDeNotas espera(turnoEnPantalla(q));
+        if (const std::optional<Reanudado> r = esperaObrasEnCurso(paths)) {
+            avisaReanudados(q, {*r});
+            terminaSinAbrir();
+        }
+        procesando(q);
+        actualizacion = actualizaFicheros(paths);
+        // A merge that an error left half done is resumed at once, or ends
+        // the run as a note found at the start would.
+        if (renuevaTextos(paths) == RenovacionTextos::SinTerminar && !avisaReanudados(q, {retomaTextos(paths)}))
+            terminaSinAbrir();
+    }
     abreTablas(q.db);
     avisaReparaciones(q);
     if (actualizacion == Actualizacion::CopiasBloqueadas)

@@ -33,9 +33,14 @@ enum class Actualizacion {
 int limpiaTemporales(const DosPaths& paths);
 
 // Runs the resumes registered in q.reanudaciones, in order, and shows what
-// each finished or undid.  False, after showing which note and why, when a
-// note is damaged or its work can be neither finished nor undone: the
-// start then ends (exit status 1) without opening any table.
+// each finished or undid.  Work another station is doing on the folder's
+// files is waited for first, for as long as it lasts, the message row
+// saying which ("ESPERANDO A OTRO PUESTO: ..."); a damaged note of a
+// deletion, a numbering or the screen-text merge is set aside and told.
+// False, after showing which note and why, when a note of other work is
+// damaged or of an earlier version, its work can be neither finished nor
+// undone, or a key ended a wait: the start then ends (exit status 1)
+// without opening any table.
 bool reanudaNotas(Qdx& q);
 
 // An upgrade step of the family tables that a kill or a power cut cut

@@ -29,6 +29,11 @@
 //   cut FILE BYTES
 //                                files of the working folder (a path
 //                                beginning UNIDAD/ is in the drive)
+//   write-lines FILE "l1" "l2"   a file of those lines, each ended
+//   hold NOTE.PEN KIND           another station at work: a process that
+//                                writes the recovery note of that kind and
+//                                holds it as its writer does
+//   let-go NOTE.PEN              that work over: the note removed
 //   backup / restore             the whole working folder copied aside,
 //                                and copied back over it in place (as cp
 //                                does: the open files see the new bytes)

@@ -28,6 +28,7 @@
 
 #include "form100/fixture.h"
 #include "guia_puestos.h"
+#include "support/escritor_nota.h"
 #include "platform/text.h"
 #include "platform/cp850.h"
 
@@ -595,6 +596,7 @@ std::string corre(const Guion& g) {
     std::map<std::string, std::string> copia;
     std::map<std::string, std::string> montajes;  // per station
     Entorno entorno;
+    std::map<std::string, std::unique_ptr<qdxtest::EscritorDeNota>> escritores;  // stations at work on a note
     for (const Paso& p : g.pasos) {
         const std::string donde = g.nombre + ":" + std::to_string(p.linea) + ": ";
         auto arg = [&](std::size_t i) -> const std::string& {
@@ -664,6 +666,19 @@ std::string corre(const Guion& g) {
                 fs::resize_file(arg(0), fs::file_size(arg(0)) - std::stoul(arg(1)));
             } else if (p.orden == "copy") {
                 fs::copy_file(arg(0), arg(1), fs::copy_options::overwrite_existing);
+            } else if (p.orden == "hold") {
+                // Another station at work on the note (holding it), until
+                // let-go.
+                auto& e = escritores[arg(0)];
+                e = std::make_unique<qdxtest::EscritorDeNota>(oficina->dir(), arg(0), arg(1), std::chrono::minutes(2));
+                if (!e->tenida()) return donde + "the note " + arg(0) + " cannot be held";
+            } else if (p.orden == "let-go") {
+                const auto e = escritores.find(arg(0));
+                if (e == escritores.end()) return donde + arg(0) + " is not held";
+                e->second->termina();
+            } else if (p.orden == "write-lines") {
+                std::ofstream out(arg(0), std::ios::binary | std::ios::trunc);
+                for (std::size_t i = 1; i < p.args.size(); ++i) out << p.args[i] << '\n';
             } else if (p.orden == "backup") {
                 copia.clear();
                 for (const auto& e : fs::directory_iterator(oficina->dir()))

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kit/nota.h"
 #include "platform/cp850.h"
+#include "support/escritor_nota.h"
 #include "support/ficheros.h"
 #include "support/workdir.h"
 
@@ -178,6 +180,129 @@ TEST(Nota, MensajesDelArranque) {
     const std::string largo = mensajeNotaSinTerminar("ARRASTRE.PEN", std::string(200, 'x'));
     EXPECT_LE(largo.size(), 75u);
     EXPECT_TRUE(largo.ends_with(" ! Pulse una tecla"));
+}
+
+// Under an EsperaDeNotas a wait for a live writer outlasts the time it
+// was given, turn after turn, until the writer is done; a turn that says
+// no ends it, the note left to its writer.
+TEST_F(NotaEnCarpeta, BajoUnaEsperaSeEsperaMientrasElEscritorViva) {
+    std::vector<std::string> turnos;
+    int hastaSoltar = 4;  // turns before the writer is let go
+    qdxtest::EscritorDeNota escritor(dir.dir(), "PRUEBA.PEN", "PRUEBA");
+    ASSERT_TRUE(escritor.tenida());
+    EsperaDeNotas espera([&](std::string_view nombre, std::string_view tipo) {
+        turnos.push_back(std::string(nombre) + " " + std::string(tipo));
+        if (--hastaSoltar == 0) escritor.termina();
+        return true;
+    });
+    NotaEnCurso nota(dir.dir(), "PRUEBA.PEN");
+    Nota n;
+    std::string motivo;
+    EXPECT_EQ(nota.toma("PRUEBA", n, motivo, std::chrono::milliseconds(1)), Toma::Ausente);
+    EXPECT_EQ(turnos, std::vector<std::string>(4, "PRUEBA.PEN PRUEBA"));
+}
+
+TEST_F(NotaEnCarpeta, UnTurnoQueDiceNoTerminaLaEspera) {
+    qdxtest::EscritorDeNota escritor(dir.dir(), "ARRASTRE.PEN", "ARRASTRE");
+    ASSERT_TRUE(escritor.tenida());
+    EsperaDeNotas espera([](std::string_view, std::string_view) { return false; });
+    NotaEnCurso nota(dir.dir(), "ARRASTRE.PEN");
+    Nota n;
+    const std::optional<Reanudado> r = tomaParaReanudar(nota, "ARRASTRE", n);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->que, Reanudacion::EnCurso);
+    EXPECT_EQ(r->mensaje, cp("¡ RECUPERACION DE CABECERAS EN OTRO PUESTO: VUELVA LUEGO ! Pulse una tecla"));
+    EXPECT_TRUE(fs::exists("ARRASTRE.PEN"));
+}
+
+// The start's look at the folder waits for the work that puts files in
+// place of others, by its kind, and not for a deletion or a numbering,
+// which go on beside it.
+TEST_F(NotaEnCarpeta, ElArranqueEsperaLasObrasQuePonenFicheros) {
+    const DosPaths rutas = DosPaths::fromEnvironment();
+    const struct {
+        const char* nota;
+        const char* tipo;
+        const char* obra;  // "" when it is not waited for
+    } casos[] = {
+        {"ARRASTRE.PEN", "ARRASTRE", "RECUPERACION DE CABECERAS"},
+        {"EMPDN14.PEN", "IMPORTACION", "IMPORTACION DE EMPDN14"},
+        {"ACTUALIZ.PEN", "ACTUALIZACION", "ACTUALIZACION DE FICHEROS"},
+        {"RENTEXTO.PEN", "TEXTOS", "ACTUALIZACION DE TEXTOS"},
+        {"BORRADO.PEN", "BORRADO", ""},
+        {"FACTURAS.PEN", "NUMERACION", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nota);
+        qdxtest::EscritorDeNota escritor(dir.dir(), c.nota, c.tipo);
+        ASSERT_TRUE(escritor.tenida());
+        std::string visto;
+        EsperaDeNotas espera([&](std::string_view nombre, std::string_view tipo) {
+            visto = obraDeNota(nombre, tipo);
+            return false;
+        });
+        const std::optional<Reanudado> r = esperaObrasEnCurso(rutas);
+        EXPECT_EQ(visto, c.obra);
+        EXPECT_EQ(r.has_value(), *c.obra != 0);
+        if (r) {
+            EXPECT_EQ(r->que, Reanudacion::EnCurso);
+            EXPECT_EQ(r->nota, c.nota);
+            EXPECT_EQ(r->mensaje, mensajeObraEnCurso(c.obra));
+        }
+    }
+    // Once the work is over there is nothing to wait for; without an
+    // EsperaDeNotas nothing is waited for at all.
+    EsperaDeNotas espera([](std::string_view, std::string_view) { return false; });
+    EXPECT_FALSE(esperaObrasEnCurso(rutas));
+}
+
+// Every text of a wait and of a note set aside fits the message row.
+TEST(Nota, TextosDeEsperaYDeNotasApartadasCabenEnLaFila) {
+    for (const char* tipo : {"ARRASTRE", "IMPORTACION", "ACTUALIZACION", "TEXTOS", "BORRADO", "NUMERACION"})
+        EXPECT_LE(mensajeObraEnCurso(obraDeNota("EMPDN14.PEN", tipo)).size(), 75u) << tipo;
+    for (const char* nota : {"BORRADO.PEN", "FACTURAS.PEN", "RENTEXTO.PEN"}) {
+        EXPECT_TRUE(notaApartable(nota));
+        EXPECT_LE(mensajeNotaApartada(nota, "FACTURAS.D99").size(), 75u) << nota;
+    }
+    for (const char* nota : {"ARRASTRE.PEN", "EMPDN14.PEN", "ACTUALIZ.PEN"}) EXPECT_FALSE(notaApartable(nota));
+    EXPECT_EQ(mensajeNotaApartada("BORRADO.PEN", "BORRADO.DAN"),
+              cp("¡ ELIMINACION SIN APLICAR: VEA BORRADO.DAN Y LA GUIA ! Pulse una tecla"));
+    EXPECT_EQ(mensajeNotaAnterior("ARRASTRE.PEN"),
+              cp("¡ NOTA ARRASTRE.PEN DE LA VERSION ANTERIOR: VEA LA GUIA ! Pulse una tecla"));
+}
+
+// A note set aside keeps its bytes under a name of its own; a name taken
+// is never written over; a note its writer holds is not set aside.
+TEST_F(NotaEnCarpeta, UnaNotaSeApartaSinPisarNada) {
+    const DosPaths rutas = DosPaths::fromEnvironment();
+    escribeBytes("BORRADO.PEN", "uno");
+    EXPECT_EQ(apartaNota(rutas, "BORRADO.PEN"), "BORRADO.DAN");
+    escribeBytes("BORRADO.PEN", "dos");
+    fs::create_directory("BORRADO.DA1");
+    EXPECT_EQ(apartaNota(rutas, "BORRADO.PEN"), "BORRADO.DA2");
+    EXPECT_FALSE(fs::exists("BORRADO.PEN"));
+    EXPECT_EQ(qdxtest::leeFichero("BORRADO.DAN"), "uno");
+    EXPECT_EQ(qdxtest::leeFichero("BORRADO.DA2"), "dos");
+    EXPECT_FALSE(apartaNota(rutas, "BORRADO.PEN"));
+    EXPECT_EQ(errno, ENOENT);
+
+    qdxtest::EscritorDeNota escritor(dir.dir(), "FACTURAS.PEN", "NUMERACION");
+    ASSERT_TRUE(escritor.tenida());
+    EXPECT_FALSE(apartaNota(rutas, "FACTURAS.PEN"));
+    EXPECT_TRUE(fs::exists("FACTURAS.PEN"));
+    EXPECT_FALSE(fs::exists("FACTURAS.DAN"));
+}
+
+// The notes the earlier version wrote are told from damaged ones.
+TEST(Nota, NotasDeLaVersionAnterior) {
+    for (const char* bytes : {"2\n", "999\n", "PREPARA\nLISTA14.NUE LISTA14.DBF LISTA14.ANT\n",
+                              "COLOCA 12\nLISTA14.NUE LISTA14.DBF LISTA14.ANT\nRENTA14.NUE RENTA14.DBF RENTA14.ANT\n",
+                              "QDX NUMERACION 1\nPRIMERO 21\n"})
+        EXPECT_TRUE(esNotaAnterior(bytes)) << bytes;
+    for (const char* bytes : {"", "2", "2.9\n", "1000\n", "no es una nota", "PREPARA\nLISTA14.NUE LISTA14.DBF\n",
+                              "COLOCA x\n", "PREPARA\n../A B C\n"})
+        EXPECT_FALSE(esNotaAnterior(bytes)) << bytes;
+    EXPECT_FALSE(esNotaAnterior(codificaNota(ejemplo())));
 }
 
 }  // namespace

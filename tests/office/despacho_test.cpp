@@ -21,6 +21,7 @@
 #include "office/factura.h"
 #include "office/facturar.h"
 #include "office/guardadas.h"
+#include "office/notafacturas.h"
 #include "office/registro.h"
 #include "platform/cp850.h"
 #include "platform/fileio.h"
@@ -478,6 +479,45 @@ TEST_F(Numeracion, PlanDeUnaVersionAnteriorEnLosAjustesSeTermina) {
     EXPECT_EQ(s.MMEMNUMERO, Num(23));
     ASSERT_TRUE(s.get("MMEMFACPEN"));
     EXPECT_EQ(s.get("MMEMFACPEN")->text, "");
+    EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
+}
+
+// The note of a numbering cut short as the earlier version wrote it ("QDX
+// NUMERACION 1" and a check of its own) is read as the plan it is, and
+// finished as today's note would be, by the start and by the numbering.
+TEST_F(Numeracion, NotaDeLaVersionAnteriorSeTermina) {
+    planCortado(false);
+    const LecturaPlan hoy = leePlan(std::filesystem::current_path());
+    ASSERT_EQ(hoy.estado, EstadoPlan::Bien);
+    std::string t = "QDX NUMERACION 1\nPRIMERO " + std::to_string(hoy.plan.primero.toLong()) + "\nFECHA " +
+                    std::to_string(hoy.plan.fecha.julian()) + "\n";
+    for (const FacturaPlan& f : hoy.plan.facturas) {
+        t += "FACTURA " + std::to_string(f.familia) + " " + std::to_string(f.digito) + " " +
+             std::to_string(f.lineas.size()) + "\n";
+        for (const LineaPlan& l : f.lineas) {
+            t += "LINEA " + std::to_string(l.registro) + " ";
+            for (unsigned char c : l.huella) {
+                char h[3];
+                std::snprintf(h, sizeof h, "%02X", c);
+                t += h;
+            }
+            t += "\n";
+        }
+    }
+    t += "CRC " + crcNota(t) + "\n";
+    ASSERT_TRUE(writeWholeFile(std::string(kNotaFacturas), t));
+    EXPECT_TRUE(esNotaAnterior(t));
+    const LecturaPlan anterior = leePlan(std::filesystem::current_path());
+    ASSERT_EQ(anterior.estado, EstadoPlan::Bien);
+    EXPECT_EQ(anterior.plan, hoy.plan);
+
+    Oficina o(con);
+    const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 23, fechaTrabajo());
+    EXPECT_TRUE(res.anterior.habia);
+    EXPECT_EQ(res.anterior.desde, Num(21));
+    EXPECT_EQ(res.anterior.hasta, Num(22));
+    EXPECT_EQ(lineas(o.q, 1, 1), (std::vector<std::string>(2, "  2110-03-15")));
+    EXPECT_EQ(lineas(o.q, 1, 2), (std::vector<std::string>{"  2210-03-15"}));
     EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
 }
 

@@ -1,8 +1,9 @@
 // The start runs the resumes of recovery notes before it opens any table:
 // what was finished or undone is told and the start goes on; a damaged
-// note, or work that can be neither finished nor undone, is told and ends
-// the run (status 1) with no table opened, nothing upgraded and the
-// settings file not written.
+// note of work that puts files in place, or work that can be neither
+// finished nor undone, is told and ends the run (status 1) with no table
+// opened, nothing upgraded and the settings file not written; a damaged
+// note of other work is set aside, told once, and the start goes on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "kit/areas.h"
 #include "kit/nota.h"
 #include "kit/settings.h"
+#include "listings/borrado.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
 #include "platform/headless.h"
@@ -151,9 +153,10 @@ struct NotasDelArranque : ::testing::Test {
     }
 };
 
-// Notes that fail their check, of every work the start resumes: refused
-// by name, nothing acted on, nothing removed, no table opened.
-TEST_F(NotasDelArranque, NotaDanadaSeNombraYNoSeToca) {
+// Notes of work that puts files in place of others (a roll-over, an
+// import, the layout upgrade) that fail their check: refused by name,
+// nothing acted on, nothing removed, no table opened.
+TEST_F(NotasDelArranque, NotaDanadaDeFicherosSeNombraYNoSeToca) {
     Nota ajena;
     ajena.tipo = "BORRADO";
     ajena.ponNumero("FAMILIA", 2);
@@ -167,12 +170,11 @@ TEST_F(NotasDelArranque, NotaDanadaSeNombraYNoSeToca) {
         const char* nota;
         std::string bytes;
     } casos[] = {
-        {"BORRADO.PEN", ""},                  // empty
-        {"BORRADO.PEN", "2.9\n"},             // not a note
-        {"BORRADO.PEN", "2\n"},               // today's note, which names a number only
         {"ARRASTRE.PEN", ""},
         {"ARRASTRE.PEN", cortada},
+        {"ARRASTRE.PEN", "2.9\n"},
         {"EMPDN14.PEN", codificaNota(ajena)},  // a note of another kind
+        {"ACTUALIZ.PEN", "no es una nota"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.nota) + " <" + c.bytes + ">");
@@ -180,6 +182,85 @@ TEST_F(NotasDelArranque, NotaDanadaSeNombraYNoSeToca) {
         seNiegaCon(c.nota, mensajeNotaDanada(c.nota));
         fs::remove(c.nota);
     }
+}
+
+// A damaged or foreign note of a deletion, a numbering or the screen-text
+// merge is set aside whole under a name that says so (a name taken is
+// never written over), the clerk is told once what was not applied, and
+// the start goes on: nothing of the office's was touched.
+TEST_F(NotasDelArranque, NotaDanadaDeOtraObraSeApartaYElArranqueSigue) {
+    Nota arrastre;
+    arrastre.tipo = "ARRASTRE";
+    Nota borrado;
+    borrado.tipo = "BORRADO";
+    borrado.ponNumero("FAMILIA", 2);
+    const struct {
+        const char* nota;
+        std::string bytes;
+        const char* aparte;
+        const char* mensaje;
+    } casos[] = {
+        {"BORRADO.PEN", "", "BORRADO.DAN", "¡ ELIMINACION SIN APLICAR: VEA BORRADO.DAN Y LA GUIA ! Pulse una tecla"},
+        {"BORRADO.PEN", "2.9\n", "BORRADO.DAN", "¡ ELIMINACION SIN APLICAR: VEA BORRADO.DAN Y LA GUIA ! Pulse una tecla"},
+        {"BORRADO.PEN", codificaNota(arrastre), "BORRADO.DAN",
+         "¡ ELIMINACION SIN APLICAR: VEA BORRADO.DAN Y LA GUIA ! Pulse una tecla"},
+        {"BORRADO.PEN", codificaNota(borrado).substr(0, 20), "BORRADO.DA1",  // BORRADO.DAN taken
+         "¡ ELIMINACION SIN APLICAR: VEA BORRADO.DA1 Y LA GUIA ! Pulse una tecla"},
+        {"FACTURAS.PEN", "QDX NOTA", "FACTURAS.DAN",
+         "¡ NUMERACION SIN APLICAR: VEA FACTURAS.DAN Y LA GUIA ! Pulse una tecla"},
+        {"FACTURAS.PEN", codificaNota(borrado), "FACTURAS.DAN",
+         "¡ NUMERACION SIN APLICAR: VEA FACTURAS.DAN Y LA GUIA ! Pulse una tecla"},
+        {"RENTEXTO.PEN", codificaNota(borrado), "RENTEXTO.DAN",
+         "¡ TEXTOS NUEVOS SIN APLICAR: VEA RENTEXTO.DAN Y LA GUIA ! Pulse una tecla"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.nota) + " <" + c.bytes + ">");
+        const bool ocupado = std::string(c.aparte).ends_with("DA1");
+        if (ocupado) std::ofstream("BORRADO.DAN", std::ios::binary) << "de antes";
+        std::ofstream(c.nota, std::ios::binary | std::ios::trunc) << c.bytes;
+        std::map<std::string, std::string> antes;
+        for (const auto& e : fs::directory_iterator(".")) antes[e.path().filename()] = qdxtest::leeFichero(e.path());
+        int vistas = 0;
+        EXPECT_EQ(programa([&](const std::string& fila, bool) { vistas += fila.find(cp(c.mensaje)) != std::string::npos; }),
+                  0);
+        EXPECT_EQ(vistas, 1);
+        EXPECT_FALSE(fs::exists(c.nota));
+        EXPECT_EQ(qdxtest::leeFichero(c.aparte), c.bytes);
+        if (ocupado) {
+            EXPECT_EQ(qdxtest::leeFichero("BORRADO.DAN"), "de antes");
+        }
+        EXPECT_EQ(registrosDeLaFamilia2(), 4);
+        for (const char* t : {"LISTA14.DBF", "RENTA14.DBF", "RENTEXTO.DBF"})
+            EXPECT_EQ(qdxtest::leeFichero(t), antes[t]) << t;
+        // Told once: the next start finds nothing to tell.
+        vistas = 0;
+        EXPECT_EQ(programa([&](const std::string& fila, bool) { vistas += fila.find("SIN APLICAR") != std::string::npos; }),
+                  0);
+        EXPECT_EQ(vistas, 0);
+        for (const char* f : {"BORRADO.DAN", "BORRADO.DA1", "FACTURAS.DAN", "RENTEXTO.DAN"}) fs::remove(f);
+    }
+}
+
+// Notes as the earlier version of the program wrote them: a deletion
+// (its family's number alone) is finished; a file swap, which this
+// version does not carry out, is named as the earlier version's, not as
+// damaged, and the start ends with everything as it was.
+TEST_F(NotasDelArranque, NotasDeLaVersionAnterior) {
+    std::ofstream("ARRASTRE.PEN", std::ios::binary) << "COLOCA 7\nLISTA14.NUE LISTA14.DBF LISTA14.ANT\n";
+    fs::copy_file("LISTA14.DBF", "LISTA14.NUE");
+    seNiegaCon("ARRASTRE.PEN", mensajeNotaAnterior("ARRASTRE.PEN"));
+    fs::remove("ARRASTRE.PEN");
+    fs::remove("LISTA14.NUE");
+
+    std::ofstream("BORRADO.PEN", std::ios::binary) << "2\n";
+    int vistas = 0;
+    EXPECT_EQ(programa([&](const std::string& fila, bool) {
+                  vistas += fila.find(mensajeBorradoTerminado(2)) != std::string::npos;
+              }),
+              0);
+    EXPECT_EQ(vistas, 1);
+    EXPECT_FALSE(fs::exists("BORRADO.PEN"));
+    EXPECT_EQ(registrosDeLaFamilia2(), 0);
 }
 
 // A roll-over's note whose change can be neither finished nor undone (the
