@@ -115,7 +115,10 @@ void revisa(Qdx& q, const Revision& r) {
                 F_GET(q, ln.fila, 45, valor, "#", {}, [&valor](Qdx& k) { return respuestaMenu(k, valor, "+-"); });
                 q.con.entry.read();
                 if (valor != antes && (valor == "+" || valor == "-")) {
-                    const FieldAssign f(r.campo, valor + " ");
+                    // The assignment holds a view of its text: the text
+                    // must outlive it.
+                    const std::string nuevo = valor + " ";
+                    const FieldAssign f(r.campo, nuevo);
                     guardaEnLista(q, ln.registro, ln.digito, std::span<const FieldAssign>(&f, 1));
                 }
                 muestraLinea(q, r, ln);

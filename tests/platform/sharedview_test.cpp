@@ -29,6 +29,12 @@ int enProcesoNuevo(int n, const std::string& folder) {
     if (pid == 0) {
         ::setenv("QDX_VISTA_CASO", std::to_string(n).c_str(), 1);
         ::setenv("QDX_VISTA_CARPETA", folder.c_str(), 1);
+        // In the sanitizer build the address sanitizer's handler of SIGBUS
+        // would be the disposition found before the first view, and the
+        // foreign fault would end in its report: the case is run with the
+        // default disposition, as the program runs.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":handle_sigbus=0").c_str(), 1);
         ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=SharedViewFaults.ChildCase", nullptr);
         ::_exit(99);
     }
