@@ -297,4 +297,41 @@ TEST_F(Orden, UnCambioDeVariosRegistrosEsEnteroONada) {
     (void)antes;
 }
 
+// A backup taken with every station out, restored over the working folder
+// after a power cut that left changes in the log: the office works on
+// exactly the backup, byte for byte in its records, and nothing of the
+// lost day is applied to it.  The same when the restore brings no log and
+// the guide's procedure removed the one left.
+TEST_F(Orden, UnaCopiaRepuestaEsExactamenteLaCopia) {
+    namespace fs = std::filesystem;
+    fs::create_directories("../copia_" + std::to_string(::getpid()));
+    const std::string copia = "../copia_" + std::to_string(::getpid());
+    for (const auto& e : fs::directory_iterator(".")) fs::copy_file(e.path(), copia + "/" + e.path().filename().string());
+    const std::string respaldo = slurp("T.DBF");
+    Puesto a([] {
+        cambia(1, "PERDIDO");
+        if (alta("DEL DIA") != 21) throw std::runtime_error("21");
+    });
+    const std::string log = slurp("DIARIO.LOG");
+    a.mata();
+    for (const bool conDiario : {true, false}) {
+        SCOPED_TRACE(conDiario ? "the backup's log copied back" : "the log left removed");
+        // The power cut: the table as last forced, the log with the day.
+        spit("T.DBF", respaldo);
+        spit("DIARIO.LOG", log);
+        // The restore.
+        for (const auto& e : fs::directory_iterator(copia))
+            if (conDiario || e.path().filename() != "DIARIO.LOG")
+                fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+        if (!conDiario) fs::remove("DIARIO.LOG");
+        (void)takeAvisosDiario();
+        EXPECT_EQ(texto(1), "R1");
+        EXPECT_EQ(texto(21), "<none>");
+        cierraDiarios();
+        EXPECT_EQ(slurp("T.DBF").substr(32), respaldo.substr(32));
+        EXPECT_TRUE(takeAvisosDiario().empty());
+    }
+    fs::remove_all(copia);
+}
+
 }  // namespace
