@@ -468,6 +468,11 @@ struct Tiempos {
     }
     double media() const { return us.empty() ? 0 : std::accumulate(us.begin(), us.end(), 0.0) / double(us.size()); }
     double peor() const { return us.empty() ? 0 : *std::max_element(us.begin(), us.end()); }
+    double p99() const {
+        std::vector<double> v = us;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    }
 };
 
 // Another process writing a large file beside the tables, with its own
@@ -579,10 +584,11 @@ void imprimeDurables() {
         junto = mideDurables(kVeces, kRecords + 20000);
     }
     auto fila = [](const char* que, const Tiempos& a, const Tiempos& b) {
-        std::printf("%-44s %9.3f ms | %9.3f ms %9.3f ms %9.3f ms\n", que, a.mediana() / 1e3, b.mediana() / 1e3,
-                    b.media() / 1e3, b.peor() / 1e3);
+        std::printf("%-44s %8.3f %8.3f %8.3f %8.3f ms | %8.3f %8.3f %8.3f %8.3f ms\n", que, a.mediana() / 1e3,
+                    a.media() / 1e3, a.p99() / 1e3, a.peor() / 1e3, b.mediana() / 1e3, b.media() / 1e3, b.p99() / 1e3,
+                    b.peor() / 1e3);
     };
-    std::printf("\nA durable change, per change (%d each)          quiet median | beside a writer: median, mean, worst\n",
+    std::printf("\nA durable change, per change (%d each): quiet median, mean, p99, worst | beside a writer: the same\n",
                 kVeces);
     std::printf("%-44s %12s   %12s %12s %12s\n", "", "", "", "", "");
     fila("append + volcado RENTA14 + volcado LISTA14", quieto.pantalla, junto.pantalla);
@@ -591,8 +597,6 @@ void imprimeDurables() {
     fila("  of which the two volcados", quieto.volcados, junto.volcados);
     fila("SQLite insert, WAL, synchronous FULL", quieto.sqlite, junto.sqlite);
     fila("one 4 KiB write + fdatasync (the floor)", quieto.suelo, junto.suelo);
-    std::printf("  quiet, mean and worst: screen %.3f / %.3f ms, SQLite %.3f / %.3f ms\n", quieto.pantalla.media() / 1e3,
-                quieto.pantalla.peor() / 1e3, quieto.sqlite.media() / 1e3, quieto.sqlite.peor() / 1e3);
 }
 
 void imprimeLote() {
@@ -607,6 +611,8 @@ void imprimeLote() {
     }
     std::printf("\nform-100 batch over %d families: quiet %.0f ms, beside a writer %.0f ms\n",
                 bench::LoteRentas::kFamilias, quieto, junto);
+    double carga[3] = {0, 0, 0};
+    if (::getloadavg(carga, 3) > 0) std::printf("load while it ran (1, 5, 15 min): %.2f %.2f %.2f\n", carga[0], carga[1], carga[2]);
     std::filesystem::current_path(antes);
 }
 
