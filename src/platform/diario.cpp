@@ -601,4 +601,14 @@ void recuperaDiarios(const std::string& folder) {
     }
 }
 
+bool vaciaDiarioCarpeta(const std::string& folder) {
+    try {
+        if (Diario* d = diarioExistente(folder)) checkpointDiario(*d);
+        return true;
+    } catch (const DbfError&) {
+        errno = EIO;
+        return false;
+    }
+}
+
 }  // namespace qdx

@@ -74,6 +74,12 @@ void fuerzaDiario(Diario& d);
 // Forces the files named since the last emptying, then empties the log.
 // Throws DbfError Io.
 void checkpointDiario(Diario& d);
+// Forces what the log of `folder` names and empties it, before work that
+// puts files in place of live ones: a change noted for a table about to be
+// replaced would otherwise be replayed, after a power cut, into the new
+// file under the same name.  True when there is nothing left to replay;
+// false (errno set) when it cannot be done.
+bool vaciaDiarioCarpeta(const std::string& folder);
 // The checkpoint of every log of this process (the station's end).  False
 // when one failed (its log stays, and is taken over by the next open).
 bool cierraDiarios();
