@@ -24,6 +24,9 @@ enum class Actualizacion {
     Aplazada,      // another station has the tables open: left for next start
     CopiasBloqueadas,  // a family backup (DB1 to DB3) cannot be moved: left for
                        // next start, and the start says so
+    SinTerminar,   // neither whole nor as before: its note is left, and the
+                   // start opens no table until retomaActualizacion has
+                   // finished or undone it
 };
 
 // Removes the temporary files and folders that stations killed while

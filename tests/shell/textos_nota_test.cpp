@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "shell/qdx.h"
 #include "support/ficheros.h"
+#include "support/sustitucion.h"
 #include "support/workdir.h"
 
 namespace {
@@ -31,34 +32,39 @@ std::map<std::string, std::string> ficherosNotaTextos() {
 }
 
 TEST(ArranqueNotaTextos, NotaQueNoSePuedeUsarSeNombraYNoSeAbreNada) {
-    Nota colocando;
-    colocando.tipo = "TEXTOS";
-    colocando.fase = 1;
-    colocando.ficheros = {"RENTEXTO.ENT", "RENTEXTO.TMP", "RENTEXTO.DBF", "RENTEXTO.NDX", "RENTEXTO.ORI",
-                          "RENTEXTO.RES"};
-    colocando.datos["NUEVOS"] = "RENTEXTO.ENT RENTEXTO.TMP";
-    Nota ajena = colocando;
-    ajena.ficheros.push_back("LISTA14.DBF");
-    ajena.datos["NUEVOS"] = "LISTA14.DBF";
     const struct {
         const char* nombre;
-        std::string nota;
+        bool cortada;       // the note cut short
+        bool ajena;         // the note names the family table
         std::string fila;
     } casos[] = {
-        {"cut", codificaNota(colocando).substr(0, 40),
-         cp("¡ NOTA RENTEXTO.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla")},
-        {"naming the family table", codificaNota(ajena),
-         cp("¡ NOTA RENTEXTO.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla")},
-        {"its merged table unreadable", codificaNota(colocando),
-         cp("¡ NOTA RENTEXTO.PEN SIN TERMINAR: RENTEXTO.TMP DAÑADO ! Pulse una tecla")},
+        {"cut", true, false, cp("¡ NOTA RENTEXTO.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla")},
+        {"naming the family table", false, true, cp("¡ NOTA RENTEXTO.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla")},
+        {"its merged table not its own, the live table set aside",
+         false, false, cp("¡ NOTA RENTEXTO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         qdxtest::WorkDir dir{"arranque_nota_textos", true};
         fs::copy_file("RENTEXTO.DBF", "RENTEXTO.RES");
         fs::copy_file("RENTEXTO.DBF", "RENTEXTO.ENT");
-        std::ofstream("RENTEXTO.TMP", std::ios::binary) << "no es una tabla";
-        std::ofstream("RENTEXTO.PEN", std::ios::binary) << c.nota;
+        fs::copy_file("RENTEXTO.DBF", "RENTEXTO.TMP");
+        // The merge as a kill leaves it once its first step set the live
+        // table aside; then its merged table replaced by another file.
+        std::string nota = qdxtest::notaDeSustitucion(
+            "TEXTOS", kColoca,
+            {{"RENTEXTO.TMP", "RENTEXTO.DBF", "RENTEXTO.DB1", true, true}, {"RENTEXTO.ENT", "RENTEXTO.ORI", "RENTEXTO.ORA"}},
+            {"RENTEXTO.DBF", ""});
+        fs::rename("RENTEXTO.DBF", "RENTEXTO.DB1");
+        std::ofstream("RENTEXTO.TMP", std::ios::binary | std::ios::trunc) << "no es una tabla";
+        if (c.cortada) nota = nota.substr(0, 40);
+        if (c.ajena) {
+            LecturaNota l = descodificaNota(nota, "TEXTOS");
+            l.nota.ficheros.push_back("LISTA14.DBF");
+            l.nota.datos["BORRADOS"] = "-";
+            nota = codificaNota(l.nota);
+        }
+        std::ofstream("RENTEXTO.PEN", std::ios::binary) << nota;
         std::ofstream("RENTEXTO.LCK");  // the merge's lock file, as its first run leaves it
         const auto antes = ficherosNotaTextos();
 
