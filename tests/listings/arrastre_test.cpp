@@ -29,6 +29,7 @@
 #include "listings/sustitucion.h"
 #include "platform/headless.h"
 #include "support/ficheros.h"
+#include "support/informe.h"
 #include "support/kill_points.h"
 #include "support/power_cut.h"
 #include "support/molde.h"
@@ -343,7 +344,7 @@ struct TrasArrastre {
     std::vector<std::string> nuevas;
     int nuevosElementos = 0;
     std::string lista13, renta13;
-    int terminadas = 0, deshechas = 0;
+    int terminadas = 0, deshechas = 0, trasInforme = 0;
 };
 
 void arrastraEntero() {
@@ -353,6 +354,11 @@ void arrastraEntero() {
     q.carpetaTrabajo(Arrastre::rutas());
     abreTablas(q.db);
     if (arrastra(q, "RENTA13") != ResultadoArrastre::Hecho) throw std::runtime_error("not done");
+    // The clerk is told it is done; the station then goes on and leaves:
+    // its tables closed, its log of changes emptied.
+    qdxtest::trabajoInformado();
+    q.db.closeAll();
+    cierraDiarios();
 }
 
 TrasArrastre arrastreDeReferencia(const qdxtest::Molde& molde) {
@@ -373,7 +379,9 @@ TrasArrastre arrastreDeReferencia(const qdxtest::Molde& molde) {
 // The next start after a roll-over cut short: the two tables and the
 // counter are all of this year or all carried from last year, with index
 // files that agree with them, nothing is left aside, last year's tables
-// are as they were, and the start says what it did.
+// are as they were, and the start says what it did.  A cut after the
+// roll-over was reported finished finds it finished, and nothing left for
+// the start to finish: never the tables as before.
 void compruebaArrastre(TrasArrastre& t) {
     const Reanudado r = retomaArrastre(Arrastre::rutas());
     t.terminadas += r.que == Reanudacion::Terminada;
@@ -381,6 +389,13 @@ void compruebaArrastre(TrasArrastre& t) {
     EXPECT_TRUE(r.que == Reanudacion::Nada || r.que == Reanudacion::Terminada || r.que == Reanudacion::Deshecha)
         << int(r.que) << " " << r.mensaje;
     EXPECT_EQ(restosDeArrastre(), std::vector<std::string>{});
+    if (qdxtest::cortadoTrasInforme()) {
+        ++t.trasInforme;
+        EXPECT_EQ(r.que, Reanudacion::Nada) << "reported finished, yet the next start found it cut short: "
+                                            << r.mensaje;
+        EXPECT_EQ(Arrastre::familias(), t.nuevas) << "reported finished, yet the tables are as before";
+        EXPECT_EQ(contador(), t.nuevo);
+    }
     if (Arrastre::familias() == t.nuevas) {
         EXPECT_EQ(Arrastre::elementos(), t.nuevosElementos);
         EXPECT_EQ(contador(), t.nuevo);
@@ -411,8 +426,10 @@ TEST_F(Arrastre, MatadoEnCadaEscrituraQuedaEnteroONada) {
                                                    });
     EXPECT_GT(t.terminadas, 0);
     EXPECT_GT(t.deshechas, 0);
-    std::printf("roll-over: %ld rounds, %ld kills, %d finished and %d undone at the next start\n", muertes + 1,
-                muertes, t.terminadas, t.deshechas);
+    EXPECT_GT(t.trasInforme, 1);
+    std::printf("roll-over: %ld rounds, %ld kills, %d finished and %d undone at the next start, %d after it was "
+                "reported finished\n",
+                muertes + 1, muertes, t.terminadas, t.deshechas, t.trasInforme);
 }
 
 // The roll-over cut by a power cut right after each of its forcings to
@@ -425,8 +442,10 @@ TEST_F(Arrastre, CorteDeLuzTrasCadaForzadoQuedaEnteroONada) {
                                                              [&](long) { compruebaArrastre(t); });
     EXPECT_GT(t.terminadas, 0);
     EXPECT_GT(t.deshechas, 0);
-    std::printf("roll-over: %ld power cuts, %d finished and %d undone at the next start\n", forzados + 1,
-                t.terminadas, t.deshechas);
+    EXPECT_GT(t.trasInforme, 1);
+    std::printf("roll-over: %ld power cuts, %d finished and %d undone at the next start, %d after it was reported "
+                "finished\n",
+                forzados + 1, t.terminadas, t.deshechas, t.trasInforme);
 }
 
 // A roll-over's note as a kill leaves it once the new tables are whole
