@@ -22,6 +22,13 @@ std::string conCorrelativo(std::string_view texto, const Num& numero) {
     return t;
 }
 
+long leeCorrelativo(WorkAreas& db) {
+    WorkArea& t = db.area(kAreaTexto);
+    if (!t.used()) db.use(kAreaTexto, "RENTEXTO", "TEXTO", OpenMode::Shared);
+    t.go(kRegistroCorrelativo);
+    return correlativo(t.getC("TEXTO")).toLong();
+}
+
 bool escribeCorrelativo(WorkAreas& db, long numero, double segundos) {
     WorkArea& t = db.area(kAreaTexto);
     if (!t.used()) db.use(kAreaTexto, "RENTEXTO", "TEXTO", OpenMode::Shared);

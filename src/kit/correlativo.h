@@ -28,6 +28,11 @@ Num correlativo(std::string_view texto);
 // aligned); every other column as it was.
 std::string conCorrelativo(std::string_view texto, const Num& numero);
 
+// The counter as RENTEXTO holds it: that of area kAreaTexto of `db`,
+// opened shared there when it is not open.  Throws DbfError when it cannot
+// be read.
+long leeCorrelativo(WorkAreas& db);
+
 // The counter set to `numero` and forced to disk: the one writer of it
 // apart from the new-family prompt (the roll-over, and a start finishing a
 // roll-over cut short).  RENTEXTO is that of area kAreaTexto of `db`,

@@ -32,7 +32,9 @@ constexpr std::string_view kMagia = "QDXNOTA 1";
 constexpr std::size_t kMaxNombre = 64;
 constexpr std::size_t kMaxTipo = 16;
 
-std::uint32_t crc32(std::string_view bytes) {
+// The CRC-32 of `bytes` carried on from `c`, the value of the bytes
+// before them (0 for none).
+std::uint32_t crc32(std::string_view bytes, std::uint32_t c = 0) {
     static const std::array<std::uint32_t, 256> tabla = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -42,7 +44,7 @@ std::uint32_t crc32(std::string_view bytes) {
         }
         return t;
     }();
-    std::uint32_t c = 0xFFFFFFFFu;
+    c ^= 0xFFFFFFFFu;
     for (unsigned char b : bytes) c = tabla[(c ^ b) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
@@ -157,6 +159,47 @@ std::string huellaRegistro(std::string_view registro) {
 }
 
 std::string crcNota(std::string_view bytes) { return hex32(crc32(bytes)); }
+
+bool huellaFichero(const fs::path& ruta, std::optional<std::string>& huella) {
+    huella.reset();
+    const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        // No file of that name, or something else under it (a folder, a
+        // link): nothing a note may act on.
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return true;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return true;
+    }
+    std::uint32_t c = 0;
+    std::uint64_t total = 0;
+    std::string trozo(std::size_t(1) << 20, '\0');
+    while (true) {
+        const ssize_t r = ::read(fd, trozo.data(), trozo.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return false;
+        }
+        if (r == 0) break;
+        c = crc32(std::string_view(trozo.data(), std::size_t(r)), c);
+        total += std::uint64_t(r);
+    }
+    ::close(fd);
+    huella = std::to_string(total) + "-" + hex32(c);
+    return true;
+}
 
 std::string codificaNota(const Nota& n) {
     std::string t(kMagia);
@@ -278,6 +321,41 @@ bool NotaEnCurso::quita() {
     return true;
 }
 
+bool NotaEnCurso::aparta(std::string& como) {
+    const fs::path origen = ruta();
+    const std::string base = nombre_.substr(0, nombre_.rfind('.'));
+    for (int i = 0; i <= 9; ++i) {
+        const std::string nombre = base + (i == 0 ? std::string(".AJE") : ".AJ" + std::to_string(i));
+        const fs::path destino = carpeta_ / nombre;
+        // A hard link under the new name, then the old name removed: a
+        // name that is taken is never written over.
+        writePoint();
+        if (::link(origen.c_str(), destino.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+            // A folder without hard links: a rename where the name is free.
+            struct stat st {};
+            if (::lstat(destino.c_str(), &st) == 0) continue;
+            writePoint();
+            if (::rename(origen.c_str(), destino.c_str()) != 0) return false;
+        } else {
+            writePoint();
+            if (::unlink(origen.c_str()) != 0) {
+                const int e = errno;
+                ::unlink(destino.c_str());
+                errno = e;
+                return false;
+            }
+        }
+        if (!syncFolderOf(destino.c_str())) return false;
+        como = nombre;
+        suelta();
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
 Toma NotaEnCurso::toma(std::string_view tipo, Nota& n, std::string& motivo, std::chrono::milliseconds espera) {
     suelta();
     const fs::path destino = ruta();
@@ -380,6 +458,11 @@ std::string mensajeNotaAnterior(std::string_view nombre) {
     return cp("¡ NOTA ") + std::string(nombre) + cp(" DE LA VERSION ANTERIOR: VEA LA GUIA ! Pulse una tecla");
 }
 
+std::string mensajeNotaAjena(std::string_view nombre, std::string_view apartada) {
+    return cp("¡ NOTA ") + std::string(nombre) + " AJENA: APARTADA COMO " + std::string(apartada) +
+           " ! Pulse una tecla";
+}
+
 bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
     auto avisa = [&q](const std::string& texto) {
         avisoTecla(q, texto);
@@ -390,6 +473,7 @@ bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
             case Reanudacion::Nada: break;
             case Reanudacion::Terminada:
             case Reanudacion::Deshecha:
+            case Reanudacion::Apartada:
                 if (!r.mensaje.empty()) avisa(r.mensaje);
                 break;
             case Reanudacion::Danada: {

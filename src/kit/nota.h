@@ -90,6 +90,14 @@ struct Nota {
 // still answers the same.
 std::string huellaRegistro(std::string_view registro);
 
+// The identity of the content of the file `ruta`, as a note binds itself
+// to the files it acts on: its size and a check of all its bytes
+// ("1234-89ABCDEF"), the same on every machine that reads the folder and
+// after a power cut that kept what was forced.  `huella` is nullopt when
+// no regular file has that name.  False when the file cannot be read
+// (errno tells why).
+bool huellaFichero(const std::filesystem::path& ruta, std::optional<std::string>& huella);
+
 // The note's bytes, check included.
 std::string codificaNota(const Nota& n);
 
@@ -151,6 +159,13 @@ public:
               std::chrono::milliseconds espera = std::chrono::minutes(2));
     // Lets the lock go without removing the note.
     void suelta();
+    // Sets a note that does not belong to the files it names aside, under
+    // the one rule for every note: its name with the extension AJE
+    // ("ARRASTRE.PEN" -> "ARRASTRE.AJE"), or AJ1 to AJ9 when that name is
+    // taken; never over another file.  The folder is forced and the lock
+    // let go.  `como` gets the name; false on an error (errno tells which):
+    // the note is then where it was.
+    bool aparta(std::string& como);
 
     bool tenida() const { return fd_ >= 0; }
     const std::string& nombre() const { return nombre_; }
@@ -172,12 +187,15 @@ enum class Reanudacion {
     Danada,       // the note fails its check: acted on in nothing, left
     SinTerminar,  // neither finished nor undone: `mensaje` is the reason
     EnCurso,      // its writer is still at it and the wait for it was ended
+    Apartada,     // the note does not belong to the files it names, and its
+                  // work is whole or not begun here: set aside (aparta),
+                  // nothing acted on, the start goes on
 };
 
 struct Reanudado {
     Reanudacion que = Reanudacion::Nada;
     std::string nota;     // the note's name
-    // Terminada, Deshecha, EnCurso: the whole text the start shows (code
+    // Terminada, Deshecha, EnCurso, Apartada: the whole text the start shows (code
     // page 850, "... ! Pulse una tecla"); SinTerminar: the reason, in the
     // program's Spanish (code page 850); else empty.
     std::string mensaje;
@@ -200,6 +218,9 @@ std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view ti
 // that can neither finish nor undo it for `razon` (cut to fit the row).
 std::string mensajeNotaDanada(std::string_view nombre);
 std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon);
+// The text of a start that set the note `nombre`, which does not belong
+// to the files it names, aside as `apartada`.
+std::string mensajeNotaAjena(std::string_view nombre, std::string_view apartada);
 
 // The text of a start that finds the note `nombre` written by an earlier
 // version of the program, in a format this one does not read.

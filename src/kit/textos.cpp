@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <utility>
 
 #include "platform/cp850.h"
@@ -19,6 +18,7 @@
 #include "platform/text.h"
 #include "kit/areas.h"
 #include "kit/nota.h"
+#include "kit/sustitucion.h"
 #include "kit/windows.h"
 
 namespace qdx {
@@ -303,12 +303,15 @@ TablaTextos leeTabla(const DbfTable& t) {
 }
 
 // The file read whole; nullopt when it is not there or not a readable
-// RENTEXTO (damaged, or without its two fields).
+// RENTEXTO (damaged, or without its two fields).  Opened only to read: a
+// shared opening would give a table without an identity one (a write), and
+// a file the merge's note names must hold, until the note says otherwise,
+// the bytes the note records for it.
 std::optional<TablaTextos> leeFichero(const DosPaths& paths, std::string_view nombre) {
     auto p = paths.resolve(nombre);
     if (!p || !dosFileExists(paths, nombre)) return std::nullopt;
     try {
-        return leeTabla(*DbfTable::open(p->string(), OpenMode::Shared));
+        return leeTabla(*DbfTable::open(p->string(), OpenMode::ReadOnly));
     } catch (const DbfError&) {
         return std::nullopt;
     }
@@ -387,53 +390,27 @@ private:
     bool held_ = false;
 };
 
-// ---- The merge's recovery note ------------------------------------------------
+// ---- The merge's swap ------------------------------------------------------------
 //
-// A merge into live texts runs on the note RENTEXTO.PEN (kit/nota.h), held
-// and locked by its writer, which also holds RENTEXTO.LCK throughout:
-//   phase 0 (preparing): written before the first file is made.  The
-//     delivery is copied aside (.ENT), the merged table written and forced
-//     (.TMP) and, before the first merge, the office's table copied to .DB1.
-//     No live file changes.  Undone by removing the files the note names
-//     as new.
-//   phase 1 (putting in place): written once all of that is on disk.  The
-//     old index goes, .TMP takes the live name, .ENT becomes .ORI, the
-//     delivery goes.  Finished from wherever it stopped: .TMP still there
-//     means it has not taken the live name yet.
-//   phase 2 (undoing): written before a merge in phase 1 that could not
-//     put .TMP in place undoes itself, as phase 0 is undone.
-// The note names the files the merge changes; the resume acts on no other.
+// A merge into live texts puts its files in place through the one swap
+// (kit/sustitucion.h) on the note RENTEXTO.PEN, under RENTEXTO.LCK held
+// throughout: the merged table written aside (.TMP) takes the live name,
+// the live table kept as RENTEXTO.DB1 when the merge is the first, and the
+// delivery copied aside (.ENT) takes the name of the last merged delivery
+// (.ORI); the old index goes.  The delivery goes once the swap is whole.
 constexpr std::string_view kNotaTextos = "RENTEXTO.PEN";
 constexpr std::string_view kTipoTextos = "TEXTOS";
-enum FaseTextos : std::uint32_t { kPreparando = 0, kColocando = 1, kDeshaciendo = 2 };
+// The names the live table and the last merged delivery keep until the
+// swap is whole, when the live table is not kept as RENTEXTO.DB1.
+constexpr std::string_view kTextosCopia = "RENTEXTO.ANT";
+constexpr std::string_view kMezcladosCopia = "RENTEXTO.ORA";
 
-// The only files a note of the merge may name, and those it may make.
-constexpr std::string_view kFicherosMezcla[] = {kTextosEnCurso,    kTextosTemporal,   kTextosVivos,     kIndiceTextos,
-                                                kTextosMezclados, kTextosEntregados, kTextosAnteriores};
-constexpr std::string_view kNuevosPosibles[] = {kTextosEnCurso, kTextosTemporal, kTextosAnteriores};
+// The only files a note of the merge may name.
+constexpr std::string_view kFicherosMezcla[] = {kTextosEnCurso,   kTextosTemporal,   kTextosVivos, kIndiceTextos,
+                                                kTextosMezclados, kTextosAnteriores, kTextosCopia, kMezcladosCopia};
 
-template <std::size_t N>
-bool esDe(const std::string_view (&lista)[N], std::string_view f) {
-    return std::find(std::begin(lista), std::end(lista), f) != std::end(lista);
-}
-
-std::vector<std::string> nuevosDe(const Nota& n) {
-    std::vector<std::string> v;
-    std::istringstream in(n.datos.count("NUEVOS") ? n.datos.at("NUEVOS") : std::string());
-    for (std::string f; in >> f;) v.push_back(f);
-    return v;
-}
-
-// A note of the merge that this program wrote: a known phase, its own
-// files only, and as new only files the merge makes.
-bool notaPropia(const Nota& n) {
-    if (n.fase > kDeshaciendo || !n.datos.count("NUEVOS")) return false;
-    for (const std::string& f : n.ficheros)
-        if (!esDe(kFicherosMezcla, f)) return false;
-    for (const std::string& f : nuevosDe(n))
-        if (!esDe(kNuevosPosibles, f) || std::find(n.ficheros.begin(), n.ficheros.end(), f) == n.ficheros.end())
-            return false;
-    return true;
+bool deLaMezcla(const std::string& f) {
+    return std::find(std::begin(kFicherosMezcla), std::end(kFicherosMezcla), f) != std::end(kFicherosMezcla);
 }
 
 bool fuerzaCarpeta(const DosPaths& paths) { return syncFolderOf((paths.workDir / ".").c_str()); }
@@ -442,46 +419,6 @@ bool fuerzaCarpeta(const DosPaths& paths) { return syncFolderOf((paths.workDir /
 bool quitaFichero(const DosPaths& paths, std::string_view nombre) {
     return !dosFileExists(paths, nombre) || dosErase(paths, nombre);
 }
-
-// Undoes the merge of the note: what it made removed, the folder forced,
-// the note removed.  No live file had changed.  False (errno tells why)
-// when a step fails: the note stays.
-bool deshazMezcla(const DosPaths& paths, NotaEnCurso& nota, const Nota& n) {
-    for (const std::string& f : nuevosDe(n))
-        if (!quitaFichero(paths, f)) return false;
-    return fuerzaCarpeta(paths) && nota.quita();
-}
-
-// Why the merged table cannot be put in place.
-enum class Colocacion { Hecha, TablaDanada, Error };
-
-// Puts the merge of a note in phase 1 in place, from wherever it stopped:
-// the old index out, .TMP over the live table, .ENT over .ORI, the
-// delivery out when it is the one merged, the note removed.  Each step is
-// on disk before the next: a kill or a power cut leaves the next start a
-// step to do again.  Error: errno tells why; `vivaCambiada` says whether
-// the live table is already the merged one.
-Colocacion colocaMezcla(const DosPaths& paths, NotaEnCurso& nota, bool& vivaCambiada) {
-    vivaCambiada = false;
-    if (dosFileExists(paths, kTextosTemporal)) {
-        // Forced before the note said phase 1: a table that does not read
-        // was not written by the merge.
-        if (!leeFichero(paths, kTextosTemporal)) return Colocacion::TablaDanada;
-        // The index goes first, and for good: an index of the old table
-        // would be trusted by the opening and point into the wrong records.
-        if (!quitaFichero(paths, kIndiceTextos) || !fuerzaCarpeta(paths)) return Colocacion::Error;
-        if (!renameSynced(paths.resolve(kTextosTemporal)->c_str(), paths.resolve(kTextosVivos)->c_str()))
-            return Colocacion::Error;
-    }
-    vivaCambiada = true;
-    if (dosFileExists(paths, kTextosEnCurso) &&
-        !renameSynced(paths.resolve(kTextosEnCurso)->c_str(), paths.resolve(kTextosMezclados)->c_str()))
-        return Colocacion::Error;
-    if (!retiraEntrega(paths) || !fuerzaCarpeta(paths) || !nota.quita()) return Colocacion::Error;
-    return Colocacion::Hecha;
-}
-
-std::string razonTablaDanada() { return std::string(kTextosTemporal) + cp(" dañado"); }
 
 RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths);
 
@@ -503,29 +440,17 @@ Reanudado retomaTextos(const DosPaths& paths) {
     // that fails its check now is damaged, whoever holds it.
     const LecturaNota vista = leeNota(paths.workDir, nombre, kTipoTextos);
     if (vista.estado == EstadoNota::Ausente) return {};
-    if (vista.estado == EstadoNota::Danada || !notaPropia(vista.nota)) return {Reanudacion::Danada, nombre, {}};
+    if (vista.estado == EstadoNota::Danada) return {Reanudacion::Danada, nombre, {}};
     // Under the merge's lock: a station merging now is let finish, and no
     // merge begins while this one finishes or undoes the note.
     CerrojoMezcla cerrojo(paths);
     if (!cerrojo) return {Reanudacion::SinTerminar, nombre, razonError(errno)};
-    NotaEnCurso nota(paths.workDir, nombre);
-    Nota n;
-    if (std::optional<Reanudado> r = tomaParaReanudar(nota, kTipoTextos, n)) return *r;
-    if (!notaPropia(n)) return {Reanudacion::Danada, nombre, {}};
+    Reanudado r = retomaSustitucion(paths.workDir, nombre, kTipoTextos, deLaMezcla);
     // Either way the clerk has nothing to do: an undone merge is made again
     // by this same start (the delivery is still there), a finished one is
-    // what the last start began.
-    if (n.fase != kColocando) {
-        if (!deshazMezcla(paths, nota, n)) return {Reanudacion::SinTerminar, nombre, razonError(errno)};
-        return {Reanudacion::Deshecha, nombre, {}};
-    }
-    bool vivaCambiada = false;
-    switch (colocaMezcla(paths, nota, vivaCambiada)) {
-        case Colocacion::Hecha: return {Reanudacion::Terminada, nombre, {}};
-        case Colocacion::TablaDanada: return {Reanudacion::SinTerminar, nombre, razonTablaDanada()};
-        case Colocacion::Error: break;
-    }
-    return {Reanudacion::SinTerminar, nombre, razonError(errno)};
+    // what the last start began.  The delivery it merged goes now.
+    if (r.que == Reanudacion::Terminada) retiraEntrega(paths);
+    return r;
 }
 
 namespace {
@@ -551,37 +476,30 @@ RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
         return RenovacionTextos::Instalada;
     }
 
-    // The note first, naming every file the merge changes and those it
-    // makes, before the first of them is made.
-    NotaEnCurso nota(paths.workDir, std::string(kNotaTextos));
-    Nota n;
-    n.tipo = std::string(kTipoTextos);
-    n.fase = kPreparando;
+    // The note first, naming every file the merge may put in place and the
+    // live ones as they are, before the first of them is made.  The office's
+    // table as it was before the first merge is kept for good as
+    // RENTEXTO.DB1: a later merge never writes over it.
     const bool primera = !dosFileExists(paths, kTextosAnteriores);
-    std::string nuevos = std::string(kTextosEnCurso) + " " + std::string(kTextosTemporal);
-    if (primera) nuevos += " " + std::string(kTextosAnteriores);
-    for (std::string_view f : kFicherosMezcla)
-        if (f != kTextosAnteriores || primera) n.ficheros.emplace_back(f);
-    n.datos["NUEVOS"] = nuevos;
-    if (!nota.escribe(n)) return RenovacionTextos::Aplazada;
-
-    // Left as it was, for a later start (or told, when the delivery cannot
-    // be read): nothing of this attempt stays behind.  An undo that fails
-    // leaves the note to the next start's resume.
-    auto deshaz = [&](RenovacionTextos r) {
-        deshazMezcla(paths, nota, n);
-        return r;
+    Sustitucion cambio(paths.workDir, std::string(kNotaTextos), kTipoTextos);
+    if (!cambio.prepara({{std::string(kTextosTemporal), std::string(kTextosVivos),
+                          std::string(primera ? kTextosAnteriores : kTextosCopia), primera},
+                         {std::string(kTextosEnCurso), std::string(kTextosMezclados), std::string(kMezcladosCopia)}}))
+        return RenovacionTextos::Aplazada;
+    // What a swap that did not go through leaves this start.
+    auto noColocada = [&] {
+        return cambio.pendiente() ? RenovacionTextos::SinTerminar : RenovacionTextos::Aplazada;
     };
 
-    if (!dosCopy(paths, kTextosEntregados, kTextosEnCurso)) return deshaz(RenovacionTextos::Aplazada);
+    if (!dosCopy(paths, kTextosEntregados, kTextosEnCurso)) return RenovacionTextos::Aplazada;
     const std::optional<TablaTextos> entrega = leeFichero(paths, kTextosEnCurso);
-    if (!entrega) return deshaz(RenovacionTextos::Rechazada);
+    if (!entrega) return RenovacionTextos::Rechazada;
     const std::optional<TablaTextos> anterior = leeFichero(paths, kTextosMezclados);
     if (anterior && mismaTabla(*entrega, *anterior)) {
         // The same texts, perhaps written by another build: the file the
-        // installer compares with becomes this one.  No live file changes.
-        bool vivaCambiada = false;
-        if (colocaMezcla(paths, nota, vivaCambiada) != Colocacion::Hecha) return deshaz(RenovacionTextos::Aplazada);
+        // installer compares with becomes this one.  No live table changes.
+        if (!cambio.coloca()) return noColocada();
+        retiraEntrega(paths);
         return RenovacionTextos::AlDia;
     }
 
@@ -594,8 +512,7 @@ RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
         viva = DbfTable::open(vivo.string(), OpenMode::Exclusive);
     } catch (const DbfError& e) {
         // In use by another station, or a file this station may only read.
-        if (e.code() == DbfErrc::InUse || e.code() == DbfErrc::ReadOnly) return deshaz(RenovacionTextos::Aplazada);
-        deshaz(RenovacionTextos::Aplazada);
+        if (e.code() == DbfErrc::InUse || e.code() == DbfErrc::ReadOnly) return RenovacionTextos::Aplazada;
         throw;
     }
     const TablaTextos actual = leeTabla(*viva);
@@ -606,29 +523,15 @@ RenovacionTextos renuevaBajoCerrojo(const DosPaths& paths) {
     try {
         escribeTabla(temporal, entrega->campos, mezcla);
     } catch (const DbfError&) {
-        return deshaz(RenovacionTextos::Aplazada);
+        return RenovacionTextos::Aplazada;
     }
     mismoAcceso(vivo, temporal);
-    // The office's table as it was before the first merge is kept for good:
-    // a later merge never writes over it.
-    if (primera && !dosCopy(paths, kTextosVivos, kTextosAnteriores)) return deshaz(RenovacionTextos::Aplazada);
-
-    // Everything the change needs is on disk: from here the next start
-    // finishes it.
-    n.fase = kColocando;
-    if (!nota.escribe(n)) return deshaz(RenovacionTextos::Aplazada);
-    bool vivaCambiada = false;
-    const Colocacion c = colocaMezcla(paths, nota, vivaCambiada);
+    // The old index goes with the old table: the opening builds it anew.
+    const bool colocada = cambio.coloca({std::string(kIndiceTextos)});
     viva.reset();
-    if (c == Colocacion::Hecha) return RenovacionTextos::Renovada;
-    // The merged table took the live name: the rest is left to the next
-    // start, and this one works on the merged texts.
-    if (vivaCambiada) return RenovacionTextos::Renovada;
-    // It could not: the live table is the old one.  The undo is noted
-    // before it begins, so that a kill part-way is undone, not finished.
-    n.fase = kDeshaciendo;
-    if (nota.escribe(n) && deshazMezcla(paths, nota, n)) return RenovacionTextos::Aplazada;
-    return RenovacionTextos::SinTerminar;
+    if (!colocada) return noColocada();
+    retiraEntrega(paths);
+    return RenovacionTextos::Renovada;
 }
 
 }  // namespace

@@ -389,10 +389,10 @@ ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta, FalloArrastre* fall
     if (!mant::reabreExclusivas(q, kAreas)) return ResultadoArrastre::EnUso;
 
     // What is built aside and what it replaces is noted before anything is
-    // built, and the replacement with the counter is one change: a kill at
-    // any instant leaves the next start both tables as they were, or both
-    // new ones with the counter set (retomaSustitucion).
-    Sustitucion cambio(q.rutas.workDir, std::string(kNotaArrastre), kTipoArrastre);
+    // built, and the replacement with the counter is one change: a kill or a
+    // power cut at any instant leaves the next start both tables as they
+    // were, or both new ones with the counter set (retomaArrastre).
+    Sustitucion cambio(q.rutas.workDir, std::string(kNotaArrastre), kTipoArrastre, contadorDeFamilias(q.db));
     bool colocadas = false;
     int mayor = 0;
     try {
@@ -408,7 +408,7 @@ ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta, FalloArrastre* fall
             construye(q, kAreaRenta14, [&](DbfTable& t) { arrastraElementos(*renta13, t); });
             // 9. The family counter: the next new family gets the number
             // after the highest one carried.
-            colocadas = cambio.coloca(mayor, [&q](long n) { return escribeCorrelativo(q.db, n); });
+            colocadas = cambio.coloca({}, mayor);
         }
         if (!colocadas) f = {cambio.fichero(), razonError(cambio.error())};
     } catch (const DbfError& e) {

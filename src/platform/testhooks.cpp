@@ -15,6 +15,10 @@ namespace qdx {
 namespace {
 // The offset of a write that is to fail once (-1: none); see failNextWriteAt.
 std::atomic<off_t> gFailWriteAt{-1};
+// Writes of data left before the disk fills (0: it never does), and
+// whether it is full; see failWritesFrom.
+std::atomic<long> gFullCountdown{0};
+std::atomic<bool> gFull{false};
 // Writes left before the one that killAtWrite() armed (0: none armed).
 std::atomic<long> gKillCountdown{0};
 std::atomic<bool> gAssumeNetwork{false};
@@ -23,6 +27,13 @@ std::atomic<ForceObserver> gForceObserver{nullptr};
 }  // namespace
 
 void failNextWriteAt(off_t off) { gFailWriteAt.store(off, std::memory_order_relaxed); }
+
+void failWritesFrom(long n) {
+    gFull.store(false, std::memory_order_relaxed);
+    gFullCountdown.store(n < 0 ? 0 : n, std::memory_order_relaxed);
+}
+
+bool diskFull() { return gFull.load(std::memory_order_relaxed); }
 
 void killAtWrite(long n) { gKillCountdown.store(n < 0 ? 0 : n, std::memory_order_relaxed); }
 
@@ -51,7 +62,15 @@ bool writeFails(off_t off) {
         errno = EIO;
         return true;
     }
-    return false;
+    if (!gFull.load(std::memory_order_relaxed)) {
+        const long n = gFullCountdown.load(std::memory_order_relaxed);
+        if (n <= 0) return false;
+        gFullCountdown.store(n - 1, std::memory_order_relaxed);
+        if (n > 1) return false;
+        gFull.store(true, std::memory_order_relaxed);
+    }
+    errno = ENOSPC;
+    return true;
 }
 
 bool networkAssumed() { return gAssumeNetwork.load(std::memory_order_relaxed); }

@@ -33,6 +33,16 @@ using ForceObserver = void (*)(const int* fds, std::size_t n);
 // disk would: for tests of what a failed write leaves behind.
 void failNextWriteAt(off_t off);
 
+// For tests of work that must stop cleanly on a full disk: after
+// failWritesFrom(n), the n-th following write of data of this process
+// (pwriteFull, a store through a SharedView) and every one after it fail
+// with ENOSPC and write nothing, as on a disk that filled there; renames,
+// removals and forcings still work, as they do on a full disk.  0 gives
+// the disk its room back.
+void failWritesFrom(long n);
+// Whether the disk that failWritesFrom() armed has filled.
+bool diskFull();
+
 // For tests of work that must survive a kill at any instant: after
 // killAtWrite(n), the n-th following write of this process (pwriteFull, a
 // store through a SharedView, a rename, a file erased or cut short, a file

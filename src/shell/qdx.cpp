@@ -26,6 +26,7 @@
 #include "kit/fields.h"
 #include "kit/locks.h"
 #include "kit/nota.h"
+#include "kit/sustitucion.h"
 #include "shell/menus.h"
 #include "kit/settings.h"
 #include "kit/textos.h"
@@ -76,62 +77,25 @@ bool rotaCopias(const DosPaths& paths) {
     return dosRename(paths, "LISTA14.DB1", "LISTA14.DB2");
 }
 
-// The renames of one step of the upgrade, made as one change: they are
-// noted (a recovery note, kit/nota.h) before the first is made, and the
-// note says when all are made; a rename refused puts back those made, in
-// reverse order.  A kill or a power cut part-way leaves the note, and the
-// next start (retomaActualizacion) puts every file back, or, when all the
-// renames were made, erases what the step erases.
+// Each step of the upgrade puts the delivered tables in place of the live
+// ones through the one swap (kit/sustitucion.h) on its note ACTUALIZ.PEN:
+// the note is written before the first change, and a note that cannot be
+// written leaves every file as it was.  A kill or a power cut part-way
+// leaves the note, and the next start (retomaActualizacion) puts every file
+// back or finishes the step; a step that can be neither finished nor
+// undone at once keeps its note, and the start opens no table over it.
 constexpr std::string_view kNotaActualizacion = "ACTUALIZ.PEN";
 constexpr std::string_view kTipoActualizacion = "ACTUALIZACION";
-enum FaseActualizacion : std::uint32_t { kRenombrando = 0, kRenombrado = 1 };
 
-using Pares = std::vector<std::pair<std::string, std::string>>;
-
-// The renames made of `pares` undone, last first: a rename counts as made
-// while its old name is gone and its new one is there.  Then the folder
-// forced.  False at the first that fails.
-bool deshazRenombres(const DosPaths& paths, const Pares& pares) {
-    for (auto it = pares.rbegin(); it != pares.rend(); ++it)
-        if (!dosFileExists(paths, it->first) && dosFileExists(paths, it->second) &&
-            !dosRename(paths, it->second, it->first))
-            return false;
-    return syncFolderOf((paths.workDir / ".").c_str());
+// A delivered table put in place of a live one, the live one kept under
+// `copia` (or nothing, when there was none).
+Reemplazo entregada(const std::string& tabla, const std::string& copia, bool guardada) {
+    return {tabla + ".RES", tabla + ".DBF", tabla + "." + copia, guardada, false};
 }
 
-void borraTodos(const DosPaths& paths, const std::vector<std::string>& nombres) {
-    for (const std::string& n : nombres) borraSiEsta(paths, n);
-}
-
-// `pares` renamed in order, then `borrar` erased; false (everything as it
-// was) when the note cannot be written or a rename is refused.
-bool renombra(const DosPaths& paths, const Pares& pares, const std::vector<std::string>& borrar) {
-    NotaEnCurso nota(paths.workDir, std::string(kNotaActualizacion));
-    Nota n;
-    n.tipo = std::string(kTipoActualizacion);
-    n.fase = kRenombrando;
-    for (const auto& [de, a] : pares) {
-        n.ficheros.push_back(de);
-        n.ficheros.push_back(a);
-    }
-    std::string lista;
-    for (const std::string& b : borrar) lista += (lista.empty() ? "" : " ") + b;
-    n.datos["BORRAR"] = lista;
-    if (!nota.escribe(n)) return false;
-    for (const auto& [de, a] : pares)
-        if (!dosRename(paths, de, a)) {
-            // Put back; an undo that fails leaves the note to the next start.
-            if (deshazRenombres(paths, pares)) nota.quita();
-            return false;
-        }
-    n.fase = kRenombrado;
-    // The renames are on disk (the note's own writing forces the folder)
-    // before it says they are made.
-    if (!nota.escribe(n)) return false;
-    borraTodos(paths, borrar);
-    syncFolderOf((paths.workDir / ".").c_str());
-    nota.quita();
-    return true;
+// What a swap that did not go through leaves the start.
+Actualizacion noColocada(const Sustitucion& s) {
+    return s.pendiente() ? Actualizacion::SinTerminar : Actualizacion::Aplazada;
 }
 
 Actualizacion migra(const DosPaths& paths) {
@@ -143,11 +107,14 @@ Actualizacion migra(const DosPaths& paths) {
     auto renta = abreExclusiva(paths, "RENTA14.DBF");
     if (!renta && dosFileExists(paths, "RENTA14.DBF")) return Actualizacion::Aplazada;
 
-    // The families are copied into the new table under its delivered name;
-    // the live table stays where it is until the copy is whole, so a copy
-    // that fails leaves the families in LISTA14.DBF and the next start
-    // tries again.  The delivered table is empty: anything in it is what
-    // such a failed copy left, and goes.
+    // The families are copied into the new table under its delivered name,
+    // which then takes the live one's, the live one kept as the first
+    // backup; until then the live table stays where it is, so a copy that
+    // fails leaves the families in LISTA14.DBF and the next start tries
+    // again.  The delivered table is empty: anything in it is what such a
+    // failed copy left, and goes.
+    Sustitucion cambio(paths.workDir, std::string(kNotaActualizacion), kTipoActualizacion);
+    if (!cambio.prepara({entregada("LISTA14", "DB1", true)})) return Actualizacion::Aplazada;
     {
         WorkAreas tmp;
         WorkArea& nueva = tmp.use(1, paths.resolve("LISTA14.RES")->string(), "LISTA14", OpenMode::Exclusive);
@@ -156,22 +123,24 @@ Actualizacion migra(const DosPaths& paths) {
         nueva.volcado();
         tmp.closeAll();
     }
-
-    if (!rotaCopias(paths)) return Actualizacion::CopiasBloqueadas;
-    if (!renombra(paths, {{"LISTA14.DBF", "LISTA14.DB1"}, {"LISTA14.RES", "LISTA14.DBF"}},
-                  {"LISTA14.NDX", "LISTA14.PAI"}))
-        return Actualizacion::Aplazada;
+    if (!rotaCopias(paths)) {
+        cambio.abandona();
+        return Actualizacion::CopiasBloqueadas;
+    }
+    if (!cambio.coloca({"LISTA14.NDX", "LISTA14.PAI"})) return noColocada(cambio);
     return Actualizacion::Migracion;
 }
 
 Actualizacion instala(const DosPaths& paths) {
     // The delivered pair goes into place together: a family table without
     // its RENTA14 is put back.  A RENTA14.DBF already there is kept.
-    Pares pares = {{"LISTA14.RES", "LISTA14.DBF"}};
+    std::vector<Reemplazo> pares = {entregada("LISTA14", "ANT", false)};
     if (dosFileExists(paths, "RENTA14.RES") && !dosFileExists(paths, "RENTA14.DBF"))
-        pares.emplace_back("RENTA14.RES", "RENTA14.DBF");
+        pares.push_back(entregada("RENTA14", "ANT", false));
     // Index files left from earlier tables would point into the new ones.
-    if (!renombra(paths, pares, indicesFamilias())) return Actualizacion::Aplazada;
+    Sustitucion cambio(paths.workDir, std::string(kNotaActualizacion), kTipoActualizacion);
+    if (!cambio.prepara(std::move(pares))) return Actualizacion::Aplazada;
+    if (!cambio.coloca(indicesFamilias())) return noColocada(cambio);
     return Actualizacion::Instalacion;
 }
 
@@ -190,14 +159,15 @@ Actualizacion sustituyeODescarta(const DosPaths& paths) {
     if (!dosFileExists(paths, "RENTA14.RES")) return Actualizacion::Nada;
     auto renta = abreExclusiva(paths, "RENTA14.DBF");
     if (!renta && dosFileExists(paths, "RENTA14.DBF")) return Actualizacion::Aplazada;
+    // The old pair is set aside as .PDF and the new one put in its place
+    // whole, or everything stays as it was for the next start.
+    Sustitucion cambio(paths.workDir, std::string(kNotaActualizacion), kTipoActualizacion);
+    if (!cambio.prepara({entregada("LISTA14", "PDF", true), entregada("RENTA14", "PDF", true)}))
+        return Actualizacion::Aplazada;
+    // The pair an earlier upgrade set aside gives way to this one.
     borraSiEsta(paths, "LISTA14.PDF");
     borraSiEsta(paths, "RENTA14.PDF");
-    // The old pair is set aside and the new one put in its place whole, or
-    // everything stays as it was for the next start.
-    Pares pares = {{"LISTA14.DBF", "LISTA14.PDF"}, {"LISTA14.RES", "LISTA14.DBF"}};
-    if (dosFileExists(paths, "RENTA14.DBF")) pares.emplace_back("RENTA14.DBF", "RENTA14.PDF");
-    pares.emplace_back("RENTA14.RES", "RENTA14.DBF");
-    if (!renombra(paths, pares, indicesFamilias())) return Actualizacion::Aplazada;
+    if (!cambio.coloca(indicesFamilias())) return noColocada(cambio);
     return Actualizacion::Sustitucion;
 }
 
@@ -227,35 +197,16 @@ void avisaReparaciones(Qdx& q) {
 }
 
 Reanudado retomaActualizacion(const DosPaths& paths) {
-    const std::string nombre(kNotaActualizacion);
-    NotaEnCurso nota(paths.workDir, nombre);
-    Nota n;
-    if (std::optional<Reanudado> r = tomaParaReanudar(nota, kTipoActualizacion, n)) return *r;
     // Only the family tables' own files, named as the upgrade names them.
     auto propio = [](const std::string& f) {
         return f.size() == 11 && (f.starts_with("LISTA14.") || f.starts_with("RENTA14.") ||
                                   f.starts_with("IMPRE14.") || f.starts_with("PATRI14."));
     };
-    Pares pares;
-    for (std::size_t i = 0; i + 1 < n.ficheros.size(); i += 2) pares.emplace_back(n.ficheros[i], n.ficheros[i + 1]);
-    std::vector<std::string> borrar;
-    {
-        std::istringstream in(n.datos["BORRAR"]);
-        for (std::string b; in >> b;) borrar.push_back(b);
-    }
-    bool suyo = n.ficheros.size() % 2 == 0 && n.fase <= kRenombrado;
-    for (const std::string& f : n.ficheros) suyo = suyo && propio(f);
-    for (const std::string& f : borrar) suyo = suyo && propio(f);
-    if (!suyo) return {Reanudacion::Danada, nombre, {}};
+    Reanudado r = retomaSustitucion(paths.workDir, std::string(kNotaActualizacion), kTipoActualizacion, propio);
     const std::string antes = cp("¡ ACTUALIZACION DE FICHEROS INTERRUMPIDA: ");
-    if (n.fase == kRenombrado) {
-        borraTodos(paths, borrar);
-        if (!syncFolderOf((paths.workDir / ".").c_str()) || !nota.quita())
-            return {Reanudacion::SinTerminar, nombre, razonError(errno)};
-        return {Reanudacion::Terminada, nombre, antes + "TERMINADA ! Pulse una tecla"};
-    }
-    if (!deshazRenombres(paths, pares) || !nota.quita()) return {Reanudacion::SinTerminar, nombre, razonError(errno)};
-    return {Reanudacion::Deshecha, nombre, antes + "NADA CAMBIADO ! Pulse una tecla"};
+    if (r.que == Reanudacion::Terminada) r.mensaje = antes + "TERMINADA ! Pulse una tecla";
+    if (r.que == Reanudacion::Deshecha) r.mensaje = antes + "NADA CAMBIADO ! Pulse una tecla";
+    return r;
 }
 
 namespace {
@@ -380,6 +331,11 @@ void arranque(Qdx& q) {
         }
         procesando(q);
         actualizacion = actualizaFicheros(paths);
+        // An upgrade that an error left half done is resumed at once, or
+        // ends the run as a note found at the start would: no table is
+        // opened over it.
+        if (actualizacion == Actualizacion::SinTerminar && !avisaReanudados(q, {retomaActualizacion(paths)}))
+            terminaSinAbrir();
         // A merge that an error left half done is resumed at once, or ends
         // the run as a note found at the start would.
         if (renuevaTextos(paths) == RenovacionTextos::SinTerminar && !avisaReanudados(q, {retomaTextos(paths)}))

@@ -24,6 +24,9 @@ enum class Actualizacion {
     Aplazada,      // another station has the tables open: left for next start
     CopiasBloqueadas,  // a family backup (DB1 to DB3) cannot be moved: left for
                        // next start, and the start says so
+    SinTerminar,   // neither whole nor as before: its note is left, and the
+                   // start opens no table until retomaActualizacion has
+                   // finished or undone it
 };
 
 // Removes the temporary files and folders that stations killed while
@@ -43,10 +46,11 @@ int limpiaTemporales(const DosPaths& paths);
 // without opening any table.
 bool reanudaNotas(Qdx& q);
 
-// An upgrade step of the family tables that a kill or a power cut cut
-// short (its note ACTUALIZ.PEN): every file put back when its renames had
-// not all been made, else what the step erases erased.  Run by
-// reanudaNotas before any other resume.
+// An upgrade step of the family tables that a kill, a power cut or an
+// error cut short (its note ACTUALIZ.PEN, kit/sustitucion.h): what it was
+// preparing removed, or the delivered tables put in place and what the
+// step erases erased, or every file put back.  Run by reanudaNotas before
+// any other resume, and by a start whose own upgrade was left so.
 Reanudado retomaActualizacion(const DosPaths& paths);
 
 // The data-file upgrade in the working directory.  Reports nothing on the

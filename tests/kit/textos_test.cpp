@@ -30,6 +30,7 @@
 #include "support/molde.h"
 #include "support/power_cut.h"
 #include "support/station.h"
+#include "support/sustitucion.h"
 #include "support/textos.h"
 #include "support/workdir.h"
 
@@ -524,9 +525,11 @@ TEST_F(Renovacion, InterruptedRefreshDoneAgainGivesTheSameTable) {
 // office's: a merge cut after the merged table took the live name is
 // finished before the newer one is merged, so that the lines the office
 // never edited are not taken for its own.  A kill reaches the renames:
-// one after the old index went and before the merged table takes the live
-// name, another after it took it and before the delivery is recorded.
-// Tables of a few records keep the rounds few.
+// one after the live table was set aside and before the merged table took
+// its name (right after the kill only the live texts that are there are
+// read: the next start finds the rest by the note), another after it took
+// it and before the delivery is recorded.  Tables of a few records keep
+// the rounds few.
 struct CasoCorte {
     const char* nombre;
     std::vector<RegistroTexto> antes;      // the live texts
@@ -580,10 +583,15 @@ TEST_F(Renovacion, KillAtEveryWriteReachesTheRenamesOfTheMerge) {
             lay, [&] { renuevaTextos(paths_); },
             [&](long ronda) {
                 SCOPED_TRACE("round " + std::to_string(ronda));
-                const auto v = vivos();
-                EXPECT_TRUE(v == c.antes || v == mezclados);
-                antesDelNombre |= v == c.antes && has("RENTEXTO.TMP") && !has("RENTEXTO.NDX");
-                antesDeRecordarla |= v == mezclados && has("RENTEXTO.ENT");
+                if (!has("RENTEXTO.DBF")) {
+                    // The live table set aside, the merged one not yet in
+                    // its place: the next start finds both by the note.
+                    antesDelNombre |= has("RENTEXTO.TMP") && has("RENTEXTO.PEN");
+                } else {
+                    const auto v = vivos();
+                    EXPECT_TRUE(v == c.antes || v == mezclados);
+                    antesDeRecordarla |= v == mezclados && has("RENTEXTO.ENT");
+                }
                 const qdxtest::Molde trasLaMuerte(dir_);
 
                 siguienteArranque();
@@ -627,26 +635,43 @@ TEST_F(Renovacion, CorteDeLuzTrasCadaForzadoQuedaComoEntera) {
                 terminadas_, deshechas_);
 }
 
+// The swap of a merge as a kill leaves it once the merged table and the
+// delivery's copy are whole aside and the note says they may be put in
+// place: the note written for the files as they are now.
+std::string notaDeLaMezcla(std::uint32_t fase = kColoca) {
+    return qdxtest::notaDeSustitucion("TEXTOS", fase,
+                                      {{"RENTEXTO.TMP", "RENTEXTO.DBF", "RENTEXTO.DB1", true, true},
+                                       {"RENTEXTO.ENT", "RENTEXTO.ORI", "RENTEXTO.ORA"}},
+                                      {"RENTEXTO.DBF", ""}, {"RENTEXTO.NDX"});
+}
+
+// The files of the folder and their bytes (this process's own log of
+// changes aside: it is this test's, not the merge's).
+std::map<std::string, std::string> foto(const fs::path& dir) {
+    std::map<std::string, std::string> f;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() == ".LOG") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        f[e.path().filename().string()].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return f;
+}
+
 // A note of the merge that fails its check, or that is not one the merge
-// writes (another kind, a file that is not the merge's, a file to remove
-// that it never makes, a phase it has not), is refused by name: the
-// resume acts on nothing and removes nothing, and no merge begins over it.
+// writes (another kind, a file that is not the merge's, the live table to
+// erase, a phase it has not, no identities of its files), is refused by
+// name: the resume acts on nothing and removes nothing, and no merge
+// begins over it.
 TEST_F(Renovacion, DamagedNoteOfTheMergeIsRefusedByNameWithNothingChanged) {
     // A merge ready to be put in place, as a kill leaves it.
     escribeTextos(dir_ / "RENTEXTO.TMP", leeTextos(qdxtest::textosEntregados()));
     fs::copy_file(dir_ / "RENTEXTO.RES", dir_ / "RENTEXTO.ENT");
-    fs::copy_file(dir_ / "RENTEXTO.DBF", dir_ / "RENTEXTO.DB1");
-    auto nota = [](auto cambia) {
-        Nota n;
-        n.tipo = "TEXTOS";
-        n.fase = 1;
-        n.ficheros = {"RENTEXTO.ENT", "RENTEXTO.TMP", "RENTEXTO.DBF", "RENTEXTO.NDX",
-                      "RENTEXTO.ORI", "RENTEXTO.RES", "RENTEXTO.DB1"};
-        n.datos["NUEVOS"] = "RENTEXTO.ENT RENTEXTO.TMP RENTEXTO.DB1";
-        cambia(n);
-        return codificaNota(n);
+    const std::string sana = notaDeLaMezcla();
+    auto cambiada = [&](auto cambia) {
+        LecturaNota l = descodificaNota(sana, "TEXTOS");
+        cambia(l.nota);
+        return codificaNota(l.nota);
     };
-    const std::string sana = nota([](Nota&) {});
     const struct {
         const char* nombre;
         std::string bytes;
@@ -658,41 +683,29 @@ TEST_F(Renovacion, DamagedNoteOfTheMergeIsRefusedByNameWithNothingChanged) {
              b[20] ^= 1;
              return b;
          }()},
-        {"another kind", nota([](Nota& n) { n.tipo = "ARRASTRE"; })},
-        {"a file not the merge's", nota([](Nota& n) { n.ficheros.push_back("LISTA14.DBF"); })},
-        {"the live table to remove", nota([](Nota& n) { n.datos["NUEVOS"] = "RENTEXTO.DBF"; })},
-        {"an undo of the family table", nota([](Nota& n) {
-             n.fase = 0;
+        {"another kind", cambiada([](Nota& n) { n.tipo = "ARRASTRE"; })},
+        {"a file not the merge's", cambiada([](Nota& n) {
              n.ficheros.push_back("LISTA14.DBF");
-             n.datos["NUEVOS"] = "LISTA14.DBF";
+             n.datos["BORRADOS"] += " -";
          })},
-        {"a phase it has not", nota([](Nota& n) { n.fase = 7; })},
-        {"no files to remove", nota([](Nota& n) { n.datos.clear(); })},
+        {"the live table to erase", cambiada([](Nota& n) {
+             n.ficheros.push_back("RENTEXTO.DBF");
+             n.datos["BORRADOS"] += " -";
+         })},
+        {"a phase it has not", cambiada([](Nota& n) { n.fase = 7; })},
+        {"no identities of its files", cambiada([](Nota& n) { n.datos.erase("APARTES"); })},
     };
     // The merge's lock file, as the first merge leaves it.
     { std::ofstream(dir_ / "RENTEXTO.LCK"); }
-    auto foto = [&] {
-        std::map<std::string, std::string> f;
-        for (const auto& e : fs::directory_iterator(dir_)) {
-            std::ifstream in(e.path(), std::ios::binary);
-            f[e.path().filename().string()].assign(std::istreambuf_iterator<char>(in), {});
-        }
-        return f;
-    };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         { std::ofstream(dir_ / "RENTEXTO.PEN", std::ios::binary | std::ios::trunc) << c.bytes; }
-        const auto antes = foto();
+        const auto antes = foto(dir_);
         const Reanudado r = retomaTextos(paths_);
         EXPECT_EQ(r.que, Reanudacion::Danada);
         EXPECT_EQ(r.nota, "RENTEXTO.PEN");
         EXPECT_EQ(renuevaTextos(paths_), RenovacionTextos::Aplazada);
-        const auto despues = foto();
-        for (const auto& [nombre, bytes] : antes) {
-            const auto d = despues.find(nombre);
-            EXPECT_TRUE(d != despues.end() && d->second == bytes) << nombre << " changed";
-        }
-        EXPECT_EQ(despues.size(), antes.size());
+        EXPECT_EQ(foto(dir_), antes);
     }
     // The sound note is finished: the merged table in place, quietly.
     { std::ofstream(dir_ / "RENTEXTO.PEN", std::ios::binary | std::ios::trunc) << sana; }
@@ -700,31 +713,47 @@ TEST_F(Renovacion, DamagedNoteOfTheMergeIsRefusedByNameWithNothingChanged) {
     EXPECT_EQ(r.que, Reanudacion::Terminada);
     EXPECT_EQ(r.mensaje, "");
     EXPECT_EQ(vivos(), leeTextos(qdxtest::textosEntregados()));
+    EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.DB1"), antiguos_);
     EXPECT_EQ(leeTextos(dir_ / "RENTEXTO.ORI"), leeTextos(qdxtest::textosEntregados()));
     EXPECT_FALSE(has("RENTEXTO.RES"));
     EXPECT_FALSE(has("RENTEXTO.NDX"));
     sinRestos();
 }
 
-// A merge in place that cannot be finished: its merged table does not
-// read.  The note stays, the live texts are the office's, and the reason
-// names the file.
-TEST_F(Renovacion, NoteWhoseMergedTableDoesNotReadIsLeftWithTheReason) {
-    { std::ofstream(dir_ / "RENTEXTO.TMP", std::ios::binary) << "no es una tabla"; }
+// A sound note of a merge whose files are not those it was written for
+// (here its merged table replaced by another file since): when no file of
+// the change is in place, the note is set aside by name and the start goes
+// on with the office's texts, nothing removed; when the live table is set
+// aside under its copy's name, the change is half done and the note stays,
+// with every file, and the reason.
+TEST_F(Renovacion, NoteThatIsNotOfItsFilesIsSetAsideOrLeftWithTheReason) {
+    { std::ofstream(dir_ / "RENTEXTO.LCK"); }  // the merge's lock file, as the first merge leaves it
+    escribeTextos(dir_ / "RENTEXTO.TMP", leeTextos(qdxtest::textosEntregados()));
     fs::copy_file(dir_ / "RENTEXTO.RES", dir_ / "RENTEXTO.ENT");
-    Nota n;
-    n.tipo = "TEXTOS";
-    n.fase = 1;
-    n.ficheros = {"RENTEXTO.ENT", "RENTEXTO.TMP", "RENTEXTO.DBF", "RENTEXTO.NDX", "RENTEXTO.ORI", "RENTEXTO.RES"};
-    n.datos["NUEVOS"] = "RENTEXTO.ENT RENTEXTO.TMP";
-    { std::ofstream(dir_ / "RENTEXTO.PEN", std::ios::binary) << codificaNota(n); }
-    const Reanudado r = retomaTextos(paths_);
+    const std::string nota = notaDeLaMezcla();
+    { std::ofstream(dir_ / "RENTEXTO.TMP", std::ios::binary | std::ios::trunc) << "no es una tabla"; }
+    { std::ofstream(dir_ / "RENTEXTO.PEN", std::ios::binary) << nota; }
+    auto antes = foto(dir_);
+    Reanudado r = retomaTextos(paths_);
+    EXPECT_EQ(r.que, Reanudacion::Apartada);
+    EXPECT_EQ(r.mensaje, cp("¡ NOTA RENTEXTO.PEN AJENA: APARTADA COMO RENTEXTO.AJE ! Pulse una tecla"));
+    auto despues = foto(dir_);
+    EXPECT_EQ(despues["RENTEXTO.AJE"], nota);
+    antes.erase("RENTEXTO.PEN");
+    despues.erase("RENTEXTO.AJE");
+    EXPECT_EQ(despues, antes);
+    EXPECT_EQ(vivos(), antiguos_);
+
+    // The same, with the live table set aside as the change's first step.
+    fs::remove(dir_ / "RENTEXTO.AJE");
+    fs::rename(dir_ / "RENTEXTO.DBF", dir_ / "RENTEXTO.DB1");
+    { std::ofstream(dir_ / "RENTEXTO.PEN", std::ios::binary) << nota; }
+    antes = foto(dir_);
+    r = retomaTextos(paths_);
     EXPECT_EQ(r.que, Reanudacion::SinTerminar);
     EXPECT_EQ(mensajeNotaSinTerminar(r.nota, r.mensaje),
-              cp("¡ NOTA RENTEXTO.PEN SIN TERMINAR: RENTEXTO.TMP DAÑADO ! Pulse una tecla"));
-    EXPECT_EQ(vivos(), antiguos_);
-    EXPECT_TRUE(has("RENTEXTO.PEN"));
-    EXPECT_TRUE(has("RENTEXTO.NDX"));
+              cp("¡ NOTA RENTEXTO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla"));
+    EXPECT_EQ(foto(dir_), antes);
 }
 
 TEST_F(Renovacion, UnreadableDeliveryLeavesTheTextsAlone) {

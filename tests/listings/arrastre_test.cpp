@@ -7,21 +7,29 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "kit/areas.h"
 #include "kit/context.h"
 #include "kit/correlativo.h"
+#include "kit/nota.h"
 #include "kit/settings.h"
 #include "listings/arrastre.h"
 #include "listings/mantenimiento.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
+#include "platform/diario.h"
 #include "platform/text.h"
 #include "listings/sustitucion.h"
 #include "platform/headless.h"
 #include "support/ficheros.h"
+#include "support/informe.h"
 #include "support/kill_points.h"
 #include "support/power_cut.h"
 #include "support/molde.h"
@@ -336,7 +344,7 @@ struct TrasArrastre {
     std::vector<std::string> nuevas;
     int nuevosElementos = 0;
     std::string lista13, renta13;
-    int terminadas = 0, deshechas = 0;
+    int terminadas = 0, deshechas = 0, trasInforme = 0;
 };
 
 void arrastraEntero() {
@@ -346,6 +354,11 @@ void arrastraEntero() {
     q.carpetaTrabajo(Arrastre::rutas());
     abreTablas(q.db);
     if (arrastra(q, "RENTA13") != ResultadoArrastre::Hecho) throw std::runtime_error("not done");
+    // The clerk is told it is done; the station then goes on and leaves:
+    // its tables closed, its log of changes emptied.
+    qdxtest::trabajoInformado();
+    q.db.closeAll();
+    cierraDiarios();
 }
 
 TrasArrastre arrastreDeReferencia(const qdxtest::Molde& molde) {
@@ -366,7 +379,9 @@ TrasArrastre arrastreDeReferencia(const qdxtest::Molde& molde) {
 // The next start after a roll-over cut short: the two tables and the
 // counter are all of this year or all carried from last year, with index
 // files that agree with them, nothing is left aside, last year's tables
-// are as they were, and the start says what it did.
+// are as they were, and the start says what it did.  A cut after the
+// roll-over was reported finished finds it finished, and nothing left for
+// the start to finish: never the tables as before.
 void compruebaArrastre(TrasArrastre& t) {
     const Reanudado r = retomaArrastre(Arrastre::rutas());
     t.terminadas += r.que == Reanudacion::Terminada;
@@ -374,6 +389,13 @@ void compruebaArrastre(TrasArrastre& t) {
     EXPECT_TRUE(r.que == Reanudacion::Nada || r.que == Reanudacion::Terminada || r.que == Reanudacion::Deshecha)
         << int(r.que) << " " << r.mensaje;
     EXPECT_EQ(restosDeArrastre(), std::vector<std::string>{});
+    if (qdxtest::cortadoTrasInforme()) {
+        ++t.trasInforme;
+        EXPECT_EQ(r.que, Reanudacion::Nada) << "reported finished, yet the next start found it cut short: "
+                                            << r.mensaje;
+        EXPECT_EQ(Arrastre::familias(), t.nuevas) << "reported finished, yet the tables are as before";
+        EXPECT_EQ(contador(), t.nuevo);
+    }
     if (Arrastre::familias() == t.nuevas) {
         EXPECT_EQ(Arrastre::elementos(), t.nuevosElementos);
         EXPECT_EQ(contador(), t.nuevo);
@@ -404,8 +426,10 @@ TEST_F(Arrastre, MatadoEnCadaEscrituraQuedaEnteroONada) {
                                                    });
     EXPECT_GT(t.terminadas, 0);
     EXPECT_GT(t.deshechas, 0);
-    std::printf("roll-over: %ld rounds, %ld kills, %d finished and %d undone at the next start\n", muertes + 1,
-                muertes, t.terminadas, t.deshechas);
+    EXPECT_GT(t.trasInforme, 1);
+    std::printf("roll-over: %ld rounds, %ld kills, %d finished and %d undone at the next start, %d after it was "
+                "reported finished\n",
+                muertes + 1, muertes, t.terminadas, t.deshechas, t.trasInforme);
 }
 
 // The roll-over cut by a power cut right after each of its forcings to
@@ -418,8 +442,101 @@ TEST_F(Arrastre, CorteDeLuzTrasCadaForzadoQuedaEnteroONada) {
                                                              [&](long) { compruebaArrastre(t); });
     EXPECT_GT(t.terminadas, 0);
     EXPECT_GT(t.deshechas, 0);
-    std::printf("roll-over: %ld power cuts, %d finished and %d undone at the next start\n", forzados + 1,
-                t.terminadas, t.deshechas);
+    EXPECT_GT(t.trasInforme, 1);
+    std::printf("roll-over: %ld power cuts, %d finished and %d undone at the next start, %d after it was reported "
+                "finished\n",
+                forzados + 1, t.terminadas, t.deshechas, t.trasInforme);
+}
+
+// A roll-over's note as a kill leaves it once the new tables are whole
+// aside and the note says they may be put in place, and what was built
+// aside: the live tables not yet touched.
+struct NotaCapturada {
+    std::string nota;
+    std::map<std::string, std::string> aparte;  // LISTA14.NUE ... and their bytes
+};
+
+NotaCapturada notaColocando(const qdxtest::Molde& molde) {
+    NotaCapturada c;
+    for (long k = 1; k < 5000; ++k) {
+        molde.restaura();
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            killAtWrite(k);
+            try {
+                arrastraEntero();
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        if (!WIFSIGNALED(st)) break;
+        const LecturaNota l = leeNota(fs::current_path(), "ARRASTRE.PEN", "ARRASTRE");
+        if (l.estado != EstadoNota::Bien || l.nota.fase != 1 || !fs::exists("LISTA14.NUE") ||
+            !fs::exists("RENTA14.NUE") || fs::exists("LISTA14.ANT"))
+            continue;
+        c.nota = qdxtest::leeFichero("ARRASTRE.PEN");
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.path().extension() == ".NUE" || e.path().extension() == ".NUX")
+                c.aparte[e.path().filename().string()] = qdxtest::leeFichero(e.path());
+        break;
+    }
+    molde.restaura();
+    return c;
+}
+
+// A roll-over's note copied or restored over files it was not written
+// for acts on none of them: not over the tables as they were (it would set
+// the family counter), not alone over tables that have moved on since (it
+// would set the counter back), not with what it built aside over tables
+// that have moved on (it would put last year's families in place of this
+// year's work).  It is set aside by name (ARRASTRE.AJE, its bytes as they
+// were), nothing is removed, the counter and the tables are as the office
+// left them, and the start goes on.
+TEST_F(Arrastre, NotaCopiadaNoActuaSobreFicherosQueNoSonLosSuyos) {
+    const qdxtest::Molde molde(dir.dir());
+    const NotaCapturada capturada = notaColocando(molde);
+    ASSERT_FALSE(capturada.nota.empty());
+    ASSERT_FALSE(capturada.aparte.empty());
+    const struct {
+        const char* nombre;
+        bool sigueLaOficina;  // the office added family 600 after the note was written
+        bool conLoApartado;   // what the note's roll-over built aside is there too
+    } casos[] = {
+        {"the note alone, over the tables as they were", false, false},
+        {"the note alone, over tables that moved on", true, false},
+        {"the note and what it built aside, over tables that moved on", true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        molde.restaura();
+        if (c.sigueLaOficina) {
+            WorkAreas db;
+            abreTablas(db);
+            qdxtest::escribeFamilia(db.area(kAreaLista), 600, {{1, "NUEVA FAMILIA"}});
+            ASSERT_TRUE(escribeCorrelativo(db, 600));
+            db.closeAll();
+            cierraDiarios();
+        }
+        const std::vector<std::string> familiasAntes = familias();
+        const long contadorAntes = contador();
+        std::ofstream("ARRASTRE.PEN", std::ios::binary) << capturada.nota;
+        if (c.conLoApartado)
+            for (const auto& [nombre, bytes] : capturada.aparte) std::ofstream(nombre, std::ios::binary) << bytes;
+
+        const Reanudado r = retomaArrastre(rutas());
+        EXPECT_EQ(r.que, Reanudacion::Apartada) << r.mensaje;
+        EXPECT_EQ(r.mensaje, cp("¡ NOTA ARRASTRE.PEN AJENA: APARTADA COMO ARRASTRE.AJE ! Pulse una tecla"));
+        EXPECT_FALSE(fs::exists("ARRASTRE.PEN"));
+        EXPECT_EQ(qdxtest::leeFichero("ARRASTRE.AJE"), capturada.nota);
+        EXPECT_EQ(familias(), familiasAntes);
+        EXPECT_EQ(contador(), contadorAntes);
+        for (const auto& [nombre, bytes] : capturada.aparte)
+            EXPECT_EQ(fs::exists(nombre), c.conLoApartado) << nombre;
+    }
 }
 
 // Last year's tables are read, never written: a RENTA13 whose header

@@ -13,6 +13,8 @@
 
 #include "kit/nota.h"
 #include "platform/dbf.h"
+#include "platform/diario.h"
+#include "platform/testhooks.h"
 #include "platform/workarea.h"
 #include "shell/qdx.h"
 #include "support/kill_points.h"
@@ -72,7 +74,7 @@ struct ActualizacionCortada : ::testing::Test {
     }
 
     // The next start: its resume, then the upgrade again.
-    void comprueba() {
+    void comprueba(const std::vector<long long>& familias = {1, 2, 3}) {
         const DosPaths rutas = DosPaths::forWorkDir(dir.dir());
         const Reanudado r = retomaActualizacion(rutas);
         EXPECT_TRUE(r.que == Reanudacion::Nada || r.que == Reanudacion::Terminada || r.que == Reanudacion::Deshecha)
@@ -80,10 +82,12 @@ struct ActualizacionCortada : ::testing::Test {
         terminadas += r.que == Reanudacion::Terminada;
         deshechas += r.que == Reanudacion::Deshecha;
         actualizaFicheros(rutas);
-        EXPECT_EQ(familiasDe("LISTA14"), (std::vector<long long>{1, 2, 3}));
+        EXPECT_EQ(familiasDe("LISTA14"), familias);
         EXPECT_EQ(camposDe("LISTA14.DBF"), camposNuevos);
-        EXPECT_EQ(familiasDe("LISTA14.DB1"), (std::vector<long long>{1, 2, 3}));
+        // The backup is the old layout, with every family it held.
         EXPECT_EQ(camposDe("LISTA14.DB1"), camposViejos);
+        const std::vector<long long> copia = familiasDe("LISTA14.DB1");
+        EXPECT_TRUE(copia == familias || copia == (std::vector<long long>{1, 2, 3})) << copia.size();
         for (const char* f : {"LISTA14.RES", "LISTA14.PAI", "ACTUALIZ.PEN", "LISTA14.DB2"})
             EXPECT_FALSE(fs::exists(f)) << f;
     }
@@ -107,6 +111,58 @@ TEST_F(ActualizacionCortada, CorteDeLuzTrasCadaForzado) {
     EXPECT_GT(deshechas, 0);
     std::printf("layout upgrade: %ld power cuts, %d finished and %d undone at the next start\n", forzados + 1,
                 terminadas, deshechas);
+}
+
+// The disk fills at each write of the upgrade in turn (every write of data
+// from there on fails, as on a full disk; it is freed right after).  The
+// upgrade either goes through, or stops with every file as it was and the
+// start goes on with the old tables, or stops with its note and the start
+// opens no table.  A session that opens the tables then adds family 9;
+// the next start finishes the upgrade: no family is lost, the session's
+// included.  Before, a note that could not say the renames were made let
+// the start open the new table, and the next start undid the renames and
+// emptied it.
+TEST_F(ActualizacionCortada, DiscoLlenoEnCadaEscrituraNoPierdeElTrabajoDeLaSesion) {
+    const DosPaths rutas = DosPaths::forWorkDir(dir.dir());
+    int sesiones = 0, sinAbrir = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("disk full from write " + std::to_string(n));
+        molde->restaura();
+        Actualizacion a = Actualizacion::Nada;
+        bool fallo = false;
+        failWritesFrom(n);
+        try {
+            a = actualizaFicheros(rutas);
+        } catch (const DbfError&) {
+            fallo = true;  // the start ends there, no table opened
+        }
+        const bool lleno = diskFull();
+        failWritesFrom(0);
+        cierraDiarios();
+        // What the start does next: with the upgrade left noted and not
+        // finished at once, it opens no table.
+        bool abre = !fallo;
+        if (a == Actualizacion::SinTerminar) {
+            const Reanudado r = retomaActualizacion(rutas);
+            abre = r.que == Reanudacion::Terminada || r.que == Reanudacion::Deshecha;
+        }
+        sinAbrir += !abre;
+        const bool sesion = abre;
+        if (sesion) {
+            ++sesiones;
+            WorkAreas db;
+            WorkArea& l = db.use(1, "LISTA14");
+            ASSERT_TRUE(l.appendBlank());
+            l.replace("RENTANUM", Num(9));
+            l.volcado();
+            db.closeAll();
+            cierraDiarios();
+        }
+        comprueba(sesion ? std::vector<long long>{1, 2, 3, 9} : std::vector<long long>{1, 2, 3});
+        if (!lleno) break;
+    }
+    EXPECT_GT(sesiones, 1);
+    std::printf("layout upgrade on a full disk: %d sessions, %d starts that opened no table\n", sesiones, sinAbrir);
 }
 
 }  // namespace

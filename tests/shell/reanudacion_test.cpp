@@ -24,6 +24,7 @@
 #include "shell/qdx.h"
 #include "support/sesion.h"
 #include "support/ficheros.h"
+#include "support/sustitucion.h"
 #include "support/workdir.h"
 
 namespace {
@@ -268,14 +269,11 @@ TEST_F(NotasDelArranque, NotasDeLaVersionAnterior) {
 // would refuse every rename): the start says so with the system's reason
 // and ends, opening no table and keeping the note.
 TEST_F(NotasDelArranque, NotaQueNoSePuedeTerminarNiDeshacer) {
-    Nota n;
-    n.tipo = "ARRASTRE";
-    n.fase = 1;
-    n.ficheros = {"LISTA14.NUE", "LISTA14.DBF", "LISTA14.ANT"};
-    n.datos["NUEVOS"] = "0";
-    std::ofstream("ARRASTRE.PEN", std::ios::binary) << codificaNota(n);
     fs::copy_file("LISTA14.DBF", "LISTA14.NUE");
     fs::rename("LISTA14.DBF", "LISTA14.ANT");
+    std::ofstream("ARRASTRE.PEN", std::ios::binary)
+        << qdxtest::notaDeSustitucion("ARRASTRE", kColoca, {{"LISTA14.NUE", "LISTA14.DBF", "LISTA14.ANT"}},
+                                      {"LISTA14.ANT"});
     fs::create_directories("LISTA14.DBF/dentro");
     terminaCon(mensajeNotaSinTerminar("ARRASTRE.PEN", razonError(EISDIR)));
     // Kept, now saying that the change is being undone.

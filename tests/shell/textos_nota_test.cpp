@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "shell/qdx.h"
 #include "support/ficheros.h"
+#include "support/sustitucion.h"
 #include "support/workdir.h"
 
 namespace {
@@ -30,36 +31,46 @@ std::map<std::string, std::string> ficherosNotaTextos() {
     return f;
 }
 
-// A merge's note in phase 1, putting the merged table in place.
-Nota notaColocando() {
-    Nota colocando;
-    colocando.tipo = "TEXTOS";
-    colocando.fase = 1;
-    colocando.ficheros = {"RENTEXTO.ENT", "RENTEXTO.TMP", "RENTEXTO.DBF", "RENTEXTO.NDX", "RENTEXTO.ORI",
-                          "RENTEXTO.RES"};
-    colocando.datos["NUEVOS"] = "RENTEXTO.ENT RENTEXTO.TMP";
-    return colocando;
+// The merge's note as a kill leaves it once its first step set the live
+// table aside (RENTEXTO.DBF under RENTEXTO.DB1), bound to the files as
+// they stand when it is made.
+std::string notaColocando() {
+    return qdxtest::notaDeSustitucion(
+        "TEXTOS", kColoca,
+        {{"RENTEXTO.TMP", "RENTEXTO.DBF", "RENTEXTO.DB1", true, true}, {"RENTEXTO.ENT", "RENTEXTO.ORI", "RENTEXTO.ORA"}},
+        {"RENTEXTO.DBF", ""});
 }
 
+// The note `nota` naming the family table besides the merge's own files.
+std::string notaAjena(const std::string& nota) {
+    LecturaNota l = descodificaNota(nota, "TEXTOS");
+    l.nota.ficheros.push_back("LISTA14.DBF");
+    l.nota.datos["BORRADOS"] = "-";
+    return codificaNota(l.nota);
+}
+
+// A note that fails its check, or names a file that is not the merge's, is
+// set aside (NotaDanadaSeApartaYLaMezclaSeHaceDeNuevo below).
 TEST(ArranqueNotaTextos, NotaQueNoSePuedeUsarSeNombraYNoSeAbreNada) {
-    const Nota colocando = notaColocando();
-    // A note that fails its check, or names a file that is not the merge's,
-    // is set aside (see NotasDelArranque.NotaDanadaDeOtraObraSeApartaYElArranqueSigue).
     const struct {
         const char* nombre;
-        std::string nota;
         std::string fila;
     } casos[] = {
-        {"its merged table unreadable", codificaNota(colocando),
-         cp("¡ NOTA RENTEXTO.PEN SIN TERMINAR: RENTEXTO.TMP DAÑADO ! Pulse una tecla")},
+        {"its merged table not its own, the live table set aside",
+         cp("¡ NOTA RENTEXTO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         qdxtest::WorkDir dir{"arranque_nota_textos", true};
         fs::copy_file("RENTEXTO.DBF", "RENTEXTO.RES");
         fs::copy_file("RENTEXTO.DBF", "RENTEXTO.ENT");
-        std::ofstream("RENTEXTO.TMP", std::ios::binary) << "no es una tabla";
-        std::ofstream("RENTEXTO.PEN", std::ios::binary) << c.nota;
+        fs::copy_file("RENTEXTO.DBF", "RENTEXTO.TMP");
+        // The merge cut once its first step set the live table aside; then
+        // its merged table replaced by another file.
+        const std::string nota = notaColocando();
+        fs::rename("RENTEXTO.DBF", "RENTEXTO.DB1");
+        std::ofstream("RENTEXTO.TMP", std::ios::binary | std::ios::trunc) << "no es una tabla";
+        std::ofstream("RENTEXTO.PEN", std::ios::binary) << nota;
         std::ofstream("RENTEXTO.LCK");  // the merge's lock file, as its first run leaves it
         const auto antes = ficherosNotaTextos();
 
@@ -88,18 +99,26 @@ TEST(ArranqueNotaTextos, NotaQueNoSePuedeUsarSeNombraYNoSeAbreNada) {
 // the merge's, is set aside and told; the start goes on and makes the
 // merge again from the delivery, over what the cut one left.
 TEST(ArranqueNotaTextos, NotaDanadaSeApartaYLaMezclaSeHaceDeNuevo) {
-    const Nota colocando = notaColocando();
-    Nota ajena = colocando;
-    ajena.ficheros.push_back("LISTA14.DBF");
-    ajena.datos["NUEVOS"] = "LISTA14.DBF";
-    for (const std::string& nota : {codificaNota(colocando).substr(0, 40), codificaNota(ajena)}) {
+    for (const bool cortada : {true, false}) {
+        SCOPED_TRACE(cortada ? "cut" : "naming the family table");
         qdxtest::WorkDir dir{"arranque_nota_textos_apartada", true};
         fs::copy_file("RENTEXTO.DBF", "RENTEXTO.RES");
         fs::copy_file("RENTEXTO.DBF", "RENTEXTO.ENT");
-        std::ofstream("RENTEXTO.TMP", std::ios::binary) << "no es una tabla";
+        fs::copy_file("RENTEXTO.DBF", "RENTEXTO.TMP");
+        const std::string colocando = notaColocando();
+        const std::string nota = cortada ? colocando.substr(0, 40) : notaAjena(colocando);
+        std::ofstream("RENTEXTO.TMP", std::ios::binary | std::ios::trunc) << "no es una tabla";
         std::ofstream("RENTEXTO.PEN", std::ios::binary) << nota;
         std::ofstream("RENTEXTO.LCK");
-        const std::string lista = qdxtest::leeFichero("LISTA14.DBF");
+        // The family table's bytes but for its identity in the log (header
+        // bytes 20 to 23), which the start's first opening gives a table
+        // delivered without one.
+        auto familias = [] {
+            std::string b = qdxtest::leeFichero("LISTA14.DBF");
+            if (b.size() >= 24) b.replace(20, 4, 4, '\0');
+            return b;
+        };
+        const std::string lista = familias();
 
         HeadlessFrontend fe;
         Console con(fe);
@@ -117,7 +136,7 @@ TEST(ArranqueNotaTextos, NotaDanadaSeApartaYLaMezclaSeHaceDeNuevo) {
         // The delivery merged: it and what the cut merge had made are gone.
         for (const char* f : {"RENTEXTO.RES", "RENTEXTO.ENT", "RENTEXTO.TMP"}) EXPECT_FALSE(fs::exists(f)) << f;
         EXPECT_TRUE(fs::exists("RENTEXTO.ORI"));
-        EXPECT_EQ(qdxtest::leeFichero("LISTA14.DBF"), lista);
+        EXPECT_EQ(familias(), lista);
     }
 }
 

@@ -8,6 +8,9 @@
 //       [&] { runTheWork(); },                    // child: the work itself
 //       [&](long k) { checkWholeOrNone(k); });    // parent: after each round
 //
+// A work that calls qdxtest::trabajoInformado() where it reports itself
+// finished lets `check` tell, with qdxtest::cortadoTrasInforme(), a kill
+// that came after that report (support/informe.h).
 // Round k lays the folder out again, forks a child that arms
 // qdx::killAtWrite(k) and runs the work, and waits for it.  A child killed
 // at its k-th write leaves what a kill -9 at that instant leaves: every
@@ -30,17 +33,22 @@
 #include <gtest/gtest.h>
 
 #include "platform/fileio.h"
+#include "support/informe.h"
 
 namespace qdxtest {
 
 inline long killAtEveryWrite(const std::function<void()>& prepare, const std::function<void()>& work,
                              const std::function<void(long round)>& check, long maxRounds = 100000) {
     long kills = 0;
+    // Where a child says it reported its work finished (support/informe.h).
+    const std::string informado = "/tmp/qdx_informe_" + std::to_string(::getpid());
     for (long k = 1; k <= maxRounds; ++k) {
         prepare();
+        ::unlink(informado.c_str());
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
+            informe::gFicheroMatado = informado;
             qdx::killAtWrite(k);
             try {
                 work();
@@ -56,7 +64,10 @@ inline long killAtEveryWrite(const std::function<void()>& prepare, const std::fu
         const bool whole = WIFEXITED(st) && WEXITSTATUS(st) == 0;
         EXPECT_TRUE(killed || whole) << "round " << k << ": status " << st;
         if (!killed && !whole) return kills;
+        informe::gTrasInforme = ::access(informado.c_str(), F_OK) == 0;
+        ::unlink(informado.c_str());
         check(k);
+        informe::gTrasInforme = false;
         if (whole) return kills;
         ++kills;
     }

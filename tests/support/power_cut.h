@@ -20,6 +20,9 @@
 //   - each file holds what it held at its last forcing up to k; a file
 //     never forced holds what it held before the work, or nothing when it
 //     is new.
+// A work that calls qdxtest::trabajoInformado() where it reports itself
+// finished lets `check` tell, with qdxtest::cortadoTrasInforme(), a cut
+// after that report (support/informe.h).
 // `check` runs as after another boot of the machine (qdx::assumeBootId),
 // so that a station's log left in the folder is replayed by the next open.
 // Files are told apart by their inode, as the file system does; the
@@ -48,13 +51,16 @@
 
 #include "platform/diario.h"
 #include "platform/fileio.h"
+#include "support/informe.h"
 
 namespace qdxtest {
 
 namespace power_cut {
 
-// One forcing, as the child recorded it.
+// One forcing, as the child recorded it, or the instant the work reported
+// itself finished (support/informe.h).
 struct Forcing {
+    bool report = false;
     bool folder = false;
     std::uint64_t inode = 0;                         // a file: which
     std::string bytes;                               // a file: its content
@@ -138,7 +144,9 @@ inline std::vector<Forcing> readLog(const std::string& file) {
     char kind;
     while (get(&kind, 1)) {
         Forcing f;
-        if (kind == 'D') {
+        if (kind == 'R') {
+            f.report = true;
+        } else if (kind == 'D') {
             f.folder = true;
             std::uint64_t count = 0;
             get(&count, sizeof count);
@@ -184,6 +192,7 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
         if (power_cut::gLog < 0 || ::stat(folder.c_str(), &st) != 0) ::_exit(4);
         power_cut::gDev = st.st_dev;
         power_cut::gIno = st.st_ino;
+        informe::gRegistroForzados = power_cut::gLog;
         qdx::observeForcing(power_cut::observe);
         try {
             work();
@@ -196,8 +205,15 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
     int st = 0;
     ::waitpid(pid, &st, 0);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the work did not complete: status " << st;
-    const std::vector<power_cut::Forcing> forcings = power_cut::readLog(log);
+    std::vector<power_cut::Forcing> forcings = power_cut::readLog(log);
     fs::remove(log);
+    // The forcings made before the work reported itself finished, if it did.
+    long informados = -1;
+    for (std::size_t i = 0; i < forcings.size(); ++i)
+        if (forcings[i].report) {
+            if (informados < 0) informados = long(i);
+            forcings.erase(forcings.begin() + std::ptrdiff_t(i--));
+        }
     for (long k = 0; k <= long(forcings.size()); ++k) {
         std::map<std::string, std::uint64_t> names = before;
         std::map<std::uint64_t, std::string> content = contentBefore;
@@ -223,7 +239,9 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
         // The next start comes after another boot: the stations' logs left
         // in the folder are replayed, not taken as a kill's.
         qdx::assumeBootId("otro arranque");
+        informe::gTrasInforme = informados >= 0 && k >= informados;
         check(k);
+        informe::gTrasInforme = false;
         qdx::assumeBootId("");
     }
     return long(forcings.size());

@@ -27,8 +27,11 @@ inline std::filesystem::path textosEntregados() {
 }
 
 // Every record of a RENTEXTO file, deleted ones included, in record order.
+// Read only: a look that never writes into the folder (a shared open gives
+// a table its identity and replays the folder's log), so that a test that
+// looks at what a kill left sees the next start find the same bytes.
 inline std::vector<qdx::RegistroTexto> leeTextos(const std::filesystem::path& f) {
-    auto t = qdx::DbfTable::open(f.string());
+    auto t = qdx::DbfTable::open(f.string(), qdx::OpenMode::ReadOnly);
     std::vector<qdx::RegistroTexto> v;
     std::string rec;
     for (std::uint32_t r = 1; r <= t->recordCount(); ++r) {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <fstream>
 #include <string>
 
@@ -14,13 +17,15 @@
 #include <unistd.h>
 
 #include "kit/nota.h"
+#include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/diario.h"
 #include "platform/workarea.h"
-#include "listings/sustitucion.h"
+#include "kit/sustitucion.h"
 #include "support/ficheros.h"
 #include "support/kill_points.h"
 #include "support/power_cut.h"
+#include "support/sustitucion.h"
 #include "support/workdir.h"
 
 namespace {
@@ -107,23 +112,134 @@ TEST_F(CambioImposible, CorteDeLuzTrasCadaForzadoElSiguienteArranqueLoDeshace) {
 // A note whose check fails, or that names files that are not the work's:
 // nothing acted on, nothing removed.
 TEST_F(CambioImposible, NotaDanadaOAjenaNoSeToca) {
-    Nota n;
-    n.tipo = "PRUEBA";
-    n.fase = 1;
-    n.ficheros = {"X.NUE", "X.DBF", "X.ANT", "Y.NUE", "RENTEXTO.DBF", "Y.ANT"};
-    n.datos["NUEVOS"] = "11";
-    const std::string ajena = codificaNota(n);
-    const std::string cortada = ajena.substr(0, ajena.size() - 3);
+    escribe("X.NUE", "x nuevo");
+    const std::string sana =
+        qdxtest::notaDeSustitucion("PRUEBA", kColoca, {{"X.NUE", "X.DBF", "X.ANT"}}, {"X.DBF"});
+    LecturaNota l = descodificaNota(sana, "PRUEBA");
+    l.nota.ficheros.push_back("RENTEXTO.DBF");
+    l.nota.datos["BORRADOS"] = "-";
+    const std::string ajena = codificaNota(l.nota);
+    const std::string cortada = sana.substr(0, sana.size() - 3);
     for (const std::string& bytes : {ajena, cortada, std::string()}) {
         escribe("CAMBIO.PEN", bytes);
         escribe("RENTEXTO.DBF", "textos");
-        escribe("X.NUE", "x nuevo");
         EXPECT_EQ(retoma(dir.dir()).que, Reanudacion::Danada);
         EXPECT_EQ(qdxtest::leeFichero("CAMBIO.PEN"), bytes);
         EXPECT_EQ(qdxtest::leeFichero("RENTEXTO.DBF"), "textos");
         EXPECT_EQ(qdxtest::leeFichero("X.DBF"), "x viejo");
         EXPECT_EQ(qdxtest::leeFichero("X.NUE"), "x nuevo");
     }
+}
+
+// A sound note acts only on the very files it was written for.  Written
+// for X.DBF (replaced by X.NUE) and Z.DBF (new, none before), then laid
+// over files that are not those: whatever it would do (remove the live
+// file it took for new, put its file over a live one it never saw, set the
+// value) is not done.  When none of its work can be half done there, it is
+// set aside as CAMBIO.AJE and every file stays as it is; else it stays,
+// and so does every file, and the reason is given.
+TEST(SustitucionAjena, SoloActuaSobreSusFicheros) {
+    qdxtest::WorkDir dir{"sustitucion_ajena"};
+    const std::vector<Reemplazo> reemplazos = {{"X.NUE", "X.DBF", "X.ANT"}, {"Z.NUE", "Z.DBF", "Z.ANT"}};
+    long valor = 5;
+    const ValorDelCambio contador{[&]() -> std::optional<long> { return valor; },
+                                  [&](long v) {
+                                      valor = v;
+                                      return true;
+                                  },
+                                  "CONTADOR"};
+    auto prepara = [&] {
+        for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+        escribe("X.DBF", "x viejo");
+        escribe("X.NUE", "x nuevo");
+        escribe("Z.NUE", "z nuevo");
+    };
+    // The notes a change of these files writes, phase by phase, the value
+    // going from 0 to 9.
+    auto nota = [&](std::uint32_t fase) {
+        prepara();
+        NotaDeSustitucion n;
+        n.fase = fase;
+        n.reemplazos = reemplazos;
+        n.vivos = {qdxtest::huella("X.DBF"), std::nullopt};
+        if (fase != kPrepara) n.apartes = {qdxtest::huella("X.NUE"), qdxtest::huella("Z.NUE")};
+        n.valor = 9;
+        n.valorAntes = 0;
+        return codificaNota(codificaSustitucion("PRUEBA", n));
+    };
+    const struct {
+        const char* nombre;
+        std::uint32_t fase;
+        std::function<void()> cambia;  // the folder the note is laid over
+        Reanudacion que;
+    } casos[] = {
+        {"preparing, the live file changed since", kPrepara, [] { escribe("X.DBF", "x de otro dia"); },
+         Reanudacion::Apartada},
+        {"putting in place, over the files of another folder", kColoca,
+         [] {
+             escribe("X.DBF", "x de otra carpeta");
+             escribe("X.NUE", "x nuevo de otra carpeta");
+             escribe("Z.NUE", "z nuevo de otra carpeta");
+         },
+         Reanudacion::Apartada},
+        {"undoing, a live file where it found none", kDeshace,
+         [] {
+             std::filesystem::remove("X.NUE");
+             std::filesystem::remove("Z.NUE");
+             escribe("X.DBF", "x de la oficina");
+             escribe("Z.DBF", "z de la oficina");
+         },
+         Reanudacion::Apartada},
+        {"putting in place, its files built aside but the live one changed since", kColoca,
+         [] { escribe("X.DBF", "x de otro dia"); }, Reanudacion::Apartada},
+        {"putting in place, one file in place and the other aside changed", kColoca,
+         [] {
+             std::filesystem::rename("X.DBF", "X.ANT");
+             std::filesystem::rename("X.NUE", "X.DBF");
+             escribe("Z.NUE", "z cambiado");
+         },
+         Reanudacion::SinTerminar},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::string bytes = nota(c.fase);
+        c.cambia();
+        escribe("CAMBIO.PEN", bytes);
+        std::map<std::string, std::string> antes;
+        for (const auto& e : fs::directory_iterator(".")) antes[e.path().filename()] = qdxtest::leeFichero(e.path());
+        valor = 3;
+        const Reanudado r = retomaSustitucion(dir.dir(), "CAMBIO.PEN", "PRUEBA", deLaPrueba, contador);
+        EXPECT_EQ(r.que, c.que) << r.mensaje;
+        std::map<std::string, std::string> despues;
+        for (const auto& e : fs::directory_iterator(".")) despues[e.path().filename()] = qdxtest::leeFichero(e.path());
+        if (c.que == Reanudacion::Apartada) {
+            EXPECT_EQ(r.mensaje, cp("¡ NOTA CAMBIO.PEN AJENA: APARTADA COMO CAMBIO.AJE ! Pulse una tecla"));
+            EXPECT_EQ(despues["CAMBIO.AJE"], bytes);
+            antes.erase("CAMBIO.PEN");
+            despues.erase("CAMBIO.AJE");
+        } else {
+            EXPECT_EQ(mensajeNotaSinTerminar(r.nota, r.mensaje),
+                      cp("¡ NOTA CAMBIO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla"));
+        }
+        EXPECT_EQ(despues, antes);
+        EXPECT_EQ(valor, 3);
+    }
+}
+
+// A note set aside never takes the name of another file: CAMBIO.AJE taken,
+// it goes to CAMBIO.AJ1.
+TEST(SustitucionAjena, ApartadaSinPisarOtroFichero) {
+    qdxtest::WorkDir dir{"sustitucion_apartada"};
+    escribe("X.DBF", "x viejo");
+    const std::string bytes = qdxtest::notaDeSustitucion("PRUEBA", kPrepara, {{"X.NUE", "X.DBF", "X.ANT"}}, {"X.DBF"});
+    escribe("X.DBF", "x de otro dia");
+    escribe("CAMBIO.AJE", "otra");
+    escribe("CAMBIO.PEN", bytes);
+    const Reanudado r = retoma(dir.dir());
+    EXPECT_EQ(r.que, Reanudacion::Apartada);
+    EXPECT_EQ(qdxtest::leeFichero("CAMBIO.AJE"), "otra");
+    EXPECT_EQ(qdxtest::leeFichero("CAMBIO.AJ1"), bytes);
+    EXPECT_FALSE(fs::exists("CAMBIO.PEN"));
 }
 
 }  // namespace
