@@ -22,6 +22,12 @@
 //     is new.
 // `check` runs as after another boot of the machine (qdx::assumeBootId),
 // so that a station's log left in the folder is replayed by the next open.
+//
+// Work that tells the user it is finished says so to the test at that
+// point with qdxtest::reportedFinished(); a `check` that takes a second
+// argument is then told, for each cut, whether the cut may have come after
+// that report (the cut after the last forcing before it, and every later
+// one): such a cut must find the work finished, never as before.
 // Files are told apart by their inode, as the file system does; the
 // folder's sub-folders are left alone.  Files outside the folder that the
 // work changes are the caller's to lay out again in `check`.
@@ -53,8 +59,9 @@ namespace qdxtest {
 
 namespace power_cut {
 
-// One forcing, as the child recorded it.
+// One forcing, as the child recorded it, or the work's report.
 struct Forcing {
+    bool report = false;                             // reportedFinished() here
     bool folder = false;
     std::uint64_t inode = 0;                         // a file: which
     std::string bytes;                               // a file: its content
@@ -138,7 +145,9 @@ inline std::vector<Forcing> readLog(const std::string& file) {
     char kind;
     while (get(&kind, 1)) {
         Forcing f;
-        if (kind == 'D') {
+        if (kind == 'R') {
+            f.report = true;
+        } else if (kind == 'D') {
             f.folder = true;
             std::uint64_t count = 0;
             get(&count, sizeof count);
@@ -160,8 +169,14 @@ inline std::vector<Forcing> readLog(const std::string& file) {
 
 }  // namespace power_cut
 
+// In the work (the child): the work is reported finished to the user now.
+inline void reportedFinished() {
+    if (power_cut::gLog >= 0) power_cut::put("R", 1);
+}
+
 inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const std::function<void()>& prepare,
-                                      const std::function<void()>& work, const std::function<void(long cut)>& check) {
+                                      const std::function<void()>& work,
+                                      const std::function<void(long cut, bool reported)>& check) {
     namespace fs = std::filesystem;
     prepare();
     // This process's own log out of the folder: what the work finds there
@@ -196,8 +211,16 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
     int st = 0;
     ::waitpid(pid, &st, 0);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the work did not complete: status " << st;
-    const std::vector<power_cut::Forcing> forcings = power_cut::readLog(log);
+    std::vector<power_cut::Forcing> forcings = power_cut::readLog(log);
     fs::remove(log);
+    // The forcings before the work's report; none reported: past them all.
+    long reportAt = long(forcings.size()) + 1;
+    for (std::size_t i = 0; i < forcings.size(); ++i)
+        if (forcings[i].report) {
+            reportAt = long(i);
+            forcings.erase(forcings.begin() + long(i));
+            break;
+        }
     for (long k = 0; k <= long(forcings.size()); ++k) {
         std::map<std::string, std::uint64_t> names = before;
         std::map<std::uint64_t, std::string> content = contentBefore;
@@ -223,10 +246,16 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
         // The next start comes after another boot: the stations' logs left
         // in the folder are replayed, not taken as a kill's.
         qdx::assumeBootId("otro arranque");
-        check(k);
+        check(k, k >= reportAt);
         qdx::assumeBootId("");
     }
     return long(forcings.size());
+}
+
+inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const std::function<void()>& prepare,
+                                      const std::function<void()>& work, const std::function<void(long cut)>& check) {
+    return powerCutAfterEveryForcing(folder, prepare, work,
+                                     std::function<void(long, bool)>([&](long k, bool) { check(k); }));
 }
 
 }  // namespace qdxtest
