@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/areas.h"
 #include "kit/familia.h"
 #include "platform/cp850.h"
+#include "platform/diario.h"
 #include "platform/fileio.h"
 #include "platform/systemtext.h"
 #include "platform/text.h"
@@ -107,24 +109,35 @@ Toma tomaNota(NotaEnCurso& nota, Nota& n, BorradoPendiente& p) {
 
 }  // namespace
 
-bool borraFamilia(WorkAreas& db, const DosPaths& rutas, int numero) {
+bool borraFamilia(WorkAreas& db, int numero) {
     WorkArea& r = db.area(kAreaRenta14);
     WorkArea& l = db.area(kAreaLista);
-    Nota n;
-    n.tipo = std::string(kTipoBorrado);
-    n.ponNumero("FAMILIA", numero);
+    // The records first, then the marks: a mark would move a seek that
+    // skips deleted records.
     r.orden(1);
     GrupoRegistros grupo;
     r.grupoClave(padLeft(std::to_string(numero), 3), grupo);
-    for (std::uint32_t reg : grupo.recnos)
-        n.registros.push_back({std::string(kRenta14), reg, huellaRegistro(registroCrudo(r, reg))});
+    std::vector<std::uint32_t> lista;
     for (l.busquedaClave(Num(numero)); !l.eof() && l.getN("RENTANUM") == Num(numero); l.skip())
-        n.registros.push_back(
-            {std::string(kLista14), l.numeroRegistro(), huellaRegistro(registroCrudo(l, l.numeroRegistro()))});
-    NotaEnCurso nota(rutas.workDir, std::string(kNotaBorrado));
-    if (!nota.escribe(n)) return false;
-    marcaNotados(db, n);
-    nota.quita();
+        lista.push_back(l.numeroRegistro());
+    std::optional<CambioVarios> cambio;
+    try {
+        cambio.emplace(l.table().folder(), "ELIMINACION DE LA FAMILIA " + std::to_string(numero));
+    } catch (const DbfError& e) {
+        if (e.code() != DbfErrc::Io) throw;
+        return false;
+    }
+    // Until confirma() the marks are undone whatever ends the work here;
+    // after it they stay whatever comes.
+    for (std::uint32_t reg : grupo.recnos) {
+        r.go(reg);
+        r.del();
+    }
+    for (std::uint32_t reg : lista) {
+        l.go(reg);
+        l.del();
+    }
+    cambio->confirma();
     return true;
 }
 
