@@ -87,8 +87,15 @@ bool reserva(Qdx& q, WorkArea& l, int numero) {
 }  // namespace
 
 Eleccion tomaFamilia(Qdx& q, Num numero) {
+    // A family deletion that a station gone left half done is undone (the
+    // family whole again, and the user told) before the family is read.
+    recuperaFamilias(q);
     WorkArea& l = q.db.select(kAreaLista);
-    if (!l.busquedaClave(numero)) return Eleccion::NoExiste;
+    // A family not found while the file maintenance holds the family table
+    // whole may be one it is deleting at this moment: refused as under
+    // maintenance, not as missing.
+    if (!l.busquedaClave(numero))
+        return l.table().tableLockedElsewhere() ? Eleccion::Mantenimiento : Eleccion::NoExiste;
     if (lista::declaracionGuardada(l.getC("RENIMPRES"))) return Eleccion::Guardada;
     // One attempt: a family another station is taking at this moment counts
     // as reserved.  The lock re-reads the record, so the mark tested is the

@@ -23,19 +23,22 @@ std::string F_RENTA(Qdx& q);
 // What became of an attempt to take a family.
 // Mantenimiento: the family table is taken whole by another station's file
 // maintenance (its whole-table lock), which reserves no family: the
-// family may well be free, and is refused only while that lasts.
+// family may well be free, and is refused only while that lasts.  A family
+// not found meanwhile is refused so too: it may be the one a deletion is
+// taking away at that moment.
 enum class Eleccion { Elegida, NoExiste, Guardada, Reservada, Mantenimiento };
 
-// The prompt's steps once a number is typed: family `numero` is sought in
-// LISTA14 (area 5, left selected), refused when it does not exist or was
-// stored away by an earlier version, and otherwise taken with one attempt
-// at its FAMILIA record's lock.  It is free when its mark is blank, or when
-// it is marked reserved ("R ") but the station that marked it is gone (its
-// reservation lock can be had).  A family taken is marked "R " and held by
-// this station's reservation lock, and the family context is loaded
-// (MNUMERO, MREGISLIS, MNOMBRE, MCOMUNIDAD, MCONYUCOM, MMENUDECLA); row 1
-// is left to the caller.  The record stays locked until this station's
-// next lock or release in LISTA14.
+// The prompt's steps once a number is typed: a deletion that a station
+// gone left half done is undone first (recuperaFamilias, which tells it);
+// then family `numero` is sought in LISTA14 (area 5, left selected),
+// refused when it does not exist or was stored away by an earlier version,
+// and otherwise taken with one attempt at its FAMILIA record's lock.  It is
+// free when its mark is blank, or when it is marked reserved ("R ") but the
+// station that marked it is gone (its reservation lock can be had).  A
+// family taken is marked "R " and held by this station's reservation lock,
+// and the family context is loaded (MNUMERO, MREGISLIS, MNOMBRE,
+// MCOMUNIDAD, MCONYUCOM, MMENUDECLA); row 1 is left to the caller.  The
+// record stays locked until this station's next lock or release in LISTA14.
 Eleccion tomaFamilia(Qdx& q, Num numero);
 
 // The search window: the first letters of a member's name, then the

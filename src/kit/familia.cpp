@@ -2,7 +2,9 @@
 
 #include "kit/areas.h"
 #include "kit/locks.h"
+#include "kit/windows.h"
 #include "platform/dbf.h"
+#include "platform/diario.h"
 
 namespace qdx {
 
@@ -14,7 +16,32 @@ void lineaFamilia(Qdx& q) {
     s.write(1, 21, q.familia.MNOMBRE);
 }
 
-bool tomaReserva(WorkArea& lista, int numero) { return lista.table().lockReservation(numero); }
+namespace {
+
+// The open work of stations gone undone in the folder of the family table.
+// A station that opened its tables before the folder had a log takes it
+// now: the log may have come since, with another station's work in it.
+void recuperaCarpeta(WorkArea& lista) {
+    if (lista.used()) recuperaDiarios(lista.table().folder());
+}
+
+}  // namespace
+
+void recuperaFamilias(Qdx& q) {
+    recuperaCarpeta(q.db.area(kAreaLista));
+    for (const std::string& a : takeAvisosDiario()) avisoTecla(q, a);
+}
+
+bool tomaReserva(WorkArea& lista, int numero) {
+    // A reservation is also taken again as work ends (in destructors): an
+    // undo that cannot write now is left to the next change of the folder,
+    // which tries it again before it writes and fails with the reason.
+    try {
+        recuperaCarpeta(lista);
+    } catch (const DbfError&) {
+    }
+    return lista.table().lockReservation(numero);
+}
 
 void sueltaReservas(WorkArea& lista) {
     if (lista.used()) lista.table().unlockReservations();

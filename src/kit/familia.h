@@ -14,6 +14,12 @@
 //
 // The lock is held on the work area's open of LISTA14: it lasts while the
 // area keeps the table open.
+//
+// A family is never read or taken half changed: work over several records
+// (a family deletion) that a station gone left open in the folder's log is
+// undone before (recuperaFamilias, tomaReserva), so that the family is
+// whole again; while its station lives, it holds the family's reservation
+// and the tables whole, and the family is refused.
 #pragma once
 
 #include "kit/context.h"
@@ -25,9 +31,17 @@ namespace qdx {
 // MNOMBRE.
 void lineaFamilia(Qdx& q);
 
+// Before a family typed at a prompt is read: the work over several
+// records that stations gone left open in the folder of the family table
+// is undone (the family whole again), and what the folder's log has to say
+// is told on row 23, each a key.
+void recuperaFamilias(Qdx& q);
+
 // One attempt at the reservation lock of family `numero` (1-998) in the
-// family table open in `lista`.  True when this station holds it (also
-// when it held it already); false when another station holds it.
+// family table open in `lista`, once the open work of stations gone is
+// undone (the message waits for the next prompt or menu).  True when this
+// station holds it (also when it held it already); false when another
+// station holds it.
 bool tomaReserva(WorkArea& lista, int numero);
 
 // Drops every reservation lock this station holds in that table.

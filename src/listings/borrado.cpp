@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/areas.h"
 #include "kit/familia.h"
 #include "platform/cp850.h"
+#include "platform/dbf.h"
+#include "platform/diario.h"
 #include "platform/fileio.h"
 #include "platform/systemtext.h"
 #include "platform/text.h"
@@ -167,12 +170,35 @@ BorradoPendiente terminaAnterior(NotaEnCurso& nota, int familia, WorkAreas& db, 
 
 }  // namespace
 
-bool borraFamilia(WorkAreas& db, const DosPaths& rutas, int numero) {
-    const Nota n = notaDeFamilia(db, numero);
-    NotaEnCurso nota(rutas.workDir, std::string(kNotaBorrado));
-    if (!nota.escribe(n)) return false;
-    marcaNotados(db, n);
-    nota.quita();
+bool borraFamilia(WorkAreas& db, int numero) {
+    WorkArea& r = db.area(kAreaRenta14);
+    WorkArea& l = db.area(kAreaLista);
+    // The records first, then the marks: a mark would move a seek that
+    // skips deleted records.
+    r.orden(1);
+    GrupoRegistros grupo;
+    r.grupoClave(padLeft(std::to_string(numero), 3), grupo);
+    std::vector<std::uint32_t> lista;
+    for (l.busquedaClave(Num(numero)); !l.eof() && l.getN("RENTANUM") == Num(numero); l.skip())
+        lista.push_back(l.numeroRegistro());
+    std::optional<CambioVarios> cambio;
+    try {
+        cambio.emplace(l.table().folder(), "ELIMINACION DE LA FAMILIA " + std::to_string(numero));
+    } catch (const DbfError& e) {
+        if (e.code() != DbfErrc::Io) throw;
+        return false;
+    }
+    // Until confirma() the marks are undone whatever ends the work here;
+    // after it they stay whatever comes.
+    for (std::uint32_t reg : grupo.recnos) {
+        r.go(reg);
+        r.del();
+    }
+    for (std::uint32_t reg : lista) {
+        l.go(reg);
+        l.del();
+    }
+    cambio->confirma();
     return true;
 }
 

@@ -1,17 +1,23 @@
 // Deleting a family with all its records (maintenance option 3) so that a
 // kill or a power cut at any instant leaves the family whole or deleted
-// for the next start.
+// for every station.
 //
-// A recovery note (BORRADO.PEN, kit/nota.h) names, before the first record
-// is marked, every record the deletion marks: its table, its number and
-// the identity of its content.  Its RENTA14 records are marked deleted,
-// then its LISTA14 records, both tables are forced to disk, and the note
-// goes.  A note found later is a deletion cut short: the next start, or
-// the next entry to maintenance, marks what it names, and only a record
-// whose content is still the one noted, so that a new family that took the
-// freed number (or a record number given again) is never touched.  Both
-// work under the whole-table locks of RENTA14 and LISTA14, so two stations
-// never meet in one deletion.
+// The deletion is one change of the folder's log (CambioVarios,
+// platform/diario.h): its RENTA14 records are marked deleted, then its
+// LISTA14 records, and the change is confirmed (forced) at the end.  A
+// station killed before that leaves work that the next station to take
+// the log, or to take a family, undoes whole ("ELIMINACION DE LA FAMILIA
+// n INTERRUMPIDA: DESHECHA"); a power cut before it leaves none of it, and
+// after it all of it.  While it runs, its station holds the whole-table
+// locks of the four shared tables and the family's reservation, so that
+// no other station reads or takes the family half deleted.
+//
+// The earlier program guarded the deletion with a recovery note
+// (BORRADO.PEN, kit/nota.h) naming every record it marks; no note is
+// written now, but one it left is still finished (terminaBorrado,
+// retomaBorrado): what it names is marked, and only a record whose content
+// is still the one noted, so that a new family that took the freed number
+// (or a record number given again) is never touched.
 #pragma once
 
 #include <string_view>
@@ -28,8 +34,11 @@ inline constexpr std::string_view kNotaBorrado = "BORRADO.PEN";
 inline constexpr std::string_view kTipoBorrado = "BORRADO";
 
 // Deletes family `numero` (areas 3 and 5 of `db`, which the caller holds
-// locked whole).  False when the note cannot be written: nothing deleted.
-bool borraFamilia(WorkAreas& db, const DosPaths& rutas, int numero);
+// locked whole, with the family's reservation) as one change of the
+// folder's log.  False when the change cannot begin (the log cannot be
+// written): nothing deleted.  A write that fails later throws DbfError,
+// and what was marked is undone before it goes up.
+bool borraFamilia(WorkAreas& db, int numero);
 
 // Drops this station's reservation locks of the family table when it goes,
 // whatever way the work that took them ends.
@@ -45,7 +54,8 @@ struct BorradoPendiente {
     std::string motivo;                    // SinTerminar: the reason
 };
 
-// Finishes a deletion cut short, when the note of one is there.  With
+// Finishes a deletion of the earlier program cut short, when its note is
+// there.  With
 // `tomaBloqueos` the whole-table locks of RENTA14 and LISTA14 are taken
 // (one attempt each) and released afterwards; without it the caller holds
 // them.  A deletion stays pending (Nada) when its writer is still at it,

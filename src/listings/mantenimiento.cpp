@@ -222,6 +222,10 @@ void eliminaDeclaracion(Qdx& q) {
             q.MMENSAJE = "ELIJA DECLARACION A ELIMINAR";
             continue;
         }
+        // A deletion that a station gone left half done is undone (and the
+        // user told) before the family is read.
+        recuperaFamilias(q);
+        q.db.select(kAreaLista);
         if (!l.busquedaClave(f.MNUMERO)) {
             q.MMENSAJE = cp(" ¡ NO EXISTE !");
             continue;
@@ -238,12 +242,13 @@ void eliminaDeclaracion(Qdx& q) {
             s.write(19, 18, cp("Está en el disquete con ") + "A:RENTA_" + trimLeft(renimpres) + ".DBF");
             continue;
         }
-        // A family that a live station has chosen is refused: the whole-
-        // table locks do not see its reservation, and that station would
-        // go on saving into the deleted records.  A mark whose station is
-        // gone (its reservation lock can be had) does not stop the deletion.
-        const std::string marca = padRight(l.getC("CARACTER"), 2);
-        if (marca[0] == lista::caracter::kMarcaReserva && !tomaReserva(l, numero)) {
+        // The family's reservation, held until the deletion ends: a family
+        // that a live station has chosen is refused (the whole-table locks
+        // do not see its reservation, and that station would go on saving
+        // into the deleted records), and while the deletion runs no station
+        // that reserves families can take this one.  A mark whose station
+        // is gone (its reservation lock can be had) does not stop it.
+        if (!tomaReserva(l, numero)) {
             q.MMENSAJE = cp(" ¡ DECLARACION RESERVADA !");
             continue;
         }
@@ -253,8 +258,8 @@ void eliminaDeclaracion(Qdx& q) {
             SueltaReservas reserva{l};
             const bool si = confirma(q);
             // The family's records go as one change: a kill part-way leaves
-            // a note that the next start finishes.
-            if (si && !borraFamilia(q.db, q.rutas, numero))
+            // it to be undone whole by the next station.
+            if (si && !borraFamilia(q.db, numero))
                 avisoTecla(q, cp("¡ NO SE PUEDE ELIMINAR: ERROR AL ESCRIBIR EN LA CARPETA ! Pulse una tecla"));
         }
         q.db.select(kAreaLista);
@@ -373,8 +378,9 @@ void ENTRAMAN(Qdx& q) {
     }
     BloqueosTablas bloqueos(q);
     if (!bloqueos) return;
-    // A family deletion that a kill cut short is finished first; a damaged
-    // note of one lets no option run.
+    // A family deletion of the earlier program that a kill cut short (its
+    // note BORRADO.PEN) is finished first; a damaged note of one lets no
+    // option run.
     const BorradoPendiente borrado = terminaBorrado(q.db, q.rutas, false);
     q.db.select(kAreaLista);
     if (!avisaReanudados(q, {{borrado.que, std::string(kNotaBorrado),

@@ -1076,6 +1076,7 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
     std::map<std::string, Tabla> tablas;
     std::set<std::string> forzar;
     std::map<std::uint64_t, std::vector<const Cambio*>> abiertos;  // work not confirmed
+    std::map<std::uint64_t, std::string> queDe;                     // what each work is, as begun
     auto tabla = [&](const Cambio& r) -> Tabla* {
         if (!nombreValido(r.nombre)) return nullptr;
         auto [it, nuevo] = tablas.try_emplace(r.nombre);
@@ -1132,6 +1133,7 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
                 break;
             case 'B':
                 abiertos[r.lsn];
+                queDe[r.lsn] = r.despues;
                 break;
             case 'C':
             case 'X':
@@ -1143,10 +1145,15 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
         }
     }
     // Work never confirmed is undone, last first (a checkpoint has none).
+    // Each is told by what it is, as a live station that undoes one tells
+    // it; work that said nothing of itself is counted.
     int deshechos = 0;
+    std::vector<std::string> deshechas;
     if (solo) for (auto& [g, cambios] : abiertos) {
         for (auto it = cambios.rbegin(); it != cambios.rend(); ++it) aplica(**it, true);
-        ++deshechos;
+        const std::string& que = queDe[g];
+        if (que.empty()) ++deshechos;
+        else deshechas.push_back(que);
     }
     // What the tables lack is written; a table that lacked nothing is left
     // as it is, and needs no rebuilt index.
@@ -1205,6 +1212,7 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
             if (!cuales.empty()) cuales += ", ";
             cuales += nombre;
         }
+    for (const std::string& que : deshechas) avisa("\xAD " + que + " INTERRUMPIDA: DESHECHA ! Pulse una tecla");
     if (deshechos)
         avisa("\xAD " + std::to_string(deshechos) + (deshechos == 1 ? " TRABAJO INTERRUMPIDO DESHECHO" : " TRABAJOS INTERRUMPIDOS DESHECHOS") +
               " ! Pulse una tecla");

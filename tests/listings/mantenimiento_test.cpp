@@ -1,9 +1,11 @@
 // File maintenance: the whole-table locks against another station's record
 // lock; index rebuilding over missing and damaged index files, refused
 // while another station has a table open; deleting a family, refused while
-// a live station has it chosen and done once that station is gone; the
-// link tables refreshed from their exports, and a refresh that a killed
-// station left settled first.
+// a live station has it chosen and done once that station is gone, found
+// whole or gone (never in part, and gone once reported finished) after a
+// kill or a power cut at any point, and a deletion note of the earlier
+// program still finished; the link tables refreshed from their exports,
+// and a refresh that a killed station left settled first.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "families/renta.h"
 #include "kit/areas.h"
 #include "listings/borrado.h"
 #include "kit/context.h"
@@ -31,6 +35,7 @@
 #include "support/kill_points.h"
 #include "support/power_cut.h"
 #include "support/molde.h"
+#include "support/oficina.h"
 #include "support/scenario.h"
 #include "support/sesion.h"
 #include "support/station.h"
@@ -107,13 +112,17 @@ struct Mantenimiento : ::testing::Test {
     static std::pair<int, int> registrosFamilia(int numero) {
         WorkAreas db;
         abreTablas(db);
-        int lista = 0, renta = 0;
+        return registrosEn(db, numero);
+    }
+    // The same, as the tables open in `db` see them now.
+    static std::pair<int, int> registrosEn(WorkAreas& db, int numero) {
+        int lista = 0;
         WorkArea& l = db.area(kAreaLista);
         for (l.busquedaClave(Num(numero)); !l.eof() && l.getN("RENTANUM") == Num(numero); l.skip()) ++lista;
         GrupoRegistros g;
-        renta = int(db.area(kAreaRenta14).grupoClave(numero < 10 ? "  " + std::to_string(numero)
-                                                                 : " " + std::to_string(numero),
-                                                     g));
+        WorkArea& r = db.area(kAreaRenta14);
+        r.orden(1);
+        const int renta = int(r.grupoClave(padLeft(std::to_string(numero), 3), g));
         return {lista, renta};
     }
     static std::string caracter(int numero) {
@@ -354,87 +363,261 @@ expect-end
     EXPECT_EQ(registrosFamilia(12), std::make_pair(0, 0));
 }
 
-// The next start after a deletion of family 12 cut short: family 12 is
-// whole (4 family records, 5 of RENTA14) or wholly gone, family 5
-// untouched, no note left, and the start finished what it found begun.
-// When the cut left the family gone and its note there, another station
-// first adds a new family under the freed number 12 (the family prompt
-// accepts any number no family has): the start must not touch it.
-struct TrasBorrado {
-    int terminadas = 0;
-    int reutilizadas = 0;
-};
+constexpr std::pair<int, int> kEntera{4, 5};  // family 12's records: LISTA14, RENTA14
+constexpr std::pair<int, int> kBorrada{0, 0};
+const char* const kDoceDeshecha = "¡ ELIMINACION DE LA FAMILIA 12 INTERRUMPIDA: DESHECHA ! Pulse una tecla";
 
-void compruebaBorrado(TrasBorrado& t) {
-    const bool nueva = fs::exists(std::string(kNotaBorrado)) && Mantenimiento::registrosFamilia(12) == std::make_pair(0, 0);
-    if (nueva) {
+// The station goes on after the deletion: family 5 chosen (its mark "R ")
+// and the change forced, as a save with the safe-writing setting does.
+void eligeYFuerza(Qdx& q, int numero) {
+    WorkArea& l = q.db.area(kAreaLista);
+    ASSERT_TRUE(l.busquedaClave(Num(numero)));
+    ASSERT_TRUE(l.bloqueoRegistro());
+    l.replace("CARACTER", "R ");
+    l.volcado();
+    l.unlock();
+}
+
+// Another station (a Station's work), running while a deletion runs
+// elsewhere.  At any command it takes family 12 with the family prompt's
+// steps (tomaFamilia), a key for each thing it is told, and answers three
+// bytes: what became of the family ('E' taken, 'N' no such family, 'M'
+// under maintenance, 'R' reserved), '0' + the times it was told of the
+// deletion undone, and what its tables then held of family 12 ('W' whole,
+// 'G' gone, 'H' part).
+void eligeLaDoce(int in, int out) {
+    HeadlessFrontend fe;
+    int dichos = 0;
+    fe.onWait([&](HeadlessFrontend& f) {
+        if (f.position() == f.size() && f.lineUtf8(23).find(kDoceDeshecha) != std::string::npos) {
+            ++dichos;
+            f.addText(" ");
+        }
+    });
+    Console c(fe);
+    qdxtest::Puesto p(c, DosPaths::forWorkDir(fs::current_path()));
+    qdxtest::Station::answer(out, '1');
+    qdxtest::Station::next(in);
+    const Eleccion e = tomaFamilia(p.q, Num(12));
+    const auto doce = Mantenimiento::registrosEn(p.q.db, 12);
+    qdxtest::Station::answer(out, e == Eleccion::Elegida     ? 'E'
+                                  : e == Eleccion::NoExiste  ? 'N'
+                                  : e == Eleccion::Reservada ? 'R'
+                                  : e == Eleccion::Mantenimiento ? 'M'
+                                                                 : '?');
+    qdxtest::Station::answer(out, char('0' + dichos));
+    qdxtest::Station::answer(out, doce == kEntera ? 'W' : doce == kBorrada ? 'G' : 'H');
+}
+
+// The pipe of a deleting station stopped at the forcing that confirms the
+// deletion, every record of the family marked: the one forcing of the work
+// made outside the log's lock, which a write holds only while it lasts
+// (see EliminarRetieneLaFamiliaMientrasDura).
+int gParadaEntrada = -1, gParadaSalida = -1;
+void paraEnElBorrado(const int*, std::size_t) {
+    if (gParadaSalida < 0 || qdxtest::marcadosEnFichero("LISTA14.DBF") < kEntera.first) return;
+    qdxtest::Station::answer(gParadaSalida, 'w');
+    qdxtest::Station::next(gParadaEntrada);
+    gParadaSalida = -1;
+}
+
+// While a deletion runs (its station stopped at its forcing, every record
+// of the family marked), another station is refused the family: the
+// family prompt says it is under maintenance (not that it does not exist),
+// and the family's reservation cannot be had, so that no station that
+// reserves families takes it; once the deletion is over, it is gone.
+TEST_F(Mantenimiento, EliminarRetieneLaFamiliaMientrasDura) {
+    qdxtest::Station a([&](int in, int out) {
+        gParadaEntrada = in;
+        gParadaSalida = out;
+        observeForcing(paraEnElBorrado);
+        corre("3", "keys 12<Enter>+\nexpect-end\n");
+        qdxtest::Station::answer(out, 'f');
+    });
+    ASSERT_EQ(a.receive(), 'w');
+    qdxtest::Station b([](int, int out) {
+        HeadlessFrontend fe;
+        Console c(fe);
+        qdxtest::Puesto p(c, DosPaths::forWorkDir(fs::current_path()));
+        const Eleccion e = tomaFamilia(p.q, Num(12));
+        qdxtest::Station::answer(out, e == Eleccion::Mantenimiento ? 'M' : e == Eleccion::NoExiste ? 'N' : '?');
+        qdxtest::Station::answer(out, tomaReserva(p.q.db.area(kAreaLista), 12) ? 'r' : '-');
+    });
+    EXPECT_EQ(b.receive(), 'M') << "the family prompt, while the deletion runs";
+    EXPECT_EQ(b.receive(), '-') << "the family's reservation, while the deletion runs";
+    EXPECT_EQ(b.wait(), 0);
+    a.send('g');
+    EXPECT_EQ(a.receive(), 'f');
+    EXPECT_EQ(a.wait(), 0);
+    EXPECT_EQ(registrosFamilia(12), kBorrada);
+}
+
+// The deletion of family 12 killed at every write in turn, while another
+// station runs; after the deletion returns to the menu (reported finished)
+// the station goes on choosing family 5.  After each kill that station
+// takes family 12: it finds it whole (the deletion undone at that moment,
+// and it is told so once) or gone, never in part, and gone whenever the
+// deletion had been reported finished; a start after it finds the same and
+// tells nothing more.  No deletion note is written.
+TEST_F(Mantenimiento, EliminarMatadaEnCadaEscrituraQuedaEnteraONada) {
+    const qdxtest::Molde molde(dir.dir());
+    std::optional<qdxtest::Station> otra;
+    int enteras = 0, borradas = 0, deshechas = 0, trasInforme = 0;
+    const long muertes = qdxtest::killAtEveryWrite(
+        [&] {
+            molde.restaura();
+            otra.emplace(eligeLaDoce);
+            EXPECT_EQ(otra->receive(), '1');
+        },
+        [&] {
+            corre("3", "keys 12<Enter>+\nexpect-end\n", [&](Qdx& q) {
+                qdxtest::trabajoInformado();
+                eligeYFuerza(q, 5);
+            });
+        },
+        [&](long k) {
+            SCOPED_TRACE("round " + std::to_string(k));
+            const bool hecha = qdxtest::cortadoTrasInforme();
+            const int marcas =
+                qdxtest::marcadosEnFichero("RENTA14.DBF") + qdxtest::marcadosEnFichero("LISTA14.DBF");
+            const char eleccion = otra->ask("t"), dichos = otra->receive(), vista = otra->receive();
+            EXPECT_EQ(otra->wait(), 0);
+            otra.reset();
+            EXPECT_TRUE(vista == 'W' || vista == 'G') << vista;
+            EXPECT_EQ(eleccion, vista == 'W' ? 'E' : 'N');
+            // Marks left in the tables: the station that undoes them says so.
+            if (vista == 'W' && marcas > 0) {
+                EXPECT_EQ(dichos, '1');
+            }
+            if (vista == 'G') {
+                EXPECT_EQ(dichos, '0');
+            }
+            if (hecha) {
+                EXPECT_EQ(vista, 'G') << "reported finished, then found whole";
+                ++trasInforme;
+            }
+            // A start after that station finds what it found, and tells the
+            // deletion undone only if nobody did: once in all.
+            (void)takeAvisosDiario();
+            EXPECT_EQ(registrosFamilia(12), vista == 'W' ? kEntera : kBorrada);
+            int dichas = dichos - '0';
+            for (const std::string& a : takeAvisosDiario()) {
+                if (a.find("INTERRUMPIDA") == std::string::npos) continue;
+                EXPECT_EQ(a, cp(kDoceDeshecha));
+                ++dichas;
+            }
+            EXPECT_LE(dichas, 1);
+            EXPECT_EQ(registrosFamilia(5), std::make_pair(3, 2));
+            EXPECT_FALSE(fs::exists(std::string(kNotaBorrado)));
+            enteras += vista == 'W';
+            borradas += vista == 'G';
+            deshechas += dichos == '1';
+        });
+    EXPECT_GT(deshechas, 0);
+    EXPECT_GT(borradas, 0);
+    EXPECT_GT(trasInforme, 0);
+    std::printf("family deletion: %ld rounds, %ld kills; the next station found it whole %d times (told %d), gone "
+                "%d (%d after it was reported)\n",
+                muertes + 1, muertes, enteras, deshechas, borradas, trasInforme);
+}
+
+// The deletion cut by a power cut right after each forcing of the station,
+// which goes on choosing family 5 once the deletion is reported finished;
+// then the next start.  Family 12 is whole or gone, never in part, and gone
+// at every cut that may come after the report.
+TEST_F(Mantenimiento, EliminarConCorteDeLuzTrasCadaForzadoQuedaEnteraONada) {
+    const qdxtest::Molde molde(dir.dir());
+    int enteras = 0, borradas = 0, trasInforme = 0;
+    const long forzados = qdxtest::powerCutAfterEveryForcing(
+        dir.dir(), [&] { molde.restaura(); },
+        [&] {
+            corre("3", "keys 12<Enter>+\nexpect-end\n", [](Qdx& q) {
+                qdxtest::trabajoInformado();
+                eligeYFuerza(q, 5);
+            });
+        },
+        [&](long) {
+            const bool hecha = qdxtest::cortadoTrasInforme();
+            (void)takeAvisosDiario();
+            const auto doce = registrosFamilia(12);
+            const auto avisos = takeAvisosDiario();
+            EXPECT_TRUE(doce == kEntera || doce == kBorrada) << doce.first << "," << doce.second;
+            if (hecha) {
+                EXPECT_EQ(doce, kBorrada) << "reported finished, then found as before";
+                ++trasInforme;
+            }
+            for (const std::string& a : avisos) {
+                EXPECT_EQ(a, cp(kDoceDeshecha));
+                EXPECT_EQ(doce, kEntera);
+            }
+            EXPECT_EQ(registrosFamilia(5), std::make_pair(3, 2));
+            EXPECT_FALSE(fs::exists(std::string(kNotaBorrado)));
+            enteras += doce == kEntera;
+            borradas += doce == kBorrada;
+        });
+    EXPECT_GT(enteras, 0);
+    EXPECT_GT(trasInforme, 0);
+    std::printf("family deletion: %ld power cuts, whole at %d, gone at %d (%d after it was reported)\n",
+                forzados + 1, enteras, borradas, trasInforme);
+}
+
+// The note the earlier program wrote before it deleted family `numero`:
+// every record of the family in RENTA14, then in LISTA14, each with the
+// identity of its content.
+Nota notaDeBorradoAntigua(int numero) {
+    WorkAreas db;
+    abreTablas(db);
+    Nota n;
+    n.tipo = std::string(kTipoBorrado);
+    n.ponNumero("FAMILIA", numero);
+    auto anota = [&](WorkArea& w, const char* tabla, std::uint32_t reg) {
+        std::string rec;
+        EXPECT_TRUE(w.table().readRecord(reg, rec));
+        n.registros.push_back({tabla, reg, huellaRegistro(rec)});
+    };
+    WorkArea& r = db.area(kAreaRenta14);
+    r.orden(1);
+    GrupoRegistros g;
+    r.grupoClave(padLeft(std::to_string(numero), 3), g);
+    for (std::uint32_t reg : g.recnos) anota(r, "RENTA14.DBF", reg);
+    WorkArea& l = db.area(kAreaLista);
+    for (l.busquedaClave(Num(numero)); !l.eof() && l.getN("RENTANUM") == Num(numero); l.skip())
+        anota(l, "LISTA14.DBF", l.numeroRegistro());
+    return n;
+}
+
+// A deletion of the earlier program cut short after its first two marks:
+// its note is still finished by the next start, which says so.
+TEST_F(Mantenimiento, NotaDeBorradoAntiguaSeTermina) {
+    const Nota n = notaDeBorradoAntigua(12);
+    {
         WorkAreas db;
         abreTablas(db);
-        qdxtest::escribeFamilia(db.area(kAreaLista), 12, {{1, "NUEVA FAMILIA"}});
-        escribeElementos(db.area(kAreaRenta14), {{12, 1, "A ", "  ", 0}});
-        ++t.reutilizadas;
+        WorkArea& r = db.area(kAreaRenta14);
+        for (std::size_t i = 0; i < 2; ++i) {
+            r.go(n.registros[i].numero);
+            ASSERT_TRUE(r.bloqueoRegistro());
+            r.del();
+        }
+        r.unlock();
     }
+    std::ofstream(std::string(kNotaBorrado), std::ios::binary | std::ios::trunc) << codificaNota(n);
     const std::vector<Reanudado> r = retomaBorrado(DosPaths::forWorkDir(fs::current_path()));
-    ASSERT_LE(r.size(), 1u);
-    if (!r.empty()) {
-        EXPECT_EQ(r[0].que, Reanudacion::Terminada) << r[0].mensaje;
-        EXPECT_EQ(r[0].mensaje, mensajeBorradoTerminado(12));
-        ++t.terminadas;
-    }
-    const auto doce = Mantenimiento::registrosFamilia(12);
-    if (nueva)
-        EXPECT_EQ(doce, std::make_pair(2, 1)) << "the new family 12";
-    else
-        EXPECT_TRUE(doce == std::make_pair(4, 5) || doce == std::make_pair(0, 0)) << doce.first << "," << doce.second;
-    EXPECT_EQ(Mantenimiento::registrosFamilia(5), std::make_pair(3, 2));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].que, Reanudacion::Terminada);
+    EXPECT_EQ(r[0].mensaje, mensajeBorradoTerminado(12));
+    EXPECT_EQ(registrosFamilia(12), kBorrada);
+    EXPECT_EQ(registrosFamilia(5), std::make_pair(3, 2));
     EXPECT_FALSE(fs::exists(std::string(kNotaBorrado)));
 }
 
-// The deletion killed at every write in turn, then the next start.
-TEST_F(Mantenimiento, EliminarMatadaEnCadaEscrituraQuedaEnteraONada) {
-    const qdxtest::Molde molde(dir.dir());
-    TrasBorrado t;
-    const long muertes = qdxtest::killAtEveryWrite([&] { molde.restaura(); },
-                                                   [&] { corre("3", "keys 12<Enter>+\nexpect-end\n"); },
-                                                   [&](long k) {
-                                                       SCOPED_TRACE("round " + std::to_string(k));
-                                                       compruebaBorrado(t);
-                                                   });
-    EXPECT_GT(t.terminadas, 0);
-    EXPECT_GT(t.reutilizadas, 0);
-    std::printf("family deletion: %ld rounds, %ld kills, %d finished at the next start (%d after the number was "
-                "given again)\n",
-                muertes + 1, muertes, t.terminadas, t.reutilizadas);
-}
-
-// The deletion cut by a power cut right after each of its forcings, then
-// the next start.
-TEST_F(Mantenimiento, EliminarConCorteDeLuzTrasCadaForzadoQuedaEnteraONada) {
-    const qdxtest::Molde molde(dir.dir());
-    TrasBorrado t;
-    const long forzados = qdxtest::powerCutAfterEveryForcing(
-        dir.dir(), [&] { molde.restaura(); }, [&] { corre("3", "keys 12<Enter>+\nexpect-end\n"); },
-        [&](long) { compruebaBorrado(t); });
-    EXPECT_GT(t.terminadas, 0);
-    std::printf("family deletion: %ld power cuts, %d finished at the next start\n", forzados + 1, t.terminadas);
-}
-
-// A deletion's note left behind (the records marked, the note not yet
-// removed), then the two tables replaced whole (a backup restored, a
-// roll-over): its record numbers now hold other records, families 5 and
-// 12 among them.  The next start marks none of them: a record is the
-// deletion's only while its content is the one noted.
+// A deletion note of the earlier program left behind, then the two tables
+// replaced whole (a backup restored, a roll-over): its record numbers now
+// hold other records, families 5 and 12 among them.  The next start marks
+// none of them: a record is the deletion's only while its content is the
+// one noted.
 TEST_F(Mantenimiento, NotaDeBorradoViejaNoTocaOtrosRegistrosConSusNumeros) {
-    const qdxtest::Molde molde(dir.dir());
-    std::string nota;
-    qdxtest::killAtEveryWrite([&] { molde.restaura(); }, [&] { corre("3", "keys 12<Enter>+\nexpect-end\n"); },
-                              [&](long) {
-                                  if (nota.empty() && fs::exists(std::string(kNotaBorrado)) &&
-                                      registrosFamilia(12) == std::make_pair(0, 0))
-                                      nota = qdxtest::leeFichero(std::string(kNotaBorrado));
-                              });
-    ASSERT_FALSE(nota.empty());
-    molde.restaura();
+    const std::string nota = codificaNota(notaDeBorradoAntigua(12));
     {
         WorkAreas db;
         abreTablas(db);
@@ -467,53 +650,58 @@ TEST_F(Mantenimiento, NotaDeBorradoViejaNoTocaOtrosRegistrosConSusNumeros) {
     EXPECT_FALSE(fs::exists(std::string(kNotaBorrado)));
 }
 
-// A deletion that a failing disk stops half-way (the write that marks
-// its first RENTA14 record refused): the error goes up, and the family's
-// reservation goes with it, so that another station can take the family
-// while this one is still running.
+// A deletion that a failing disk stops half-way (the write that marks its
+// family record in LISTA14 refused, every RENTA14 record of it marked
+// already): the error goes up, what was marked is undone at once, and the
+// family's reservation goes with it, so that another station can take the
+// family whole while this one is still running.
 TEST_F(Mantenimiento, EliminarQueFallaSueltaLaReserva) {
     marca(12, "R ");
-    std::uint32_t primero = 0;
+    std::uint32_t familia = 0;
     std::size_t cabecera = 0, largo = 0;
     {
         WorkAreas db;
         abreTablas(db);
-        GrupoRegistros g;
-        db.area(kAreaRenta14).grupoClave(" 12", g);
-        primero = g.recnos.front();
-        const std::string t = qdxtest::leeFichero("RENTA14.DBF");
+        WorkArea& l = db.area(kAreaLista);
+        ASSERT_TRUE(l.busquedaClave(Num(12)));
+        familia = l.numeroRegistro();
+        const std::string t = qdxtest::leeFichero("LISTA14.DBF");
         cabecera = get16(reinterpret_cast<const std::uint8_t*>(t.data()) + 8);
         largo = get16(reinterpret_cast<const std::uint8_t*>(t.data()) + 10);
     }
     bool lanzada = false;
     int otra = -1;
+    std::pair<int, int> antes{-1, -1};
     runScenario(Scenario::parse("form mantenimiento\nkeys 12<Enter>+\n", "mantenimiento.scn"), [&](Console& c) {
         Qdx q(c, initialSettings());
         q.mem.MMEMAVISO = "\x07";
         q.mem.MMEMCONFIR = "-";
         abreTablas(q.db);
         q.MOPCION = "3";
-        failNextWriteAt(off_t(cabecera + (primero - 1) * largo));
+        failNextWriteAt(off_t(cabecera + (familia - 1) * largo));
         try {
             ENTRAMAN(q);
         } catch (const std::exception&) {
             lanzada = true;
         }
         failNextWriteAt(-1);
+        antes = registrosEn(q.db, 12);
         // Another station, while this one still runs, takes family 12.
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
             WorkAreas db;
             abreTablas(db);
-            ::_exit(tomaReserva(db.area(kAreaLista), 12) ? 0 : 1);
+            const bool entera = registrosEn(db, 12) == kEntera;
+            ::_exit((tomaReserva(db.area(kAreaLista), 12) ? 0 : 1) + (entera ? 0 : 2));
         }
         int st = 0;
         ::waitpid(pid, &st, 0);
         otra = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     });
     EXPECT_TRUE(lanzada);
-    EXPECT_EQ(otra, 0) << "the reservation of family 12 was kept";
+    EXPECT_EQ(antes, kEntera) << "undone at once";
+    EXPECT_EQ(otra, 0) << "1: the reservation of family 12 was kept; 2: the family was not whole";
 }
 
 // ---- Option 5 ---------------------------------------------------------------------

@@ -334,4 +334,25 @@ TEST_F(Orden, UnaCopiaRepuestaEsExactamenteLaCopia) {
     fs::remove_all(copia);
 }
 
+// A station killed in the middle of work over several records, then the
+// next station starts alone in the folder: the replay undoes the work and
+// says what it undid in the work's own words, as a station that finds it
+// while others run says it.
+TEST_F(Orden, ObraDeshechaAlArrancarSoloDiceQueEra) {
+    Puesto a([] {
+        auto t = DbfTable::open("T.DBF");
+        CambioVarios c(".", "PRUEBA DE VARIOS");
+        t->lockTable();
+        for (std::uint32_t r : {2u, 4u}) t->writeRecord(r, std::string(" MEDIO") + std::string(kRecLen - 6, ' '));
+        Puesto::listoYEspera();  // killed before confirmation
+    });
+    a.mata();
+    (void)takeAvisosDiario();
+    EXPECT_EQ(texto(2), "R2");  // the first open here replays the log
+    EXPECT_EQ(texto(4), "R4");
+    const auto avisos = takeAvisosDiario();
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0], "\xAD PRUEBA DE VARIOS INTERRUMPIDA: DESHECHA ! Pulse una tecla");
+}
+
 }  // namespace
