@@ -443,14 +443,24 @@ TEST_F(QdxTest, TitleLineThatCannotBeSavedAtTheStartIsTold) {
     EXPECT_TRUE(menu);
 }
 
-// A numbering note that fails its check stops the start before any table
-// is opened, naming it; the note is left as it is.
-TEST_F(QdxTest, DamagedNumberingNoteStopsTheStart) {
+// A numbering note of an earlier version that fails its check never stops
+// the start: it is set aside as FACTURAS.APA as it stands, said plainly,
+// and the run goes on to the main menu.  Before, the start ended there
+// with "¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA !" and exit 1, at
+// every start.
+TEST_F(QdxTest, DamagedNumberingNoteIsSetAsideAndTheStartGoesOn) {
     std::ofstream(dir_ / "FACTURAS.PEN") << "QDX NOTA";
-    EXPECT_EQ(run(" ", [](Qdx& q) { registraDespacho(q); }), 1);
-    EXPECT_NE(row(23).find("¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla"), std::string::npos)
-        << row(23);
-    std::ifstream in(dir_ / "FACTURAS.PEN");
+    std::string dicho;
+    bool menu = false;
+    auto mira = [&](HeadlessFrontend& fe) {
+        if (fe.lineUtf8(23).find("NUMERACION") != std::string::npos) dicho = fe.lineUtf8(23);
+        menu = menu || fe.lineUtf8(3).find(" MENU DE QUOLIDAX-14 ") != std::string::npos;
+    };
+    EXPECT_EQ(run("  ", [](Qdx& q) { registraDespacho(q); }, mira), 0);
+    EXPECT_NE(dicho.find("¡ NUMERACION ANTIGUA NO APLICADA: DAÑADA ! Pulse una tecla"), std::string::npos) << dicho;
+    EXPECT_TRUE(menu);
+    EXPECT_FALSE(has("FACTURAS.PEN"));
+    std::ifstream in(dir_ / "FACTURAS.APA");
     std::string linea;
     std::getline(in, linea);
     EXPECT_EQ(linea, "QDX NOTA");
