@@ -583,7 +583,13 @@ bool actualizaSettings(Settings& s, const std::filesystem::path& file,
 TurnoAjustes::TurnoAjustes(const std::filesystem::path& settingsFile, int turno) {
     // Two objects of one process on one turn would wait for each other
     // for ever (the locks are of the open file, not of the process).
+    // (A child made by fork holds none of its parent's.)
     static thread_local int tenidos = 0;
+    static thread_local pid_t de = 0;
+    if (de != ::getpid()) {
+        de = ::getpid();
+        tenidos = 0;
+    }
     if (tenidos & (1 << turno)) throw std::logic_error("settings turn taken twice");
     fd_ = ::open(ficheroCerrojo(existingAnyCase(settingsFile)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
