@@ -141,8 +141,10 @@ protected:
                 << donde << ", invoice " << factura.first << "/" << factura.second;
         EXPECT_EQ(ultimoEnAjustes(), Num(24)) << donde;
         EXPECT_FALSE(std::filesystem::exists(kNotaFacturas)) << donde;
-        // This process leaves the folder as a station that ends would.
+        // This process leaves the folder as a station that ends would, its
+        // messages told.
         cierraDiarios();
+        (void)takeAvisosDiario();
     }
 
     qdxtest::CarpetaOficina carpeta{"numeracion_cortada"};
@@ -230,6 +232,7 @@ protected:
         }
         EXPECT_FALSE(std::filesystem::exists(kNotaFacturas)) << donde;
         cierraDiarios();
+        (void)takeAvisosDiario();
     }
 
     qdxtest::CarpetaOficina carpeta{"factura_nueva_cortada"};
@@ -349,6 +352,7 @@ protected:
         EXPECT_EQ(compruebaNumeros(hay, 21, donde + ", after the next numbering"), 6);
         EXPECT_EQ(ultimoEnAjustes(), Num(26)) << donde;
         cierraDiarios();
+        (void)takeAvisosDiario();
     }
 
     ~DosPuestos() override {
