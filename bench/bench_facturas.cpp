@@ -1,9 +1,13 @@
 // The office's invoices over a full year: 2,000 invoices prepared without
 // a number (1,000 families, declarants 1 and 2, two lines each, every
 // other one with a payment text), among the families' other records.
-// BM_Numeracion numbers them all in one run (each number taken under the
-// settings file's lock, each family's reservation tried); BM_Listado prints
-// the invoice list of all of them (option 6.4) to the printer file.
+// BM_Numeracion numbers them all in one run (under the numbering's turn,
+// in confirmed changes of the folder's log, each family's reservation
+// tried); BM_FacturaNueva saves one new numbered invoice as the invoice
+// screen does (the turn, the last number worked out of the invoices, the
+// invoice and its number as one change); BM_UltimaFactura is that working
+// out alone; BM_Listado prints the invoice list of all of them (option
+// 6.4) to the printer file.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include "kit/settings.h"
 #include "office/facturar.h"
 #include "office/listfact.h"
+#include "office/notafacturas.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/text.h"
@@ -97,6 +102,39 @@ void BM_Numeracion(benchmark::State& state) {
     state.counters["facturas"] = numeradas;
 }
 BENCHMARK(BM_Numeracion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FacturaNueva(benchmark::State& state) {
+    Fixture fx;
+    fx.restaura();
+    HeadlessFrontend fe;
+    Console con(fe);
+    Qdx q(con, initialSettings());
+    restoreSettings(q.mem, kSettingsFileName);
+    abreTablas(q.db);
+    int familia = 0;
+    for (auto _ : state) {
+        Factura f;
+        f.numero = 1;
+        f.fecha = kHoy;
+        f.lineas[0].concepto = padRight("HONORARIOS", kAnchoConcepto);
+        f.lineas[0].importe = 100;
+        // Declarant 5 has no invoice: each save is a new one.
+        guardaFacturaNueva(q, familia++ % 998 + 1, 5, f);
+    }
+    state.counters["registros"] = q.db.area(kAreaRenta14).recCount();
+}
+BENCHMARK(BM_FacturaNueva)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_UltimaFactura(benchmark::State& state) {
+    Fixture fx;
+    fx.restaura();
+    WorkAreas db;
+    abreTablas(db);
+    const DbfTable& t = db.area(kAreaRenta14).table();
+    for (auto _ : state) benchmark::DoNotOptimize(ultimaFacturaEnTabla(t));
+    state.counters["registros"] = t.recordCount();
+}
+BENCHMARK(BM_UltimaFactura)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_Listado(benchmark::State& state) {
     Fixture fx;

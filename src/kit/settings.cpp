@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 #include <variant>
 
@@ -259,17 +260,25 @@ std::filesystem::path existingAnyCase(const std::filesystem::path& file) {
     return file;
 }
 
-// Holds an exclusive lock on RENMEMOR.LCK beside the settings file while a
-// station reads, merges and writes it, so that two saves never interleave
-// (and two stations never give the same invoice number).  When the lock
-// file cannot be opened or locked, held() is false and the save does not
-// go on without it.
+// The lock file beside the settings file: RENMEMOR.LCK.
+std::filesystem::path ficheroCerrojo(const std::filesystem::path& file) {
+    return file.parent_path() / (upper(file.stem().string()) + ".LCK");
+}
+
+// Bytes of the lock file: the save's, and the turns' (TurnoAjustes) from
+// kPrimerTurno on, apart from it so that the holder of a turn can save.
+constexpr off_t kByteGuardar = 0;
+constexpr off_t kPrimerTurno = 16;
+
+// Holds an exclusive lock on a byte of RENMEMOR.LCK beside the settings
+// file while a station reads, merges and writes it, so that two saves
+// never interleave.  When the lock file cannot be opened or locked, held()
+// is false and the save does not go on without it.
 class SaveLock {
 public:
     explicit SaveLock(const std::filesystem::path& file) {
-        std::filesystem::path lock = file.parent_path() / (upper(file.stem().string()) + ".LCK");
-        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        held_ = fd_ >= 0 && lockRange(fd_, F_WRLCK, 0, 0, true);  // the whole file, waiting
+        fd_ = ::open(ficheroCerrojo(file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        held_ = fd_ >= 0 && lockRange(fd_, F_WRLCK, kByteGuardar, 1, true);  // waiting
     }
     ~SaveLock() {
         if (fd_ >= 0) ::close(fd_);  // closing drops the lock
@@ -569,6 +578,46 @@ bool actualizaSettings(Settings& s, const std::filesystem::path& file,
         else s.stored.push_back(v);
     }
     return true;
+}
+
+TurnoAjustes::TurnoAjustes(const std::filesystem::path& settingsFile, int turno) {
+    // Two objects of one process on one turn would wait for each other
+    // for ever (the locks are of the open file, not of the process).
+    // (A child made by fork holds none of its parent's.)
+    static thread_local int tenidos = 0;
+    static thread_local pid_t de = 0;
+    if (de != ::getpid()) {
+        de = ::getpid();
+        tenidos = 0;
+    }
+    if (tenidos & (1 << turno)) throw std::logic_error("settings turn taken twice");
+    fd_ = ::open(ficheroCerrojo(existingAnyCase(settingsFile)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    if (!lockRange(fd_, F_WRLCK, kPrimerTurno + turno, 1, true)) {
+        const int e = errno;
+        ::close(fd_);
+        fd_ = -1;
+        errno = e;
+        return;
+    }
+    turno_ = turno;
+    tenidos |= 1 << turno;
+    marca_ = &tenidos;
+}
+
+TurnoAjustes::~TurnoAjustes() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // closing drops the lock
+    *marca_ &= ~(1 << turno_);
+}
+
+bool numeracionAnteriorPendiente(const std::filesystem::path& workDir) {
+    std::error_code ec;
+    if (std::filesystem::exists(existingAnyCase(workDir / std::string(kNotaFacturas)), ec)) return true;
+    Settings f;
+    restoreSettings(f, settingsPath(workDir));
+    const std::optional<MemVar> v = f.get(kPlanEnAjustes);
+    return v && v->type == MemVar::Type::Text && !trimRight(v->text).empty();
 }
 
 std::string settingsFileMessage(SettingsFile state) {

@@ -171,6 +171,44 @@ bool saveSettings(Settings& s, const std::filesystem::path& file);
 bool actualizaSettings(Settings& s, const std::filesystem::path& file,
                        const std::function<void(Settings&)>& cambio);
 
+// A turn kept in the settings' lock file (RENMEMOR.LCK beside
+// `settingsFile`), apart from the lock of a save: one station of the
+// folder holds turn `turno` at a time; the constructor waits for it, and
+// it goes with the object (or with the station, should it die).  A save of
+// the settings never waits for a turn, so its holder may save them.  One
+// process never takes the same turn twice at once (std::logic_error).
+//
+//   TurnoAjustes turno(settingsPath(workDir), kTurnoNumeracion);
+//   if (!turno.tenido()) return fallo(errno);
+class TurnoAjustes {
+public:
+    TurnoAjustes(const std::filesystem::path& settingsFile, int turno);
+    ~TurnoAjustes();
+    TurnoAjustes(const TurnoAjustes&) = delete;
+    TurnoAjustes& operator=(const TurnoAjustes&) = delete;
+    // False when the lock file could not be opened or locked (errno).
+    bool tenido() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    int turno_ = 0;
+    int* marca_ = nullptr;
+};
+
+// The turn of invoice numbers: the station that decides an invoice number
+// holds it until the invoice carries it (office/notafacturas.h).
+inline constexpr int kTurnoNumeracion = 0;
+
+// The note an earlier version of the program left for an invoice
+// numbering it had not finished (office/notafacturas.h reads it), and the
+// setting in which a still earlier one kept such a plan.
+inline constexpr std::string_view kNotaFacturas = "FACTURAS.PEN";
+inline constexpr std::string_view kPlanEnAjustes = "MMEMFACPEN";
+// Whether such a numbering waits in the working folder (the note, or a
+// plan in the settings file): the roll-over, which takes the invoices
+// away, does not begin while one does.
+bool numeracionAnteriorPendiente(const std::filesystem::path& workDir);
+
 // The message for the row 23 notice of a missing or damaged file (CP850);
 // empty for a sound file.
 std::string settingsFileMessage(SettingsFile state);

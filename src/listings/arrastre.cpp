@@ -314,6 +314,14 @@ void recuperaCabeceras(Qdx& q) {
     s.write(17, 17, std::string(13, ' ') + "\"LISTA13.DBF\" y \"RENTA13.DBF\".");
     s.clear(18, 17, 18, 78);
 
+    // An invoice numbering that an earlier version left pending names
+    // invoice lines that the roll-over takes away: it is finished first
+    // (6.2), and the roll-over does not begin.
+    if (numeracionAnteriorPendiente(q.rutas.workDir)) {
+        avisoTecla(q, cp("¡ NUMERACION PENDIENTE: TERMINELA CON LA OPCION 6.2 ! Pulse una tecla"));
+        return;
+    }
+
     // 2. The folder of last year's tables.
     aviso(q);
     std::string nuevoDir = padRight(left(q.mem.MMEMDIRANT, 8), 8);

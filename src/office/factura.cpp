@@ -6,8 +6,6 @@
 #include "kit/areas.h"
 #include "kit/locks.h"
 #include "kit/salida.h"
-#include "kit/settings.h"
-#include "office/notafacturas.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -171,63 +169,6 @@ void guardaConceptos(Qdx& q, const std::vector<Concepto>& conceptos) {
         t.unlock();
     }
     q.db.select(anterior);
-}
-
-// ---- Last number and date ----------------------------------------------------
-
-NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha) {
-    return asignaNumerosFactura(q, pedido, fecha, 1);
-}
-
-NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad,
-                                    const AlAsignar& conElBloque) {
-    NumeroAsignado a;
-    const Num ultimoAqui = q.mem.MMEMNUMERO;
-    const Date fechaAqui = q.mem.MMEMFECHA;
-    bool rehusado = false;
-    const bool escrito = actualizaSettings(
-        q.mem, settingsPath(q.rutas.workDir), [&](Settings& f) {
-            Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
-            Date ultimaFecha = std::max(f.MMEMFECHA, fechaAqui);
-            // A numbering cut short may have noted its numbers and not yet
-            // put them in the settings: they are given all the same.
-            const LecturaPlan pendiente = leePlan(q.rutas.workDir);
-            if (pendiente.estado == EstadoPlan::Danado || pendiente.estado == EstadoPlan::Error) {
-                rehusado = true;
-                return;
-            }
-            if (pendiente.estado != EstadoPlan::Ausente) {
-                ultimo = std::max(ultimo, pendiente.plan.ultimo());
-                ultimaFecha = std::max(ultimaFecha, pendiente.plan.fecha);
-            }
-            const Num numero = pedido > ultimo ? pedido : ultimo + 1;
-            if (cantidad < 1 || numero > Num(kMaxNumeroFactura)) return;
-            const long caben = kMaxNumeroFactura - numero.toLong() + 1;
-            a.numero = numero;
-            a.cantidad = static_cast<int>(std::min<long>(cantidad, caben));
-            a.fecha = std::max(fecha, ultimaFecha);
-            if (conElBloque && !conElBloque(a)) {
-                rehusado = true;
-                return;
-            }
-            f.MMEMNUMERO = numero + Num(a.cantidad - 1);
-            f.MMEMFECHA = a.fecha;
-        });
-    if (!escrito || rehusado) return {0, Date(), false, 0};
-    return a;
-}
-
-bool registraNumeroFactura(Qdx& q, const Num& numero, const Date& fecha) {
-    // The file's last number only grows, and this run's is never above it.
-    if (numero <= q.mem.MMEMNUMERO) return true;
-    const Num ultimoAqui = q.mem.MMEMNUMERO;
-    const Date fechaAqui = q.mem.MMEMFECHA;
-    return actualizaSettings(q.mem, settingsPath(q.rutas.workDir), [&](Settings& f) {
-        const Num ultimo = std::max(f.MMEMNUMERO, ultimoAqui);
-        if (numero <= ultimo) return;
-        f.MMEMNUMERO = numero;
-        f.MMEMFECHA = std::max({f.MMEMFECHA, fechaAqui, fecha});
-    });
 }
 
 }  // namespace qdx

@@ -1,7 +1,7 @@
 // Fee invoices: the invoice-line records ("FA") and the payment-text record
 // ("FB") of RENTA14, the nine-entry concept table held in records 1 to 9 of
-// RENTEXTO, the totals of an invoice, and the last invoice number and date
-// kept in the settings.
+// RENTEXTO, and the totals of an invoice.  How invoice numbers are given:
+// office/notafacturas.h.
 //
 // A declarant's invoice is read and written whole:
 //   Factura f = leeFactura(r, familia, digito);     // order 3, up to 3 lines
@@ -112,44 +112,17 @@ std::vector<Concepto> leeConceptos(WorkAreas& db);
 // for) and read again before its columns 1-42 are replaced.
 void guardaConceptos(Qdx& q, const std::vector<Concepto>& conceptos);
 
-// ---- Last number and date ------------------------------------------------
+// ---- Invoice numbers --------------------------------------------------------
 
-// What saving a new numbered invoice gives: the number and date it is
-// saved with, or numero 0 when it cannot be saved (`escrito` false: the
-// settings file could not be written).
+// What giving invoice numbers gave (office/notafacturas.h, TurnoFacturas):
+// the first number and its date, and how many numbers from it (a block);
+// numero 0 and cantidad 0 when none could be given (`escrito` false: the
+// settings' lock file could not be had; true: past 9999).
 struct NumeroAsignado {
     Num numero;
     Date fecha;
     bool escrito = true;
-    int cantidad = 0;  // numbers given from `numero` on (a block)
+    int cantidad = 0;
 };
-// Under the settings file's lock: the last number and date as the file
-// holds them now (or as this run has them, if later) decide the invoice's
-// number: the one asked for, or the next free one when another station
-// gave it meanwhile; its date is not earlier than the last date.  The
-// settings take the larger number and the later date and are written at
-// once.  Numero 0 when the number would pass 9999 or the file cannot be
-// written (nothing changes then; `escrito` tells which).
-NumeroAsignado asignaNumeroFactura(Qdx& q, const Num& pedido, const Date& fecha);
-// The same for a block of up to `cantidad` consecutive numbers taken at
-// once (the automatic numbering): from the number decided as above, as
-// many as fit below 10000; the settings take the last of them.  `cantidad`
-// of the answer says how many (0, numero 0, when none fit or the file
-// cannot be written).  A numbering pending in its note (FACTURAS.PEN)
-// counts as given: its numbers are never given again; a note that cannot
-// be read refuses every number (`escrito` false).  `conElBloque`, when
-// given, gets the block decided before the settings are written with it,
-// to note what the block is for: false from it takes no number and writes
-// nothing (`escrito` false).
-using AlAsignar = std::function<bool(const NumeroAsignado& bloque)>;
-NumeroAsignado asignaNumerosFactura(Qdx& q, const Num& pedido, const Date& fecha, int cantidad,
-                                    const AlAsignar& conElBloque = {});
-
-// An existing invoice saved under a number above the last one given: under
-// the same lock the settings take that number (and its date, if later) as
-// the last, so that no new invoice is given it again.  Nothing changes
-// when the number is not above the last.  False when the file cannot be
-// written.
-bool registraNumeroFactura(Qdx& q, const Num& numero, const Date& fecha);
 
 }  // namespace qdx

@@ -22,6 +22,7 @@
 #include "office/guardadas.h"
 #include "office/notafacturas.h"
 #include "platform/cp850.h"
+#include "platform/diario.h"
 #include "platform/text.h"
 #include "registros/renta14.h"
 
@@ -159,11 +160,9 @@ std::string planNoEncaja(WorkArea& r, const PlanNumeracion& plan) {
     return {};
 }
 
-// The plan an earlier version of the program kept in the settings
-// (MMEMFACPEN: the first number in 4, the date "dd-mm-yy", then family (3)
-// and digit (1) of each invoice), as it stands in the file; "" for none.
-constexpr std::string_view kPlanEnAjustes = "MMEMFACPEN";
-
+// The plan a still earlier version kept in the settings (MMEMFACPEN: the
+// first number in 4, the date "dd-mm-yy", then family (3) and digit (1) of
+// each invoice), as it stands in the file; "" for none.
 std::string planEnAjustes(const Qdx& q) {
     Settings f;
     restoreSettings(f, settingsPath(q.rutas.workDir));
@@ -171,19 +170,16 @@ std::string planEnAjustes(const Qdx& q) {
     return v && v->type == MemVar::Type::Text ? trimRight(v->text) : std::string();
 }
 
-// Such a plan becomes the note, naming each invoice's lines as the table
-// holds them now (still at 0, or at the number the plan gave them), and
-// then leaves the settings.  Nothing changes when a note is there already,
-// or when the plan cannot be read or names an invoice that has no line.
-void migraPlanEnAjustes(Qdx& q, WorkArea& r) {
-    const std::string texto = planEnAjustes(q);
-    if (texto.empty() || leePlan(q.rutas.workDir).estado != EstadoPlan::Ausente) return;
+// Such a plan read as a note's, naming each invoice's lines as the table
+// holds them now (still at 0, or at the number the plan gave them); false
+// when it cannot be read or names an invoice that has no line.
+bool leePlanEnAjustes(const std::string& texto, WorkArea& r, PlanNumeracion& plan) {
     constexpr std::size_t kCabeza = 12, kFactura = 4;
-    if (texto.size() <= kCabeza || (texto.size() - kCabeza) % kFactura != 0) return;
+    if (texto.size() <= kCabeza || (texto.size() - kCabeza) % kFactura != 0) return false;
     const Num primero = Num::val(trim(texto.substr(0, 4)));
     const std::optional<Date> fecha = Date::parse(texto.substr(4, 8));
-    if (primero < Num(1) || !fecha) return;
-    PlanNumeracion plan{primero, *fecha, {}};
+    if (primero < Num(1) || !fecha) return false;
+    plan = PlanNumeracion{primero, *fecha, {}};
     for (std::size_t i = kCabeza; i < texto.size(); i += kFactura) {
         const Num numero = primero + Num(int(plan.facturas.size()));
         FacturaPlan f{int(Num::val(trim(texto.substr(i, 3))).toLong()), int(Num::val(texto.substr(i + 3, 1)).toLong()),
@@ -194,164 +190,158 @@ void migraPlanEnAjustes(Qdx& q, WorkArea& r) {
                          if (n.isZero() || n == numero) f.lineas.push_back({e.numeroRegistro(), huellaLineaFactura(e)});
                          return true;
                      });
-        if (f.lineas.empty()) return;
+        if (f.lineas.empty()) return false;
         plan.facturas.push_back(std::move(f));
     }
-    NotaFacturas nota(q.rutas.workDir);
-    if (!nota.escribe(plan)) return;
-    actualizaSettings(q.mem, settingsPath(q.rutas.workDir),
-                      [](Settings& f) { f.set(kPlanEnAjustes, std::string()); });
+    return true;
 }
+
+bool vaciaPlanEnAjustes(Qdx& q) {
+    return actualizaSettings(q.mem, settingsPath(q.rutas.workDir),
+                             [](Settings& f) { f.set(kPlanEnAjustes, std::string()); });
+}
+
+// A note that fails its check: which numbers and invoices it held cannot
+// be known, so what the invoices carry stands, and the note is kept aside.
+NumeracionPendiente apartaDanada(NotaFacturas& nota) {
+    NumeracionPendiente res;
+    res.apartada = true;
+    res.motivo = cp("DAÑADA");
+    res.aparte = nota.aparta();
+    return res;
+}
+
+// The folder whose log holds the invoices' changes.
+std::string carpetaFacturas(Qdx& q) { return q.db.area(kAreaRenta14).table().folder(); }
 
 }  // namespace
 
 NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
     NumeracionPendiente res;
-    {
-        EnRenta14 enRenta14(q);
-        migraPlanEnAjustes(q, enRenta14.area());
-    }
     NotaFacturas nota(q.rutas.workDir);
     const LecturaPlan leida = nota.toma();
+    std::string enAjustes;
     switch (leida.estado) {
-        case EstadoPlan::Ausente: return res;
-        case EstadoPlan::EnCurso:
-            // Another station's run at work: its families are its own.
-            res.habia = res.pendiente = res.enCurso = true;
-            res.enUso = int(leida.plan.facturas.size());
-            return res;
-        case EstadoPlan::Danado: res.danada = res.pendiente = true; return res;
-        case EstadoPlan::Error: res.error = res.pendiente = true; return res;
+        case EstadoPlan::Ausente:
+            enAjustes = planEnAjustes(q);
+            if (enAjustes.empty()) return res;
+            break;
+        case EstadoPlan::EnCurso: res.pendiente = res.enCurso = true; return res;
+        case EstadoPlan::Error: res.pendiente = res.error = true; return res;
+        case EstadoPlan::Danado: return apartaDanada(nota);
         case EstadoPlan::Bien: break;
     }
-    const PlanNumeracion& plan = leida.plan;
-    res.habia = true;
-    res.desde = plan.primero;
-    res.hasta = plan.ultimo();
-    EnRenta14 enRenta14(q);
-    WorkArea& r = enRenta14.area();
-    res.rechazo = planNoEncaja(r, plan);
-    if (!res.rechazo.empty()) {
-        res.pendiente = true;
+    TurnoFacturas turno(q);
+    if (!turno.tenido()) {
+        res.pendiente = res.error = true;
         return res;
     }
-    // Its numbers in the settings, should the run have been cut before
-    // it wrote them there.
-    if (!registraNumeroFactura(q, plan.ultimo(), plan.fecha)) {
-        res.error = res.pendiente = true;
+    EnRenta14 enRenta14(q);
+    WorkArea& r = enRenta14.area();
+    PlanNumeracion plan = leida.plan;
+    const bool deAjustes = leida.estado == EstadoPlan::Ausente;
+    if (deAjustes && !leePlanEnAjustes(enAjustes, r, plan)) res.motivo = "PLAN ILEGIBLE";
+    else res.motivo = planNoEncaja(r, plan);
+    if (!res.motivo.empty()) {
+        res.apartada = true;
+        if (deAjustes) vaciaPlanEnAjustes(q);
+        else res.aparte = nota.aparta();
         return res;
     }
     ReservasNumeracion reservas(q);
-    for (std::size_t i = 0; i < plan.facturas.size(); ++i) {
-        const FacturaPlan& f = plan.facturas[i];
-        // A family chosen at another station waits: its invoice may be open
-        // in the preparation there, which would write it back unnumbered.
-        if (!reservas.toma(f.familia)) {
-            ++res.enUso;
-            continue;
-        }
-        numeraLineasPlan(q, r, f, plan.primero + Num(int(i)), plan.fecha);
+    for (const FacturaPlan& f : plan.facturas) {
+        // A family chosen at another station waits: its invoice may be
+        // open in the preparation there, which would write it back
+        // unnumbered.
+        if (reservas.toma(f.familia)) continue;
+        if (res.enUso++ == 0) res.familiaEnUso = f.familia;
     }
-    if (res.enUso == 0) {
-        // The lines on disk before the note that names them goes.
-        r.volcado();
-        res.error = !nota.quita();
+    if (res.enUso > 0) {
+        res.pendiente = true;
+        return res;
     }
-    res.pendiente = res.enUso > 0 || res.error;
+    {
+        CambioVarios cambio(carpetaFacturas(q), "NUMERACION ANTIGUA DE FACTURAS");
+        for (std::size_t i = 0; i < plan.facturas.size(); ++i)
+            numeraLineasPlan(q, r, plan.facturas[i], plan.primero + Num(int(i)), plan.fecha);
+        cambio.confirma();
+    }
+    // The settings may stay behind (the next turn puts them right); the
+    // note goes once its invoices carry their numbers for good.
+    turno.registra(plan.ultimo(), plan.fecha);
+    if (deAjustes ? !vaciaPlanEnAjustes(q) : !nota.quita()) res.error = true;
+    res.habia = true;
+    res.desde = plan.primero;
+    res.hasta = plan.ultimo();
     return res;
 }
 
 std::vector<Reanudado> retomaNumeracion(Qdx& q) {
-    const std::string nombre(kNotaFacturas);
-    const LecturaPlan leida = leePlan(q.rutas.workDir);
-    // A damaged note is told before any table is opened.
-    if (leida.estado == EstadoPlan::Danado) return {{Reanudacion::Danada, nombre, {}}};
-    if (leida.estado != EstadoPlan::Bien && (leida.estado != EstadoPlan::Ausente || planEnAjustes(q).empty()))
-        return {};
+    if (!numeracionAnteriorPendiente(q.rutas.workDir)) return {};
     NumeracionPendiente p;
-    try {
-        abreTablas(q.db);
-        p = terminaNumeracionPendiente(q);
-        q.db.closeAll();
-    } catch (const std::exception& e) {
-        q.db.closeAll();
-        return {{Reanudacion::SinTerminar, nombre, e.what()}};
+    bool danada = false;
+    {
+        // A damaged note is set aside before any table is opened (there
+        // may be none yet to open).
+        NotaFacturas nota(q.rutas.workDir);
+        if (nota.toma().estado == EstadoPlan::Danado) {
+            p = apartaDanada(nota);
+            danada = true;
+        }
     }
-    if (p.danada) return {{Reanudacion::Danada, nombre, {}}};
-    if (!p.rechazo.empty()) return {{Reanudacion::SinTerminar, nombre, p.rechazo}};
-    if (p.error) return {{Reanudacion::SinTerminar, nombre, "CONFIGURACION NO GRABADA"}};
-    // Its families chosen at stations still working: the numbering or the
-    // invoice preparation finishes it later, and tells.
-    if (!p.habia || p.pendiente) return {};
-    return {{Reanudacion::Terminada, nombre, mensajeNumeracionPendiente(p)}};
+    if (!danada) {
+        try {
+            abreTablas(q.db);
+            p = terminaNumeracionPendiente(q);
+            q.db.closeAll();
+        } catch (const std::exception&) {
+            // The start goes on: the numbering and the invoice preparation
+            // try again, and tell.
+            q.db.closeAll();
+            return {};
+        }
+    }
+    // Its families chosen at stations still working: left to the
+    // numbering and the invoice preparation, which tell.
+    if (p.pendiente) return {};
+    const std::string m = mensajeNumeracionPendiente(p);
+    if (m.empty()) return {};
+    return {{Reanudacion::Terminada, std::string(kNotaFacturas), m}};
 }
 
 std::string mensajeNumeracionPendiente(const NumeracionPendiente& p) {
-    if (p.danada) return mensajeNotaDanada(kNotaFacturas);
-    if (!p.rechazo.empty()) return mensajeNotaSinTerminar(kNotaFacturas, p.rechazo);
+    const std::string tecla = " ! Pulse una tecla";
+    if (p.apartada) {
+        // The message row holds 75 characters from column 4.
+        const std::string antes = cp("¡ NUMERACION ANTIGUA NO APLICADA: ");
+        std::string motivo = p.motivo;
+        if (antes.size() + motivo.size() + tecla.size() > 75) motivo.resize(75 - antes.size() - tecla.size());
+        return antes + motivo + tecla;
+    }
     if (p.error) return cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla");
+    if (p.enCurso) return cp("¡ NUMERACION PENDIENTE: EN CURSO EN OTRO PUESTO ! Pulse una tecla");
+    if (p.enUso > 0)
+        return cp("¡ NUMERACION PENDIENTE: FAMILIA ") + std::to_string(p.familiaEnUso) +
+               cp(" EN USO EN OTRO PUESTO ! Pulse una tecla");
     if (!p.habia) return {};
-    if (p.pendiente) return cp("¡ NUMERACION INTERRUMPIDA: FAMILIA EN USO EN OTRO PUESTO ! Pulse una tecla");
     return cp("¡ NUMERACION INTERRUMPIDA TERMINADA: FACTURAS ") + trim(p.desde.str(4)) + " A " + trim(p.hasta.str(4)) +
-           " ! Pulse una tecla";
+           tecla;
 }
-
-namespace {
-
-// Numbers the invoices `libres` from `primero`: their numbers taken under
-// the settings file's lock, with the note naming their lines written and
-// forced before the settings take the numbers; then the lines, the table
-// forced, the note removed.
-void numeraPlan(Qdx& q, const std::vector<Preparada>& libres, const Num& primero, const Date& fecha,
-                const AlNumerar& alNumerar, ResultadoNumeracion& res) {
-    NotaFacturas nota(q.rutas.workDir);
-    PlanNumeracion plan;
-    bool notada = false;
-    const NumeroAsignado a = asignaNumerosFactura(
-        q, primero, fecha, static_cast<int>(libres.size()), [&](const NumeroAsignado& bloque) {
-            plan = PlanNumeracion{bloque.numero, bloque.fecha, {}};
-            for (int i = 0; i < bloque.cantidad; ++i) {
-                const Preparada& p = libres[std::size_t(i)];
-                plan.facturas.push_back({p.familia, p.digito, p.lineas});
-            }
-            notada = nota.escribe(plan);
-            return notada;
-        });
-    if (a.cantidad == 0) {
-        // The numbers were not taken: a note written for them goes.
-        if (notada) nota.quita();
-        res.fin = a.escrito ? FinNumeracion::Limite : FinNumeracion::Error;
-        return;
-    }
-    if (a.cantidad < static_cast<int>(libres.size())) res.fin = FinNumeracion::Limite;
-    WorkArea& r = q.db.select(kAreaRenta14);
-    for (int i = 0; i < a.cantidad; ++i) {
-        const FacturaPlan& f = plan.facturas[std::size_t(i)];
-        const Num numero = a.numero + Num(i);
-        numeraLineasPlan(q, r, f, numero, a.fecha);
-        ++res.numeradas;
-        res.ultimo = numero;
-        res.fecha = a.fecha;
-        if (alNumerar) alNumerar(numero, f.familia, f.digito);
-        q.db.select(kAreaRenta14);
-    }
-    // Every line on disk, then the note goes.  Should it stay, the next
-    // run finds every line of it numbered and removes it.
-    r.volcado();
-    nota.quita();
-}
-
-}  // namespace
 
 ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, const Num& primero, const Date& fecha,
                                    const AlNumerar& alNumerar) {
     ResultadoNumeracion res;
-    // A run cut short is finished first; while part of it waits for a
-    // family in use elsewhere, no new numbers are taken.
+    // An earlier version's numbering is finished first; while part of it
+    // waits for a family in use elsewhere, no new numbers are given.
     const NumeracionPendiente pendiente = terminaNumeracionPendiente(q);
     res.anterior = pendiente;
     if (pendiente.pendiente) {
         res.fin = FinNumeracion::Pendiente;
+        return res;
+    }
+    TurnoFacturas turno(q);
+    if (!turno.tenido()) {
+        res.fin = FinNumeracion::Error;
         return res;
     }
     EnRenta14 enRenta14(q);
@@ -373,37 +363,62 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
         else ++res.enUso;
     }
     if (libres.empty()) return res;
-    numeraPlan(q, libres, primero, fecha, alNumerar, res);
+    const NumeroAsignado a = turno.asigna(primero, fecha, static_cast<int>(libres.size()));
+    if (a.cantidad < static_cast<int>(libres.size())) res.fin = FinNumeracion::Limite;
+    for (int desdeAqui = 0; desdeAqui < a.cantidad; desdeAqui += kFacturasPorCambio) {
+        const int hastaAqui = std::min(a.cantidad, desdeAqui + kFacturasPorCambio);
+        {
+            CambioVarios cambio(carpetaFacturas(q), "NUMERACION DE FACTURAS");
+            for (int i = desdeAqui; i < hastaAqui; ++i) {
+                const Preparada& p = libres[std::size_t(i)];
+                const Num numero = a.numero + Num(i);
+                numeraLineasPlan(q, r, {p.familia, p.digito, p.lineas}, numero, a.fecha);
+                if (alNumerar) alNumerar(numero, p.familia, p.digito);
+                q.db.select(kAreaRenta14);
+            }
+            cambio.confirma();
+        }
+        res.numeradas = hastaAqui;
+        res.ultimo = a.numero + Num(hastaAqui - 1);
+        res.fecha = a.fecha;
+    }
+    // Once, at the end: should the run stop before (or this fail), the
+    // settings stay behind the invoices until the next turn puts them right.
+    if (res.numeradas > 0) turno.registra(res.ultimo, res.fecha);
     return res;
 }
 
-NumeroAsignado numeraFactura(Qdx& q, int familia, int digito, const Num& pedido, const Date& fecha) {
-    EnRenta14 enRenta14(q);
-    WorkArea& r = enRenta14.area();
-    Preparada p{familia, digito, {}};
-    recorreClave(r, kOrdenPatrimonio, claveDeclaranteClase(familia, digito, kClaveLineaFactura), [&](WorkArea& e) {
-        if (numeroLineaFactura(e).isZero()) p.lineas.push_back({e.numeroRegistro(), huellaLineaFactura(e)});
-        return true;
-    });
-    if (p.lineas.empty()) return {0, Date(), true, 0};
-    ResultadoNumeracion res;
-    numeraPlan(q, {p}, pedido, fecha, {}, res);
-    if (res.numeradas == 0) return {0, Date(), res.fin != FinNumeracion::Error, 0};
-    return {res.ultimo, res.fecha, true, 1};
-}
-
 NumeroAsignado guardaFacturaNueva(Qdx& q, int familia, int digito, Factura& f) {
-    const Num pedido = f.numero;
-    const Date fecha = f.fecha;
-    f.numero = 0;
-    guardaFactura(q, familia, digito, f);
-    q.db.area(kAreaRenta14).volcado();
-    const NumeroAsignado a = numeraFactura(q, familia, digito, pedido, fecha);
-    if (!a.numero.isZero()) {
+    TurnoFacturas turno(q);
+    const NumeroAsignado a = turno.asigna(f.numero, f.fecha, 1);
+    if (a.cantidad == 1) {
         f.numero = a.numero;
         f.fecha = a.fecha;
+    } else {
+        f.numero = 0;
     }
-    return a;
+    {
+        CambioVarios cambio(carpetaFacturas(q), "FACTURA DE LA FAMILIA " + std::to_string(familia));
+        guardaFactura(q, familia, digito, f);
+        cambio.confirma();
+    }
+    if (a.cantidad == 1) turno.registra(a.numero, a.fecha);
+    return a.cantidad == 1 ? a : NumeroAsignado{0, Date(), a.escrito, 0};
+}
+
+bool guardaFacturaEntera(Qdx& q, int familia, int digito, Factura& f) {
+    std::optional<TurnoFacturas> turno;
+    if (f.numero > Num(0) || leeFactura(q.db.area(kAreaRenta14), familia, digito).numero > Num(0)) {
+        turno.emplace(q);
+        if (!turno->tenido()) return false;
+    }
+    {
+        CambioVarios cambio(carpetaFacturas(q), "FACTURA DE LA FAMILIA " + std::to_string(familia));
+        guardaFactura(q, familia, digito, f);
+        cambio.confirma();
+    }
+    if (turno && f.numero > Num(0)) turno->registra(f.numero, f.fecha);
+    return true;
 }
 
 namespace {
@@ -474,16 +489,20 @@ void FACTURAR(Qdx& q) {
     Screen& s = q.con.screen;
     s.restore(q.MPANTAMENU);
     F_CENTRA(q, 3, 1, 78, " 6.2.- FACTURACION AUTOMATICA ");
-    Num MNUMEROFAC = q.mem.MMEMNUMERO + 1;
     Date MFECHAFAC = q.MFECHA;
     Num MCLIENINI = 0, MCLIENFIN = 999;
     q.db.select(kAreaLista);
-    // A run cut short is finished before anything is asked, and told;
-    // while it cannot be, nothing is numbered.
+    // An earlier version's numbering is finished before anything is asked,
+    // and told; while it cannot be, nothing is numbered.
     const NumeracionPendiente pendiente = terminaNumeracionPendiente(q);
     if (const std::string m = mensajeNumeracionPendiente(pendiente); !m.empty()) avisoTecla(q, m);
     if (pendiente.pendiente) return;
-    if (pendiente.habia) MNUMEROFAC = std::max(q.mem.MMEMNUMERO, pendiente.hasta) + 1;
+    // A run cut short elsewhere is undone (and told), and settings left
+    // behind the invoices are put right, before the last number is shown.
+    { TurnoFacturas turno(q); }
+    for (const std::string& a : takeAvisosDiario()) avisoTecla(q, a);
+    q.db.select(kAreaLista);
+    Num MNUMEROFAC = q.mem.MMEMNUMERO + 1;
     if (!preguntasNumeracion(q, MNUMEROFAC, MFECHAFAC, MCLIENINI, MCLIENFIN)) return;
 
     limpiaMensaje(q);

@@ -1,11 +1,18 @@
 #include "office/notafacturas.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "kit/areas.h"
+#include "platform/diario.h"
 #include "platform/fileio.h"
+#include "platform/testhooks.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -170,8 +177,6 @@ NotaFacturas::NotaFacturas(const std::filesystem::path& carpeta) : nota_(carpeta
 
 std::filesystem::path NotaFacturas::ruta() const { return nota_.ruta(); }
 
-bool NotaFacturas::escribe(const PlanNumeracion& p) { return nota_.escribe(notaDe(p)); }
-
 LecturaPlan NotaFacturas::toma() {
     LecturaPlan r;
     Nota n;
@@ -200,7 +205,6 @@ LecturaPlan NotaFacturas::toma() {
         case Toma::Tomada: break;
     }
     if (!planDe(n, r.plan, r.motivo)) {
-        nota_.suelta();
         r.estado = EstadoPlan::Danado;
         return r;
     }
@@ -209,5 +213,125 @@ LecturaPlan NotaFacturas::toma() {
 }
 
 bool NotaFacturas::quita() { return nota_.quita(); }
+
+std::string NotaFacturas::aparta() {
+    const std::filesystem::path origen = ruta();
+    for (int n = 0; n < 100; ++n) {
+        char nombre[16];
+        if (n == 0) std::snprintf(nombre, sizeof nombre, "FACTURAS.APA");
+        else std::snprintf(nombre, sizeof nombre, "FACTUR%02d.APA", n);
+        const std::filesystem::path destino = origen.parent_path() / nombre;
+        writePoint();
+        if (::link(origen.c_str(), destino.c_str()) == 0) {
+            writePoint();
+            if (::unlink(origen.c_str()) != 0 || !syncFolderOf(destino.c_str())) return {};
+            nota_.suelta();
+            return nombre;
+        }
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+// ---- The numbering's turn ---------------------------------------------------------
+
+UltimaFactura ultimaFacturaEnTabla(const DbfTable& t) {
+    UltimaFactura u;
+    const DbfField& clave = t.field("CLAVE");
+    const DbfField& texto = t.field("TEXTO");
+    if (clave.length < 2 || texto.length < 12) return u;
+    // Only the bytes up to the number and date of TEXTO are read.
+    const std::size_t cabeza = std::size_t(std::max(clave.offset + 2, texto.offset + 12));
+    constexpr std::uint32_t kBloque = 4096;
+    std::string buf;
+    long mayor = 0;
+    std::string fecha;
+    const std::uint32_t cuenta = t.recordCount();
+    for (std::uint32_t desde = 1; desde <= cuenta; desde += kBloque) {
+        const std::uint32_t n = t.readRecordHeads(desde, std::min(kBloque, cuenta - desde + 1), cabeza, buf);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::string_view rec(buf.data() + std::size_t(i) * cabeza, cabeza);
+            if (rec[0] == '*' || rec.substr(std::size_t(clave.offset), 2) != kClaveLineaFactura) continue;
+            const std::string_view num = rec.substr(std::size_t(texto.offset), 4);
+            long v = 0;
+            bool digitos = false;
+            for (char c : num) {
+                if (c >= '0' && c <= '9') {
+                    v = v * 10 + (c - '0');
+                    digitos = true;
+                } else if (c != ' ' || digitos) {
+                    digitos = false;
+                    v = 0;
+                    break;
+                }
+            }
+            if (!digitos || v <= mayor) continue;
+            mayor = v;
+            fecha.assign(rec.substr(std::size_t(texto.offset) + 4, 8));
+        }
+        if (n == 0) break;
+    }
+    u.numero = Num(mayor);
+    if (mayor > 0) u.fecha = Date::parse(fecha).value_or(Date());
+    return u;
+}
+
+TurnoFacturas::TurnoFacturas(Qdx& q) : q_(q), turno_(settingsPath(q.rutas.workDir), kTurnoNumeracion) {
+    if (!turno_.tenido()) return;
+    const int e = errno;
+    const DbfTable& renta14 = q.db.area(kAreaRenta14).table();
+    // What stations gone left half done is undone before anything is read.
+    if (diarioDe(renta14.folder())) recuperaCambiosVarios(renta14.folder());
+    Settings f;
+    restoreSettings(f, settingsPath(q.rutas.workDir));
+    ultimo_ = std::max(f.MMEMNUMERO, q.mem.MMEMNUMERO);
+    fecha_ = std::max(f.MMEMFECHA, q.mem.MMEMFECHA);
+    const UltimaFactura enTabla = ultimaFacturaEnTabla(renta14);
+    if (enTabla.numero > ultimo_) {
+        // The settings were left behind the invoices (a station cut after
+        // its invoices were confirmed): written up now.
+        ultimo_ = enTabla.numero;
+        fecha_ = std::max(fecha_, enTabla.fecha);
+        const Num n = ultimo_;
+        const Date d = fecha_;
+        actualizaSettings(q.mem, settingsPath(q.rutas.workDir), [&](Settings& s) {
+            s.MMEMNUMERO = std::max(s.MMEMNUMERO, n);
+            s.MMEMFECHA = std::max(s.MMEMFECHA, d);
+        });
+    }
+    // A numbering of an earlier version still pending holds its numbers.
+    const LecturaPlan pendiente = leePlan(q.rutas.workDir);
+    if (pendiente.estado == EstadoPlan::Bien) {
+        reservado_ = pendiente.plan.ultimo();
+        fechaReservada_ = pendiente.plan.fecha;
+    }
+    errno = e;
+}
+
+NumeroAsignado TurnoFacturas::asigna(const Num& pedido, const Date& fecha, int cantidad) const {
+    NumeroAsignado a;
+    const Num ultimo = std::max(ultimo_, reservado_);
+    const Num numero = pedido > ultimo ? pedido : ultimo + 1;
+    if (!tenido() || cantidad < 1 || numero > Num(kMaxNumeroFactura)) return {0, Date(), tenido(), 0};
+    a.numero = numero;
+    a.cantidad = static_cast<int>(std::min<long>(cantidad, kMaxNumeroFactura - numero.toLong() + 1));
+    a.fecha = std::max({fecha, fecha_, fechaReservada_});
+    return a;
+}
+
+bool TurnoFacturas::registra(const Num& numero, const Date& fecha) {
+    if (!tenido()) return false;
+    if (numero > ultimo_) {
+        ultimo_ = numero;
+        fecha_ = std::max(fecha_, fecha);
+    }
+    const Num n = ultimo_;
+    const Date d = fecha_;
+    return actualizaSettings(q_.mem, settingsPath(q_.rutas.workDir), [&](Settings& s) {
+        s.MMEMNUMERO = std::max(s.MMEMNUMERO, n);
+        s.MMEMFECHA = std::max(s.MMEMFECHA, d);
+    });
+}
 
 }  // namespace qdx

@@ -14,7 +14,9 @@
 #include "kit/windows.h"
 #include "office/factura.h"
 #include "office/facturar.h"
+#include "office/notafacturas.h"
 #include "platform/cp850.h"
+#include "platform/diario.h"
 #include "platform/text.h"
 
 namespace qdx {
@@ -111,6 +113,9 @@ void Preparacion::pantalla() {
 }
 
 void Preparacion::carga() {
+    // Work of a station gone that may have touched the invoice (a
+    // numbering killed half way) is undone before it is read.
+    recuperaCambiosVarios(q_.db.area(kAreaRenta14).table().folder());
     f_ = leeFactura(q_.db.area(kAreaRenta14), familia_, digito_);
     if (f_.existe() && f_.numero > Num(0)) {
         MALTA = false;
@@ -470,15 +475,13 @@ void Preparacion::guarda() {
                                cp(" ! Pulse una tecla"));
     } else {
         // An existing invoice given a number above the last one: that number
-        // becomes the last, so that no new invoice gets it again.
-        if (f_.numero > Num(0) && !registraNumeroFactura(q_, f_.numero, f_.fecha)) {
+        // becomes the last, so that no new invoice gets it again.  Saved
+        // whole, and durable once saved.
+        if (!guardaFacturaEntera(q_, familia_, digito_, f_)) {
             avisoTecla(q_, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION, NO SE GUARDA ! Pulse una tecla"));
             return;
         }
         MNUMEROFAC = std::max(MNUMEROFAC, f_.numero);
-        guardaFactura(q_, familia_, digito_, f_);
-        // What the screen saved stays saved after a power cut.
-        q_.db.area(kAreaRenta14).volcado();
     }
     q_.db.select(kAreaRenta14);
     limpiaMensaje(q_);
@@ -515,11 +518,15 @@ void Preparacion::factura(int digito) {
 
 void Preparacion::run() {
     familia_ = q_.familia.numero();
-    // A numbering cut short is finished first, so that an invoice of it
-    // gets here the number it was given there; what stays pending is told.
+    // An earlier version's numbering is finished first, so that an invoice
+    // of it gets here the number it was given there; what stays pending is
+    // told (its numbers are never given to another invoice meanwhile).
     const NumeracionPendiente pendiente = terminaNumeracionPendiente(q_);
-    if (!pendiente.enCurso)
-        if (const std::string m = mensajeNumeracionPendiente(pendiente); !m.empty()) avisoTecla(q_, m);
+    if (const std::string m = mensajeNumeracionPendiente(pendiente); !m.empty()) avisoTecla(q_, m);
+    // A run cut short elsewhere is undone (and told), and settings left
+    // behind the invoices are put right, before the last number is read.
+    { TurnoFacturas turno(q_); }
+    for (const std::string& a : takeAvisosDiario()) avisoTecla(q_, a);
     MNUMEROFAC = q_.mem.MMEMNUMERO;
     MFECHAFAC = q_.mem.MMEMFECHA;
     Declarantes d;

@@ -903,6 +903,10 @@ CambioVarios::CambioVarios(const std::string& folder, std::string_view que) {
     Cabecera c = d_->leeCabecera();
     d_->aplicaPendiente(c);
     d_->deshazMuertos(c);
+    // The log half full: the checkpoint a single change would make here
+    // (none passes open work, so works one after another with no single
+    // change between them would otherwise fill the log).
+    if (c.fin > c.capacidad / 2) d_->checkpoint(c);
     for (std::size_t i = 0; i < kHuecos; ++i) {
         if (c.huecos[i].id != 0) continue;
         if (!lockRange(d_->fd, F_WRLCK, kCambios + off_t(i), 1, false)) continue;

@@ -623,12 +623,17 @@ std::string corre(const Guion& g) {
                 static const std::map<std::string, std::string qdx::Settings::*> kAjustes = {
                     {"MMEMIMPWIN", &qdx::Settings::MMEMIMPWIN}, {"MMEMIMPRE", &qdx::Settings::MMEMIMPRE},
                     {"MMEMCONFIR", &qdx::Settings::MMEMCONFIR}, {"MMEMFACTUR", &qdx::Settings::MMEMFACTUR}};
+                // Any other MMEM name: a text variable of the file, as an
+                // earlier version of the program left one (MMEMFACPEN).
                 const auto it = kAjustes.find(arg(0));
-                if (it == kAjustes.end()) return donde + "no such setting here: " + arg(0);
+                if (it == kAjustes.end() && arg(0).rfind("MMEM", 0) != 0)
+                    return donde + "no such setting here: " + arg(0);
                 qdx::Settings ajustes = qdx::initialSettings();
                 qdx::restoreSettings(ajustes, qdx::settingsPath(oficina->dir()));
-                if (!qdx::actualizaSettings(ajustes, qdx::settingsPath(oficina->dir()),
-                                            [&](qdx::Settings& f) { f.*(it->second) = arg(1); }))
+                if (!qdx::actualizaSettings(ajustes, qdx::settingsPath(oficina->dir()), [&](qdx::Settings& f) {
+                        if (it != kAjustes.end()) f.*(it->second) = arg(1);
+                        else f.set(arg(0), arg(1));
+                    }))
                     return donde + "the settings cannot be written";
             } else if (p.orden == "invoice") {
                 // An invoice line as the invoice screen saves it: number

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 
 #include "platform/cp850.h"
 
@@ -370,6 +372,47 @@ TEST_F(SettingsTest, SaveWithoutItsLockIsRefused) {
     fs::remove(dir / "RENMEMOR.LCK");
     EXPECT_TRUE(qdx::saveSettings(s, file));
     EXPECT_EQ(startUp(file).MMEMLUGAR, "SEVILLA");
+}
+
+// A turn of the lock file: its holder saves the settings (a save does not
+// wait for a turn); another station waits for the turn until it goes; one
+// process never takes it twice (it would wait for itself for ever).
+TEST_F(SettingsTest, TurnHeldByOneStationAtATime) {
+    Settings s = startUp(file);
+    ASSERT_TRUE(qdx::saveSettings(s, file));
+    const fs::path hecho = dir / "OTRO";
+    // The other station is made before the turn is taken: a child shares
+    // the open files of its parent, and with them their locks.
+    int senal[2];
+    ASSERT_EQ(::pipe(senal), 0);
+    const pid_t otro = ::fork();
+    if (otro == 0) {
+        ::close(senal[1]);
+        char c;
+        if (::read(senal[0], &c, 1) != 1) ::_exit(2);
+        qdx::TurnoAjustes suyo(file, qdx::kTurnoNumeracion);
+        std::ofstream(hecho) << (suyo.tenido() ? "1" : "0");
+        ::_exit(0);
+    }
+    ::close(senal[0]);
+    auto turno = std::make_unique<qdx::TurnoAjustes>(file, qdx::kTurnoNumeracion);
+    ASSERT_TRUE(turno->tenido());
+    EXPECT_THROW(qdx::TurnoAjustes(file, qdx::kTurnoNumeracion), std::logic_error);
+    s.MMEMLUGAR = "CUENCA";
+    EXPECT_TRUE(qdx::saveSettings(s, file));
+    EXPECT_TRUE(qdx::actualizaSettings(s, file, [](Settings& f) { f.MMEMNUMERO = Num(9); }));
+    ASSERT_EQ(::write(senal[1], "g", 1), 1);
+    ::close(senal[1]);
+    ::usleep(200 * 1000);
+    EXPECT_FALSE(fs::exists(hecho)) << "the other station took the turn while this one held it";
+    turno.reset();
+    int st = 0;
+    ::waitpid(otro, &st, 0);
+    std::ifstream in(hecho);
+    std::string dicho;
+    in >> dicho;
+    EXPECT_EQ(dicho, "1");
+    EXPECT_EQ(startUp(file).MMEMNUMERO, Num(9));
 }
 
 TEST_F(SettingsTest, TwoProcessesSavingAtOnceKeepBothChanges) {

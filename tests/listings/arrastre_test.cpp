@@ -551,6 +551,31 @@ TEST_F(Arrastre, TablasDelAnoAnteriorSoloSeLeen) {
     EXPECT_NE(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
 }
 
+// An invoice numbering that an earlier version left pending (its note, or
+// its plan in the settings) names invoice lines that the roll-over takes
+// away: the roll-over says so before it begins, and changes nothing.
+// Before, it went on, and every start after it ended on "¡ NOTA
+// FACTURAS.PEN SIN TERMINAR: REGISTRO … CAMBIADO !".
+TEST_F(Arrastre, NumeracionPendienteSeDiceAntesDeEmpezar) {
+    for (const bool enAjustes : {false, true}) {
+        SCOPED_TRACE(enAjustes ? "plan in the settings" : "note");
+        if (enAjustes) {
+            fs::remove("FACTURAS.PEN");
+            Settings s = initialSettings();
+            restoreSettings(s, kSettingsFileName);
+            ASSERT_TRUE(s.set("MMEMFACPEN", std::string("  2110-03-15  11")));
+            ASSERT_TRUE(saveSettings(s, kSettingsFileName));
+        } else {
+            std::ofstream("FACTURAS.PEN") << "QDX NOTA";
+        }
+        corre("expect 23 4 \"¡ NUMERACION PENDIENTE: TERMINELA CON LA OPCION 6.2 ! Pulse una tecla\"\n"
+              "keys x\nexpect-end\n");
+        EXPECT_EQ(familias(), (std::vector<std::string>{"500/0", "500/1", "500/2"}));
+        EXPECT_EQ(elementos(), 1);
+    }
+    EXPECT_FALSE(fs::exists("LISTA14.NUE"));
+}
+
 // Settings that cannot be saved (the folder of last year's tables goes
 // into them first) stop the roll-over before anything changes, and say so.
 TEST_F(Arrastre, AjustesQueNoSeGrabanNoCambianNada) {

@@ -359,45 +359,54 @@ TEST_F(Numeracion, EmptyRangeLeavesTheSettings) {
     EXPECT_EQ(o.q.db.area(kAreaRenta14).orden(), kOrdenSeccion);
 }
 
-// Another station gives invoice numbers while this one numbers, and has a
+// Another station saves new invoices while this one numbers, and has a
 // family chosen (its invoice may be open in the preparation): no number is
-// given twice, and that family's invoice is left for a later run.
+// given twice, none is skipped, and that family's invoice is left for a
+// later run.
 TEST_F(Numeracion, TwoStationsNeverGiveANumberTwice) {
     qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
-    constexpr int kFamilias = 40;
+    constexpr int kFamilias = 40, kOtras = 12;
     {
         WorkAreas db;
         abreTablas(db);
         WorkArea& r = db.area(kAreaRenta14);
         for (int f = 10; f < 10 + kFamilias; ++f) qdxtest::lineaFactura(r, f, 1, 0, kHoy, "X", "+-", "5");
     }
-    // The other station: "r" reserves family 20, "n" takes a number as the
-    // preparation saves a new invoice and answers it (as a byte mod 256 is
-    // not enough: it writes the number into a file of its own, one a line).
+    // The other station: "r" reserves family 20; "g" saves kOtras new
+    // invoices (families 100 on) one after another, each proposing the
+    // number after the last it was given, as the preparation does, and
+    // writes the numbers into a file of its own, one a line.
     qdxtest::Station otra([](int in, int out) {
         HeadlessFrontend fe;
         Console c(fe);
         Oficina o(c);
-        std::ofstream dados("OTRA.NUM");
         while (char k = qdxtest::Station::next(in)) {
             if (k == 'r') {
                 qdxtest::Station::answer(out, tomaReserva(o.q.db.area(kAreaLista), 20) ? '1' : '0');
-            } else {
-                const NumeroAsignado a = asignaNumeroFactura(o.q, o.q.mem.MMEMNUMERO + 1, fechaTrabajo());
-                dados << a.numero.toLong() << "\n" << std::flush;
-                qdxtest::Station::answer(out, a.numero.isZero() ? '0' : '1');
+                continue;
             }
+            std::ofstream dados("OTRA.NUM");
+            Num propuesto = o.q.mem.MMEMNUMERO + 1;
+            bool bien = true;
+            for (int i = 0; i < kOtras; ++i) {
+                Factura f;
+                f.numero = propuesto;
+                f.fecha = fechaTrabajo();
+                f.lineas[0].concepto = padRight("HONORARIOS", kAnchoConcepto);
+                f.lineas[0].importe = 10;
+                const NumeroAsignado a = guardaFacturaNueva(o.q, 100 + i, 1, f);
+                dados << a.numero.toLong() << "\n" << std::flush;
+                bien = bien && !a.numero.isZero();
+                propuesto = a.numero + 1;
+            }
+            qdxtest::Station::answer(out, bien ? '1' : '0');
         }
     });
     ASSERT_EQ(otra.ask("r"), '1');
     Oficina o(con);
-    int pedidos = 0;
-    const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 26, fechaTrabajo(), [&](const Num&, int, int) {
-        // Between two invoices of this run, the other station saves one.
-        if (pedidos++ % 3 == 0) {
-            EXPECT_EQ(otra.ask("n"), '1');
-        }
-    });
+    otra.send('g');
+    const ResultadoNumeracion res = numeraFacturas(o.q, 0, 99, 26, fechaTrabajo());
+    EXPECT_EQ(otra.receive(), '1');
     EXPECT_EQ(otra.wait(), 0);
     EXPECT_EQ(res.enUso, 1);
     EXPECT_EQ(res.numeradas, kFamilias - 1);
@@ -412,9 +421,11 @@ TEST_F(Numeracion, TwoStationsNeverGiveANumberTwice) {
     std::ifstream otros("OTRA.NUM");
     int deOtra = 0;
     for (long n; otros >> n; ++deOtra) dados.insert(n);
-    EXPECT_EQ(deOtra, (pedidos + 2) / 3);
+    EXPECT_EQ(deOtra, kOtras);
     for (long n : dados) EXPECT_EQ(dados.count(n), 1u) << n << " given twice";
-    EXPECT_EQ(dados.size(), static_cast<std::size_t>(kFamilias - 1 + (pedidos + 2) / 3));
+    ASSERT_EQ(dados.size(), static_cast<std::size_t>(kFamilias - 1 + kOtras));
+    EXPECT_EQ(*dados.begin(), 26);
+    EXPECT_EQ(*dados.rbegin(), 26 + kFamilias - 1 + kOtras - 1) << "a number skipped";
     Settings s;
     restoreSettings(s, qdxtest::ficheroMemoria());
     EXPECT_EQ(s.MMEMNUMERO, Num(*dados.rbegin()));
@@ -521,22 +532,23 @@ TEST_F(Numeracion, NotaDeLaVersionAnteriorSeTermina) {
     EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
 }
 
-// A note left by a numbering cut short that does not fit the office as it
-// is now, or fails its check, is not carried out: nothing is numbered, no
-// number is taken, the note stays as it is, and the user is told why.
-TEST(NumeracionNota, NotaQueNoEncajaSeRechazaConSuMotivo) {
+// A note an earlier version left for a numbering cut short that no longer
+// fits the office as it is now, or fails its check, is not carried out and
+// stops nothing: it is set aside as FACTURAS.APA as it stands, the user is
+// told why, and the numbering goes on as if there were none: its numbers
+// are free again, since no invoice carries them.
+TEST(NumeracionNota, NotaQueNoEncajaSeApartaConSuMotivo) {
     struct Caso {
         const char* que;
         int primero;
         std::function<void()> estropea;  // after the note is written
         const char* mensaje;
-        int siguiente;  // the number the invoice screen gets meanwhile (0 none)
     };
     const std::vector<Caso> casos = {
         {"its numbers below the last, given already", 5, [] {},
-         "¡ NOTA FACTURAS.PEN SIN TERMINAR: FACTURA 6 YA EXISTE ! Pulse una tecla", 21},
+         "¡ NUMERACION ANTIGUA NO APLICADA: FACTURA 6 YA EXISTE ! Pulse una tecla"},
         {"too wide for the field", 9999, [] {},
-         "¡ NOTA FACTURAS.PEN SIN TERMINAR: NUMEROS FUERA DE 1-9999 ! Pulse una tecla", 0},
+         "¡ NUMERACION ANTIGUA NO APLICADA: NUMEROS FUERA DE 1-9999 ! Pulse una tecla"},
         {"a line no longer the record it names", 21,
          [] {
              WorkAreas db;
@@ -547,15 +559,15 @@ TEST(NumeracionNota, NotaQueNoEncajaSeRechazaConSuMotivo) {
              r.replace("VALOR", Num(99));
              r.unlock();
          },
-         "¡ NOTA FACTURAS.PEN SIN TERMINAR: REGISTRO 2 CAMBIADO ! Pulse una tecla", 23},
+         "¡ NUMERACION ANTIGUA NO APLICADA: REGISTRO 2 CAMBIADO ! Pulse una tecla"},
         {"cut short", 21, [] { std::filesystem::resize_file(kNotaFacturas, std::filesystem::file_size(kNotaFacturas) - 3); },
-         "¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla", 0},
+         "¡ NUMERACION ANTIGUA NO APLICADA: DAÑADA ! Pulse una tecla"},
         {"empty", 21, [] { std::filesystem::resize_file(kNotaFacturas, 0); },
-         "¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla", 0},
+         "¡ NUMERACION ANTIGUA NO APLICADA: DAÑADA ! Pulse una tecla"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.que);
-        CarpetaOficina carpeta("nota_rechazada");
+        CarpetaOficina carpeta("nota_apartada");
         qdxtest::memoria(20, Date::fromYmd(2015, 3, 1));
         {
             WorkAreas db;
@@ -569,24 +581,33 @@ TEST(NumeracionNota, NotaQueNoEncajaSeRechazaConSuMotivo) {
         c.estropea();
         std::string antes;
         ASSERT_TRUE(readWholeFile(kNotaFacturas, antes));
+        // The start goes on, and says so.
+        {
+            HeadlessFrontend fe;
+            Console con(fe);
+            Oficina o(con);
+            o.q.db.closeAll();
+            const std::vector<Reanudado> r = retomaNumeracion(o.q);
+            ASSERT_EQ(r.size(), 1u);
+            EXPECT_EQ(r[0].que, Reanudacion::Terminada);
+            EXPECT_EQ(r[0].mensaje, cp(c.mensaje));
+        }
+        EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
+        std::string aparte;
+        ASSERT_TRUE(readWholeFile("FACTURAS.APA", aparte));
+        EXPECT_EQ(aparte, antes);
         HeadlessFrontend fe;
         Console con(fe);
         Oficina o(con);
         const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 21, fechaTrabajo());
-        EXPECT_EQ(res.fin, FinNumeracion::Pendiente);
-        EXPECT_EQ(res.numeradas, 0);
-        EXPECT_EQ(mensajeNumeracionPendiente(res.anterior), cp(c.mensaje));
-        EXPECT_EQ(Numeracion::lineas(o.q, 1, 1), std::vector<std::string>{"   010-03-15"});
-        EXPECT_EQ(Numeracion::lineas(o.q, 2, 1), std::vector<std::string>{"   010-03-15"});
-        std::string despues;
-        ASSERT_TRUE(readWholeFile(kNotaFacturas, despues));
-        EXPECT_EQ(despues, antes);
+        EXPECT_EQ(res.fin, FinNumeracion::Terminada);
+        EXPECT_FALSE(res.anterior.habia);
+        EXPECT_EQ(res.numeradas, 2);
+        EXPECT_EQ(Numeracion::lineas(o.q, 1, 1), std::vector<std::string>{"  2110-03-15"});
+        EXPECT_EQ(Numeracion::lineas(o.q, 2, 1), std::vector<std::string>{"  2210-03-15"});
         Settings s;
         restoreSettings(s, qdxtest::ficheroMemoria());
-        EXPECT_EQ(s.MMEMNUMERO, Num(20));
-        // Nor does the invoice screen give a number while the note cannot
-        // be read; while it can, its numbers count as given.
-        EXPECT_EQ(asignaNumeroFactura(o.q, 21, fechaTrabajo()).numero, Num(c.siguiente));
+        EXPECT_EQ(s.MMEMNUMERO, Num(22));
     }
 }
 

@@ -1,5 +1,5 @@
-// Invoice records, totals, the concept table and the invoice number given
-// under the settings file's lock.
+// Invoice records, totals, the concept table, and the invoice numbers
+// given as new invoices are saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include "kit/correlativo.h"
 #include "kit/settings.h"
 #include "office/factura.h"
+#include "office/facturar.h"
+#include "office/notafacturas.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/text.h"
@@ -181,7 +183,7 @@ TEST(GuardaConceptos, ElContadorDeFamiliasNoCambia) {
     EXPECT_EQ(correlativo(t.getC("TEXTO")), Num(57));
 }
 
-// ---- The number under the settings file's lock -------------------------------
+// ---- Invoice numbers -------------------------------------------------------------
 
 void ultima(int numero, Date fecha) {
     Settings s;
@@ -198,13 +200,28 @@ Settings enDisco() {
     return s;
 }
 
+// A new invoice of one line for `familia`, declarant 1, saved asking for
+// `pedido` of `fecha`: what it was given.
+NumeroAsignado nueva(Qdx& q, int familia, const Num& pedido, const Date& fecha) {
+    Factura f;
+    f.numero = pedido;
+    f.fecha = fecha;
+    f.lineas[0] = linea("100", "+", "-", "HONORARIOS");
+    const NumeroAsignado a = guardaFacturaNueva(q, familia, 1, f);
+    // The invoice as stored carries what was given (0: saved prepared).
+    const Factura g = leeFactura(q.db.area(kAreaRenta14), familia, 1);
+    EXPECT_EQ(g.numero, a.numero) << "family " << familia;
+    EXPECT_TRUE(g.existe()) << "family " << familia;
+    return a;
+}
+
 TEST(NumeroFactura, ElMayorYLaFechaPosterior) {
     qdxtest::WorkDir carpeta("factura_numero", true);
     const Date d1 = Date::fromYmd(2015, 2, 1), d2 = Date::fromYmd(2015, 3, 1);
     ultima(10, d1);
     Puesto p;
     // A number above the one proposed is kept as the last one.
-    NumeroAsignado a = asignaNumeroFactura(p.q, 15, d2);
+    NumeroAsignado a = nueva(p.q, 1, 15, d2);
     EXPECT_EQ(a.numero, Num(15));
     EXPECT_EQ(a.fecha, d2);
     EXPECT_EQ(enDisco().MMEMNUMERO, Num(15));
@@ -214,7 +231,7 @@ TEST(NumeroFactura, ElMayorYLaFechaPosterior) {
     // number asked for is taken, and the date does not go back.
     const Date d3 = Date::fromYmd(2015, 4, 1);
     ultima(20, d3);
-    a = asignaNumeroFactura(p.q, 16, d2);
+    a = nueva(p.q, 2, 16, d2);
     EXPECT_EQ(a.numero, Num(21));
     EXPECT_EQ(a.fecha, d3);
     EXPECT_EQ(enDisco().MMEMNUMERO, Num(21));
@@ -224,6 +241,35 @@ TEST(NumeroFactura, ElMayorYLaFechaPosterior) {
     EXPECT_EQ(enDisco().MMEMNUMERO, Num(25));
 }
 
+// The invoices, not the setting, say which numbers are given: with the
+// setting left behind them (a station cut after its invoices were saved
+// and before the settings took their number), the next invoice gets the
+// number after the highest one an invoice carries, and the setting is put
+// right.  Before, the setting alone decided: 12 was given twice.
+TEST(NumeroFactura, LosNumerosSalenDeLasFacturas) {
+    qdxtest::WorkDir carpeta("factura_derivada", true);
+    const Date d1 = Date::fromYmd(2015, 2, 1), d2 = Date::fromYmd(2015, 3, 1);
+    ultima(10, d1);
+    Puesto p;
+    for (int n = 11; n <= 14; ++n) nueva(p.q, n, n, d2);
+    ultima(11, d1);
+    Puesto otro;
+    EXPECT_EQ(nueva(otro.q, 30, 12, d1).numero, Num(15));
+    EXPECT_EQ(enDisco().MMEMNUMERO, Num(15));
+    EXPECT_EQ(enDisco().MMEMFECHA, d2);
+    // A deleted line's number does not count: it is the undoing of a
+    // save that was never confirmed.
+    WorkArea& r = otro.q.db.area(kAreaRenta14);
+    const Factura f = leeFactura(r, 30, 1);
+    r.go(f.lineas[0].registro);
+    ASSERT_TRUE(r.bloqueoRegistro());
+    r.del();
+    r.unlock();
+    const UltimaFactura u = ultimaFacturaEnTabla(r.table());
+    EXPECT_EQ(u.numero, Num(14));
+    EXPECT_EQ(u.fecha, d2);
+}
+
 // An existing invoice changed to a number above the last one given: that
 // number becomes the last, and the next new invoice gets the one after it.
 TEST(NumeroFactura, FacturaCambiadaAUnNumeroMayorLoDejaComoUltimo) {
@@ -231,52 +277,65 @@ TEST(NumeroFactura, FacturaCambiadaAUnNumeroMayorLoDejaComoUltimo) {
     const Date d1 = Date::fromYmd(2015, 2, 1), d2 = Date::fromYmd(2015, 3, 1);
     ultima(10, d1);
     Puesto p;
-    EXPECT_TRUE(registraNumeroFactura(p.q, 8, d2));  // below the last: nothing changes
+    Factura f;
+    f.numero = 0;
+    f.fecha = d2;
+    f.lineas[0] = linea("100", "+", "-", "PREPARADA");
+    ASSERT_TRUE(guardaFacturaEntera(p.q, 4, 1, f));
+    EXPECT_EQ(enDisco().MMEMNUMERO, Num(10));
+    f.numero = 8;  // below the last: the setting does not change
+    ASSERT_TRUE(guardaFacturaEntera(p.q, 4, 1, f));
     EXPECT_EQ(enDisco().MMEMNUMERO, Num(10));
     EXPECT_EQ(enDisco().MMEMFECHA, d1);
-    EXPECT_TRUE(registraNumeroFactura(p.q, 14, d2));
+    f.numero = 14;
+    ASSERT_TRUE(guardaFacturaEntera(p.q, 4, 1, f));
     EXPECT_EQ(enDisco().MMEMNUMERO, Num(14));
     EXPECT_EQ(enDisco().MMEMFECHA, d2);
-    EXPECT_EQ(asignaNumeroFactura(p.q, 11, d2).numero, Num(15));
+    EXPECT_EQ(leeFactura(p.q.db.area(kAreaRenta14), 4, 1).numero, Num(14));
+    EXPECT_EQ(nueva(p.q, 5, 11, d2).numero, Num(15));
 }
 
+// Past 9999 no number is given: the invoice is saved prepared.
 TEST(NumeroFactura, MasDeCuatroCifrasNo) {
-    qdxtest::WorkDir carpeta("factura_9999", true);
     const Date d = Date::fromYmd(2015, 2, 1);
     struct {
         int ultimo, pedido;
         int dado;
     } casos[] = {{10, 10000, 0}, {9998, 9999, 9999}, {9999, 9999, 0}, {9999, 10000, 0}};
     for (const auto& c : casos) {
+        qdxtest::WorkDir carpeta("factura_9999", true);
         ultima(c.ultimo, d);
         Puesto p;
-        EXPECT_EQ(asignaNumeroFactura(p.q, c.pedido, d).numero, Num(c.dado)) << c.ultimo << " " << c.pedido;
+        const NumeroAsignado a = nueva(p.q, 1, c.pedido, d);
+        EXPECT_EQ(a.numero, Num(c.dado)) << c.ultimo << " " << c.pedido;
+        EXPECT_TRUE(a.escrito);
         EXPECT_EQ(enDisco().MMEMNUMERO, Num(std::max(c.ultimo, c.dado)));
     }
 }
 
-// Two stations save invoices at the same time, each proposing the number
-// after the last one it read when it began: every invoice gets a number of
-// its own and the settings end on the highest.
+// Two stations save new invoices at the same time, each proposing the
+// number after the last one it read when it began: every invoice gets a
+// number of its own, the numbers run on without a gap, and the settings end
+// on the highest.
 TEST(NumeroFactura, DosPuestosALaVezNuncaRepiten) {
     qdxtest::WorkDir carpeta("factura_puestos", true);
     ultima(10, Date::fromYmd(2015, 2, 1));
     constexpr int kPorPuesto = 25;
-    auto puesto = [](const std::string& salida) {
-        return [salida](int in, int out) {
+    auto puesto = [](const std::string& salida, int primeraFamilia) {
+        return [salida, primeraFamilia](int in, int out) {
             Puesto p;
             qdxtest::Station::answer(out, 'r');
             qdxtest::Station::next(in);
             std::ofstream f(salida);
             Num propuesto = p.q.mem.MMEMNUMERO + 1;  // read once, as PREPAFAC does
             for (int i = 0; i < kPorPuesto; ++i) {
-                const NumeroAsignado a = asignaNumeroFactura(p.q, propuesto, Date::fromYmd(2015, 2, 1));
+                const NumeroAsignado a = nueva(p.q, primeraFamilia + i, propuesto, Date::fromYmd(2015, 2, 1));
                 f << a.numero.toLong() << "\n";
                 propuesto = a.numero + 1;
             }
         };
     };
-    qdxtest::Station a(puesto("A.TXT")), b(puesto("B.TXT"));
+    qdxtest::Station a(puesto("A.TXT", 1)), b(puesto("B.TXT", 100));
     ASSERT_EQ(a.receive(), 'r');
     ASSERT_EQ(b.receive(), 'r');
     a.send('g');
@@ -296,6 +355,7 @@ TEST(NumeroFactura, DosPuestosALaVezNuncaRepiten) {
         EXPECT_EQ(cuantos, kPorPuesto);
     }
     EXPECT_EQ(numeros.size(), 2u * kPorPuesto);
+    EXPECT_EQ(*numeros.rbegin(), 10 + 2 * kPorPuesto);
     EXPECT_EQ(enDisco().MMEMNUMERO, Num(10 + 2 * kPorPuesto));
 }
 

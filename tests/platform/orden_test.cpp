@@ -355,4 +355,34 @@ TEST_F(Orden, ObraDeshechaAlArrancarSoloDiceQueEra) {
     EXPECT_EQ(avisos[0], "\xAD PRUEBA DE VARIOS INTERRUMPIDA: DESHECHA ! Pulse una tecla");
 }
 
+// Works over several records one after another, each confirmed, with no
+// single change between them: the log is emptied at a checkpoint as it
+// fills, as it is between single changes.  Before, no checkpoint passed the
+// start of a work, and the log filled up: a work of this size
+// failed with "fichero demasiado grande" once the log was full.
+TEST_F(Orden, CambiosDeVariosSeguidosNoLlenanElDiario) {
+    cierraDiarios();
+    std::filesystem::remove("DIARIO.LOG");
+    assumeLogCapacity(4 * 4096);
+    struct Capacidad {
+        ~Capacidad() { assumeLogCapacity(0); }
+    } capacidad;
+    auto t = DbfTable::open("T.DBF");
+    for (int n = 0; n < 40; ++n) {
+        SCOPED_TRACE(n);
+        CambioVarios c(".", "PRUEBA DE VARIOS");
+        ASSERT_TRUE(t->lockTable());
+        for (std::uint32_t r = 1; r <= 20; ++r) {
+            std::string rec = t->blankRecord();
+            const std::string x = std::to_string(n) + "-" + std::to_string(r);
+            std::memcpy(rec.data() + 1, x.data(), x.size());
+            ASSERT_NO_THROW(t->writeRecord(r, rec));
+        }
+        t->unlockAll();
+        ASSERT_NO_THROW(c.confirma());
+    }
+    t.reset();
+    EXPECT_EQ(texto(20), "39-20");
+}
+
 }  // namespace

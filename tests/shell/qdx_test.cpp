@@ -443,23 +443,24 @@ TEST_F(QdxTest, TitleLineThatCannotBeSavedAtTheStartIsTold) {
     EXPECT_TRUE(menu);
 }
 
-// A numbering note that fails its check no longer stops the start: it is
-// set aside whole, the clerk is told what was not applied, and the run
-// goes on to the main menu.
-TEST_F(QdxTest, DamagedNumberingNoteIsSetAside) {
+// A numbering note of an earlier version that fails its check never stops
+// the start: it is set aside as FACTURAS.APA as it stands, said plainly,
+// and the run goes on to the main menu.  Before, the start ended there
+// with "¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA !" and exit 1, at
+// every start.
+TEST_F(QdxTest, DamagedNumberingNoteIsSetAsideAndTheStartGoesOn) {
     std::ofstream(dir_ / "FACTURAS.PEN") << "QDX NOTA";
     std::string dicho;
     bool menu = false;
     auto mira = [&](HeadlessFrontend& fe) {
-        if (fe.lineUtf8(23).find("SIN APLICAR") != std::string::npos) dicho = fe.lineUtf8(23);
+        if (fe.lineUtf8(23).find("NUMERACION") != std::string::npos) dicho = fe.lineUtf8(23);
         menu = menu || fe.lineUtf8(3).find(" MENU DE QUOLIDAX-14 ") != std::string::npos;
     };
     EXPECT_EQ(run("  ", [](Qdx& q) { registraDespacho(q); }, mira), 0);
-    EXPECT_NE(dicho.find("¡ NUMERACION SIN APLICAR: VEA FACTURAS.DAN Y LA GUIA ! Pulse una tecla"), std::string::npos)
-        << dicho;
+    EXPECT_NE(dicho.find("¡ NUMERACION ANTIGUA NO APLICADA: DAÑADA ! Pulse una tecla"), std::string::npos) << dicho;
     EXPECT_TRUE(menu);
-    EXPECT_FALSE(fs::exists(dir_ / "FACTURAS.PEN"));
-    std::ifstream in(dir_ / "FACTURAS.DAN");
+    EXPECT_FALSE(has("FACTURAS.PEN"));
+    std::ifstream in(dir_ / "FACTURAS.APA");
     std::string linea;
     std::getline(in, linea);
     EXPECT_EQ(linea, "QDX NOTA");
