@@ -205,7 +205,7 @@ bool vaciaPlanEnAjustes(Qdx& q) {
 // be known, so what the invoices carry stands, and the note is kept aside.
 NumeracionPendiente apartaDanada(NotaFacturas& nota) {
     NumeracionPendiente res;
-    res.apartada = true;
+    res.apartada = res.danada = true;
     res.motivo = cp("DAÑADA");
     res.aparte = nota.aparta();
     return res;
@@ -311,6 +311,8 @@ std::vector<Reanudado> retomaNumeracion(Qdx& q) {
 
 std::string mensajeNumeracionPendiente(const NumeracionPendiente& p) {
     const std::string tecla = " ! Pulse una tecla";
+    // A damaged note is told as every note of other work set aside.
+    if (p.danada && !p.aparte.empty()) return mensajeNotaApartada(kNotaFacturas, p.aparte);
     if (p.apartada) {
         // The message row holds 75 characters from column 4.
         const std::string antes = cp("¡ NUMERACION ANTIGUA NO APLICADA: ");

@@ -34,6 +34,7 @@ struct NumeracionPendiente {
     bool pendiente = false;  // it is still to be finished (enUso, enCurso or error)
     bool enCurso = false;    // a station of that version is at it
     bool apartada = false;   // damaged, or no longer fitting: set aside, not acted on
+    bool danada = false;     // set aside for failing its check
     std::string motivo;      // why it was set aside, in the program's words
     std::string aparte;      // the name it was set aside under
     bool error = false;      // the settings' lock file or the note could not be had
@@ -73,7 +74,7 @@ using AlNumerar = std::function<void(const Num& numero, int familia, int digito)
 // it all pending for later.  A note that fails its check, or a plan that
 // no longer fits the invoices (numbers outside 1-9999, a line that is no
 // longer the record it names, a number of it on another invoice), is set
-// aside as FACTURAS.APA (a plan in the settings is emptied) without acting
+// aside as FACTURAS.DAN (a plan in the settings is emptied) without acting
 // on it.  Nothing to do without one.
 NumeracionPendiente terminaNumeracionPendiente(Qdx& q);
 

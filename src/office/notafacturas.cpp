@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "kit/areas.h"
+#include "kit/nota.h"
 #include "platform/diario.h"
 #include "platform/fileio.h"
 #include "platform/testhooks.h"
@@ -215,23 +217,11 @@ LecturaPlan NotaFacturas::toma() {
 bool NotaFacturas::quita() { return nota_.quita(); }
 
 std::string NotaFacturas::aparta() {
-    const std::filesystem::path origen = ruta();
-    for (int n = 0; n < 100; ++n) {
-        char nombre[16];
-        if (n == 0) std::snprintf(nombre, sizeof nombre, "FACTURAS.APA");
-        else std::snprintf(nombre, sizeof nombre, "FACTUR%02d.APA", n);
-        const std::filesystem::path destino = origen.parent_path() / nombre;
-        writePoint();
-        if (::link(origen.c_str(), destino.c_str()) == 0) {
-            writePoint();
-            if (::unlink(origen.c_str()) != 0 || !syncFolderOf(destino.c_str())) return {};
-            nota_.suelta();
-            return nombre;
-        }
-        if (errno != EEXIST) return {};
-    }
-    errno = EEXIST;
-    return {};
+    // Let go first: the kit's set-aside refuses a note a writer holds.  A
+    // station that takes it meanwhile finds what this one found.
+    nota_.suelta();
+    const std::optional<std::string> aparte = apartaNota(DosPaths::forWorkDir(ruta().parent_path()), kNotaFacturas);
+    return aparte ? *aparte : std::string();
 }
 
 // ---- The numbering's turn ---------------------------------------------------------

@@ -43,7 +43,7 @@
 // change under the turn, when it fits the invoices as they stand; left
 // while a family of it is chosen elsewhere (numbering then waits, and its
 // numbers are never given to another invoice); and set aside as
-// FACTURAS.APA, with a plain message, when it is damaged or no longer fits.
+// FACTURAS.DAN, with a plain message, when it is damaged or no longer fits.
 // It never stops the start.
 //
 // The earlier note names its invoices by identity: each line by its record
@@ -182,9 +182,10 @@ public:
     LecturaPlan toma();
     // Removes the note and forces the folder.  False on an error.
     bool quita();
-    // Puts the note aside as FACTURAS.APA (FACTUR01.APA ... when that name
-    // is taken), for whoever must look at it, and forces the folder; the
-    // name given, empty when it could not be done (errno).
+    // Puts the note aside as the kit sets aside a note of other work
+    // (FACTURAS.DAN, FACTURAS.DA1 ... when that name is taken), for
+    // whoever must look at it, and forces the folder; the name given, empty
+    // when it could not be done (errno).
     std::string aparta();
 
     std::filesystem::path ruta() const;

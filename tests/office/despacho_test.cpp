@@ -534,7 +534,7 @@ TEST_F(Numeracion, NotaDeLaVersionAnteriorSeTermina) {
 
 // A note an earlier version left for a numbering cut short that no longer
 // fits the office as it is now, or fails its check, is not carried out and
-// stops nothing: it is set aside as FACTURAS.APA as it stands, the user is
+// stops nothing: it is set aside as FACTURAS.DAN as it stands, the user is
 // told why, and the numbering goes on as if there were none: its numbers
 // are free again, since no invoice carries them.
 TEST(NumeracionNota, NotaQueNoEncajaSeApartaConSuMotivo) {
@@ -561,9 +561,9 @@ TEST(NumeracionNota, NotaQueNoEncajaSeApartaConSuMotivo) {
          },
          "¡ NUMERACION ANTIGUA NO APLICADA: REGISTRO 2 CAMBIADO ! Pulse una tecla"},
         {"cut short", 21, [] { std::filesystem::resize_file(kNotaFacturas, std::filesystem::file_size(kNotaFacturas) - 3); },
-         "¡ NUMERACION ANTIGUA NO APLICADA: DAÑADA ! Pulse una tecla"},
+         "¡ NUMERACION SIN APLICAR: VEA FACTURAS.DAN Y LA GUIA ! Pulse una tecla"},
         {"empty", 21, [] { std::filesystem::resize_file(kNotaFacturas, 0); },
-         "¡ NUMERACION ANTIGUA NO APLICADA: DAÑADA ! Pulse una tecla"},
+         "¡ NUMERACION SIN APLICAR: VEA FACTURAS.DAN Y LA GUIA ! Pulse una tecla"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.que);
@@ -594,7 +594,7 @@ TEST(NumeracionNota, NotaQueNoEncajaSeApartaConSuMotivo) {
         }
         EXPECT_FALSE(std::filesystem::exists(kNotaFacturas));
         std::string aparte;
-        ASSERT_TRUE(readWholeFile("FACTURAS.APA", aparte));
+        ASSERT_TRUE(readWholeFile("FACTURAS.DAN", aparte));
         EXPECT_EQ(aparte, antes);
         HeadlessFrontend fe;
         Console con(fe);

@@ -444,7 +444,7 @@ TEST_F(QdxTest, TitleLineThatCannotBeSavedAtTheStartIsTold) {
 }
 
 // A numbering note of an earlier version that fails its check never stops
-// the start: it is set aside as FACTURAS.APA as it stands, said plainly,
+// the start: it is set aside as FACTURAS.DAN as it stands, said plainly,
 // and the run goes on to the main menu.  Before, the start ended there
 // with "¡ NOTA FACTURAS.PEN DAÑADA: RESTAURE LA COPIA !" and exit 1, at
 // every start.
@@ -457,10 +457,11 @@ TEST_F(QdxTest, DamagedNumberingNoteIsSetAsideAndTheStartGoesOn) {
         menu = menu || fe.lineUtf8(3).find(" MENU DE QUOLIDAX-14 ") != std::string::npos;
     };
     EXPECT_EQ(run("  ", [](Qdx& q) { registraDespacho(q); }, mira), 0);
-    EXPECT_NE(dicho.find("¡ NUMERACION ANTIGUA NO APLICADA: DAÑADA ! Pulse una tecla"), std::string::npos) << dicho;
+    EXPECT_NE(dicho.find("¡ NUMERACION SIN APLICAR: VEA FACTURAS.DAN Y LA GUIA ! Pulse una tecla"), std::string::npos)
+        << dicho;
     EXPECT_TRUE(menu);
     EXPECT_FALSE(has("FACTURAS.PEN"));
-    std::ifstream in(dir_ / "FACTURAS.APA");
+    std::ifstream in(dir_ / "FACTURAS.DAN");
     std::string linea;
     std::getline(in, linea);
     EXPECT_EQ(linea, "QDX NOTA");
