@@ -814,14 +814,22 @@ void DbfTable::writeBytes(std::uint32_t recno, int offset, std::string_view byte
     // and only the bytes that change: a write that changes nothing is not
     // made.
     std::string antes;
-    readRecordAt(recno, antes);
-    std::size_t a = 0, z = bytes.size();
-    while (a < z && antes[size_t(offset) + a] == bytes[a]) ++a;
-    while (z > a && antes[size_t(offset) + z - 1] == bytes[z - 1]) --z;
-    if (a == z) return;
+    std::size_t a = 0, z = 0;
+    auto difiere = [&] {
+        readRecordAt(recno, antes);
+        a = 0;
+        z = bytes.size();
+        while (a < z && antes[size_t(offset) + a] == bytes[a]) ++a;
+        while (z > a && antes[size_t(offset) + z - 1] == bytes[z - 1]) --z;
+        return a != z;
+    };
+    if (!difiere()) return;
+    // Read again under the log's lock: taking it may have finished a
+    // change of this record that a station killed in it left in the log.
     EscrituraDiario e(*d);
+    if (!difiere()) return;
     e.anota({baseName(path_), tableId_}, recno, std::uint32_t(offset + int(a)),
-            std::string_view(antes).substr(size_t(offset) + a, z - a), bytes.substr(a, z - a));
+            std::string_view(antes).substr(size_t(offset) + a, z - a), bytes.substr(a, z - a), antes);
     if (dosPaginas(at + offset + off_t(a), z - a)) e.asegura();
     if (!pwriteFull(fd_, bytes.data() + a, z - a, at + offset + off_t(a))) {
         e.cancela();

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace qdx {
@@ -385,6 +386,10 @@ public:
     // Files noted for the checkpoint in this epoch, by this station.
     std::uint64_t epocaNotados = 0;
     std::set<std::string> notados;
+    // Records this station has logged whole in this epoch (table, identity,
+    // record): its later changes of them log only the bytes that change.
+    std::uint64_t epocaEnteros = 0;
+    std::set<std::tuple<std::string, std::uint32_t, std::uint32_t>> enteros;
     std::set<int> misHuecos;
     std::mutex m;  // one thread of this process in the log at a time
     // The work over several records of this process that is open, and its
@@ -721,7 +726,24 @@ EscrituraDiario::~EscrituraDiario() {
 }
 
 void EscrituraDiario::anota(const TablaDiario& t, std::uint32_t recno, std::uint32_t offset, std::string_view antes,
-                            std::string_view despues) {
+                            std::string_view despues, std::string_view registroAntes) {
+    // The first change of a record in an epoch is logged whole: after a
+    // power cut the table's page may hold a later change whose record never
+    // reached the log, and a replay that put only the changed bytes over it
+    // would leave a record that is neither.  Whole, the replay's image of
+    // the record owes nothing to what the table holds.
+    const Cabecera c = d_.leeCabecera();
+    if (d_.epocaEnteros != c.epoca) {
+        d_.enteros.clear();
+        d_.epocaEnteros = c.epoca;
+    }
+    if (!registroAntes.empty() && offset + despues.size() <= registroAntes.size() &&
+        d_.enteros.emplace(t.nombre, t.id, recno).second) {
+        std::string entero(registroAntes);
+        entero.replace(offset, despues.size(), despues);
+        escribe('W', t, recno, 0, registroAntes, entero);
+        return;
+    }
     escribe('W', t, recno, offset, antes, despues);
 }
 

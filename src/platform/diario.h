@@ -84,8 +84,10 @@ public:
     // A rewrite of `despues.size()` bytes at `offset` of record `recno`;
     // `antes` the bytes they replace (kept only inside work over several
     // records, to undo it).
+    // `registroAntes`, the whole record before the change, lets the first
+    // change of the record in an epoch be logged whole.
     void anota(const TablaDiario& t, std::uint32_t recno, std::uint32_t offset, std::string_view antes,
-               std::string_view despues);
+               std::string_view despues, std::string_view registroAntes = {});
     // An append: record `recno`, whole.
     void anotaAlta(const TablaDiario& t, std::uint32_t recno, std::string_view registro);
     // Forces the log now, before the table is written: for a write whose

@@ -297,6 +297,33 @@ TEST_F(Orden, UnCambioDeVariosRegistrosEsEnteroONada) {
     (void)antes;
 }
 
+// Station A changes record 1 ("R1" to "X1", one byte) and saves; station B
+// changes it to "Q9", and its table page reaches the disk while its log
+// record does not (a power cut before B's forcing).  The next start finds
+// A's change or B's whole, never a record of both: before, the replay put
+// A's one changed byte over B's page and left "X9", a content no station
+// wrote.
+TEST_F(Orden, UnCambioNoGuardadoNoSeMezclaConElAnterior) {
+    Puesto a([] { cambia(1, "X1"); });
+    const std::string log = slurp("DIARIO.LOG");
+    a.mata();
+    Puesto b([] {
+        auto t = DbfTable::open("T.DBF");
+        if (!t->lockRecord(1)) throw std::runtime_error("locked");
+        std::string rec = t->blankRecord();
+        std::memcpy(rec.data() + 1, "Q9", 2);
+        t->writeRecord(1, rec);
+    });
+    const std::string tabla = slurp("T.DBF");
+    b.mata();
+    cierraDiarios();
+    spit("T.DBF", tabla);
+    spit("DIARIO.LOG", log);
+    (void)takeAvisosDiario();
+    const std::string hay = texto(1);
+    EXPECT_TRUE(hay == "X1" || hay == "Q9") << hay;
+}
+
 // A backup taken with every station out, restored over the working folder
 // after a power cut that left changes in the log: the office works on
 // exactly the backup, byte for byte in its records, and nothing of the
