@@ -761,9 +761,11 @@ TEST_F(IndexCrash, DamagedLogIsSetAsideByNameAndATornTailEndsIt) {
     ASSERT_TRUE(readWholeFile(log, logBytes));
     cierraDiarios();
     const std::vector<std::string> did = recordsNow();
-    // The records' places: from 4096 on, each on an 8-byte boundary.
+    // The records' places: from 4096 on, each on an 8-byte boundary, up to
+    // the first of another epoch (what an earlier epoch left further on).
     std::vector<size_t> at;
-    for (size_t p = 4096; p + 56 <= logBytes.size() && get32(reinterpret_cast<const std::uint8_t*>(logBytes.data()) + p) == 0x32475244;) {
+    const auto* lb = reinterpret_cast<const std::uint8_t*>(logBytes.data());
+    for (size_t p = 4096; p + 56 <= logBytes.size() && get32(lb + p) == 0x32475244 && get64(lb + p + 8) == get64(lb + 4096 + 8);) {
         at.push_back(p);
         const size_t len = get32(reinterpret_cast<const std::uint8_t*>(logBytes.data()) + p + 4);
         p = (p + len + 7) / 8 * 8;
