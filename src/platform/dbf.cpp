@@ -389,6 +389,7 @@ void DbfTable::readHeader() {
     recLen_ = int(get16(h + 10));
     repairs_ = repairCountAt(h);
     tableId_ = get32(h + 20);
+    replays_ = get32(h + 24);
     std::uint32_t count = get32(h + 4);
     if (hdrLen_ < 33 + 32 || off_t(hdrLen_) > size) damaged(path_, "cabecera incompleta");
     if (recLen_ < 2) damaged(path_, "longitud de registro no v\xA0lida");
@@ -1037,12 +1038,12 @@ void DbfTable::marcaIndicesParaReconstruir() {
     if (readOnly_) readOnlyError(path_);
     AppendLock appending(fd_, F_WRLCK);
     DataLock writing(*this, F_WRLCK);
-    // Bytes 12 to 19: the repair count, as repairCount() writes it.
-    unsigned char h[20];
-    if (!preadAll(fd_, h + 12, 8, 12)) ioError("leer");
-    repairs_ = repairCountAt(h) + 1;
-    putRepairCount(h, repairs_);
-    if (!pwriteFull(fd_, h + 12, 8, 12)) ioError("reponer");
+    // Bytes 24 to 27: the count of replays.
+    unsigned char b[4];
+    if (!preadAll(fd_, b, 4, 24)) ioError("leer");
+    replays_ = get32(b) + 1;
+    put32(b, replays_);
+    if (!pwriteFull(fd_, b, 4, 24)) ioError("reponer");
 }
 
 void DbfTable::zap() {

@@ -20,6 +20,12 @@
 //   16..19 the same count's higher 32 bits, so that it never comes back
 //          to a value an index was built at (reserved bytes for dBASE III
 //          and IV, zero in a table repaired fewer than 65,536 times)
+//   24..27 how many times a replay of the folder's log put back into the
+//          table changes that its file lacked (after a power cut): the
+//          indexes record it as they record the repairs, and are rebuilt
+//          after it.  Nothing was lost then, so the repair count, which an
+//          outside tool may read as records lost, is left alone (reserved
+//          bytes for dBASE III and IV, zero in a table no replay touched)
 //   29     language byte: 0x02, code page 850, in every table written here,
 //          so that other programs read the text right (dBASE III ignores it)
 //   32..   one 32-byte descriptor per field, ended by 0x0D.  The number of
@@ -206,6 +212,9 @@ public:
     // How many times an open has cut damage off the table (see the layout
     // above): what the indexes compare to know they were built after it.
     std::uint64_t repairs() const { return repairs_; }
+    // How many times a replay of the log put changes back into the table
+    // (see the layout above): the indexes compare it as they do repairs().
+    std::uint32_t replays() const { return replays_; }
 
     // The record count as the header on disk says now.
     std::uint32_t recordCount() const;
@@ -326,7 +335,7 @@ public:
     std::string folder() const;
 
     // Makes every index built before now be rebuilt by the next area that
-    // opens it (as the count of repairs does).
+    // opens it: the count of replays goes up (the repairs stay as they are).
     void marcaIndicesParaReconstruir();
     // The open file, for forcing it to disk together with others
     // (syncDataTogether).
@@ -362,6 +371,7 @@ private:
     int hdrLen_ = 0;
     int recLen_ = 0;
     std::uint64_t repairs_ = 0;
+    std::uint32_t replays_ = 0;
     std::uint64_t fileId_ = 0;
     std::uint32_t tableId_ = 0;
     void giveTableId();

@@ -1217,14 +1217,13 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
         forzar.insert(t.t->ruta);
         if (cambiada) {
             // Which index pages reached the disk cannot be told: the
-            // indexes are rebuilt by the next area that opens them.
-            std::uint8_t h[8];
-            if (preadFull(t.t->fd, h, 8, 12) == 8) {
-                std::uint64_t n = std::uint64_t(get16(h)) | std::uint64_t(get32(h + 4)) << 16;
-                ++n;
-                put16(h, std::uint16_t(n));
-                put32(h + 4, std::uint32_t(n >> 16));
-                if (!pwriteFull(t.t->fd, h, 8, 12)) errorDiario(t.t->ruta, "reponer", errno);
+            // indexes are rebuilt by the next area that opens them, as the
+            // count of replays (header bytes 24-27) says.  Nothing was
+            // lost: the count of repairs stays as it is.
+            std::uint8_t h[4];
+            if (preadFull(t.t->fd, h, 4, 24) == 4) {
+                put32(h, get32(h) + 1);
+                if (!pwriteFull(t.t->fd, h, 4, 24)) errorDiario(t.t->ruta, "reponer", errno);
             }
         }
     }

@@ -1515,7 +1515,7 @@ struct NdxFile::Impl {
 // ---- TableSignature ----------------------------------------------------------------
 
 TableSignature TableSignature::of(std::string_view tableName, std::span<const FieldDesc> fields,
-                                  std::uint64_t repairs) {
+                                  std::uint64_t repairs, std::uint32_t replays) {
     std::uint64_t h = 0xCBF29CE484222325ull;
     auto mix = [&](std::string_view s) {
         for (unsigned char c : s) h = (h ^ c) * 0x100000001B3ull;
@@ -1527,6 +1527,7 @@ TableSignature TableSignature::of(std::string_view tableName, std::span<const Fi
         mix(std::to_string(f.length) + "." + std::to_string(f.decimals));
     }
     if (repairs != 0) mix("repaired " + std::to_string(repairs));
+    if (replays != 0) mix("replayed " + std::to_string(replays));
     return TableSignature{asciiUpper(tableName), h};
 }
 

@@ -94,8 +94,10 @@ struct TableSignature {
     std::string tableName;  // e.g. "RENTA14" (compared in upper case)
     std::uint64_t layoutHash = 0;
 
+    // `repairs` and `replays`: the table's counts (DbfTable), so that an
+    // index built before a repair or a replay no longer matches.
     static TableSignature of(std::string_view tableName, std::span<const FieldDesc> fields,
-                             std::uint64_t repairs = 0);
+                             std::uint64_t repairs = 0, std::uint32_t replays = 0);
 };
 
 enum class SeekResult {

@@ -1027,7 +1027,7 @@ void WorkArea::buildIndex(size_t i) {
         if (i < indexes_.size()) indexes_[i].rebuild(source);
         else
             indexes_.push_back(
-                NdxFile::create(host, expr, TableSignature::of(stem(table_->path()), d, table_->repairs()), source));
+                NdxFile::create(host, expr, TableSignature::of(stem(table_->path()), d, table_->repairs(), table_->replays()), source));
     } catch (const NdxError& e) {
         throw DbfError(e.code() == NdxErrc::KeyTooLong ? DbfErrc::BadValue : DbfErrc::Io, host, e.what());
     }
@@ -1040,7 +1040,7 @@ void WorkArea::setIndexes(const std::vector<IndexSpec>& list) {
     closeIndexes();
     specs_ = list;
     std::vector<FieldDesc> d = descs(*table_);
-    TableSignature sig = TableSignature::of(stem(table_->path()), d, table_->repairs());
+    TableSignature sig = TableSignature::of(stem(table_->path()), d, table_->repairs(), table_->replays());
     // With no append half way, every index kept up to date by this
     // program's appends has reached the table's count; one that has not
     // misses records appended by another program (or by a station that

@@ -37,6 +37,33 @@
 //   backup / restore             the whole working folder copied aside,
 //                                and copied back over it in place (as cp
 //                                does: the open files see the new bytes)
+//   backup UNIDAD/COPIA          the same, the copy also written into that
+//                                folder
+//   remove-not-in-backup "*.PEN" every file of the working folder that
+//                                matches a pattern and that the backup
+//                                does not hold removed
+//   same-as-backup RENTA14.DBF   each table named holds the backup's
+//                                records byte for byte (its header's
+//                                count and lengths, and all from the field
+//                                descriptors on)
+//   flip ARRASTRE.PEN 20         that byte of the file changed (damage)
+//   record-disk                  the folder as on disk now; from here, the
+//                                stations started record every forcing
+//                                they make (support/power_cut.h)
+//   power-cut                    every station dies at once, and the
+//                                folder is laid out as a power cut leaves
+//                                it: each file as its last forcing since
+//                                record-disk left it, its names as the
+//                                folder's last forcing; the stations
+//                                started after it come up after another
+//                                boot
+//   outside-reads RENTA14.DBF "text" / outside-lacks RENTA14.DBF "text"
+//                                another program (python3-dbfread, raw)
+//                                reads the table with, or without, a
+//                                record holding the text
+//   repairs RENTA14.DBF 0        the table's header bytes 12-13 (the count
+//                                of repairs an outside tool sees) hold
+//                                that number
 //   A mount nfs "rw,nolock"      the working folder as station A's mount
 //                                table shows it (for A started after it):
 //                                a mount of that file system with those
@@ -79,6 +106,7 @@
 #include "platform/systemtext.h"
 #include "registro.h"
 #include "shell/qdx.h"
+#include "support/power_cut.h"
 
 namespace guia {
 
@@ -204,8 +232,11 @@ inline std::string tablaMontajes(const std::filesystem::path& folder, const std:
 class Puesto {
 public:
     // The whole program in a process of its own; `montajes`, when not
-    // empty, is the mount table it reads instead of the system's.
-    explicit Puesto(const std::string& montajes = "") {
+    // empty, is the mount table it reads instead of the system's;
+    // `forzados`, when not empty, the record (support/power_cut.h) to which
+    // it appends every forcing of a file of the working folder, or of the
+    // folder itself.
+    explicit Puesto(const std::string& montajes = "", const std::string& forzados = "") {
         int a[2], b[2];
         if (::pipe(a) != 0 || ::pipe(b) != 0) std::abort();
         std::fflush(nullptr);
@@ -214,6 +245,7 @@ public:
             ::close(a[1]);
             ::close(b[0]);
             if (!montajes.empty()) qdx::assumeMountTable(montajes);
+            if (!forzados.empty() && !qdxtest::power_cut::recordForcings(forzados, ".")) ::_exit(4);
             correPuesto(a[0], b[1]);
         }
         ::close(a[0]);

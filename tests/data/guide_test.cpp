@@ -10,6 +10,7 @@
 // 850 escapes ("da\xA4" "ado"); the literals are read as the compiler reads
 // them (adjacent ones joined, escapes decoded) and turned into UTF-8, the
 // guide's own encoding.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -589,6 +590,64 @@ private:
     std::map<std::string, std::unique_ptr<std::string>> antes_;
 };
 
+// What another program of the office reads of a table, read raw by
+// python3-dbfread (each record's fields as the file holds them, in UTF-8):
+// one line a record not marked deleted, its fields joined by "|".  False,
+// with the reader's words in `lineas`, when it could not read it.
+bool leidoPorOtroPrograma(const std::string& tabla, std::string& lineas) {
+    const std::string orden =
+        "PYTHONIOENCODING=utf-8 /usr/bin/python3 -c 'import sys,dbfread\n"
+        "for r in dbfread.DBF(sys.argv[1],raw=True,ignore_missing_memofile=True):\n"
+        "  print(b\"|\".join(r.values()).decode(\"cp850\"))' '" +
+        tabla + "' 2>&1";
+    lineas.clear();
+    FILE* f = ::popen(orden.c_str(), "r");
+    if (!f) return false;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) lineas.append(buf, n);
+    return ::pclose(f) == 0;
+}
+
+// The bytes of a table that say what it holds: the header's record count
+// and lengths (bytes 4 to 11), and everything from the field descriptors
+// on.  The rest of the header (the date of the last update, the count of
+// repairs) may change without a record changing.
+std::string contenidoTabla(const std::string& bytes) {
+    if (bytes.size() < 32) return bytes;
+    return bytes.substr(4, 8) + bytes.substr(32);
+}
+
+// A scenario's disk, from record-disk to power-cut: the working folder as
+// it was, and the record of every forcing of the stations started since.
+// After the power cut the stations come up after another boot; the boot
+// is put back as it was when the scenario ends.
+struct Disco {
+    std::string forzados;  // the record; empty when none is kept
+    qdxtest::power_cut::Disk antes;
+    bool cortado = false;
+    void graba(const fs::path& carpeta) {
+        quitaRegistro();
+        antes = qdxtest::power_cut::diskOf(carpeta);
+        forzados = (carpeta.parent_path() / ("forzados_" + std::to_string(::getpid()))).string();
+    }
+    void corta(const fs::path& carpeta) {
+        const std::vector<qdxtest::power_cut::Forcing> f = qdxtest::power_cut::readLog(forzados);
+        qdxtest::power_cut::layOut(carpeta, antes, f, long(f.size()));
+        quitaRegistro();
+        cortado = true;
+        qdx::assumeBootId("otro arranque");
+    }
+    void quitaRegistro() {
+        if (!forzados.empty()) fs::remove(forzados);
+        forzados.clear();
+    }
+    ~Disco() {
+        quitaRegistro();
+        if (cortado) qdx::assumeBootId("");
+    }
+};
+
 // Runs a scenario; answers "" or what went wrong, with the screen.
 std::string corre(const Guion& g) {
     std::unique_ptr<qdxtest::Oficina> oficina;
@@ -597,6 +656,7 @@ std::string corre(const Guion& g) {
     std::map<std::string, std::string> montajes;  // per station
     Entorno entorno;
     std::map<std::string, std::unique_ptr<qdxtest::EscritorDeNota>> escritores;  // stations at work on a note
+    Disco disco;
     for (const Paso& p : g.pasos) {
         const std::string donde = g.nombre + ":" + std::to_string(p.linea) + ": ";
         auto arg = [&](std::size_t i) -> const std::string& {
@@ -688,6 +748,65 @@ std::string corre(const Guion& g) {
                 copia.clear();
                 for (const auto& e : fs::directory_iterator(oficina->dir()))
                     if (e.is_regular_file()) copia[e.path().filename().string()] = leeFichero(e.path());
+                if (!p.args.empty()) {
+                    fs::create_directories(arg(0));
+                    for (const auto& [nombre, bytes] : copia)
+                        std::ofstream(fs::path(arg(0)) / nombre, std::ios::binary | std::ios::trunc) << bytes;
+                }
+            } else if (p.orden == "remove-not-in-backup") {
+                std::vector<fs::path> fuera;
+                for (const auto& e : fs::directory_iterator(oficina->dir())) {
+                    const std::string nombre = e.path().filename().string();
+                    if (!e.is_regular_file() || copia.count(nombre)) continue;
+                    for (const std::string& patron : p.args)
+                        if (::fnmatch(patron.c_str(), nombre.c_str(), 0) == 0) fuera.push_back(e.path());
+                }
+                for (const fs::path& f : fuera) fs::remove(f);
+            } else if (p.orden == "same-as-backup") {
+                for (const std::string& t : p.args) {
+                    if (!copia.count(t)) return donde + "the backup holds no " + t;
+                    const std::string vivo = contenidoTabla(leeFichero(t)), copiado = contenidoTabla(copia[t]);
+                    if (vivo != copiado) {
+                        std::size_t i = 0;
+                        while (i < vivo.size() && i < copiado.size() && vivo[i] == copiado[i]) ++i;
+                        return donde + t + " is not the backup's: " + std::to_string(vivo.size()) + " bytes against " +
+                               std::to_string(copiado.size()) + ", the first that differs at " + std::to_string(i) +
+                               " (counting from the record count)";
+                    }
+                }
+            } else if (p.orden == "flip") {
+                std::string bytes = leeFichero(arg(0));
+                const std::size_t i = std::stoul(arg(1));
+                if (i >= bytes.size()) return donde + arg(0) + " has no byte " + arg(1);
+                bytes[i] = static_cast<char>(~bytes[i]);
+                std::ofstream(arg(0), std::ios::binary | std::ios::trunc) << bytes;
+            } else if (p.orden == "record-disk") {
+                // The folder as on disk now: this process leaves the log
+                // (its changes forced), and the stations started from here
+                // record what they force.
+                qdx::cierraDiarios();
+                disco.graba(oficina->dir());
+            } else if (p.orden == "power-cut") {
+                if (disco.forzados.empty()) return donde + "power-cut wants record-disk before it";
+                for (auto& [nombre, puesto] : puestos)
+                    if (puesto) puesto->mata();
+                qdx::cierraDiarios();
+                disco.corta(oficina->dir());
+            } else if (p.orden == "outside-reads" || p.orden == "outside-lacks") {
+                std::string lineas;
+                if (!leidoPorOtroPrograma(arg(0), lineas))
+                    return donde + "python3-dbfread cannot read " + arg(0) + ":\n" + lineas;
+                const bool visto = lineas.find(arg(1)) != std::string::npos;
+                if (visto != (p.orden == "outside-reads"))
+                    return donde + "python3-dbfread reads " + arg(0) + (visto ? " with \"" : " without \"") + arg(1) +
+                           "\":\n" + lineas;
+            } else if (p.orden == "repairs") {
+                const std::string bytes = leeFichero(arg(0));
+                if (bytes.size() < 32) return donde + arg(0) + " has no header";
+                const int n = static_cast<unsigned char>(bytes[12]) | static_cast<unsigned char>(bytes[13]) << 8;
+                if (n != std::stoi(arg(1)))
+                    return donde + arg(0) + " counts " + std::to_string(n) + " repairs in header bytes 12-13, not " +
+                           arg(1);
             } else if (p.orden == "restore") {
                 for (const auto& [nombre, bytes] : copia) {
                     std::ofstream out(oficina->dir() / nombre, std::ios::binary | std::ios::trunc);
@@ -709,7 +828,7 @@ std::string corre(const Guion& g) {
             continue;
         }
         if (p.orden == "start") {
-            puesto = std::make_unique<Puesto>(montajes[p.puesto]);
+            puesto = std::make_unique<Puesto>(montajes[p.puesto], disco.forzados);
             if (!puesto->espera(error)) return donde + p.puesto + " start: " + error;
             continue;
         }

@@ -731,6 +731,10 @@ TEST_F(IndexCrash, ReplayPutsEveryChangeOfTheLogWhateverTheTableHeld) {
         }
         for (const auto& spec : kIndexes)
             EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees) << c.nombre;
+        // Nothing was lost: the count of repairs, which an outside tool
+        // reads in header bytes 12-13 as records lost, stays at none.
+        EXPECT_EQ(table()->repairs(), 0u) << c.nombre;
+        EXPECT_EQ(slurp("RENTA14.DBF").substr(12, 2), std::string(2, '\0')) << c.nombre;
         // Replayed once: the log holds nothing more.
         cierraDiarios();
         spit("RENTA14.DBF", t);

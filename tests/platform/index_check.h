@@ -40,7 +40,7 @@ inline NdxFile openIndex(const DbfTable& t, const std::string& file, const Index
     for (const auto& f : t.fields())
         d.push_back({f.name, f.type, size_t(f.offset), size_t(f.length), f.decimals});
     return NdxFile::open(spec.file, KeyExpr::compile(spec.keyExpr, d),
-                         TableSignature::of(file.substr(0, file.find('.')), d, t.repairs()));
+                         TableSignature::of(file.substr(0, file.find('.')), d, t.repairs(), t.replays()));
 }
 
 // The table `file` against one of its indexes, entry by entry.

@@ -166,6 +166,64 @@ inline std::vector<Forcing> readLog(const std::string& file) {
     return v;
 }
 
+// What a folder holds on disk before a piece of work: its names, and each
+// file's content by inode.
+struct Disk {
+    std::map<std::string, std::uint64_t> names;
+    std::map<std::uint64_t, std::string> content;
+};
+
+inline Disk diskOf(const std::filesystem::path& folder) {
+    Disk d;
+    d.names = namesOf(folder);
+    for (const auto& [name, ino] : d.names) {
+        std::ifstream in(folder / name, std::ios::binary);
+        d.content[ino].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return d;
+}
+
+// In the process whose forcings are recorded (before it works): every
+// forcing of a file, or of `folder` itself, appended to the record `log`.
+// False when the record cannot be opened.
+inline bool recordForcings(const std::string& log, const std::filesystem::path& folder) {
+    struct stat st {};
+    gLog = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (gLog < 0 || ::stat(folder.c_str(), &st) != 0) return false;
+    gDev = st.st_dev;
+    gIno = st.st_ino;
+    informe::gRegistroForzados = gLog;
+    qdx::observeForcing(observe);
+    return true;
+}
+
+// Lays `folder` out as a power cut right after forcing `k` of `forcings`
+// (0: before the first) leaves it, from what it held before them: the
+// names of its last forcing up to k, each file as at its last forcing up
+// to k (as before, or empty when new, if never forced).
+inline void layOut(const std::filesystem::path& folder, const Disk& before, const std::vector<Forcing>& forcings,
+                   long k) {
+    std::map<std::string, std::uint64_t> names = before.names;
+    std::map<std::uint64_t, std::string> content = before.content;
+    for (long i = 0; i < k; ++i) {
+        const Forcing& f = forcings[std::size_t(i)];
+        if (f.folder) names = f.names;
+        else content[f.inode] = f.bytes;
+    }
+    for (const auto& [name, ino] : namesOf(folder)) std::filesystem::remove(folder / name);
+    for (const auto& [name, ino] : names) {
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        const auto c = content.find(ino);
+        if (c != content.end()) out << c->second;
+    }
+    if (std::getenv("QDX_POWER_CUT_TRACE")) {
+        std::fprintf(stderr, "cut %ld:", k);
+        for (const auto& [name, ino] : names)
+            std::fprintf(stderr, " %s(%zu)", name.c_str(), content.count(ino) ? content[ino].size() : 0);
+        std::fprintf(stderr, "\n");
+    }
+}
+
 }  // namespace power_cut
 
 inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const std::function<void()>& prepare,
@@ -176,24 +234,13 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
     // is the stations' files, not a copy of a log that is live.
     qdx::cierraDiarios();
     // The folder before the work: its names, and each file's content.
-    const std::map<std::string, std::uint64_t> before = power_cut::namesOf(folder);
-    std::map<std::uint64_t, std::string> contentBefore;
-    for (const auto& [name, ino] : before) {
-        std::ifstream in(folder / name, std::ios::binary);
-        contentBefore[ino].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const power_cut::Disk before = power_cut::diskOf(folder);
     const std::string log = (folder.parent_path() / ("forcings_" + std::to_string(::getpid()))).string();
     fs::remove(log);
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        struct stat st {};
-        power_cut::gLog = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-        if (power_cut::gLog < 0 || ::stat(folder.c_str(), &st) != 0) ::_exit(4);
-        power_cut::gDev = st.st_dev;
-        power_cut::gIno = st.st_ino;
-        informe::gRegistroForzados = power_cut::gLog;
-        qdx::observeForcing(power_cut::observe);
+        if (!power_cut::recordForcings(log, folder)) ::_exit(4);
         try {
             work();
         } catch (const std::exception& e) {
@@ -215,26 +262,9 @@ inline long powerCutAfterEveryForcing(const std::filesystem::path& folder, const
             forcings.erase(forcings.begin() + std::ptrdiff_t(i--));
         }
     for (long k = 0; k <= long(forcings.size()); ++k) {
-        std::map<std::string, std::uint64_t> names = before;
-        std::map<std::uint64_t, std::string> content = contentBefore;
-        for (long i = 0; i < k; ++i) {
-            const power_cut::Forcing& f = forcings[std::size_t(i)];
-            if (f.folder) names = f.names;
-            else content[f.inode] = f.bytes;
-        }
         // A power cut: no station of this process lives on.
         qdx::cierraDiarios();
-        for (const auto& [name, ino] : power_cut::namesOf(folder)) fs::remove(folder / name);
-        for (const auto& [name, ino] : names) {
-            std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-            const auto c = content.find(ino);
-            if (c != content.end()) out << c->second;
-        }
-        if (std::getenv("QDX_POWER_CUT_TRACE")) {
-            std::fprintf(stderr, "cut %ld:", k);
-            for (const auto& [name, ino] : names) std::fprintf(stderr, " %s(%zu)", name.c_str(), content.count(ino) ? content[ino].size() : 0);
-            std::fprintf(stderr, "\n");
-        }
+        power_cut::layOut(folder, before, forcings, k);
         SCOPED_TRACE("power cut after forcing " + std::to_string(k) + " of " + std::to_string(forcings.size()));
         // The next start comes after another boot: the stations' logs left
         // in the folder are replayed, not taken as a kill's.
