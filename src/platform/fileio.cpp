@@ -19,7 +19,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace qdx {
 
@@ -512,29 +515,59 @@ void startWriteback(int fd) {
 #endif
 }
 
+namespace {
+
+// fdatasync carried on past interruptions; a file that cannot be forced (a
+// pipe, a special file system) has nothing to wait for.  0, or errno.
+int fdatasyncFull(int fd) {
+    int r;
+    do r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    return r == 0 || errno == EINVAL ? 0 : errno;
+}
+
+// Forcings under way at once when many files are forced together: the disk
+// takes their writes and cache flushes as one queue, where one after
+// another each waits for the last.
+constexpr std::size_t kForzadosAUnTiempo = 8;
+
+}  // namespace
+
 std::size_t syncDataTogether(const int* fds, std::size_t n) {
     if (n == 0) return 0;
     writePoint();
 #ifdef SYNC_FILE_RANGE_WRITE
-    // Every file's data written out and waited for first, all of them
-    // under way at once (startWriteback began most as they were written).
-    for (std::size_t i = 0; i < n; ++i)
-        (void)::sync_file_range(fds[i], 0, 0,
-                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    // Every file's data under way first, all at once (startWriteback began
+    // most as they were written), without waiting.
+    for (std::size_t i = 0; i < n; ++i) (void)::sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-    // Then each file on its own.  Never the whole file system (syncfs):
-    // that waits for every other writer's data on the disk, and forces only
-    // the first file's file system.
-    for (std::size_t i = 0; i < n; ++i) {
-        int r;
-        do r = ::fdatasync(fds[i]);
-        while (r != 0 && errno == EINTR);
-        // A file that cannot be forced (a pipe, a special file system) has
-        // nothing to wait for.
-        if (r != 0 && errno != EINVAL) return i;
-        hooks::forced(fds + i, 1);
+    // Then each file forced on its own, never the whole file system
+    // (syncfs: that waits for every other writer's data on the disk, and
+    // forces only the first file's file system).  Many files are forced
+    // several at a time, so that their waits for the disk overlap.
+    std::vector<int> errores(n, 0);
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            if ((errores[i] = fdatasyncFull(fds[i])) != 0) break;
+    } else {
+        std::atomic<std::size_t> siguiente{0};
+        auto fuerza = [&] {
+            for (std::size_t i; (i = siguiente.fetch_add(1)) < n;) errores[i] = fdatasyncFull(fds[i]);
+        };
+        std::vector<std::thread> hilos;
+        const std::size_t k = std::min(n, kForzadosAUnTiempo) - 1;
+        try {
+            for (std::size_t t = 0; t < k; ++t) hilos.emplace_back(fuerza);
+        } catch (const std::system_error&) {
+            // No thread to be had: the ones made and this one do it all.
+        }
+        fuerza();
+        for (std::thread& h : hilos) h.join();
     }
-    return n;
+    std::size_t i = 0;
+    for (; i < n && errores[i] == 0; ++i) hooks::forced(fds + i, 1);
+    if (i < n) errno = errores[i];
+    return i;
 }
 
 bool syncDataOf(int fd) {
