@@ -55,6 +55,9 @@ constexpr std::size_t kInicioHuecos = 256;
 constexpr std::size_t kQue = 48;
 constexpr std::size_t kCabRegistro = 56;
 constexpr std::size_t kCapacidad = std::size_t(128) << 10;
+// A station waiting for a key makes the checkpoint once the epoch fills
+// this part of the log.
+constexpr std::uint64_t kReposo = 4;
 constexpr std::string_view kNombre = "DIARIO.LOG";
 
 // Lock bytes of the log, far above its data.
@@ -707,7 +710,9 @@ EscrituraDiario::EscrituraDiario(Diario& d) : d_(d) {
         Cabecera c = d_.leeCabecera();
         d_.aplicaPendiente(c);
         d_.deshazMuertos(c);
-        if (c.fin > c.capacidad / 2 && d_.grupo == 0) d_.checkpoint(c);
+        // No checkpoint here: the station makes it while it waits for a
+        // key (checkpointEnReposo), and a change makes one only when its
+        // record does not fit in the log (escribeCambio).
     } catch (...) {
         lockRange(d_.fd, F_UNLCK, kEscribe, 1, false);
         d_.m.unlock();
@@ -820,6 +825,35 @@ void fuerzaDiario(Diario& d) {
     } catch (...) {
     }
     lockRange(d.fd, F_UNLCK, kEscribe, 1, false);
+}
+
+void checkpointEnReposo() {
+    std::vector<std::shared_ptr<Diario>> suyos;
+    {
+        Registro& r = registro();
+        std::lock_guard<std::mutex> g(r.m);
+        for (const auto& [clave, d] : r.porCarpeta)
+            if (d->pid == ::getpid() && !d->cerrado) suyos.push_back(d);
+    }
+    for (const auto& d : suyos) {
+        {
+            // Due when the epoch fills a quarter of the log; a hint read
+            // without the log's lock, taken only when it is due.
+            std::unique_lock<std::mutex> g(d->m, std::try_to_lock);
+            if (!g.owns_lock() || d->grupo != 0 || d->cerrado) continue;
+            std::uint8_t v[8];
+            std::uint8_t cap[8];
+            if (preadFull(d->fd, v, 8, 128) != 8 || preadFull(d->fd, cap, 8, 32) != 8) continue;
+            const std::uint64_t fin = get64(v), capacidad = get64(cap);
+            if (fin < kPagina || fin - kPagina < (capacidad - kPagina) / kReposo) continue;
+        }
+        try {
+            checkpointDiario(*d);
+        } catch (const DbfError&) {
+            // Made again at the next wait, or by the change that finds the
+            // log full, which says why it cannot.
+        }
+    }
 }
 
 void checkpointDiario(Diario& d) {
