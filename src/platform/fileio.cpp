@@ -19,8 +19,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -526,11 +524,6 @@ int fdatasyncFull(int fd) {
     return r == 0 || errno == EINVAL ? 0 : errno;
 }
 
-// Forcings under way at once when many files are forced together: the disk
-// takes their writes and cache flushes as one queue, where one after
-// another each waits for the last.
-constexpr std::size_t kForzadosAUnTiempo = 8;
-
 }  // namespace
 
 std::size_t syncDataTogether(const int* fds, std::size_t n) {
@@ -543,31 +536,15 @@ std::size_t syncDataTogether(const int* fds, std::size_t n) {
 #endif
     // Then each file forced on its own, never the whole file system
     // (syncfs: that waits for every other writer's data on the disk, and
-    // forces only the first file's file system).  Many files are forced
-    // several at a time, so that their waits for the disk overlap.
-    std::vector<int> errores(n, 0);
-    if (n < 4) {
-        for (std::size_t i = 0; i < n; ++i)
-            if ((errores[i] = fdatasyncFull(fds[i])) != 0) break;
-    } else {
-        std::atomic<std::size_t> siguiente{0};
-        auto fuerza = [&] {
-            for (std::size_t i; (i = siguiente.fetch_add(1)) < n;) errores[i] = fdatasyncFull(fds[i]);
-        };
-        std::vector<std::thread> hilos;
-        const std::size_t k = std::min(n, kForzadosAUnTiempo) - 1;
-        try {
-            for (std::size_t t = 0; t < k; ++t) hilos.emplace_back(fuerza);
-        } catch (const std::system_error&) {
-            // No thread to be had: the ones made and this one do it all.
+    // forces only the first file's file system).
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const int e = fdatasyncFull(fds[i])) {
+            errno = e;
+            return i;
         }
-        fuerza();
-        for (std::thread& h : hilos) h.join();
+        hooks::forced(fds + i, 1);
     }
-    std::size_t i = 0;
-    for (; i < n && errores[i] == 0; ++i) hooks::forced(fds + i, 1);
-    if (i < n) errno = errores[i];
-    return i;
+    return n;
 }
 
 bool syncDataOf(int fd) {
