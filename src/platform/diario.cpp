@@ -896,8 +896,14 @@ bool cierraDiarios() {
                 lockRange(d->fd, F_UNLCK, kEscribe, 1, false);
             } else if (d->miFin != 0) {
                 // Others stay: this station's changes forced, for them to
-                // go on from.
-                if (!syncDataOf(d->fd)) bien = false;
+                // go on from, unless a forcing or a checkpoint covered them.
+                std::string b(kPagina, '\0');
+                bool cubiertos = false;
+                if (preadFull(d->fd, b.data(), b.size(), 0) == ssize_t(kPagina)) {
+                    const Cabecera c = descodifica(b);
+                    cubiertos = c.sana && (c.epoca != d->miEpoca || c.forzado >= d->miFin);
+                }
+                if (!cubiertos && !syncDataOf(d->fd)) bien = false;
             }
         } catch (const DbfError&) {
             bien = false;
