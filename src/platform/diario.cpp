@@ -393,6 +393,10 @@ public:
     // The work over several records of this process that is open, and its
     // slot; 0 when none.
     std::uint64_t grupo = 0;
+    // The header as the change under way found it once it took the lock
+    // (EscrituraDiario), so that its record does not read it again.
+    Cabecera leida;
+    bool hayLeida = false;
 
     Cabecera leeCabecera() const {
         std::string b(kPagina, '\0');
@@ -533,7 +537,12 @@ void Diario::escribeCambio(Cabecera& c, Cambio& r) {
 // change, written into its table whole.
 void Diario::aplicaPendiente(Cabecera& c) {
     std::vector<Cambio> v;
-    {
+    // What follows the header's end begins a change of the epoch's order
+    // only where a station died in the middle of one: its first bytes say.
+    std::uint8_t cab[24];
+    const bool siguiente = preadFull(fd, cab, sizeof cab, off_t(c.fin)) == ssize_t(sizeof cab) &&
+                           get32(cab) == kMagiaRegistro && get64(cab + 8) == c.epoca && get64(cab + 16) == c.lsn + 1;
+    if (siguiente) {
         std::string b(kPagina, '\0');
         std::uint64_t pos = c.fin, lsn = c.lsn + 1;
         for (;;) {
@@ -713,6 +722,8 @@ EscrituraDiario::EscrituraDiario(Diario& d) : d_(d) {
         // No checkpoint here: the station makes it while it waits for a
         // key (checkpointEnReposo), and a change makes one only when its
         // record does not fit in the log (escribeCambio).
+        d_.leida = std::move(c);
+        d_.hayLeida = true;
     } catch (...) {
         lockRange(d_.fd, F_UNLCK, kEscribe, 1, false);
         d_.m.unlock();
@@ -721,6 +732,7 @@ EscrituraDiario::EscrituraDiario(Diario& d) : d_(d) {
 }
 
 EscrituraDiario::~EscrituraDiario() {
+    d_.hayLeida = false;
     lockRange(d_.fd, F_UNLCK, kEscribe, 1, false);
     d_.m.unlock();
 }
@@ -736,7 +748,9 @@ void EscrituraDiario::anotaAlta(const TablaDiario& t, std::uint32_t recno, std::
 
 void EscrituraDiario::escribe(char tipo, const TablaDiario& t, std::uint32_t recno, std::uint32_t offset,
                               std::string_view antes, std::string_view despues) {
-    Cabecera c = d_.leeCabecera();
+    // Under the lock since the constructor read it: as it is on disk.
+    Cabecera c = d_.hayLeida ? std::move(d_.leida) : d_.leeCabecera();
+    d_.hayLeida = false;
     Cambio r;
     r.tipo = tipo;
     r.grupo = d_.grupo;
