@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -505,13 +506,19 @@ private:
 struct Durables {
     Tiempos pantalla, soloRenta, sqlite, suelo;
     Tiempos anadir, volcados;  // the screen's figure in its two parts
+    // The station's wait for the next key after each round, where the
+    // log's checkpoint falls (the clerk is not waiting then), and the
+    // station's exit after the last round: its tables closed and the
+    // folder's log left empty.
+    Tiempos reposo, salida;
 };
 
 // The three side by side, one after another in each round, so that each
 // meets the disk as the others do.
 Durables mideDurables(int veces, int desde) {
     Durables d;
-    WorkAreas db;
+    auto pdb = std::make_unique<WorkAreas>();
+    WorkAreas& db = *pdb;
     WorkArea& r = abreConIndices(db);
     if (!std::filesystem::exists("LISTA14.DBF")) {
         DbfTable::create("LISTA14.DBF", {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"PATIMPRES", 'C', 2}});
@@ -560,11 +567,21 @@ Durables mideDurables(int veces, int desde) {
         if (::pwrite(fd, bloque.data(), bloque.size(), off_t(i) * 4096) < 0) throw std::runtime_error("SUELO.BIN");
         ::fdatasync(fd);
         d.suelo.us.push_back(reloj(a));
+        // The keyboard's wait before the next change, but after the last.
+        if (i + 1 < veces) {
+            a = std::chrono::steady_clock::now();
+            checkpointEnReposo();
+            d.reposo.us.push_back(reloj(a));
+        }
     }
     ::close(fd);
     std::filesystem::remove("SUELO.BIN");
     sqlite3_finalize(st);
     sqlExec(s.db, "PRAGMA journal_mode=DELETE");
+    const auto a = std::chrono::steady_clock::now();
+    pdb.reset();
+    cierraDiarios();
+    d.salida.us.push_back(reloj(a));
     return d;
 }
 
@@ -597,6 +614,8 @@ void imprimeDurables() {
     fila("  of which the two volcados", quieto.volcados, junto.volcados);
     fila("SQLite insert, WAL, synchronous FULL", quieto.sqlite, junto.sqlite);
     fila("one 4 KiB write + fdatasync (the floor)", quieto.suelo, junto.suelo);
+    fila("the wait for a key after each (checkpoints)", quieto.reposo, junto.reposo);
+    fila("the station's exit after the last", quieto.salida, junto.salida);
 }
 
 void imprimeLote() {

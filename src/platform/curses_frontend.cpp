@@ -296,6 +296,14 @@ int CursesFrontend::nextRaw(int timeoutMs, int& value) {
     return r;
 }
 
+bool CursesFrontend::keyReady() const {
+    if (!pending_.empty()) return true;
+    pollfd p{};
+    p.fd = fileno(term_->in);
+    p.events = POLLIN;
+    return p.fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 bool CursesFrontend::inputGone() {
     pollfd p{};
     p.fd = fileno(term_->in);

@@ -78,6 +78,7 @@ public:
     void suspend() override;
     void resume() override;
     bool closed() const override;
+    bool keyReady() const override;
 
     // Size of the terminal as curses sees it.
     int rows() const;

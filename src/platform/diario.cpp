@@ -56,6 +56,9 @@ constexpr std::size_t kInicioHuecos = 256;
 constexpr std::size_t kQue = 48;
 constexpr std::size_t kCabRegistro = 56;
 constexpr std::size_t kCapacidad = std::size_t(128) << 10;
+// A station waiting for a key makes the checkpoint once the epoch fills
+// this part of the log.
+constexpr std::uint64_t kReposo = 4;
 constexpr std::string_view kNombre = "DIARIO.LOG";
 
 // Lock bytes of the log, far above its data.
@@ -395,6 +398,10 @@ public:
     // The work over several records of this process that is open, and its
     // slot; 0 when none.
     std::uint64_t grupo = 0;
+    // The header as the change under way found it once it took the lock
+    // (EscrituraDiario), so that its record does not read it again.
+    Cabecera leida;
+    bool hayLeida = false;
 
     Cabecera leeCabecera() const {
         std::string b(kPagina, '\0');
@@ -535,7 +542,12 @@ void Diario::escribeCambio(Cabecera& c, Cambio& r) {
 // change, written into its table whole.
 void Diario::aplicaPendiente(Cabecera& c) {
     std::vector<Cambio> v;
-    {
+    // What follows the header's end begins a change of the epoch's order
+    // only where a station died in the middle of one: its first bytes say.
+    std::uint8_t cab[24];
+    const bool siguiente = preadFull(fd, cab, sizeof cab, off_t(c.fin)) == ssize_t(sizeof cab) &&
+                           get32(cab) == kMagiaRegistro && get64(cab + 8) == c.epoca && get64(cab + 16) == c.lsn + 1;
+    if (siguiente) {
         std::string b(kPagina, '\0');
         std::uint64_t pos = c.fin, lsn = c.lsn + 1;
         for (;;) {
@@ -712,7 +724,11 @@ EscrituraDiario::EscrituraDiario(Diario& d) : d_(d) {
         Cabecera c = d_.leeCabecera();
         d_.aplicaPendiente(c);
         d_.deshazMuertos(c);
-        if (c.fin > c.capacidad / 2 && d_.grupo == 0) d_.checkpoint(c);
+        // No checkpoint here: the station makes it while it waits for a
+        // key (checkpointEnReposo), and a change makes one only when its
+        // record does not fit in the log (escribeCambio).
+        d_.leida = std::move(c);
+        d_.hayLeida = true;
     } catch (...) {
         lockRange(d_.fd, F_UNLCK, kEscribe, 1, false);
         d_.m.unlock();
@@ -721,6 +737,7 @@ EscrituraDiario::EscrituraDiario(Diario& d) : d_(d) {
 }
 
 EscrituraDiario::~EscrituraDiario() {
+    d_.hayLeida = false;
     lockRange(d_.fd, F_UNLCK, kEscribe, 1, false);
     d_.m.unlock();
 }
@@ -753,7 +770,9 @@ void EscrituraDiario::anotaAlta(const TablaDiario& t, std::uint32_t recno, std::
 
 void EscrituraDiario::escribe(char tipo, const TablaDiario& t, std::uint32_t recno, std::uint32_t offset,
                               std::string_view antes, std::string_view despues) {
-    Cabecera c = d_.leeCabecera();
+    // Under the lock since the constructor read it: as it is on disk.
+    Cabecera c = d_.hayLeida ? std::move(d_.leida) : d_.leeCabecera();
+    d_.hayLeida = false;
     Cambio r;
     r.tipo = tipo;
     r.grupo = d_.grupo;
@@ -844,6 +863,35 @@ void fuerzaDiario(Diario& d) {
     lockRange(d.fd, F_UNLCK, kEscribe, 1, false);
 }
 
+void checkpointEnReposo() {
+    std::vector<std::shared_ptr<Diario>> suyos;
+    {
+        Registro& r = registro();
+        std::lock_guard<std::mutex> g(r.m);
+        for (const auto& [clave, d] : r.porCarpeta)
+            if (d->pid == ::getpid() && !d->cerrado) suyos.push_back(d);
+    }
+    for (const auto& d : suyos) {
+        {
+            // Due when the epoch fills a quarter of the log; a hint read
+            // without the log's lock, taken only when it is due.
+            std::unique_lock<std::mutex> g(d->m, std::try_to_lock);
+            if (!g.owns_lock() || d->grupo != 0 || d->cerrado) continue;
+            std::uint8_t v[8];
+            std::uint8_t cap[8];
+            if (preadFull(d->fd, v, 8, 128) != 8 || preadFull(d->fd, cap, 8, 32) != 8) continue;
+            const std::uint64_t fin = get64(v), capacidad = get64(cap);
+            if (fin < kPagina || fin - kPagina < (capacidad - kPagina) / kReposo) continue;
+        }
+        try {
+            checkpointDiario(*d);
+        } catch (const DbfError&) {
+            // Made again at the next wait, or by the change that finds the
+            // log full, which says why it cannot.
+        }
+    }
+}
+
 void checkpointDiario(Diario& d) {
     Cerrojo k(d);
     Cabecera c = d.leeCabecera();
@@ -884,8 +932,14 @@ bool cierraDiarios() {
                 lockRange(d->fd, F_UNLCK, kEscribe, 1, false);
             } else if (d->miFin != 0) {
                 // Others stay: this station's changes forced, for them to
-                // go on from.
-                if (!syncDataOf(d->fd)) bien = false;
+                // go on from, unless a forcing or a checkpoint covered them.
+                std::string b(kPagina, '\0');
+                bool cubiertos = false;
+                if (preadFull(d->fd, b.data(), b.size(), 0) == ssize_t(kPagina)) {
+                    const Cabecera c = descodifica(b);
+                    cubiertos = c.sana && (c.epoca != d->miEpoca || c.forzado >= d->miFin);
+                }
+                if (!cubiertos && !syncDataOf(d->fd)) bien = false;
             }
         } catch (const DbfError&) {
             bien = false;

@@ -14,7 +14,8 @@
 //   - volcado forces the log: one fdatasync, which covers every record
 //     written before it, whoever wrote it.  Once it returns, the change is
 //     durable whatever the table's file holds on disk.
-//   - A checkpoint (the log half full, the last station leaving) forces
+//   - A checkpoint (the log a quarter full when its station waits for a
+//     key, the log full at a change, the last station leaving) forces
 //     every file the log names and empties the log: a new epoch, which no
 //     record written before carries.
 //   - Work over several records (`CambioVarios`) is one change: its records
@@ -124,6 +125,13 @@ void fuerzaDiario(Diario& d);
 // Forces the files the log names and empties it, under its lock.  Throws
 // DbfError Io.
 void checkpointDiario(Diario& d);
+// What a station does when it is about to wait for the clerk's key: the
+// checkpoint of each log of this process whose epoch fills a quarter of
+// it, so that no change has to make one (a change makes it only when its
+// record does not fit).  Cheap when none is due; a log held by another
+// thread of the process, or inside work over several records, waits for
+// the next wait.  Errors are left for the change that needs the room.
+void checkpointEnReposo();
 // The checkpoint of the folder's log before files are put in place of
 // others (a swap): nothing of the log may reach a file that replaces the
 // one it was written for.  False (errno) when it could not be done.

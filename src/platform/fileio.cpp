@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace qdx {
 
@@ -512,26 +513,35 @@ void startWriteback(int fd) {
 #endif
 }
 
+namespace {
+
+// fdatasync carried on past interruptions; a file that cannot be forced (a
+// pipe, a special file system) has nothing to wait for.  0, or errno.
+int fdatasyncFull(int fd) {
+    int r;
+    do r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    return r == 0 || errno == EINVAL ? 0 : errno;
+}
+
+}  // namespace
+
 std::size_t syncDataTogether(const int* fds, std::size_t n) {
     if (n == 0) return 0;
     writePoint();
 #ifdef SYNC_FILE_RANGE_WRITE
-    // Every file's data written out and waited for first, all of them
-    // under way at once (startWriteback began most as they were written).
-    for (std::size_t i = 0; i < n; ++i)
-        (void)::sync_file_range(fds[i], 0, 0,
-                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    // Every file's data under way first, all at once (startWriteback began
+    // most as they were written), without waiting.
+    for (std::size_t i = 0; i < n; ++i) (void)::sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-    // Then each file on its own.  Never the whole file system (syncfs):
-    // that waits for every other writer's data on the disk, and forces only
-    // the first file's file system.
+    // Then each file forced on its own, never the whole file system
+    // (syncfs: that waits for every other writer's data on the disk, and
+    // forces only the first file's file system).
     for (std::size_t i = 0; i < n; ++i) {
-        int r;
-        do r = ::fdatasync(fds[i]);
-        while (r != 0 && errno == EINTR);
-        // A file that cannot be forced (a pipe, a special file system) has
-        // nothing to wait for.
-        if (r != 0 && errno != EINVAL) return i;
+        if (const int e = fdatasyncFull(fds[i])) {
+            errno = e;
+            return i;
+        }
         hooks::forced(fds + i, 1);
     }
     return n;

@@ -193,8 +193,8 @@ void startWriteback(int fd);
 
 // Forces the data of `n` open files to disk (their contents and what the
 // file system needs to find them, as fdatasync does): the writing of all
-// of them started and waited for at once where the system allows, then
-// each forced, in the order given.  Answers how many of them,
+// of them started at once where the system allows, then each forced on its
+// own, in the order given.  Answers how many of them,
 // from the first, were forced: `n` when all were; errno tells why the
 // next was not.  A point where killAtWrite() strikes.
 std::size_t syncDataTogether(const int* fds, std::size_t n);

@@ -31,6 +31,9 @@ public:
     // Next key code; waits at most timeoutMs (negative: for ever).
     // Returns 0 when the time ran out.
     virtual int readKey(int timeoutMs) = 0;
+    // True when a key is there to be read at once (typed ahead): a wait
+    // for a key that would not wait does no work of its own first.
+    virtual bool keyReady() const { return false; }
     // Hands the terminal to another program and takes it back; after
     // resume() the next present() repaints everything.
     virtual void suspend() {}

@@ -30,6 +30,8 @@ public:
     void present(const Screen& screen) override;
     int readKey(int timeoutMs) override;
     bool closed() const override { return closed_; }
+    // The script's keys are typed ahead: ready while any is left.
+    bool keyReady() const override { return pos_ < keys_.size(); }
 
     // More keys at the end of the script; text is typed byte by byte.
     void addKeys(const std::vector<int>& keys);

@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include "platform/diario.h"
 #include "platform/frontend.h"
 #include "platform/screen.h"
 
@@ -12,6 +13,9 @@ int Keyboard::inkey(int timeoutMs) {
         queue_.pop_front();
     } else {
         fe_->present(*screen_);
+        // The station is about to wait for the clerk: the time to do what
+        // would otherwise fall on a change (the log's checkpoint).
+        if (timeoutMs < 0 && !fe_->keyReady()) checkpointEnReposo();
         k = fe_->readKey(timeoutMs < 0 ? -1 : timeoutMs);
         // A wait for ever ignores a 0 (an unreadable sequence) and goes on
         // waiting, unless no key can come any more.

@@ -13,8 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/dbf.h"
 #include "platform/diario.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "platform/testhooks.h"
 #include "platform/workarea.h"
 #include "table_fixture.h"
 
@@ -410,6 +416,155 @@ TEST_F(Orden, CambiosDeVariosSeguidosNoLlenanElDiario) {
     }
     t.reset();
     EXPECT_EQ(texto(20), "39-20");
+}
+
+// The log's header as the tests read it: its epoch (a checkpoint begins a
+// new one) and where its next record goes.
+struct Cabeza {
+    std::uint64_t epoca = 0, fin = 0;
+};
+Cabeza cabezaDelDiario() {
+    Cabeza c;
+    const int fd = ::open("DIARIO.LOG", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return c;
+    std::uint8_t b[8];
+    if (preadFull(fd, b, 8, 16) == 8) c.epoca = get64(b);
+    if (preadFull(fd, b, 8, 128) == 8) c.fin = get64(b);
+    ::close(fd);
+    return c;
+}
+
+class Reposo : public Orden {
+protected:
+    static constexpr std::size_t kCapacidadPrueba = 16 * 4096;
+    void SetUp() override {
+        Orden::SetUp();
+        std::filesystem::remove("DIARIO.LOG");
+        assumeLogCapacity(kCapacidadPrueba);
+    }
+    void TearDown() override {
+        assumeLogCapacity(0);
+        Orden::TearDown();
+    }
+    // Rewrites of record 1 until the log's epoch fills past `parte` of it.
+    static void llenaHasta(DbfTable& t, double parte) {
+        for (int n = 0; cabezaDelDiario().fin < 4096 + parte * (kCapacidadPrueba - 4096); ++n) {
+            std::string rec = t.blankRecord();
+            const std::string x = "L" + std::to_string(n);
+            std::memcpy(rec.data() + 1, x.data(), x.size());
+            t.writeRecord(1, rec);
+        }
+    }
+};
+
+// The change that finds the log half full is not the one that empties it:
+// the station does it while it waits for the clerk's key.  Before, the
+// change past half made the checkpoint itself, forcing every file the log
+// named on the clerk's key.
+TEST_F(Reposo, ElCambioQueHallaElDiarioAMedioNoHaceElCheckpoint) {
+    auto t = DbfTable::open("T.DBF");
+    ASSERT_TRUE(t->lockRecord(1));
+    llenaHasta(*t, 0.55);
+    const Cabeza antes = cabezaDelDiario();
+    std::string rec = t->blankRecord();
+    std::memcpy(rec.data() + 1, "OTRO", 4);
+    t->writeRecord(1, rec);
+    const Cabeza despues = cabezaDelDiario();
+    EXPECT_EQ(despues.epoca, antes.epoca);
+    EXPECT_GT(despues.fin, antes.fin);
+    // The wait for a key makes it.
+    checkpointEnReposo();
+    EXPECT_EQ(cabezaDelDiario().epoca, antes.epoca + 1);
+    EXPECT_EQ(cabezaDelDiario().fin, 4096u);
+    t.reset();
+    EXPECT_EQ(texto(1), "OTRO");
+}
+
+// Below a quarter nothing is due; a change whose record does not fit makes
+// the checkpoint itself; the log keeps the room it was made with, never cut
+// nor grown, its blocks all there from the start.
+TEST_F(Reposo, ElDiarioGuardaSuSitioYSoloUnDiarioLlenoHaceElCheckpointEnUnCambio) {
+    auto t = DbfTable::open("T.DBF");
+    ASSERT_TRUE(t->lockRecord(1));
+    llenaHasta(*t, 0.1);
+    struct stat st0 {};
+    ASSERT_EQ(::stat("DIARIO.LOG", &st0), 0);
+    EXPECT_EQ(std::size_t(st0.st_size), kCapacidadPrueba);
+    EXPECT_GE(std::size_t(st0.st_blocks) * 512, kCapacidadPrueba);
+    const Cabeza poco = cabezaDelDiario();
+    checkpointEnReposo();
+    EXPECT_EQ(cabezaDelDiario().epoca, poco.epoca);
+    // Filled to the brim: the change that does not fit empties it.
+    std::uint64_t ultimo = 0;
+    for (int n = 0; n < 100000 && cabezaDelDiario().epoca == poco.epoca; ++n) {
+        ultimo = cabezaDelDiario().fin;
+        std::string rec = t->blankRecord();
+        const std::string x = "B" + std::to_string(n);
+        std::memcpy(rec.data() + 1, x.data(), x.size());
+        t->writeRecord(1, rec);
+    }
+    EXPECT_GT(cabezaDelDiario().epoca, poco.epoca);
+    EXPECT_GT(ultimo, kCapacidadPrueba - 128);
+    struct stat st1 {};
+    ASSERT_EQ(::stat("DIARIO.LOG", &st1), 0);
+    EXPECT_EQ(st1.st_size, st0.st_size);
+    EXPECT_EQ(st1.st_blocks, st0.st_blocks);
+    EXPECT_EQ(st1.st_ino, st0.st_ino);
+}
+
+// The keyboard's wait is where the station makes it: not while keys are
+// typed ahead, at once when it would wait for the clerk.
+TEST_F(Reposo, LaEsperaDeUnaTeclaHaceElCheckpoint) {
+    auto t = DbfTable::open("T.DBF");
+    ASSERT_TRUE(t->lockRecord(1));
+    llenaHasta(*t, 0.3);
+    const Cabeza antes = cabezaDelDiario();
+    Screen pantalla;
+    HeadlessFrontend fe({'A'});
+    Keyboard teclado(fe, pantalla);
+    EXPECT_EQ(teclado.wait(), 'A');
+    EXPECT_EQ(cabezaDelDiario().epoca, antes.epoca);
+    EXPECT_THROW(teclado.wait(), InputClosed);
+    EXPECT_EQ(cabezaDelDiario().epoca, antes.epoca + 1);
+}
+
+// A write that changes nothing is neither logged nor made: not one write
+// of any file (a disk that refuses every write lets it through).  A field
+// written alone logs its own bytes, not the record's two images.
+TEST_F(Orden, SoloSeAnotaLoQueCambia) {
+    std::vector<DbfField> campos = {{"RENTANUM", 'N', 3}, {"DECLANUM", 'N', 1}, {"DECLANOM", 'C', 40}};
+    for (int i = 0; i < 7; ++i) campos.push_back({"RELLENO" + std::to_string(i), 'C', 235});
+    DbfTable::create("LISTA14.DBF", campos);
+    WorkAreas db;
+    WorkArea& l = db.use(1, "LISTA14");
+    ASSERT_TRUE(l.appendFilled({{"RENTANUM", 5}, {"DECLANUM", 0}, {"DECLANOM", "APELLIDO NOMBRE"}}));
+    l.unlock();
+    fuerzaDiario(*diarioExistente("."));
+    ASSERT_GT(l.table().recordLength(), 1690 - 50);
+    const Cabeza antes = cabezaDelDiario();
+    ASSERT_TRUE(l.bloqueoRegistro());
+    const std::string tabla = slurp("LISTA14.DBF");
+    failWritesFrom(1);
+    struct Disco {
+        ~Disco() { failWritesFrom(0); }
+    } disco;
+    EXPECT_NO_THROW(l.replace("DECLANOM", "APELLIDO NOMBRE"));
+    try {
+        l.replace("RENTANUM", Num(5));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    failWritesFrom(0);
+    EXPECT_EQ(cabezaDelDiario().fin, antes.fin);
+    EXPECT_EQ(slurp("LISTA14.DBF"), tabla);
+    l.replace("DECLANUM", Num(1));
+    const Cabeza uno = cabezaDelDiario();
+    // One byte, with the record's head (56 bytes), the table's name and
+    // its check.
+    EXPECT_LE(uno.fin - antes.fin, 96u);
+    l.replace("DECLANOM", "OTRO");
+    EXPECT_LE(cabezaDelDiario().fin - uno.fin, 56u + 12 + 40 + 4 + 8);
+    l.unlock();
 }
 
 }  // namespace
