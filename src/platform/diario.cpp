@@ -742,6 +742,17 @@ EscrituraDiario::~EscrituraDiario() {
     d_.m.unlock();
 }
 
+// Whether record `recno` of `t` is logged whole in this epoch by this
+// station for the first time now (noted as logged from here on).
+bool EscrituraDiario::primeraEnEpoca(const TablaDiario& t, std::uint32_t recno) {
+    const std::uint64_t epoca = d_.hayLeida ? d_.leida.epoca : d_.leeCabecera().epoca;
+    if (d_.epocaEnteros != epoca) {
+        d_.enteros.clear();
+        d_.epocaEnteros = epoca;
+    }
+    return d_.enteros.emplace(t.nombre, t.id, recno).second;
+}
+
 void EscrituraDiario::anota(const TablaDiario& t, std::uint32_t recno, std::uint32_t offset, std::string_view antes,
                             std::string_view despues, std::string_view registroAntes) {
     // The first change of a record in an epoch is logged whole: after a
@@ -749,13 +760,7 @@ void EscrituraDiario::anota(const TablaDiario& t, std::uint32_t recno, std::uint
     // reached the log, and a replay that put only the changed bytes over it
     // would leave a record that is neither.  Whole, the replay's image of
     // the record owes nothing to what the table holds.
-    const Cabecera c = d_.leeCabecera();
-    if (d_.epocaEnteros != c.epoca) {
-        d_.enteros.clear();
-        d_.epocaEnteros = c.epoca;
-    }
-    if (!registroAntes.empty() && offset + despues.size() <= registroAntes.size() &&
-        d_.enteros.emplace(t.nombre, t.id, recno).second) {
+    if (!registroAntes.empty() && offset + despues.size() <= registroAntes.size() && primeraEnEpoca(t, recno)) {
         std::string entero(registroAntes);
         entero.replace(offset, despues.size(), despues);
         escribe('W', t, recno, 0, registroAntes, entero);
@@ -765,6 +770,9 @@ void EscrituraDiario::anota(const TablaDiario& t, std::uint32_t recno, std::uint
 }
 
 void EscrituraDiario::anotaAlta(const TablaDiario& t, std::uint32_t recno, std::string_view registro) {
+    // An append is logged whole: the record's later changes in the epoch
+    // need only their bytes.
+    (void)primeraEnEpoca(t, recno);
     escribe('A', t, recno, 0, {}, registro);
 }
 

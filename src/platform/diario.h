@@ -108,6 +108,7 @@ private:
     void escribe(char tipo, const TablaDiario& t, std::uint32_t recno, std::uint32_t offset, std::string_view antes,
                  std::string_view despues);
     Diario& d_;
+    bool primeraEnEpoca(const TablaDiario& t, std::uint32_t recno);
     bool anotado_ = false;
     std::uint64_t inicio_ = 0, fin_ = 0, lsn_ = 0, forzado_ = 0;  // the record's place, the header after it
 };
