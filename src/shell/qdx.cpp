@@ -191,7 +191,8 @@ void creaGlobales(Qdx& q) {
 void avisaReparaciones(Qdx& q) {
     for (const TableRepair& r : takeTableRepairs())
         avisoTecla(q, cp("¡ ") + r.table + " PERDIO " + std::to_string(r.lost) +
-                          cp(" REGISTROS: RESTAURE LA COPIA ! Pulse una tecla"));
+                          (r.lost == 1 ? cp(" REGISTRO: RESTAURE LA COPIA ! Pulse una tecla")
+                                       : cp(" REGISTROS: RESTAURE LA COPIA ! Pulse una tecla")));
     // What the folder's log undid or could not apply, told once.
     for (const std::string& a : takeAvisosDiario()) avisoTecla(q, a);
 }
