@@ -443,15 +443,8 @@ std::string mensajeNotaDanada(std::string_view nombre) {
 }
 
 std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon) {
-    // The message row holds 75 characters from column 4.
-    constexpr std::size_t kFila = 75;
-    const std::string antes = cp("¡ NOTA ") + std::string(nombre) + " SIN TERMINAR: ";
-    const std::string despues = " ! Pulse una tecla";
-    std::string r = cp850Upper(razon);
-    const std::size_t cabe = kFila > antes.size() + despues.size() ? kFila - antes.size() - despues.size() : 0;
-    if (r.size() > cabe) r.resize(cabe);
-    while (!r.empty() && r.back() == ' ') r.pop_back();
-    return antes + r + despues;
+    return mensajeConRazon(cp("¡ ") + std::string(nombre) + " SIN TERMINAR: ", mayusculasMensaje(razon),
+                           " ! Pulse una tecla");
 }
 
 std::string mensajeNotaAnterior(std::string_view nombre) {

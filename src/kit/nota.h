@@ -215,7 +215,9 @@ std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view ti
                                           std::chrono::milliseconds espera = std::chrono::minutes(2));
 
 // The text of a start that finds the note `nombre` damaged, and of one
-// that can neither finish nor undo it for `razon` (cut to fit the row).
+// that can neither finish nor undo it for `razon` ("¡ ARRASTRE.PEN SIN
+// TERMINAR: DISCO LLENO ! Pulse una tecla": the reason in capitals without
+// accents, the whole cut to fit the message row).
 std::string mensajeNotaDanada(std::string_view nombre);
 std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon);
 // The text of a start that set the note `nombre`, which does not belong

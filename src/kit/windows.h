@@ -93,10 +93,23 @@ bool rechazoValores(Qdx& q, const std::vector<std::string>& valores);
 // "PNM ").
 bool rechazoLetras(Qdx& q, std::string_view opciones);
 // The text as it fits the message row from `col` to column 78, inside the
-// frame: a longer one is cut, and when it ends with " Pulse una tecla"
-// the cut falls in what comes before it (the reason), at a blank where one
-// is near, so the words that tell the clerk what to do stay whole.
+// frame: the one cutter of every message.  A longer one loses its last
+// words, never part of one: its closing (the "!" that closes the reason
+// and " Pulse una tecla", when it has them) stays whole and the cut falls
+// in the reason before it, at a blank.  Only a first word longer than
+// the row is cut inside.
 std::string mensajeEnFila(std::string_view texto, int col = 4);
+
+// The same for a message made of what comes before its reason, the
+// reason, and what comes after it: when it does not fit, the reason loses
+// its last words and the rest stays whole.
+//   mensajeConRazon(cp("¡ LISTA14.NUE: "), razon, ": NADA CAMBIADO ! Pulse una tecla")
+std::string mensajeConRazon(std::string_view antes, std::string_view razon, std::string_view despues, int col = 4);
+
+// A reason as a message in capitals gives it: upper case without accents
+// (code page 850; Ñ and Ç stay), as "disco de sólo lectura" becomes
+// "DISCO DE SOLO LECTURA".
+std::string mayusculasMensaje(std::string_view texto);
 
 // The main frame: the shaded title band and the frames of rows 2 to 24, in
 // the frame colour, then the work colour.

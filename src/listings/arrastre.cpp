@@ -379,13 +379,8 @@ void recuperaCabeceras(Qdx& q) {
 }
 
 std::string mensajeFalloArrastre(const FalloArrastre& f) {
-    const std::string despues = ": NADA CAMBIADO ! Pulse una tecla";
-    const std::string antes = cp("¡ ") + (f.fichero.empty() ? std::string() : f.fichero + ": ");
-    std::string razon = cp850Upper(f.razon);
-    constexpr std::size_t kFila = 75;
-    if (antes.size() + razon.size() + despues.size() > kFila)
-        razon.resize(kFila > antes.size() + despues.size() ? kFila - antes.size() - despues.size() : 0);
-    return antes + razon + despues;
+    return mensajeConRazon(cp("¡ ") + (f.fichero.empty() ? std::string() : f.fichero + ": "),
+                           mayusculasMensaje(f.razon), ": NADA CAMBIADO ! Pulse una tecla");
 }
 
 ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta, FalloArrastre* fallo) {

@@ -175,11 +175,19 @@ TEST_F(NotaEnCarpeta, UnaNotaConSuEscritorVivoSeEspera) {
 TEST(Nota, MensajesDelArranque) {
     EXPECT_EQ(mensajeNotaDanada("ARRASTRE.PEN"), cp("¡ NOTA ARRASTRE.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla"));
     EXPECT_EQ(mensajeNotaSinTerminar("ARRASTRE.PEN", cp("disco de sólo lectura")),
-              cp("¡ NOTA ARRASTRE.PEN SIN TERMINAR: DISCO DE SÓLO LECTURA ! Pulse una tecla"));
+              cp("¡ ARRASTRE.PEN SIN TERMINAR: DISCO DE SOLO LECTURA ! Pulse una tecla"));
     // A long reason is cut so that the text fits the message row.
     const std::string largo = mensajeNotaSinTerminar("ARRASTRE.PEN", std::string(200, 'x'));
     EXPECT_LE(largo.size(), 75u);
     EXPECT_TRUE(largo.ends_with(" ! Pulse una tecla"));
+    // The reasons a start gives fit whole, in the program's words; a
+    // longer one loses its last words, never part of one.
+    EXPECT_EQ(mensajeNotaSinTerminar("FACTURAS.PEN", "CONFIGURACION NO GRABADA"),
+              cp("¡ FACTURAS.PEN SIN TERMINAR: CONFIGURACION NO GRABADA ! Pulse una tecla"));
+    EXPECT_EQ(mensajeNotaSinTerminar("ARRASTRE.PEN", razonError(ENOSPC)),
+              cp("¡ ARRASTRE.PEN SIN TERMINAR: DISCO LLENO ! Pulse una tecla"));
+    EXPECT_EQ(mensajeNotaSinTerminar("ARRASTRE.PEN", cp("la tabla de familias del ejercicio anterior está dañada")),
+              cp("¡ ARRASTRE.PEN SIN TERMINAR: LA TABLA DE FAMILIAS DEL ! Pulse una tecla"));
 }
 
 // Under an EsperaDeNotas a wait for a live writer outlasts the time it

@@ -219,7 +219,7 @@ TEST(SustitucionAjena, SoloActuaSobreSusFicheros) {
             despues.erase("CAMBIO.AJE");
         } else {
             EXPECT_EQ(mensajeNotaSinTerminar(r.nota, r.mensaje),
-                      cp("¡ NOTA CAMBIO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla"));
+                      cp("¡ CAMBIO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla"));
         }
         EXPECT_EQ(despues, antes);
         EXPECT_EQ(valor, 3);
