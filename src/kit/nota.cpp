@@ -14,6 +14,7 @@
 #include "kit/windows.h"
 #include "platform/dospath.h"
 #include "platform/cp850.h"
+#include "platform/dbf.h"
 #include "platform/fileio.h"
 #include "platform/systemtext.h"
 
@@ -706,5 +707,24 @@ std::optional<Reanudado> esperaObrasEnCurso(const DosPaths& rutas) {
 }
 
 std::string razonError(int err) { return systemError(err); }
+
+std::string razonTabla(const DbfError& e) {
+    switch (e.code()) {
+        case DbfErrc::Missing: return cp("no existe");
+        case DbfErrc::InUse: return cp("en uso");
+        case DbfErrc::Damaged:
+        case DbfErrc::Changed: return cp("tabla dañada");
+        case DbfErrc::BadValue: return cp("un valor no cabe");
+        case DbfErrc::ReadOnly: return cp("disco de sólo lectura");
+        default: {
+            // A failed read or write ends with the system's reason ("Error
+            // al escribir LISTA14.NUE: disco lleno"); the file is named
+            // apart.
+            const std::string t = systemText(e.what());
+            const std::size_t dos = t.rfind(": ");
+            return dos == std::string::npos ? t : t.substr(dos + 2);
+        }
+    }
+}
 
 }  // namespace qdx

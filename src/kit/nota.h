@@ -60,6 +60,7 @@
 
 namespace qdx {
 
+class DbfError;
 struct Qdx;
 
 // A record a note names: its table (a file name of the folder), its
@@ -313,5 +314,10 @@ std::optional<Reanudado> esperaObrasEnCurso(const DosPaths& rutas);
 
 // The reason for an error number, as a note's message gives it.
 std::string razonError(int err);
+// The reason a table could not be read or written, in the program's
+// Spanish, without the file's name: "no existe", "en uso", "tabla
+// dañada", "un valor no cabe", "disco de sólo lectura", or the system's
+// reason of a failed read or write ("disco lleno").
+std::string razonTabla(const DbfError& e);
 
 }  // namespace qdx

@@ -13,6 +13,7 @@
 
 #include "kit/nota.h"
 #include "platform/cp850.h"
+#include "platform/dbf.h"
 #include "support/escritor_nota.h"
 #include "support/ficheros.h"
 #include "support/workdir.h"
@@ -311,6 +312,16 @@ TEST(Nota, NotasDeLaVersionAnterior) {
                               "COLOCA x\n", "PREPARA\n../A B C\n"})
         EXPECT_FALSE(esNotaAnterior(bytes)) << bytes;
     EXPECT_FALSE(esNotaAnterior(codificaNota(ejemplo())));
+}
+
+// A table's fault as a message gives it: the file is named apart, so a
+// failed write gives the system's reason alone.
+TEST(Nota, RazonDeUnaTabla) {
+    EXPECT_EQ(razonTabla(DbfError(DbfErrc::Io, "/o/LISTA14.NUE", "Error al escribir LISTA14.NUE: " + razonError(ENOSPC))),
+              cp("disco lleno"));
+    EXPECT_EQ(razonTabla(DbfError(DbfErrc::Damaged, "/o/RENTEXTO.DBF", "Fichero RENTEXTO.DBF dañado")),
+              cp("tabla dañada"));
+    EXPECT_EQ(razonTabla(DbfError(DbfErrc::Missing, "/o/RENTEXTO.DBF", "No existe")), cp("no existe"));
 }
 
 }  // namespace
