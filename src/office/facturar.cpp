@@ -438,43 +438,50 @@ bool preguntasNumeracion(Qdx& q, Num& MNUMEROFAC, Date& MFECHAFAC, Num& MCLIENIN
     RangoFamilias rango = rangoClientes(12);
     rango.avisoInferior = true;
     rango.filaError = 14;
-    // Esc leaves the option from the number and the date, which are asked
-    // until they are valid: without it there were no way out when no valid
-    // value can be typed (the last number 9,999, or a last date past what
-    // two-digit years reach).
-    const std::string pasaAntes = q.MPASA;
-    auto leeConEsc = [&q, &pasaAntes] {
-        q.MPASA = "-";
-        bindKey(q, key::Esc, F_ESCAREN);
-        q.con.entry.read();
-        unbindKey(q, key::Esc);
-        const bool esc = q.MPASA == "+";
-        q.MPASA = pasaAntes;
-        return !esc;
-    };
+    rango.conVuelta = true;
+    // The questions one after another: Up goes back to the one before, and
+    // Esc leaves the option from any of them.  The number and the date are
+    // asked until they are valid: without Esc there were no way out when no
+    // valid value can be typed (the last number 9,999, or a last date past
+    // what two-digit years reach).
+    enum Paso { Numero, Fecha, Rango };
+    s.write(8, 10, cp("Número Inicial   : "));
+    s.write(10, 10, "Fecha a Facturar : ");
+    Paso paso = Numero;
     for (;;) {
-        s.write(8, 10, cp("Número Inicial   : "));
-        for (;;) {
+        if (paso == Numero) {
             F_GET(q, 8, kColCampo, MNUMEROFAC, "9,999");
-            if (!leeConEsc()) return false;
-            if (MNUMEROFAC > q.mem.MMEMNUMERO && MNUMEROFAC <= Num(kMaxNumeroFactura)) break;
-            aviso(q);
-            aviso(q);
-            s.write(8, kColAviso, cp("¡ NUMERO NO VALIDO !, anterior ") + q.mem.MMEMNUMERO.str(4));
+            if (leePregunta(q, false) == FinPregunta::Salir) return false;
+            if (MNUMEROFAC > q.mem.MMEMNUMERO && MNUMEROFAC <= Num(kMaxNumeroFactura)) {
+                s.clear(8, kColAviso, 8, 78);
+                paso = Fecha;
+            } else {
+                aviso(q);
+                aviso(q);
+                s.write(8, kColAviso, cp("¡ NUMERO NO VALIDO !, anterior ") + q.mem.MMEMNUMERO.str(4));
+            }
+            continue;
         }
-        s.clear(8, kColAviso, 8, 78);
-        s.write(10, 10, "Fecha a Facturar : ");
-        for (;;) {
+        if (paso == Fecha) {
             F_GET(q, 10, kColCampo, MFECHAFAC);
-            if (!leeConEsc()) return false;
+            const FinPregunta fin = leePregunta(q);
+            if (fin == FinPregunta::Salir) return false;
             // A numbered invoice needs its date.
-            if (!MFECHAFAC.isEmpty() && MFECHAFAC >= q.mem.MMEMFECHA) break;
-            aviso(q);
-            aviso(q);
-            s.write(10, kColAviso, cp("¡ FECHA NO VALIDA !, anterior ") + q.mem.MMEMFECHA.text());
+            if (fin == FinPregunta::Atras || (!MFECHAFAC.isEmpty() && MFECHAFAC >= q.mem.MMEMFECHA)) {
+                s.clear(10, kColAviso, 10, 78);
+                paso = fin == FinPregunta::Atras ? Numero : Rango;
+            } else {
+                aviso(q);
+                aviso(q);
+                s.write(10, kColAviso, cp("¡ FECHA NO VALIDA !, anterior ") + q.mem.MMEMFECHA.text());
+            }
+            continue;
         }
-        s.clear(10, kColAviso, 10, 78);
-        preguntaRango(q, rango, MCLIENINI, MCLIENFIN);
+        switch (preguntaRango(q, rango, MCLIENINI, MCLIENFIN)) {
+            case FinPregunta::Salir: return false;
+            case FinPregunta::Atras: paso = Fecha; continue;
+            case FinPregunta::Siguiente: break;
+        }
         // The confirmation; "." shows a notice on what the run does.
         bindKey(q, '.', [](Qdx& k) {
             F_ABRECUAD(k, 20, 1, 24, 78, "");
@@ -487,6 +494,7 @@ bool preguntasNumeracion(Qdx& q, Num& MNUMEROFAC, Date& MFECHAFAC, Num& MCLIENIN
         unbindKey(q, '.');
         if (!sigue) return false;
         if (q.MOPCION != "+") return true;
+        paso = Numero;
     }
 }
 
