@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp850.h"
+#include "platform/num.h"
 #include "platform/text.h"
 #include "kit/fields.h"
 
@@ -219,19 +220,27 @@ bool rechazoNegativo(Qdx& q, bool soloDeudas) {
                                  : cp("¡ NO SE ADMITEN VALORES NEGATIVOS ! Pulse una tecla"));
 }
 
-namespace {
-
-// A bound as a refusal names it: whole numbers without decimals.
-std::string cotaRechazo(const Num& n) { return n.isInteger() ? n.toString(0) : n.toString(2); }
-
-}  // namespace
-
-bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta) {
-    return rechazo(q, cp("¡ VALOR ENTRE ") + cotaRechazo(desde) + " Y " + cotaRechazo(hasta) + " ! Pulse una tecla");
+std::string cotaRechazo(Qdx& q, const Num& n, std::string_view mascara) {
+    if (mascara.empty())
+        if (const Entrada* e = q.con.entry.current(); e && e->var.isNumber()) mascara = e->mask;
+    if (!mascara.empty()) {
+        const std::string t = trim(formatMask(n, mascara));
+        if (!t.empty() && t.find('*') == std::string::npos) return t;
+    }
+    return n.isInteger() ? n.toString(0) : n.toString(2);
 }
 
-bool rechazoLimite(Qdx& q, const Num& limite) {
-    return rechazo(q, cp("¡ IMPORTE SUPERIOR AL LIMITE DE ") + cotaRechazo(limite) + " ! Pulse una tecla");
+bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta, std::string_view mascara) {
+    return rechazo(q, cp("¡ VALOR ENTRE ") + cotaRechazo(q, desde, mascara) + " Y " + cotaRechazo(q, hasta, mascara) +
+                          " ! Pulse una tecla");
+}
+
+bool rechazoLimite(Qdx& q, const Num& limite, std::string_view mascara) {
+    return rechazo(q, cp("¡ IMPORTE SUPERIOR AL LIMITE DE ") + cotaRechazo(q, limite, mascara) + " ! Pulse una tecla");
+}
+
+bool rechazoMinimo(Qdx& q, const Num& minimo, std::string_view mascara) {
+    return rechazo(q, cp("¡ VALOR MENOR DE ") + cotaRechazo(q, minimo, mascara) + " ! Pulse una tecla");
 }
 
 bool rechazoValores(Qdx& q, const std::vector<std::string>& valores) {

@@ -83,9 +83,16 @@ void rechazoLectura(Qdx& q, Lectura::Refusal why);
 // The refusal of a value below 0 where no negative value has a meaning,
 // or (`soloDeudas`) where only a debt's value may be below 0.
 bool rechazoNegativo(Qdx& q, bool soloDeudas = false);
-// The refusal of a value outside desde..hasta, and of one above a limit.
-bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta);
-bool rechazoLimite(Qdx& q, const Num& limite);
+// A bound as a refusal names it: as the screen writes the field's amounts,
+// through `mascara` ("99,999,999.99", "500.00"), or the mask of the number
+// field being read when none is given; a whole number without decimals
+// outside a numeric field.
+std::string cotaRechazo(Qdx& q, const Num& n, std::string_view mascara = {});
+// The refusal of a value outside desde..hasta, of one above a limit, and
+// of one below a minimum, the bounds as cotaRechazo writes them.
+bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta, std::string_view mascara = {});
+bool rechazoLimite(Qdx& q, const Num& limite, std::string_view mascara = {});
+bool rechazoMinimo(Qdx& q, const Num& minimo, std::string_view mascara = {});
 // The refusal of a value that is not one of a few: "¡ VALORES ADMITIDOS:
 // +, - ! Pulse una tecla" (the values as given, a blank as "EN BLANCO").
 bool rechazoValores(Qdx& q, const std::vector<std::string>& valores);
