@@ -352,7 +352,7 @@ void arranque(Qdx& q) {
     // what it read before lets a station read a family as it was before
     // another machine changed it.  Either is told once, at the start.
     if (const auto compartida = shareWarning(paths.workDir))
-        avisoTecla(q, cp("¡ CARPETA EN ") + compartida->system +
+        avisoTecla(q, cp("¡ CARPETA EN ") + mayusculasMensaje(compartida->system) +
                           (compartida->fault == ShareFault::LocksStayHere
                                ? cp(": SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla")
                                : cp(": LECTURAS ATRASADAS ! Pulse una tecla")));
