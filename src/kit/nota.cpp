@@ -440,7 +440,7 @@ std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view ti
 }
 
 std::string mensajeNotaDanada(std::string_view nombre) {
-    return cp("¡ NOTA ") + std::string(nombre) + cp(" DAÑADA: RESTAURE LA COPIA ! Pulse una tecla");
+    return mensajeConRazon(cp("¡ NOTA "), nombre, cp(" DAÑADA: RESTAURE LA COPIA ! Pulse una tecla"));
 }
 
 std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon) {
@@ -449,12 +449,12 @@ std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view raz
 }
 
 std::string mensajeNotaAnterior(std::string_view nombre) {
-    return cp("¡ NOTA ") + std::string(nombre) + cp(" DE LA VERSION ANTERIOR: VEA LA GUIA ! Pulse una tecla");
+    return mensajeConRazon(cp("¡ NOTA "), nombre, cp(" DE LA VERSION ANTERIOR: VEA LA GUIA ! Pulse una tecla"));
 }
 
 std::string mensajeNotaAjena(std::string_view nombre, std::string_view apartada) {
-    return cp("¡ NOTA ") + std::string(nombre) + " AJENA: APARTADA COMO " + std::string(apartada) +
-           " ! Pulse una tecla";
+    return mensajeConRazon(cp("¡ NOTA ") + std::string(nombre) + " AJENA: APARTADA COMO ", apartada,
+                           " ! Pulse una tecla");
 }
 
 bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
@@ -562,7 +562,7 @@ std::optional<std::string> apartaNota(const DosPaths& rutas, std::string_view no
 std::string mensajeNotaApartada(std::string_view nombre, std::string_view aparte) {
     const NotaDeOtraObra* a = apartable(nombre);
     const std::string obra = a ? std::string(a->obra) : "NOTA " + std::string(nombre);
-    return cp("¡ ") + obra + " SIN APLICAR: VEA " + std::string(aparte) + cp(" Y LA GUIA ! Pulse una tecla");
+    return mensajeConRazon(cp("¡ ") + obra + " SIN APLICAR: VEA ", aparte, cp(" Y LA GUIA ! Pulse una tecla"));
 }
 
 namespace {
@@ -675,7 +675,11 @@ std::string obraDeNota(std::string_view nombre, std::string_view tipo) {
 }
 
 std::string mensajeObraEnCurso(std::string_view obra) {
-    return cp("¡ ") + std::string(obra) + cp(" EN OTRO PUESTO: VUELVA LUEGO ! Pulse una tecla");
+    return mensajeConRazon(cp("¡ "), obra, cp(" EN OTRO PUESTO: VUELVA LUEGO ! Pulse una tecla"));
+}
+
+std::string mensajeEsperaObra(std::string_view obra) {
+    return mensajeConRazon("ESPERANDO A OTRO PUESTO: ", obra, " (TECLA: NO ESPERAR)");
 }
 
 EsperaDeNotas::EsperaDeNotas(TurnoDeEspera turno) : turno_(std::move(turno)), anterior_(gEspera) { gEspera = this; }

@@ -275,6 +275,9 @@ std::string obraDeNota(std::string_view nombre, std::string_view tipo);
 // The text of a start whose wait for another station's work was ended by
 // a key: the work goes on there; come back later.
 std::string mensajeObraEnCurso(std::string_view obra);
+// What the message row says while a start waits for that work:
+// "ESPERANDO A OTRO PUESTO: RECUPERACION DE CABECERAS (TECLA: NO ESPERAR)".
+std::string mensajeEsperaObra(std::string_view obra);
 
 // One turn of a wait for a note's writer: shows what it waits for, pauses
 // a fraction of a second (a key may end the pause) and answers whether to

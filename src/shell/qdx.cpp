@@ -219,7 +219,7 @@ constexpr int kTurnoEsperaMs = 250;
 TurnoDeEspera turnoEnPantalla(Qdx& q) {
     return [&q](std::string_view nombre, std::string_view tipo) {
         limpiaMensaje(q);
-        q.con.screen.write(23, 4, "ESPERANDO A OTRO PUESTO: " + obraDeNota(nombre, tipo) + " (TECLA: NO ESPERAR)");
+        q.con.screen.write(23, 4, mensajeEsperaObra(obraDeNota(nombre, tipo)));
         const auto inicio = std::chrono::steady_clock::now();
         if (q.con.keyboard.inkey(kTurnoEsperaMs) != 0) return false;
         // A keyboard that answers at once without a key (the terminal has
