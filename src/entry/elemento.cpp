@@ -319,12 +319,11 @@ bool TablaImportes::alSalir(Qdx& q, ContextoElemento& e, int k) const {
     const CampoImporte* c = campo(k);
     if (!c) return true;
     const Num& v = e.importe(k);
-    if (c->limite && v > *c->limite) return rechazoLimite(q, *c->limite);
+    if (c->limite && v > *c->limite) return rechazoLimite(q, *c->limite, c->mascara);
     if ((c->minimo && v < *c->minimo) || (c->maximo && v > *c->maximo)) {
-        if (c->minimo && c->maximo) return rechazoEntre(q, *c->minimo, *c->maximo);
+        if (c->minimo && c->maximo) return rechazoEntre(q, *c->minimo, *c->maximo, c->mascara);
         if (c->minimo && c->minimo->isZero()) return rechazoNegativo(q);
-        return c->minimo ? rechazo(q, cp("¡ VALOR MENOR DE ") + c->minimo->toString(0) + " ! Pulse una tecla")
-                         : rechazoLimite(q, *c->maximo);
+        return c->minimo ? rechazoMinimo(q, *c->minimo, c->mascara) : rechazoLimite(q, *c->maximo, c->mascara);
     }
     if (c->valida && !c->valida(q, e, k)) return false;
     unbindKey(q, '+');

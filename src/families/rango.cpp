@@ -11,10 +11,13 @@ namespace qdx {
 namespace {
 
 // One limit: its entry, then the row cleared from the name's column.
-void leeLimite(Qdx& q, const RangoFamilias& r, int fila, Num& valor) {
+FinPregunta leeLimite(Qdx& q, const RangoFamilias& r, int fila, Num& valor) {
     F_GET(q, fila, r.colCampo, valor, "999");
-    q.con.entry.read();
+    FinPregunta fin = FinPregunta::Siguiente;
+    if (r.conVuelta) fin = leePregunta(q);
+    else q.con.entry.read();
     q.con.screen.clear(fila, r.colNombre, fila, 78);
+    return fin;
 }
 
 }  // namespace
@@ -41,18 +44,25 @@ std::string nombreLimite(Qdx& q, const RangoFamilias& r, const Num& numero, bool
     return inferior ? "LIMITE INFERIOR" : "LIMITE SUPERIOR";
 }
 
-void preguntaRango(Qdx& q, const RangoFamilias& r, Num& desde, Num& hasta) {
+FinPregunta preguntaRango(Qdx& q, const RangoFamilias& r, Num& desde, Num& hasta) {
     Screen& s = q.con.screen;
     const int filaError = r.filaError ? r.filaError : r.fila + 2;
     s.write(r.fila, r.colEtiqueta, r.etiquetaDesde);
     s.write(r.fila + 1, r.colEtiqueta, r.etiquetaHasta);
     for (;;) {
-        leeLimite(q, r, r.fila, desde);
+        if (const FinPregunta fin = leeLimite(q, r, r.fila, desde); fin != FinPregunta::Siguiente) {
+            q.db.select(kAreaLista);
+            return fin;
+        }
         bool existe = true;
         s.write(r.fila, r.colNombre, nombreLimite(q, r, desde, true, &existe));
         if (!existe && r.avisoInferior) aviso(q);
         if (!existe && r.repiteInferior) continue;
-        leeLimite(q, r, r.fila + 1, hasta);
+        switch (leeLimite(q, r, r.fila + 1, hasta)) {
+            case FinPregunta::Siguiente: break;
+            case FinPregunta::Atras: continue;
+            case FinPregunta::Salir: q.db.select(kAreaLista); return FinPregunta::Salir;
+        }
         if (desde > hasta) {
             aviso(q);
             s.write(filaError, 10, cp("¡ LIMITES NO VALIDOS !"));
@@ -63,6 +73,7 @@ void preguntaRango(Qdx& q, const RangoFamilias& r, Num& desde, Num& hasta) {
         break;
     }
     q.db.select(kAreaLista);
+    return FinPregunta::Siguiente;
 }
 
 }  // namespace qdx

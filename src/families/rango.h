@@ -20,6 +20,7 @@
 #include <string>
 
 #include "kit/context.h"
+#include "kit/fields.h"
 
 namespace qdx {
 
@@ -35,6 +36,7 @@ struct RangoFamilias {
     int filaError = 0;           // row of the refusal (0: two rows below `fila`)
     bool avisoInferior = false;  // the bell with "LIMITE INFERIOR"
     bool repiteInferior = false; // a lower limit that is no family is asked again
+    bool conVuelta = false;      // Up and Esc step back and leave (preguntaRango)
 };
 
 // The range of clients of the listings and office utilities: "Desde el
@@ -49,7 +51,11 @@ RangoFamilias rangoClientes(int fila);
 std::string nombreLimite(Qdx& q, const RangoFamilias& r, const Num& numero, bool inferior, bool* existe = nullptr);
 
 // Asks the range until the lower limit is not above the upper one; the
-// entries start from the values passed in.  LISTA14 stays selected.
-void preguntaRango(Qdx& q, const RangoFamilias& r, Num& desde, Num& hasta);
+// entries start from the values passed in.  LISTA14 stays selected.  With
+// `conVuelta`, as the caller's other questions: Up on the upper limit asks
+// the lower one again, Up on the lower one answers Atras (the caller asks
+// its question before), Esc on either answers Salir; the values typed
+// stay.  Siguiente when the range was given.
+FinPregunta preguntaRango(Qdx& q, const RangoFamilias& r, Num& desde, Num& hasta);
 
 }  // namespace qdx

@@ -119,6 +119,19 @@ Eleccion tomaFamilia(Qdx& q, Num numero) {
     return Eleccion::Elegida;
 }
 
+Entrada& preguntaFamilia(Qdx& q, Condicion valida, std::string pista) {
+    const std::string palabras = cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ");
+    q.con.screen.write(23, 4, palabras + q.MMENSAJE);
+    const int col = 4 + static_cast<int>(palabras.size());
+    return F_GET(q, 23, 17, q.familia.MNUMERO, "999", {}, std::move(valida))
+        .onEdit([&q, col, pista = std::move(pista)](Console&) {
+            if (q.MMENSAJE.find(cp("¡")) == std::string::npos) return;
+            q.MMENSAJE = pista;
+            q.con.screen.clear(23, col, 23, 78);
+            q.con.screen.write(23, col, pista);
+        });
+}
+
 std::string F_RENTA(Qdx& q) {
     Console& c = q.con;
     Screen& s = c.screen;
@@ -130,11 +143,10 @@ std::string F_RENTA(Qdx& q) {
 
         for (int k : kTeclasAccion) bindKey(q, k, F_SETMENU);
         aviso(q);
-        s.write(23, 4, cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + q.MMENSAJE);
         // "." searches, "-" leaves and "+" adds through the keys bound
         // above; a number typed is a family's, told when it cannot be one.
-        F_GET(q, 23, 17, q.familia.MNUMERO, "999", {},
-              entre(q.familia.MNUMERO, Num(1), Num(lista::kNumeroNuevo - 1)));
+        preguntaFamilia(q, entre(q.familia.MNUMERO, Num(1), Num(lista::kNumeroNuevo - 1)),
+                        conAlta(q) ? "(+) Alta " : "");
         {
             Confirmacion sinConfirmar(q);
             c.entry.read();

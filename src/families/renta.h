@@ -9,6 +9,7 @@
 
 #include "kit/context.h"
 #include "kit/familia.h"
+#include "kit/fields.h"
 
 namespace qdx {
 
@@ -19,6 +20,13 @@ namespace qdx {
 // MCOMUNIDAD, MCONYUCOM, MMENUDECLA, and the family line on row 1.
 // When MMENSAJE begins with "(+)" the refusals keep the "(+) Alta " hint.
 std::string F_RENTA(Qdx& q);
+
+// The words of the family prompt on row 23 followed by MMENSAJE (a hint,
+// or the answer to the number typed before, such as " ¡ NO EXISTE !"), and
+// MNUMERO queued at column 17 with `valida`.  A key that changes the
+// number takes that answer away, leaving `pista` in its place (and in
+// MMENSAJE): the new number has not been looked up yet.  The caller reads.
+Entrada& preguntaFamilia(Qdx& q, Condicion valida, std::string pista);
 
 // What became of an attempt to take a family.
 // Mantenimiento: the family table is taken whole by another station's file

@@ -1,6 +1,8 @@
 #include "kit/fields.h"
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/cp850.h"
 #include "platform/text.h"
@@ -132,6 +134,32 @@ bool F_SETKEY(Qdx& q) {
     q.M_ULTIMA_T = q.con.keyboard.lastKey();
     q.con.keyboard.push(key::Enter);
     return true;
+}
+
+FinPregunta leePregunta(Qdx& q, bool atras) {
+    Keyboard& k = q.con.keyboard;
+    FinPregunta fin = FinPregunta::Siguiente;
+    const auto termina = [&q, &fin](FinPregunta como) {
+        return [&q, &fin, como](Console&) {
+            fin = como;
+            q.con.entry.clearGets();
+        };
+    };
+    std::vector<std::pair<int, KeyHandler>> antes;
+    for (int t : {int(key::Esc), int(key::Up)}) {
+        if (t == key::Up && !atras) continue;
+        const KeyHandler* h = k.handler(t);
+        antes.emplace_back(t, h ? *h : KeyHandler{});
+        k.setKey(t, termina(t == key::Esc ? FinPregunta::Salir : FinPregunta::Atras));
+    }
+    try {
+        q.con.entry.read();
+    } catch (...) {
+        for (auto& [t, h] : antes) k.setKey(t, std::move(h));
+        throw;
+    }
+    for (auto& [t, h] : antes) k.setKey(t, std::move(h));
+    return fin;
 }
 
 bool leerGrupo(Qdx& q, Modo modo) {

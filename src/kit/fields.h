@@ -61,6 +61,16 @@ KeyHandler manejador(Qdx& q, bool (*f)(Qdx&));
 void bindKey(Qdx& q, int k, bool (*f)(Qdx&));
 void unbindKey(Qdx& q, int k);
 
+// How a reading of questions asked one after another ended: its fields
+// left as usual, or Up to go back to the question before, or Esc to leave.
+enum class FinPregunta { Siguiente, Atras, Salir };
+// Reads the queued fields with Up (when `atras`) and Esc ending the
+// reading at once: the value typed is kept and its validation does not
+// run.  The keys' earlier handlers are back afterwards.
+//   F_GET(q, 10, 30, fecha);
+//   if (leePregunta(q) == FinPregunta::Atras) ... ask the number again
+FinPregunta leePregunta(Qdx& q, bool atras = true);
+
 // The queued group of fields shown only (Modo::Consulta) or read
 // (Modo::Edicion).  A reading ended by a handler or a condition closes the
 // windows opened since it began.  True when some variable was changed.

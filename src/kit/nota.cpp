@@ -14,6 +14,7 @@
 #include "kit/windows.h"
 #include "platform/dospath.h"
 #include "platform/cp850.h"
+#include "platform/dbf.h"
 #include "platform/fileio.h"
 #include "platform/systemtext.h"
 
@@ -439,28 +440,21 @@ std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view ti
 }
 
 std::string mensajeNotaDanada(std::string_view nombre) {
-    return cp("¡ NOTA ") + std::string(nombre) + cp(" DAÑADA: RESTAURE LA COPIA ! Pulse una tecla");
+    return mensajeConRazon(cp("¡ NOTA "), nombre, cp(" DAÑADA: RESTAURE LA COPIA ! Pulse una tecla"));
 }
 
 std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon) {
-    // The message row holds 75 characters from column 4.
-    constexpr std::size_t kFila = 75;
-    const std::string antes = cp("¡ NOTA ") + std::string(nombre) + " SIN TERMINAR: ";
-    const std::string despues = " ! Pulse una tecla";
-    std::string r = cp850Upper(razon);
-    const std::size_t cabe = kFila > antes.size() + despues.size() ? kFila - antes.size() - despues.size() : 0;
-    if (r.size() > cabe) r.resize(cabe);
-    while (!r.empty() && r.back() == ' ') r.pop_back();
-    return antes + r + despues;
+    return mensajeConRazon(cp("¡ ") + std::string(nombre) + " SIN TERMINAR: ", mayusculasMensaje(razon),
+                           " ! Pulse una tecla");
 }
 
 std::string mensajeNotaAnterior(std::string_view nombre) {
-    return cp("¡ NOTA ") + std::string(nombre) + cp(" DE LA VERSION ANTERIOR: VEA LA GUIA ! Pulse una tecla");
+    return mensajeConRazon(cp("¡ NOTA "), nombre, cp(" DE LA VERSION ANTERIOR: VEA LA GUIA ! Pulse una tecla"));
 }
 
 std::string mensajeNotaAjena(std::string_view nombre, std::string_view apartada) {
-    return cp("¡ NOTA ") + std::string(nombre) + " AJENA: APARTADA COMO " + std::string(apartada) +
-           " ! Pulse una tecla";
+    return mensajeConRazon(cp("¡ NOTA ") + std::string(nombre) + " AJENA: APARTADA COMO ", apartada,
+                           " ! Pulse una tecla");
 }
 
 bool avisaReanudados(Qdx& q, const std::vector<Reanudado>& reanudados) {
@@ -568,7 +562,7 @@ std::optional<std::string> apartaNota(const DosPaths& rutas, std::string_view no
 std::string mensajeNotaApartada(std::string_view nombre, std::string_view aparte) {
     const NotaDeOtraObra* a = apartable(nombre);
     const std::string obra = a ? std::string(a->obra) : "NOTA " + std::string(nombre);
-    return cp("¡ ") + obra + " SIN APLICAR: VEA " + std::string(aparte) + cp(" Y LA GUIA ! Pulse una tecla");
+    return mensajeConRazon(cp("¡ ") + obra + " SIN APLICAR: VEA ", aparte, cp(" Y LA GUIA ! Pulse una tecla"));
 }
 
 namespace {
@@ -681,7 +675,11 @@ std::string obraDeNota(std::string_view nombre, std::string_view tipo) {
 }
 
 std::string mensajeObraEnCurso(std::string_view obra) {
-    return cp("¡ ") + std::string(obra) + cp(" EN OTRO PUESTO: VUELVA LUEGO ! Pulse una tecla");
+    return mensajeConRazon(cp("¡ "), obra, cp(" EN OTRO PUESTO: VUELVA LUEGO ! Pulse una tecla"));
+}
+
+std::string mensajeEsperaObra(std::string_view obra) {
+    return mensajeConRazon("ESPERANDO A OTRO PUESTO: ", obra, " (TECLA: NO ESPERAR)");
 }
 
 EsperaDeNotas::EsperaDeNotas(TurnoDeEspera turno) : turno_(std::move(turno)), anterior_(gEspera) { gEspera = this; }
@@ -713,5 +711,24 @@ std::optional<Reanudado> esperaObrasEnCurso(const DosPaths& rutas) {
 }
 
 std::string razonError(int err) { return systemError(err); }
+
+std::string razonTabla(const DbfError& e) {
+    switch (e.code()) {
+        case DbfErrc::Missing: return cp("no existe");
+        case DbfErrc::InUse: return cp("en uso");
+        case DbfErrc::Damaged:
+        case DbfErrc::Changed: return cp("tabla dañada");
+        case DbfErrc::BadValue: return cp("un valor no cabe");
+        case DbfErrc::ReadOnly: return cp("disco de sólo lectura");
+        default: {
+            // A failed read or write ends with the system's reason ("Error
+            // al escribir LISTA14.NUE: disco lleno"); the file is named
+            // apart.
+            const std::string t = systemText(e.what());
+            const std::size_t dos = t.rfind(": ");
+            return dos == std::string::npos ? t : t.substr(dos + 2);
+        }
+    }
+}
 
 }  // namespace qdx

@@ -60,6 +60,7 @@
 
 namespace qdx {
 
+class DbfError;
 struct Qdx;
 
 // A record a note names: its table (a file name of the folder), its
@@ -215,7 +216,9 @@ std::optional<Reanudado> tomaParaReanudar(NotaEnCurso& nota, std::string_view ti
                                           std::chrono::milliseconds espera = std::chrono::minutes(2));
 
 // The text of a start that finds the note `nombre` damaged, and of one
-// that can neither finish nor undo it for `razon` (cut to fit the row).
+// that can neither finish nor undo it for `razon` ("¡ ARRASTRE.PEN SIN
+// TERMINAR: DISCO LLENO ! Pulse una tecla": the reason in capitals without
+// accents, the whole cut to fit the message row).
 std::string mensajeNotaDanada(std::string_view nombre);
 std::string mensajeNotaSinTerminar(std::string_view nombre, std::string_view razon);
 // The text of a start that set the note `nombre`, which does not belong
@@ -272,6 +275,9 @@ std::string obraDeNota(std::string_view nombre, std::string_view tipo);
 // The text of a start whose wait for another station's work was ended by
 // a key: the work goes on there; come back later.
 std::string mensajeObraEnCurso(std::string_view obra);
+// What the message row says while a start waits for that work:
+// "ESPERANDO A OTRO PUESTO: RECUPERACION DE CABECERAS (TECLA: NO ESPERAR)".
+std::string mensajeEsperaObra(std::string_view obra);
 
 // One turn of a wait for a note's writer: shows what it waits for, pauses
 // a fraction of a second (a key may end the pause) and answers whether to
@@ -311,5 +317,10 @@ std::optional<Reanudado> esperaObrasEnCurso(const DosPaths& rutas);
 
 // The reason for an error number, as a note's message gives it.
 std::string razonError(int err);
+// The reason a table could not be read or written, in the program's
+// Spanish, without the file's name: "no existe", "en uso", "tabla
+// dañada", "un valor no cabe", "disco de sólo lectura", or the system's
+// reason of a failed read or write ("disco lleno").
+std::string razonTabla(const DbfError& e);
 
 }  // namespace qdx

@@ -36,8 +36,7 @@ bool llama(Qdx& q, const std::string& nombre) {
         q.con.entry.clearGets();
         cierraHasta(q, ventanas);
         q.con.keyboard.setKeys(std::move(teclas));
-        const std::string texto = cp("¡ ERROR ! ") + exceptionMessage(e);
-        avisoTecla(q, std::string_view(texto).substr(0, 76), 2);
+        avisoTecla(q, cp("¡ ERROR ! ") + exceptionMessage(e), 2);
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "kit/context.h"
 #include "platform/cp850.h"
 #include "platform/fileio.h"
+#include "platform/systemtext.h"
 
 namespace qdx {
 
@@ -591,12 +592,19 @@ TurnoAjustes::TurnoAjustes(const std::filesystem::path& settingsFile, int turno)
         tenidos = 0;
     }
     if (tenidos & (1 << turno)) throw std::logic_error("settings turn taken twice");
-    fd_ = ::open(ficheroCerrojo(existingAnyCase(settingsFile)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
+    const std::filesystem::path cerrojo = ficheroCerrojo(existingAnyCase(settingsFile));
+    fd_ = ::open(cerrojo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        const int e = errno;
+        fallo_ = cerrojo.filename().string() + ": " + systemError(e);
+        errno = e;
+        return;
+    }
     if (!lockRange(fd_, F_WRLCK, kPrimerTurno + turno, 1, true)) {
         const int e = errno;
         ::close(fd_);
         fd_ = -1;
+        fallo_ = cerrojo.filename().string() + ": " + systemError(e);
         errno = e;
         return;
     }

@@ -188,8 +188,12 @@ public:
     TurnoAjustes& operator=(const TurnoAjustes&) = delete;
     // False when the lock file could not be opened or locked (errno).
     bool tenido() const { return fd_ >= 0; }
+    // Why not, as a message gives it: the lock file and the system's
+    // reason ("RENMEMOR.LCK: es una carpeta"); empty when held.
+    const std::string& fallo() const { return fallo_; }
 
 private:
+    std::string fallo_;
     int fd_ = -1;
     int turno_ = 0;
     int* marca_ = nullptr;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/cp850.h"
+#include "platform/dbf.h"
 #include "platform/diario.h"
 #include "platform/fileio.h"
 
@@ -116,6 +117,31 @@ Hueco huecoDe(const Visto& v, const std::optional<std::string>& antes, const std
     return kAjeno;
 }
 
+// The value as `v` reads it, or none with `razon` saying why (a table's
+// fault in its own words: "tabla dañada", "disco lleno").
+std::optional<long> leeValor(const ValorDelCambio& v, std::string& razon) {
+    try {
+        errno = EIO;
+        if (const std::optional<long> x = v.lee ? v.lee() : std::nullopt) return x;
+        razon = razonError(errno);
+    } catch (const DbfError& e) {
+        razon = razonTabla(e);
+    }
+    return std::nullopt;
+}
+
+// The value written through `v`; false with `razon` saying why ("en uso"
+// when another station holds it).
+bool escribeValor(const ValorDelCambio& v, long a, std::string& razon) {
+    try {
+        if (v.pon && v.pon(a)) return true;
+        razon = cp("en uso");
+    } catch (const DbfError& e) {
+        razon = razonTabla(e);
+    }
+    return false;
+}
+
 // One change in the folder, as its note holds it, and how far each of its
 // replacements went.
 struct Cambio {
@@ -124,6 +150,7 @@ struct Cambio {
     std::vector<int> huecos;
     std::string fallido;  // the file of the step that failed
     int error = 0;
+    std::string razonValor;  // why the value could not be read or written
 
     fs::path ruta(const std::string& nombre) const { return carpeta / nombre; }
 
@@ -138,11 +165,19 @@ struct Cambio {
     // is left as it stands.
     bool cambiaValor(const ValorDelCambio& v, const std::optional<long>& desde, const std::optional<long>& a) {
         if (!desde || !a || desde == a) return true;
-        errno = EIO;
-        const std::optional<long> ahora = v.lee ? v.lee() : std::nullopt;
-        if (!ahora) return falla(v.fichero);
+        const std::optional<long> ahora = leeValor(v, razonValor);
+        if (!ahora) return fallaValor(v);
         if (ahora != desde) return true;
-        return (v.pon && v.pon(*a)) || falla(v.fichero);
+        return escribeValor(v, *a, razonValor) || fallaValor(v);
+    }
+    bool fallaValor(const ValorDelCambio& v) {
+        errno = EIO;
+        return falla(v.fichero);
+    }
+    // Why the change stops, as a start says it: the value's file and its
+    // own reason when it was the value, else the system's reason.
+    std::string razon(int err) const {
+        return razonValor.empty() ? razonError(err) : fallido + ": " + razonValor;
     }
     bool ponValor(const ValorDelCambio& v) { return cambiaValor(v, n.valorAntes, n.valor); }
     bool quitaValor(const ValorDelCambio& v) { return cambiaValor(v, n.valor, n.valorAntes); }
@@ -307,9 +342,10 @@ Sustitucion::~Sustitucion() {
     if (preparada_) abandona();
 }
 
-bool Sustitucion::falla(int error, std::string fichero) {
+bool Sustitucion::falla(int error, std::string fichero, std::string razon) {
     error_ = error;
     fichero_ = std::move(fichero);
+    razon_ = razon.empty() ? razonError(error) : std::move(razon);
     return false;
 }
 
@@ -329,7 +365,7 @@ bool Sustitucion::prepara(std::vector<Reemplazo> reemplazos) {
     // What an earlier change left under the names this one makes is
     // nobody's now.  A name that cannot be cleared makes the change fail
     // later, with nothing live changed.
-    Cambio c{carpeta_, escrita_, {}, {}, 0};
+    Cambio c{carpeta_, escrita_, {}, {}, 0, {}};
     c.quitaApartes();
     return true;
 }
@@ -349,7 +385,7 @@ bool Sustitucion::coloca(std::vector<std::string> borrar, std::optional<long> va
         abandona();
         return falla(ENOENT, escrita_.reemplazos.empty() ? nota_.nombre() : escrita_.reemplazos.front().aparte);
     }
-    Cambio c{carpeta_, n, std::vector<int>(n.reemplazos.size(), kSinEmpezar), {}, 0};
+    Cambio c{carpeta_, n, std::vector<int>(n.reemplazos.size(), kSinEmpezar), {}, 0, {}};
     auto abandonaPor = [&](int error, const std::string& fichero) {
         abandona();
         return falla(error, fichero);
@@ -374,9 +410,12 @@ bool Sustitucion::coloca(std::vector<std::string> borrar, std::optional<long> va
         n.borrados.push_back(std::move(h));
     }
     if (valor) {
-        errno = EIO;
-        const std::optional<long> antes = valor_.lee ? valor_.lee() : std::nullopt;
-        if (!antes) return abandonaPor(errno, valor_.fichero);
+        std::string razon;
+        const std::optional<long> antes = leeValor(valor_, razon);
+        if (!antes) {
+            abandona();
+            return falla(EIO, valor_.fichero, std::move(razon));
+        }
         n.valor = valor;
         n.valorAntes = antes;
     }
@@ -387,7 +426,7 @@ bool Sustitucion::coloca(std::vector<std::string> borrar, std::optional<long> va
     c.n = n;
     preparada_ = false;
     if (!c.ponValor(valor_) || !c.adelante()) {
-        falla(c.error, c.fallido);
+        falla(c.error, c.fallido, c.razonValor);
         deshazColocada(c.huecos);
         return false;
     }
@@ -416,7 +455,7 @@ bool Sustitucion::deshazColocada(std::vector<int>& huecos) {
     bool hecho = false;
     if (nota_.escribe(codificaSustitucion(tipo_, n))) {
         escrita_ = n;
-        Cambio c{carpeta_, n, huecos, {}, 0};
+        Cambio c{carpeta_, n, huecos, {}, 0, {}};
         hecho = c.atras(valor_) && nota_.quita();
         huecos = c.huecos;
     }
@@ -430,7 +469,7 @@ void Sustitucion::abandona() {
     preparada_ = false;
     // The note goes only when everything built aside went: else the next
     // start removes it.
-    Cambio c{carpeta_, escrita_, {}, {}, 0};
+    Cambio c{carpeta_, escrita_, {}, {}, 0, {}};
     if (c.quitaApartes()) nota_.quita();
     pendiente_ = nota_.tenida();
     nota_.suelta();
@@ -446,7 +485,7 @@ Reanudado retomaSustitucion(const fs::path& carpeta, const std::string& nombre, 
     // A note naming files that are not its work's is not acted on.
     for (const std::string& f : bruta.ficheros)
         if (!propio(f)) return {Reanudacion::Danada, nombre, {}};
-    Cambio c{carpeta, *leida, {}, {}, 0};
+    Cambio c{carpeta, *leida, {}, {}, 0, {}};
     const NotaDeSustitucion& n = c.n;
 
     // What every name the note gives holds now.
@@ -506,7 +545,7 @@ Reanudado retomaSustitucion(const fs::path& carpeta, const std::string& nombre, 
     }
 
     if (n.fase == kColoca) {
-        if (!c.ponValor(valor)) return {Reanudacion::SinTerminar, nombre, valor.fichero + cp(" en uso")};
+        if (!c.ponValor(valor)) return {Reanudacion::SinTerminar, nombre, c.razon(EIO)};
         if (c.adelante()) {
             if (!c.limpia() || !nota.quita()) return sinTerminar(nombre, c.error ? c.error : errno);
             return {Reanudacion::Terminada, nombre, {}};
@@ -516,7 +555,8 @@ Reanudado retomaSustitucion(const fs::path& carpeta, const std::string& nombre, 
         if (!nota.escribe(codificaSustitucion(tipo, d))) return sinTerminar(nombre, errno);
     }
     c.error = 0;
-    if (!c.atras(valor) || !nota.quita()) return sinTerminar(nombre, c.error ? c.error : errno);
+    if (!c.atras(valor) || !nota.quita())
+        return {Reanudacion::SinTerminar, nombre, c.razon(c.error ? c.error : errno)};
     return {Reanudacion::Deshecha, nombre, {}};
 }
 

@@ -72,8 +72,9 @@ struct Reemplazo {
 
 // A whole number outside the files (the family counter) that the change
 // sets together with them: how to read it, how to write it forced to disk,
-// and the file it lives in (for messages).  `pon` answers false when it
-// cannot write it (errno tells why).
+// and the file it lives in (for messages).  `pon` answers false when
+// another station holds it; either may throw the table's own fault
+// (DbfError), which the change gives as its reason.
 struct ValorDelCambio {
     std::function<std::optional<long>()> lee;
     std::function<bool(long)> pon;
@@ -128,10 +129,13 @@ public:
 
     int error() const { return error_; }
     const std::string& fichero() const { return fichero_; }
+    // Why, in the program's Spanish, without the file's name: the system's
+    // reason, or the value's file's own ("en uso", "tabla dañada").
+    const std::string& razon() const { return razon_; }
     bool pendiente() const { return pendiente_; }
 
 private:
-    bool falla(int error, std::string fichero);
+    bool falla(int error, std::string fichero, std::string razon = {});
     bool deshazColocada(std::vector<int>& estados);
     std::filesystem::path carpeta_;
     std::string tipo_;
@@ -142,6 +146,7 @@ private:
     bool pendiente_ = false;
     int error_ = 0;
     std::string fichero_;
+    std::string razon_;
 };
 
 // Finishes or undoes the swap noted in `nota` (of kind `tipo`) of

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp850.h"
+#include "platform/num.h"
 #include "platform/text.h"
 #include "kit/fields.h"
 
@@ -109,23 +110,79 @@ bool F_CORRECTO(Qdx& q, std::string_view options) {
     return pregunta(q, cp("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Desechar Cambios"), options);
 }
 
-std::string mensajeEnFila(std::string_view texto, int col) {
-    constexpr std::string_view kCierre = " Pulse una tecla";
-    const std::size_t ancho = static_cast<std::size_t>(std::max(0, 79 - col));
-    if (texto.size() <= ancho) return std::string(texto);
-    if (texto.size() > kCierre.size() && texto.ends_with(kCierre) && ancho > kCierre.size()) {
-        const std::size_t cabe = ancho - kCierre.size();
-        std::string_view razon = texto.substr(0, cabe);
-        // A word cut in two goes whole, when a blank in the second half of
-        // the reason leaves room for the words before it.
-        if (texto[cabe] != ' ') {
-            const std::size_t blanco = razon.rfind(' ');
-            if (blanco != std::string_view::npos && blanco > cabe / 2) razon = razon.substr(0, blanco);
+namespace {
+
+constexpr std::string_view kPulse = "Pulse una tecla";
+
+// Where a message's closing begins: the blanks before "Pulse una tecla"
+// (and what follows it, " ..." and the like), and before them the "!"
+// that closes the reason, with its blank and a "." or "," after it
+// ("! Pulse una tecla", "!. Pulse una tecla ...", a lone "!").  The
+// text's length when it has neither.
+std::size_t inicioCierre(std::string_view t) {
+    const std::size_t pulse = t.rfind(kPulse);
+    std::size_t c = pulse == std::string_view::npos ? t.size() : pulse;
+    while (c > 0 && t[c - 1] == ' ') --c;
+    std::size_t k = c;
+    while (k > 0 && (t[k - 1] == '.' || t[k - 1] == ',')) --k;
+    if (k == 0 || t[k - 1] != '!') return pulse == std::string_view::npos ? t.size() : c;
+    --k;
+    while (k > 0 && t[k - 1] == ' ') --k;
+    return k;
+}
+
+// The text cut to `ancho` at a word: a word the cut falls in goes whole,
+// and so do the blanks and the separators (":", ",", ";") the cut leaves
+// at the end.  A first word longer than `ancho` is cut where it must be.
+std::string cortaEnPalabra(std::string_view t, std::size_t ancho) {
+    if (t.size() > ancho) {
+        std::size_t corte = ancho;
+        if (t[corte] != ' ') {
+            const std::size_t blanco = t.substr(0, corte).rfind(' ');
+            // A blank that leaves a word before it, not only the opening
+            // "¡".
+            if (blanco != std::string_view::npos &&
+                t.substr(0, blanco).find_first_not_of(std::string_view("\xAD :,;", 5)) != std::string_view::npos)
+                corte = blanco;
         }
-        while (!razon.empty() && razon.back() == ' ') razon.remove_suffix(1);
-        return std::string(razon) + std::string(kCierre);
+        t = t.substr(0, corte);
     }
-    return std::string(texto.substr(0, ancho));
+    while (!t.empty() && std::string_view(" :,;").find(t.back()) != std::string_view::npos) t.remove_suffix(1);
+    return std::string(t);
+}
+
+}  // namespace
+
+std::string mensajeConRazon(std::string_view antes, std::string_view razon, std::string_view despues, int col) {
+    const std::size_t ancho = static_cast<std::size_t>(std::max(0, 79 - col));
+    const std::size_t fijo = antes.size() + despues.size();
+    if (fijo + razon.size() <= ancho) return std::string(antes) + std::string(razon) + std::string(despues);
+    // What stays whole leaves room for the start of the reason: the reason
+    // loses its last words.
+    if (fijo + 8 <= ancho) {
+        const std::string corta = cortaEnPalabra(razon, ancho - fijo);
+        if (!corta.empty()) return std::string(antes) + corta + std::string(despues);
+    }
+    return cortaEnPalabra(std::string(antes) + std::string(razon) + std::string(despues), ancho);
+}
+
+std::string mensajeEnFila(std::string_view texto, int col) {
+    const std::size_t inicio = inicioCierre(texto);
+    return mensajeConRazon({}, texto.substr(0, inicio), texto.substr(inicio), col);
+}
+
+std::string mayusculasMensaje(std::string_view texto) {
+    std::string r = cp850Upper(texto);
+    for (char& ch : r) {
+        const char32_t u = cp850ToUnicode(static_cast<std::uint8_t>(ch));
+        if (u >= 0xC0 && u <= 0xC5) ch = 'A';
+        else if (u >= 0xC8 && u <= 0xCB) ch = 'E';
+        else if (u >= 0xCC && u <= 0xCF) ch = 'I';
+        else if (u >= 0xD2 && u <= 0xD6) ch = 'O';
+        else if (u >= 0xD9 && u <= 0xDC) ch = 'U';
+        else if (u == 0xDD) ch = 'Y';
+    }
+    return r;
 }
 
 int avisoTecla(Qdx& q, std::string_view texto, int col) {
@@ -163,19 +220,27 @@ bool rechazoNegativo(Qdx& q, bool soloDeudas) {
                                  : cp("¡ NO SE ADMITEN VALORES NEGATIVOS ! Pulse una tecla"));
 }
 
-namespace {
-
-// A bound as a refusal names it: whole numbers without decimals.
-std::string cotaRechazo(const Num& n) { return n.isInteger() ? n.toString(0) : n.toString(2); }
-
-}  // namespace
-
-bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta) {
-    return rechazo(q, cp("¡ VALOR ENTRE ") + cotaRechazo(desde) + " Y " + cotaRechazo(hasta) + " ! Pulse una tecla");
+std::string cotaRechazo(Qdx& q, const Num& n, std::string_view mascara) {
+    if (mascara.empty())
+        if (const Entrada* e = q.con.entry.current(); e && e->var.isNumber()) mascara = e->mask;
+    if (!mascara.empty()) {
+        const std::string t = trim(formatMask(n, mascara));
+        if (!t.empty() && t.find('*') == std::string::npos) return t;
+    }
+    return n.isInteger() ? n.toString(0) : n.toString(2);
 }
 
-bool rechazoLimite(Qdx& q, const Num& limite) {
-    return rechazo(q, cp("¡ IMPORTE SUPERIOR AL LIMITE DE ") + cotaRechazo(limite) + " ! Pulse una tecla");
+bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta, std::string_view mascara) {
+    return rechazo(q, cp("¡ VALOR ENTRE ") + cotaRechazo(q, desde, mascara) + " Y " + cotaRechazo(q, hasta, mascara) +
+                          " ! Pulse una tecla");
+}
+
+bool rechazoLimite(Qdx& q, const Num& limite, std::string_view mascara) {
+    return rechazo(q, cp("¡ IMPORTE SUPERIOR AL LIMITE DE ") + cotaRechazo(q, limite, mascara) + " ! Pulse una tecla");
+}
+
+bool rechazoMinimo(Qdx& q, const Num& minimo, std::string_view mascara) {
+    return rechazo(q, cp("¡ VALOR MENOR DE ") + cotaRechazo(q, minimo, mascara) + " ! Pulse una tecla");
 }
 
 bool rechazoValores(Qdx& q, const std::vector<std::string>& valores) {

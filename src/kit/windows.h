@@ -83,9 +83,16 @@ void rechazoLectura(Qdx& q, Lectura::Refusal why);
 // The refusal of a value below 0 where no negative value has a meaning,
 // or (`soloDeudas`) where only a debt's value may be below 0.
 bool rechazoNegativo(Qdx& q, bool soloDeudas = false);
-// The refusal of a value outside desde..hasta, and of one above a limit.
-bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta);
-bool rechazoLimite(Qdx& q, const Num& limite);
+// A bound as a refusal names it: as the screen writes the field's amounts,
+// through `mascara` ("99,999,999.99", "500.00"), or the mask of the number
+// field being read when none is given; a whole number without decimals
+// outside a numeric field.
+std::string cotaRechazo(Qdx& q, const Num& n, std::string_view mascara = {});
+// The refusal of a value outside desde..hasta, of one above a limit, and
+// of one below a minimum, the bounds as cotaRechazo writes them.
+bool rechazoEntre(Qdx& q, const Num& desde, const Num& hasta, std::string_view mascara = {});
+bool rechazoLimite(Qdx& q, const Num& limite, std::string_view mascara = {});
+bool rechazoMinimo(Qdx& q, const Num& minimo, std::string_view mascara = {});
 // The refusal of a value that is not one of a few: "¡ VALORES ADMITIDOS:
 // +, - ! Pulse una tecla" (the values as given, a blank as "EN BLANCO").
 bool rechazoValores(Qdx& q, const std::vector<std::string>& valores);
@@ -93,10 +100,23 @@ bool rechazoValores(Qdx& q, const std::vector<std::string>& valores);
 // "PNM ").
 bool rechazoLetras(Qdx& q, std::string_view opciones);
 // The text as it fits the message row from `col` to column 78, inside the
-// frame: a longer one is cut, and when it ends with " Pulse una tecla"
-// the cut falls in what comes before it (the reason), at a blank where one
-// is near, so the words that tell the clerk what to do stay whole.
+// frame: the one cutter of every message.  A longer one loses its last
+// words, never part of one: its closing (the "!" that closes the reason
+// and " Pulse una tecla", when it has them) stays whole and the cut falls
+// in the reason before it, at a blank.  Only a first word longer than
+// the row is cut inside.
 std::string mensajeEnFila(std::string_view texto, int col = 4);
+
+// The same for a message made of what comes before its reason, the
+// reason, and what comes after it: when it does not fit, the reason loses
+// its last words and the rest stays whole.
+//   mensajeConRazon(cp("¡ LISTA14.NUE: "), razon, ": NADA CAMBIADO ! Pulse una tecla")
+std::string mensajeConRazon(std::string_view antes, std::string_view razon, std::string_view despues, int col = 4);
+
+// A reason as a message in capitals gives it: upper case without accents
+// (code page 850; Ñ and Ç stay), as "disco de sólo lectura" becomes
+// "DISCO DE SOLO LECTURA".
+std::string mayusculasMensaje(std::string_view texto);
 
 // The main frame: the shaded title band and the frames of rows 2 to 24, in
 // the frame colour, then the work colour.

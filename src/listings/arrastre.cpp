@@ -292,20 +292,6 @@ void construye(Qdx& q, int area, const std::function<void(DbfTable&)>& llena) {
     w.volcado();
 }
 
-// The reason a table could not be read or written, in the program's
-// Spanish.
-std::string razonTabla(const DbfError& e) {
-    switch (e.code()) {
-        case DbfErrc::Missing: return cp("no existe");
-        case DbfErrc::InUse: return cp("en uso");
-        case DbfErrc::Damaged:
-        case DbfErrc::Changed: return cp("tabla dañada");
-        case DbfErrc::BadValue: return cp("un valor no cabe");
-        case DbfErrc::ReadOnly: return cp("disco de sólo lectura");
-        default: return systemText(e.what());
-    }
-}
-
 }  // namespace
 
 void recuperaCabeceras(Qdx& q) {
@@ -379,13 +365,8 @@ void recuperaCabeceras(Qdx& q) {
 }
 
 std::string mensajeFalloArrastre(const FalloArrastre& f) {
-    const std::string despues = ": NADA CAMBIADO ! Pulse una tecla";
-    const std::string antes = cp("¡ ") + (f.fichero.empty() ? std::string() : f.fichero + ": ");
-    std::string razon = cp850Upper(f.razon);
-    constexpr std::size_t kFila = 75;
-    if (antes.size() + razon.size() + despues.size() > kFila)
-        razon.resize(kFila > antes.size() + despues.size() ? kFila - antes.size() - despues.size() : 0);
-    return antes + razon + despues;
+    return mensajeConRazon(cp("¡ ") + (f.fichero.empty() ? std::string() : f.fichero + ": "),
+                           mayusculasMensaje(f.razon), ": NADA CAMBIADO ! Pulse una tecla");
 }
 
 ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta, FalloArrastre* fallo) {
@@ -418,7 +399,7 @@ ResultadoArrastre arrastra(Qdx& q, std::string_view carpeta, FalloArrastre* fall
             // after the highest one carried.
             colocadas = cambio.coloca({}, mayor);
         }
-        if (!colocadas) f = {cambio.fichero(), razonError(cambio.error())};
+        if (!colocadas) f = {cambio.fichero(), cambio.razon()};
     } catch (const DbfError& e) {
         // Last year's tables unreadable, a value that does not fit, a full
         // disk: what was built aside goes, the live tables stay.

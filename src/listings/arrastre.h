@@ -31,8 +31,9 @@ struct FalloArrastre {
     std::string razon;
 };
 
-// "¡ LISTA14.NUE: NO QUEDA ESPACIO EN EL DISCO: NADA CAMBIADO ! Pulse una
-// tecla", the reason cut to fit the message row.
+// "¡ LISTA14.NUE: DISCO LLENO: NADA CAMBIADO ! Pulse una tecla", the
+// reason in capitals without accents, losing its last words when the
+// whole does not fit the message row.
 std::string mensajeFalloArrastre(const FalloArrastre& f);
 
 // The roll-over from \`carpeta`\LISTA13.DBF and RENTA13.DBF, with the

@@ -176,6 +176,9 @@ namespace {
 
 constexpr int kTeclasEliminar[] = {'+', '-', '.'};
 
+// The row under the explanation where the family to delete is named.
+constexpr int kFilaEliminada = 16;
+
 // A family number that cannot be deleted: none outside 1 to 998, and the
 // new family's 999 has no place here.
 bool rechazoFamilia(Qdx& q) {
@@ -198,10 +201,9 @@ void eliminaDeclaracion(Qdx& q) {
         q.db.select(kAreaLista);
         for (int k : kTeclasEliminar) bindKey(q, k, F_SETMENU);
         aviso(q);
-        s.write(23, 4, cp("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + q.MMENSAJE);
-        F_GET(q, 23, 17, f.MNUMERO, "999", {}, [](Qdx& k) {
-            return lista::numeroValido(k.familia.MNUMERO.toLong()) || rechazoFamilia(k);
-        });
+        preguntaFamilia(
+            q, [](Qdx& k) { return lista::numeroValido(k.familia.MNUMERO.toLong()) || rechazoFamilia(k); },
+            "ELIJA DECLARACION A ELIMINAR");
         {
             Confirmacion sinConfirmar(q);
             c.entry.read();
@@ -222,6 +224,10 @@ void eliminaDeclaracion(Qdx& q) {
             q.MMENSAJE = "ELIJA DECLARACION A ELIMINAR";
             continue;
         }
+        // What was shown of the number before goes with it.
+        s.clear(1, 1, 1, 78);
+        s.clear(kFilaEliminada, 1, kFilaEliminada, 78);
+        s.clear(19, 1, 19, 78);
         // A deletion that a station gone left half done is undone (and the
         // user told) before the family is read.
         recuperaFamilias(q);
@@ -232,7 +238,6 @@ void eliminaDeclaracion(Qdx& q) {
         }
         const int numero = int(f.MNUMERO.toLong());
         f.MNOMBRE = padRight(l.getC("DECLANOM"), 35);
-        s.clear(1, 1, 1, 78);
         s.write(1, 4, "Familia    : ");
         s.write(1, 17, formatMask(f.MNUMERO, "999"));
         s.write(1, 22, f.MNOMBRE);
@@ -256,6 +261,9 @@ void eliminaDeclaracion(Qdx& q) {
         {
             // The reservation goes however the deletion ends.
             SueltaReservas reserva{l};
+            // The family the question is about, under the explanation.
+            s.write(kFilaEliminada, 17, cp("Declaración a eliminar : ") + formatMask(f.MNUMERO, "999") + "  " +
+                                            trimRight(f.MNOMBRE));
             const bool si = confirma(q);
             // The family's records go as one change: a kill part-way leaves
             // it to be undone whole by the next station.

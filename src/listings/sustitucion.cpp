@@ -1,6 +1,5 @@
 #include "listings/sustitucion.h"
 
-#include <cerrno>
 
 #include "kit/areas.h"
 #include "kit/correlativo.h"
@@ -24,23 +23,9 @@ bool de(const std::string& fichero, std::string_view tabla) {
 ValorDelCambio contadorDeFamilias(WorkAreas& db) {
     ValorDelCambio v;
     v.fichero = "RENTEXTO.DBF";
-    v.lee = [&db]() -> std::optional<long> {
-        try {
-            return leeCorrelativo(db);
-        } catch (const DbfError&) {
-            errno = EIO;
-            return std::nullopt;
-        }
-    };
-    v.pon = [&db](long n) {
-        try {
-            if (escribeCorrelativo(db, n)) return true;
-            errno = EBUSY;  // another station holds the counter
-        } catch (const DbfError&) {
-            errno = EIO;
-        }
-        return false;
-    };
+    // A table's fault goes up to the change, which tells it.
+    v.lee = [&db]() -> std::optional<long> { return leeCorrelativo(db); };
+    v.pon = [&db](long n) { return escribeCorrelativo(db, n); };
     return v;
 }
 

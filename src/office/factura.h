@@ -117,12 +117,14 @@ void guardaConceptos(Qdx& q, const std::vector<Concepto>& conceptos);
 // What giving invoice numbers gave (office/notafacturas.h, TurnoFacturas):
 // the first number and its date, and how many numbers from it (a block);
 // numero 0 and cantidad 0 when none could be given (`escrito` false: the
-// settings' lock file could not be had; true: past 9999).
+// settings' lock file could not be had, `fallo` saying so; true: past
+// 9999).
 struct NumeroAsignado {
     Num numero;
     Date fecha;
     bool escrito = true;
     int cantidad = 0;
+    std::string fallo{};  // "RENMEMOR.LCK: es una carpeta"
 };
 
 }  // namespace qdx

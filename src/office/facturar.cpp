@@ -227,13 +227,17 @@ NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
             if (enAjustes.empty()) return res;
             break;
         case EstadoPlan::EnCurso: res.pendiente = res.enCurso = true; return res;
-        case EstadoPlan::Error: res.pendiente = res.error = true; return res;
+        case EstadoPlan::Error:
+            res.pendiente = res.error = true;
+            res.fallo = std::string(kNotaFacturas) + ": " + razonError(errno);
+            return res;
         case EstadoPlan::Danado: return apartaDanada(nota);
         case EstadoPlan::Bien: break;
     }
     TurnoFacturas turno(q);
     if (!turno.tenido()) {
         res.pendiente = res.error = true;
+        res.fallo = turno.fallo();
         return res;
     }
     EnRenta14 enRenta14(q);
@@ -269,7 +273,10 @@ NumeracionPendiente terminaNumeracionPendiente(Qdx& q) {
     // The settings may stay behind (the next turn puts them right); the
     // note goes once its invoices carry their numbers for good.
     turno.registra(plan.ultimo(), plan.fecha);
-    if (deAjustes ? !vaciaPlanEnAjustes(q) : !nota.quita()) res.error = true;
+    if (deAjustes ? !vaciaPlanEnAjustes(q) : !nota.quita()) {
+        res.error = true;
+        res.fallo = deAjustes ? "CONFIGURACION NO GRABADA" : std::string(kNotaFacturas) + ": " + razonError(errno);
+    }
     res.habia = true;
     res.desde = plan.primero;
     res.hasta = plan.ultimo();
@@ -313,14 +320,8 @@ std::string mensajeNumeracionPendiente(const NumeracionPendiente& p) {
     const std::string tecla = " ! Pulse una tecla";
     // A damaged note is told as every note of other work set aside.
     if (p.danada && !p.aparte.empty()) return mensajeNotaApartada(kNotaFacturas, p.aparte);
-    if (p.apartada) {
-        // The message row holds 75 characters from column 4.
-        const std::string antes = cp("¡ NUMERACION ANTIGUA NO APLICADA: ");
-        std::string motivo = p.motivo;
-        if (antes.size() + motivo.size() + tecla.size() > 75) motivo.resize(75 - antes.size() - tecla.size());
-        return antes + motivo + tecla;
-    }
-    if (p.error) return cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION ! Pulse una tecla");
+    if (p.apartada) return mensajeConRazon(cp("¡ NUMERACION ANTIGUA NO APLICADA: "), p.motivo, tecla);
+    if (p.error) return mensajeConRazon(cp("¡ NUMERACION PENDIENTE: "), mayusculasMensaje(p.fallo), tecla);
     if (p.enCurso) return cp("¡ NUMERACION PENDIENTE: EN CURSO EN OTRO PUESTO ! Pulse una tecla");
     if (p.enUso > 0)
         return cp("¡ NUMERACION PENDIENTE: FAMILIA ") + std::to_string(p.familiaEnUso) +
@@ -344,6 +345,7 @@ ResultadoNumeracion numeraFacturas(Qdx& q, const Num& desde, const Num& hasta, c
     TurnoFacturas turno(q);
     if (!turno.tenido()) {
         res.fin = FinNumeracion::Error;
+        res.fallo = turno.fallo();
         return res;
     }
     EnRenta14 enRenta14(q);
@@ -405,14 +407,17 @@ NumeroAsignado guardaFacturaNueva(Qdx& q, int familia, int digito, Factura& f) {
         cambio.confirma();
     }
     if (a.cantidad == 1) turno.registra(a.numero, a.fecha);
-    return a.cantidad == 1 ? a : NumeroAsignado{0, Date(), a.escrito, 0};
+    return a.cantidad == 1 ? a : NumeroAsignado{0, Date(), a.escrito, 0, a.fallo};
 }
 
-bool guardaFacturaEntera(Qdx& q, int familia, int digito, Factura& f) {
+bool guardaFacturaEntera(Qdx& q, int familia, int digito, Factura& f, std::string* fallo) {
     std::optional<TurnoFacturas> turno;
     if (f.numero > Num(0) || leeFactura(q.db.area(kAreaRenta14), familia, digito).numero > Num(0)) {
         turno.emplace(q);
-        if (!turno->tenido()) return false;
+        if (!turno->tenido()) {
+            if (fallo) *fallo = turno->fallo();
+            return false;
+        }
     }
     {
         CambioVarios cambio(carpetaFacturas(q), "FACTURA DE LA FAMILIA " + std::to_string(familia));
@@ -433,43 +438,50 @@ bool preguntasNumeracion(Qdx& q, Num& MNUMEROFAC, Date& MFECHAFAC, Num& MCLIENIN
     RangoFamilias rango = rangoClientes(12);
     rango.avisoInferior = true;
     rango.filaError = 14;
-    // Esc leaves the option from the number and the date, which are asked
-    // until they are valid: without it there were no way out when no valid
-    // value can be typed (the last number 9,999, or a last date past what
-    // two-digit years reach).
-    const std::string pasaAntes = q.MPASA;
-    auto leeConEsc = [&q, &pasaAntes] {
-        q.MPASA = "-";
-        bindKey(q, key::Esc, F_ESCAREN);
-        q.con.entry.read();
-        unbindKey(q, key::Esc);
-        const bool esc = q.MPASA == "+";
-        q.MPASA = pasaAntes;
-        return !esc;
-    };
+    rango.conVuelta = true;
+    // The questions one after another: Up goes back to the one before, and
+    // Esc leaves the option from any of them.  The number and the date are
+    // asked until they are valid: without Esc there were no way out when no
+    // valid value can be typed (the last number 9,999, or a last date past
+    // what two-digit years reach).
+    enum Paso { Numero, Fecha, Rango };
+    s.write(8, 10, cp("Número Inicial   : "));
+    s.write(10, 10, "Fecha a Facturar : ");
+    Paso paso = Numero;
     for (;;) {
-        s.write(8, 10, cp("Número Inicial   : "));
-        for (;;) {
+        if (paso == Numero) {
             F_GET(q, 8, kColCampo, MNUMEROFAC, "9,999");
-            if (!leeConEsc()) return false;
-            if (MNUMEROFAC > q.mem.MMEMNUMERO && MNUMEROFAC <= Num(kMaxNumeroFactura)) break;
-            aviso(q);
-            aviso(q);
-            s.write(8, kColAviso, cp("¡ NUMERO NO VALIDO !, anterior ") + q.mem.MMEMNUMERO.str(4));
+            if (leePregunta(q, false) == FinPregunta::Salir) return false;
+            if (MNUMEROFAC > q.mem.MMEMNUMERO && MNUMEROFAC <= Num(kMaxNumeroFactura)) {
+                s.clear(8, kColAviso, 8, 78);
+                paso = Fecha;
+            } else {
+                aviso(q);
+                aviso(q);
+                s.write(8, kColAviso, cp("¡ NUMERO NO VALIDO !, anterior ") + q.mem.MMEMNUMERO.str(4));
+            }
+            continue;
         }
-        s.clear(8, kColAviso, 8, 78);
-        s.write(10, 10, "Fecha a Facturar : ");
-        for (;;) {
+        if (paso == Fecha) {
             F_GET(q, 10, kColCampo, MFECHAFAC);
-            if (!leeConEsc()) return false;
+            const FinPregunta fin = leePregunta(q);
+            if (fin == FinPregunta::Salir) return false;
             // A numbered invoice needs its date.
-            if (!MFECHAFAC.isEmpty() && MFECHAFAC >= q.mem.MMEMFECHA) break;
-            aviso(q);
-            aviso(q);
-            s.write(10, kColAviso, cp("¡ FECHA NO VALIDA !, anterior ") + q.mem.MMEMFECHA.text());
+            if (fin == FinPregunta::Atras || (!MFECHAFAC.isEmpty() && MFECHAFAC >= q.mem.MMEMFECHA)) {
+                s.clear(10, kColAviso, 10, 78);
+                paso = fin == FinPregunta::Atras ? Numero : Rango;
+            } else {
+                aviso(q);
+                aviso(q);
+                s.write(10, kColAviso, cp("¡ FECHA NO VALIDA !, anterior ") + q.mem.MMEMFECHA.text());
+            }
+            continue;
         }
-        s.clear(10, kColAviso, 10, 78);
-        preguntaRango(q, rango, MCLIENINI, MCLIENFIN);
+        switch (preguntaRango(q, rango, MCLIENINI, MCLIENFIN)) {
+            case FinPregunta::Salir: return false;
+            case FinPregunta::Atras: paso = Fecha; continue;
+            case FinPregunta::Siguiente: break;
+        }
         // The confirmation; "." shows a notice on what the run does.
         bindKey(q, '.', [](Qdx& k) {
             F_ABRECUAD(k, 20, 1, 24, 78, "");
@@ -482,6 +494,7 @@ bool preguntasNumeracion(Qdx& q, Num& MNUMEROFAC, Date& MFECHAFAC, Num& MCLIENIN
         unbindKey(q, '.');
         if (!sigue) return false;
         if (q.MOPCION != "+") return true;
+        paso = Numero;
     }
 }
 
@@ -540,7 +553,8 @@ void FACTURAR(Qdx& q) {
     if (res.fin == FinNumeracion::Limite)
         avisoTecla(q, cp("¡ NUMERO MAYOR DE 9999 ! QUEDAN FACTURAS SIN NUMERAR. Pulse una tecla"));
     if (res.fin == FinNumeracion::Error)
-        avisoTecla(q, cp("¡ CONFIGURACION NO GRABADA: QUEDAN FACTURAS SIN NUMERAR ! Pulse una tecla"));
+        avisoTecla(q, mensajeConRazon(cp("¡ FACTURAS SIN NUMERAR: "), mayusculasMensaje(res.fallo),
+                                      cp(" ! Pulse una tecla")));
     if (res.enUso > 0)
         avisoTecla(q, cp("¡ ") + std::to_string(res.enUso) +
                           cp(" FACTURA(S) SIN NUMERAR: EN USO EN OTRO PUESTO ! Pulse una tecla"));

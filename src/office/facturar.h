@@ -38,6 +38,7 @@ struct NumeracionPendiente {
     std::string motivo;      // why it was set aside, in the program's words
     std::string aparte;      // the name it was set aside under
     bool error = false;      // the settings' lock file or the note could not be had
+    std::string fallo;       // when `error`: the file that failed, and why
 };
 
 // The start's look at such a numbering, before the start opens its
@@ -59,6 +60,7 @@ struct ResultadoNumeracion {
     int enUso = 0;
     Num ultimo;  // last number given
     Date fecha;  // its date
+    std::string fallo;  // Error: the file that failed, and why
     NumeracionPendiente anterior;  // an earlier version's numbering, finished first
 };
 
@@ -108,8 +110,9 @@ NumeroAsignado guardaFacturaNueva(Qdx& q, int familia, int digito, Factura& f);
 // a new one saved prepared), as one change: the lines, deletions and the
 // payment text all or none.  When it has or had a number, under the
 // numbering's turn, and its number, when above the last, becomes the last.
-// False when that turn could not be had (nothing is saved then).
-bool guardaFacturaEntera(Qdx& q, int familia, int digito, Factura& f);
+// False when that turn could not be had (nothing is saved then; `fallo`,
+// when given, says which file failed and why).
+bool guardaFacturaEntera(Qdx& q, int familia, int digito, Factura& f, std::string* fallo = nullptr);
 
 // FACTURAR (6.2): start number, date, family range, confirmation, then the
 // numbering with its progress on rows 18 and 19.

@@ -303,7 +303,8 @@ NumeroAsignado TurnoFacturas::asigna(const Num& pedido, const Date& fecha, int c
     NumeroAsignado a;
     const Num ultimo = std::max(ultimo_, reservado_);
     const Num numero = pedido > ultimo ? pedido : ultimo + 1;
-    if (!tenido() || cantidad < 1 || numero > Num(kMaxNumeroFactura)) return {0, Date(), tenido(), 0};
+    if (!tenido()) return {0, Date(), false, 0, fallo()};
+    if (cantidad < 1 || numero > Num(kMaxNumeroFactura)) return {0, Date(), true, 0};
     a.numero = numero;
     a.cantidad = static_cast<int>(std::min<long>(cantidad, kMaxNumeroFactura - numero.toLong() + 1));
     a.fecha = std::max({fecha, fecha_, fechaReservada_});

@@ -95,6 +95,8 @@ public:
     // False when the settings' lock file could not be opened or locked:
     // no number may be given then.
     bool tenido() const { return turno_.tenido(); }
+    // Why not: the lock file and the system's reason.
+    const std::string& fallo() const { return turno_.fallo(); }
     // The last number given and its date, as worked out when the turn was
     // taken (and moved by registra).
     const Num& ultimo() const { return ultimo_; }

@@ -462,7 +462,8 @@ void Preparacion::guarda() {
         const NumeroAsignado a = guardaFacturaNueva(q_, familia_, digito_, f_);
         if (a.numero.isZero()) {
             avisoTecla(q_, a.escrito ? cp("¡ NUMERO DE FACTURA MAYOR DE 9999: QUEDA SOLO PREPARADA ! Pulse una tecla")
-                                     : cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION: QUEDA SOLO PREPARADA ! Pulse una tecla"));
+                                     : mensajeConRazon(cp("¡ QUEDA SOLO PREPARADA: "), mayusculasMensaje(a.fallo),
+                                                       cp(" ! Pulse una tecla")));
             q_.db.select(kAreaRenta14);
             return;
         }
@@ -477,8 +478,9 @@ void Preparacion::guarda() {
         // An existing invoice given a number above the last one: that number
         // becomes the last, so that no new invoice gets it again.  Saved
         // whole, and durable once saved.
-        if (!guardaFacturaEntera(q_, familia_, digito_, f_)) {
-            avisoTecla(q_, cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION, NO SE GUARDA ! Pulse una tecla"));
+        std::string fallo;
+        if (!guardaFacturaEntera(q_, familia_, digito_, f_, &fallo)) {
+            avisoTecla(q_, mensajeConRazon(cp("¡ NO SE GUARDA: "), mayusculasMensaje(fallo), cp(" ! Pulse una tecla")));
             return;
         }
         MNUMEROFAC = std::max(MNUMEROFAC, f_.numero);

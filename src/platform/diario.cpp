@@ -1124,7 +1124,7 @@ void apartaLogsViejos(const std::string& carpeta) {
             continue;
         }
         const std::string a = apartaLog(carpeta, r);
-        if (!a.empty()) avisa("\xAD " + n + " ES DE UNA VERSION ANTERIOR: APARTADO COMO " + a + " ! Pulse una tecla");
+        if (!a.empty()) avisa("\xAD " + n + " ANTIGUO: APARTADO COMO " + a + " ! Pulse una tecla");
     }
 }
 
@@ -1292,28 +1292,22 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
     std::string fallo;
     if (!fuerzaRutas(forzar, fallo)) errorDiario(fallo, "volcar", errno);
     int noAplicados = 0;
-    std::string cuales;
-    for (const auto& [nombre, t] : tablas)
-        if (t.noAplicados) {
-            noAplicados += t.noAplicados;
-            if (!cuales.empty()) cuales += ", ";
-            cuales += nombre;
-        }
+    for (const auto& [nombre, t] : tablas) noAplicados += t.noAplicados;
     for (const std::string& que : deshechas) avisa("\xAD " + que + " INTERRUMPIDA: DESHECHA ! Pulse una tecla");
     if (deshechos)
         avisa("\xAD " + std::to_string(deshechos) + (deshechos == 1 ? " TRABAJO INTERRUMPIDO DESHECHO" : " TRABAJOS INTERRUMPIDOS DESHECHOS") +
               " ! Pulse una tecla");
     if ((noAplicados || danado) && solo) {
         // The log is kept aside for whoever must look at it; a new one
-        // takes its place.
-        std::string que = danado ? "DIARIO DA\xA5" "ADO" : "DIARIO DE OTROS FICHEROS";
-        std::string texto = "\xAD " + que;
-        if (noAplicados) texto += ": " + std::to_string(noAplicados) + " CAMBIOS DE " + cuales + " SIN APLICAR";
-        else texto += ": PARTE SIN APLICAR";
+        // takes its place.  Each message fits the message row whole: one
+        // for each table with changes not applied, then where the log went.
+        for (const auto& [nombre, t] : tablas)
+            if (t.noAplicados)
+                avisa("\xAD " + nombre + ": " + std::to_string(t.noAplicados) +
+                      (t.noAplicados == 1 ? " CAMBIO" : " CAMBIOS") + " SIN APLICAR ! Pulse una tecla");
         const std::string a = apartaLog(d.carpeta, d.ruta);
-        texto += a.empty() ? "" : " (" + a + ")";
-        texto += ", VEA LA GUIA ! Pulse una tecla";
-        avisa(texto);
+        avisa(std::string(danado ? "\xAD DIARIO DA\xA5" "ADO: VEA " : "\xAD DIARIO AJENO: VEA ") +
+              (a.empty() ? "" : a + " Y ") + "LA GUIA ! Pulse una tecla");
         return !a.empty();
     }
     d.nuevaEpoca(c);
@@ -1366,8 +1360,8 @@ void recuperaDiarios(const std::string& folder) {
     Cabecera c = descodifica(b);
     if (!c.sana) {
         const std::string a = apartaLog(carpeta, d->ruta);
-        avisa("\xAD DIARIO.LOG DA\xA5" "ADO: NADA APLICADO" + (a.empty() ? std::string() : " (" + a + ")") +
-              ", VEA LA GUIA ! Pulse una tecla");
+        avisa("\xAD DIARIO DA\xA5" "ADO SIN APLICAR: VEA " + (a.empty() ? std::string() : a + " Y ") +
+              "LA GUIA ! Pulse una tecla");
         ::close(d->fd);
         d->cerrado = true;
         return;

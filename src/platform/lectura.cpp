@@ -825,6 +825,15 @@ void Lectura::readFrame(Frame& f) {
                 handle(e, *h);
                 continue;
             }
+            // A key that changes the text is told once, before the entry
+            // may be left.
+            const std::string antes = f.buf;
+            bool dicho = false;
+            auto editado = [&] {
+                if (dicho || !e.edited || f.buf == antes) return;
+                dicho = true;
+                e.edited(c_);
+            };
             switch (k) {
                 case key::Enter:
                 case key::Down:
@@ -905,10 +914,12 @@ void Lectura::readFrame(Frame& f) {
                     break;
                 default:
                     if (k >= 32 && k <= 255 && type(e, k)) {
+                        editado();
                         if ((left = leave(e))) how = Leave::Next;
                     }
                     break;
             }
+            if ((k >= 32 && k <= 255) || k == key::Del || k == key::Backspace || k == kCtrlY) editado();
         }
         if (f.cut || how == Leave::End) break;
         if (how == Leave::Next) {

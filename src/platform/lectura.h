@@ -85,12 +85,17 @@ struct Entrada {
     // they are typed as any other key, so a '-' inside a description is
     // text.
     std::vector<int> firstKeyOnly;
+    // Run when a key typed changes what the entry shows, before the entry
+    // is left (such as a prompt taking away the answer it gave the number
+    // before: a new number has not been looked up yet).
+    std::function<void(Console&)> edited;
 
     Entrada& when(EntryCheck f) { condition = std::move(f); return *this; }
     Entrada& valid(EntryCheck f) { validation = std::move(f); return *this; }
     Entrada& named(std::string n) { name = std::move(n); return *this; }
     Entrada& limit(std::function<bool(const Num&)> f) { fits = std::move(f); return *this; }
     Entrada& onlyAsFirstKey(std::vector<int> keys) { firstKeyOnly = std::move(keys); return *this; }
+    Entrada& onEdit(std::function<void(Console&)> f) { edited = std::move(f); return *this; }
 };
 
 // The field-entry engine and its console-wide state.  Entries are queued

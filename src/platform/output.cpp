@@ -254,7 +254,7 @@ bool OutputChannel::closePrinter() {
     jobActive_ = false;
     if (fd_ < 0 && child_ < 0) return !failed_;
     flush();
-    if (fd_ >= 0 && ::close(fd_) != 0) fail("Error al cerrar la impresora", errno);
+    if (fd_ >= 0 && ::close(fd_) != 0) fail("Al cerrar", errno);
     fd_ = -1;
     if (child_ > 0) {
         int status = waitProcess(child_);
@@ -288,7 +288,7 @@ void OutputChannel::flush() {
     if (buffer_.empty() || fd_ < 0) return;
     if (!failed_) {
         int err = 0;
-        if (!writeAll(fd_, buffer_, child_ > 0, err)) fail("Error al escribir en la impresora", err);
+        if (!writeAll(fd_, buffer_, child_ > 0, err)) fail("Al escribir", err);
     }
     buffer_.clear();
 }

@@ -45,7 +45,7 @@ constexpr ErrorText kErrors[] = {
     {ENOTTY, "no es una terminal"},
     {ETXTBSY, "fichero de texto ocupado"},
     {EFBIG, "fichero demasiado grande"},
-    {ENOSPC, "no queda espacio en el disco"},
+    {ENOSPC, "disco lleno"},
     {ESPIPE, "búsqueda no permitida"},
     {EROFS, "disco de sólo lectura"},
     {EMLINK, "demasiados enlaces"},

@@ -191,7 +191,8 @@ void creaGlobales(Qdx& q) {
 void avisaReparaciones(Qdx& q) {
     for (const TableRepair& r : takeTableRepairs())
         avisoTecla(q, cp("¡ ") + r.table + " PERDIO " + std::to_string(r.lost) +
-                          cp(" REGISTROS: RESTAURE LA COPIA ! Pulse una tecla"));
+                          (r.lost == 1 ? cp(" REGISTRO: RESTAURE LA COPIA ! Pulse una tecla")
+                                       : cp(" REGISTROS: RESTAURE LA COPIA ! Pulse una tecla")));
     // What the folder's log undid or could not apply, told once.
     for (const std::string& a : takeAvisosDiario()) avisoTecla(q, a);
 }
@@ -218,7 +219,7 @@ constexpr int kTurnoEsperaMs = 250;
 TurnoDeEspera turnoEnPantalla(Qdx& q) {
     return [&q](std::string_view nombre, std::string_view tipo) {
         limpiaMensaje(q);
-        q.con.screen.write(23, 4, "ESPERANDO A OTRO PUESTO: " + obraDeNota(nombre, tipo) + " (TECLA: NO ESPERAR)");
+        q.con.screen.write(23, 4, mensajeEsperaObra(obraDeNota(nombre, tipo)));
         const auto inicio = std::chrono::steady_clock::now();
         if (q.con.keyboard.inkey(kTurnoEsperaMs) != 0) return false;
         // A keyboard that answers at once without a key (the terminal has
@@ -351,7 +352,7 @@ void arranque(Qdx& q) {
     // what it read before lets a station read a family as it was before
     // another machine changed it.  Either is told once, at the start.
     if (const auto compartida = shareWarning(paths.workDir))
-        avisoTecla(q, cp("¡ CARPETA EN ") + compartida->system +
+        avisoTecla(q, cp("¡ CARPETA EN ") + mayusculasMensaje(compartida->system) +
                           (compartida->fault == ShareFault::LocksStayHere
                                ? cp(": SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla")
                                : cp(": LECTURAS ATRASADAS ! Pulse una tecla")));

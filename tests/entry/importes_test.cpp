@@ -89,7 +89,7 @@ TEST_F(ImportesTest, LeavingAFieldChecksItThenRecalculates) {
     } casos[] = {
         {"importe", 1, 300, true, true, {1}},
         {"en el limite", 4, 500, true, true, {4}},
-        {"por encima del limite", 4, 501, true, false, {}, "¡ IMPORTE SUPERIOR AL LIMITE DE 500 ! Pulse una tecla"},
+        {"por encima del limite", 4, 501, true, false, {}, "¡ IMPORTE SUPERIOR AL LIMITE DE 500.00 ! Pulse una tecla"},
         {"el recalculo lo rechaza", 2, 10, false, false, {2}},
     };
     for (const Caso& c : casos) {
@@ -108,6 +108,35 @@ TEST_F(ImportesTest, LeavingAFieldChecksItThenRecalculates) {
         // The calculator of the help stays while the field keeps the cursor.
         const bool refusedBeforeRecalc = !c.ok && c.recalculados.empty();
         EXPECT_EQ(q().con.keyboard.handler('+') != nullptr, refusedBeforeRecalc);
+    }
+}
+
+// A refusal names its bounds as the screen writes the field's amounts.
+TEST_F(ImportesTest, BoundsAreWrittenAsTheFieldWritesAmounts) {
+    TablaImportes t(
+        {
+            {.k = 1, .fila = 10, .col = 50, .limite = *Num::parse("99999.5")},
+            {.k = 2, .fila = 11, .col = 50, .mascara = "999.99", .minimo = Num(0), .maximo = Num(100)},
+            {.k = 3, .fila = 12, .col = 50, .minimo = Num(1000)},
+        },
+        {});
+    struct Caso {
+        int k;
+        const char* valor;
+        const char* aviso;
+    } casos[] = {
+        {1, "99999.51", "¡ IMPORTE SUPERIOR AL LIMITE DE 99,999.50 ! Pulse una tecla"},
+        {2, "100.01", "¡ VALOR ENTRE 0.00 Y 100.00 ! Pulse una tecla"},
+        {3, "999.99", "¡ VALOR MENOR DE 1,000.00 ! Pulse una tecla"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.aviso);
+        std::string aviso;
+        fe_.onWait([&](HeadlessFrontend& f) { aviso = f.line(23); });
+        fe_.addKeys({key::Esc});  // takes the message away, and nothing else
+        e.importe(c.k) = *Num::parse(c.valor);
+        EXPECT_FALSE(t.alSalir(q(), e, c.k));
+        EXPECT_EQ(trim(aviso), cp(c.aviso));
     }
 }
 

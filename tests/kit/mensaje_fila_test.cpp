@@ -1,5 +1,6 @@
-// The message row holds every message inside the frame: a long reason is
-// cut, never the frame, and the closing " Pulse una tecla" stays whole.
+// The message row holds every message inside the frame: a long reason
+// loses whole words, never the frame, and the closing "!" and " Pulse una
+// tecla" stay whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,12 +40,50 @@ TEST(MensajeEnFila, CutsTheReasonAndKeepsTheClosingWords) {
         {std::string(80, 'R') + " Pulse una tecla", 2, std::string(61, 'R') + " Pulse una tecla"},
         // Without the closing words the text is cut at the row's end.
         {std::string(90, 'T'), 4, std::string(75, 'T')},
+        // The "!" that closes the reason stays with the closing words, and
+        // the reason loses whole words.
+        {cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION: QUEDA SOLO PREPARADA ! Pulse una tecla"), 4,
+         cp("¡ NO SE PUEDE GRABAR LA CONFIGURACION: QUEDA SOLO ! Pulse una tecla")},
+        {cp("¡ NOTA ARRASTRE.PEN SIN TERMINAR: NO QUEDA ESPACIO EN EL DISCO ! Pulse una tecla"), 4,
+         cp("¡ NOTA ARRASTRE.PEN SIN TERMINAR: NO QUEDA ESPACIO EN EL ! Pulse una tecla")},
+        // A separator the cut leaves at the end goes with the cut words.
+        {cp("¡ NOTA FACTURAS.PEN SIN TERMINAR: REGISTRO NUMERO 12345: CAMBIADO ! Pulse una tecla"), 4,
+         cp("¡ NOTA FACTURAS.PEN SIN TERMINAR: REGISTRO NUMERO 12345 ! Pulse una tecla")},
+        // The closing of the listings' notices.
+        {cp("¡ NO HAY DECLARANTES CON ESTAS CONDICIONES NI CON OTRAS PARECIDAS !, Pulse una tecla ..."), 4,
+         cp("¡ NO HAY DECLARANTES CON ESTAS CONDICIONES NI CON !, Pulse una tecla ...")},
+        // A "!" alone closes a message without the closing words.
+        {cp("¡ HAY OTRO USUARIO EN RED TRABAJANDO CON LAS FAMILIAS Y LAS FACTURAS DEL DESPACHO !"), 4,
+         cp("¡ HAY OTRO USUARIO EN RED TRABAJANDO CON LAS FAMILIAS Y LAS FACTURAS DEL !")},
+        // Without a closing the text loses whole words too.
+        {cp("EL PROCESO HA TERMINADO PERO QUEDAN FACTURAS SIN NUMERAR EN LAS FAMILIAS DEL RANGO"), 4,
+         cp("EL PROCESO HA TERMINADO PERO QUEDAN FACTURAS SIN NUMERAR EN LAS FAMILIAS")},
     };
     for (const C& c : casos) {
         const std::string r = mensajeEnFila(c.texto, c.col);
         EXPECT_EQ(r, c.esperado) << c.texto;
         EXPECT_LE(static_cast<int>(r.size()), 79 - c.col) << c.texto;
     }
+}
+
+// What comes before and after the reason stays whole: the reason loses its
+// last words.
+TEST(MensajeConRazon, OnlyTheReasonIsCut) {
+    const std::string antes = cp("¡ LISTA14.NUE: ");
+    const std::string despues = ": NADA CAMBIADO ! Pulse una tecla";
+    EXPECT_EQ(mensajeConRazon(antes, "DISCO LLENO", despues), cp("¡ LISTA14.NUE: DISCO LLENO: NADA CAMBIADO ! Pulse una tecla"));
+    EXPECT_EQ(mensajeConRazon(antes, "FICHERO DE RED YA NO VALIDO TRAS RECONECTAR", despues),
+              cp("¡ LISTA14.NUE: FICHERO DE RED YA NO VALIDO: NADA CAMBIADO ! Pulse una tecla"));
+    // No room for the reason: the whole text loses its last words.
+    EXPECT_EQ(mensajeConRazon(std::string(60, 'A') + " ", "RAZON", " B C D E F G H I J K L M"), std::string(60, 'A') + " RAZON B C D E");
+}
+
+TEST(MayusculasMensaje, CapitalsWithoutAccents) {
+    EXPECT_EQ(mayusculasMensaje(cp("disco de sólo lectura")), cp("DISCO DE SOLO LECTURA"));
+    EXPECT_EQ(mayusculasMensaje(cp("la carpeta no está vacía")), cp("LA CARPETA NO ESTA VACIA"));
+    EXPECT_EQ(mayusculasMensaje(cp("ÁÉÍÓÚÜàèìòù")), "AEIOUUAEIOU");
+    // Ñ and Ç are letters of their own, not accented ones.
+    EXPECT_EQ(mayusculasMensaje(cp("tabla dañada, façade")), cp("TABLA DAÑADA, FAÇADE"));
 }
 
 // The print error of a command with a long reason, on the main frame: the

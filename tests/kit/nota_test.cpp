@@ -13,6 +13,7 @@
 
 #include "kit/nota.h"
 #include "platform/cp850.h"
+#include "platform/dbf.h"
 #include "support/escritor_nota.h"
 #include "support/ficheros.h"
 #include "support/workdir.h"
@@ -175,11 +176,19 @@ TEST_F(NotaEnCarpeta, UnaNotaConSuEscritorVivoSeEspera) {
 TEST(Nota, MensajesDelArranque) {
     EXPECT_EQ(mensajeNotaDanada("ARRASTRE.PEN"), cp("¡ NOTA ARRASTRE.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla"));
     EXPECT_EQ(mensajeNotaSinTerminar("ARRASTRE.PEN", cp("disco de sólo lectura")),
-              cp("¡ NOTA ARRASTRE.PEN SIN TERMINAR: DISCO DE SÓLO LECTURA ! Pulse una tecla"));
+              cp("¡ ARRASTRE.PEN SIN TERMINAR: DISCO DE SOLO LECTURA ! Pulse una tecla"));
     // A long reason is cut so that the text fits the message row.
     const std::string largo = mensajeNotaSinTerminar("ARRASTRE.PEN", std::string(200, 'x'));
     EXPECT_LE(largo.size(), 75u);
     EXPECT_TRUE(largo.ends_with(" ! Pulse una tecla"));
+    // The reasons a start gives fit whole, in the program's words; a
+    // longer one loses its last words, never part of one.
+    EXPECT_EQ(mensajeNotaSinTerminar("FACTURAS.PEN", "CONFIGURACION NO GRABADA"),
+              cp("¡ FACTURAS.PEN SIN TERMINAR: CONFIGURACION NO GRABADA ! Pulse una tecla"));
+    EXPECT_EQ(mensajeNotaSinTerminar("ARRASTRE.PEN", razonError(ENOSPC)),
+              cp("¡ ARRASTRE.PEN SIN TERMINAR: DISCO LLENO ! Pulse una tecla"));
+    EXPECT_EQ(mensajeNotaSinTerminar("ARRASTRE.PEN", cp("la tabla de familias del ejercicio anterior está dañada")),
+              cp("¡ ARRASTRE.PEN SIN TERMINAR: LA TABLA DE FAMILIAS DEL ! Pulse una tecla"));
 }
 
 // Under an EsperaDeNotas a wait for a live writer outlasts the time it
@@ -303,6 +312,16 @@ TEST(Nota, NotasDeLaVersionAnterior) {
                               "COLOCA x\n", "PREPARA\n../A B C\n"})
         EXPECT_FALSE(esNotaAnterior(bytes)) << bytes;
     EXPECT_FALSE(esNotaAnterior(codificaNota(ejemplo())));
+}
+
+// A table's fault as a message gives it: the file is named apart, so a
+// failed write gives the system's reason alone.
+TEST(Nota, RazonDeUnaTabla) {
+    EXPECT_EQ(razonTabla(DbfError(DbfErrc::Io, "/o/LISTA14.NUE", "Error al escribir LISTA14.NUE: " + razonError(ENOSPC))),
+              cp("disco lleno"));
+    EXPECT_EQ(razonTabla(DbfError(DbfErrc::Damaged, "/o/RENTEXTO.DBF", "Fichero RENTEXTO.DBF dañado")),
+              cp("tabla dañada"));
+    EXPECT_EQ(razonTabla(DbfError(DbfErrc::Missing, "/o/RENTEXTO.DBF", "No existe")), cp("no existe"));
 }
 
 }  // namespace

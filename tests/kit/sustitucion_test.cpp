@@ -5,6 +5,7 @@
 // that is damaged, or names files that are not its work's, is left alone.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "platform/cp850.h"
 #include "platform/dbf.h"
 #include "platform/diario.h"
+#include "platform/testhooks.h"
 #include "platform/workarea.h"
 #include "kit/sustitucion.h"
 #include "support/ficheros.h"
@@ -219,7 +221,7 @@ TEST(SustitucionAjena, SoloActuaSobreSusFicheros) {
             despues.erase("CAMBIO.AJE");
         } else {
             EXPECT_EQ(mensajeNotaSinTerminar(r.nota, r.mensaje),
-                      cp("¡ NOTA CAMBIO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla"));
+                      cp("¡ CAMBIO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla"));
         }
         EXPECT_EQ(despues, antes);
         EXPECT_EQ(valor, 3);
@@ -245,6 +247,34 @@ TEST(SustitucionAjena, ApartadaSinPisarOtroFichero) {
 }  // namespace
 
 namespace {
+
+// The folder's log cannot be emptied before the files are noted (the disk
+// fills as it is forced into the tables): nothing is changed, and the
+// failure names the log, not the change's note.
+TEST(SustitucionYDiario, UnDiarioQueNoSeVaciaSeNombra) {
+    qdxtest::WorkDir dir{"sustitucion_diario_lleno"};
+    cierraDiarios();
+    DbfTable::create("T.DBF", {{"CLAVE", 'C', 6}});
+    WorkAreas db;
+    WorkArea& w = db.use(1, "T.DBF");
+    ASSERT_TRUE(w.appendFilled({{"CLAVE", "UNO"}}));
+    w.volcado();  // durable through the log only
+    const std::string diario = fs::path(nombreDiario(dir.dir().string())).filename().string();
+    ASSERT_FALSE(diario.empty());
+    {
+        Sustitucion s(dir.dir(), "CAMBIO.PEN", "PRUEBA");
+        failWritesFrom(1);
+        EXPECT_FALSE(s.prepara({{"T.NUE", "T.DBF", "T.ANT"}}));
+        failWritesFrom(0);
+        EXPECT_EQ(s.fichero(), diario);
+        EXPECT_EQ(s.error(), ENOSPC);
+        EXPECT_FALSE(s.pendiente());
+    }
+    EXPECT_FALSE(fs::exists("CAMBIO.PEN"));
+    EXPECT_EQ(w.recCount(), 1u);
+    db.closeAll();
+    cierraDiarios();
+}
 
 // A station that changed a table and then replaced it whole: the changes
 // its log held for the old table are not replayed into the new one after

@@ -752,7 +752,7 @@ TEST_F(Renovacion, NoteThatIsNotOfItsFilesIsSetAsideOrLeftWithTheReason) {
     r = retomaTextos(paths_);
     EXPECT_EQ(r.que, Reanudacion::SinTerminar);
     EXPECT_EQ(mensajeNotaSinTerminar(r.nota, r.mensaje),
-              cp("¡ NOTA RENTEXTO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla"));
+              cp("¡ RENTEXTO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla"));
     EXPECT_EQ(foto(dir_), antes);
 }
 

@@ -539,6 +539,32 @@ TEST_F(Arrastre, NotaCopiadaNoActuaSobreFicherosQueNoSonLosSuyos) {
     }
 }
 
+// A roll-over cut off once its note says the new tables may be put in
+// place, with a family counter that cannot be written then: the start
+// tells the counter's own reason (its table damaged here, not another
+// station's lock), and once RENTEXTO is sound again it finishes, the
+// counter written.
+TEST_F(Arrastre, ContadorQueNoSeEscribeDiceSuMotivo) {
+    const qdxtest::Molde molde(dir.dir());
+    const NotaCapturada capturada = notaColocando(molde);
+    ASSERT_FALSE(capturada.nota.empty());
+    const std::optional<NotaDeSustitucion> s = leeSustitucion(descodificaNota(capturada.nota, kTipoArrastre).nota);
+    ASSERT_TRUE(s && s->valor);
+    const std::string rentexto = qdxtest::leeFichero("RENTEXTO.DBF");
+    std::ofstream("ARRASTRE.PEN", std::ios::binary) << capturada.nota;
+    for (const auto& [nombre, bytes] : capturada.aparte) std::ofstream(nombre, std::ios::binary) << bytes;
+    std::ofstream("RENTEXTO.DBF", std::ios::binary | std::ios::trunc) << "no es una tabla";
+    const Reanudado r = retomaArrastre(rutas());
+    EXPECT_EQ(r.que, Reanudacion::SinTerminar);
+    EXPECT_EQ(mensajeNotaSinTerminar(r.nota, r.mensaje),
+              cp("¡ ARRASTRE.PEN SIN TERMINAR: RENTEXTO.DBF: TABLA DAÑADA ! Pulse una tecla"));
+    EXPECT_TRUE(fs::exists("ARRASTRE.PEN"));
+    std::ofstream("RENTEXTO.DBF", std::ios::binary | std::ios::trunc) << rentexto;
+    EXPECT_EQ(retomaArrastre(rutas()).que, Reanudacion::Terminada);
+    EXPECT_EQ(contador(), *s->valor);
+    EXPECT_FALSE(fs::exists("ARRASTRE.PEN"));
+}
+
 // Last year's tables are read, never written: a RENTA13 whose header
 // counts fewer records than the file holds (which an open for writing
 // repairs) is carried as its header says and left byte for byte.

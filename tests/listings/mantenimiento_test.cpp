@@ -278,14 +278,18 @@ expect-end
 }
 
 // Deleting family 12 hides its records in both tables; family 5 and the
-// family counter stay as they were.
+// family counter stay as they were.  The answer to a number goes as soon
+// as another is typed, and the question names the family it deletes.
 TEST_F(Mantenimiento, EliminarUnaFamilia) {
     corre("3", R"(expect 3 "                        5.3.- ELIMINAR UNA DECLARACION"
 expect 23 4 "¿ FAMILIA ?    0  (.) Buscar / (-) Salir / ELIJA DECLARACION A ELIMINAR"
 keys 44<Enter>
 expect 23 22 "(.) Buscar / (-) Salir /  ¡ NO EXISTE !"
-keys 12<Enter>
+keys 1
+expect 23 22 "(.) Buscar / (-) Salir / ELIJA DECLARACION A ELIMINAR"
+keys 2<Enter>
 expect 1 4 "Familia    :  12  RUIZ SOTO LUIS"
+expect 16 17 "Declaración a eliminar :  12  RUIZ SOTO LUIS"
 expect 23 4 "¿ CONTINUAR ? [ ]  [+] Sí / [-] Salir"
 keys +
 expect-end
@@ -324,7 +328,8 @@ expect-end
 }
 
 // "-" at the confirmation deletes nothing; a family stored on a diskette
-// by an earlier version cannot be deleted.
+// by an earlier version cannot be deleted.  What was shown of a number
+// goes when the next is looked up.
 TEST_F(Mantenimiento, EliminarSalirYGuardada) {
     {
         WorkAreas db;
@@ -338,7 +343,13 @@ TEST_F(Mantenimiento, EliminarSalirYGuardada) {
     corre("3", R"(keys 5<Enter>
 expect 23 22 "(.) Buscar / (-) Salir /  ¡ ESTA GUARDADA !"
 expect 19 18 "Está en el disquete con A:RENTA_3.DBF"
-keys 12<Enter>-
+keys 44<Enter>
+expect 23 22 "(.) Buscar / (-) Salir /  ¡ NO EXISTE !"
+expect 1 ""
+expect 19 ""
+keys 12<Enter>
+expect 16 17 "Declaración a eliminar :  12  RUIZ SOTO LUIS"
+keys -
 expect-end
 )");
     EXPECT_EQ(registrosFamilia(12), std::make_pair(4, 5));

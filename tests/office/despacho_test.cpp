@@ -611,15 +611,16 @@ TEST(NumeracionNota, NotaQueNoEncajaSeApartaConSuMotivo) {
     }
 }
 
-// The settings file cannot be written when the numbers are to be taken:
-// nothing is numbered, and the message says so inside the frame.
-TEST(Despacho, ConfiguracionQueNoSeGrabaDejaTodoSinNumerar) {
+// The turn of invoice numbers cannot be had (its lock file cannot be
+// opened): nothing is numbered, and the message names that file and why,
+// not the settings, inside the frame.
+TEST(Despacho, TurnoQueNoSeTieneDejaTodoSinNumerarYDiceQueFichero) {
     CarpetaOficina carpeta("sinajustes");
     qdxtest::memoria(25, Date::fromYmd(2015, 3, 1));
     facturasPreparadas();
     const ScenarioResult r = runScenario(
         Scenario::parse("form opcion-2\nkeys <Enter><Enter><Enter><Enter><Space>\n"
-                        "expect 23 4 \"¡ CONFIGURACION NO GRABADA: QUEDAN FACTURAS SIN NUMERAR ! Pulse una tecla\"\n"
+                        "expect 23 4 \"¡ FACTURAS SIN NUMERAR: RENMEMOR.LCK: ES UNA CARPETA ! Pulse una tecla\"\n"
                         "expect 23 79 \"║\"\nkeys x\n",
                         "sinajustes.scn"),
         [](Console& c) {
@@ -640,6 +641,31 @@ TEST(Despacho, ConfiguracionQueNoSeGrabaDejaTodoSinNumerar) {
             EXPECT_EQ(left(l.getC("TEXTO"), 4), "   0");
         }
     }
+}
+
+// An earlier version's numbering that cannot be finished now for a file
+// that cannot be had: the reason told is that file's.
+TEST(NumeracionNota, LoQueNoSeTerminaDiceQueFichero) {
+    CarpetaOficina carpeta("nota_sin_turno");
+    qdxtest::memoria(20, Date::fromYmd(2015, 3, 1));
+    {
+        WorkAreas db;
+        abreTablas(db);
+        qdxtest::lineaFactura(db.area(kAreaRenta14), 1, 1, 0, kHoy, "A", "+-", "5");
+    }
+    qdxtest::notaNumeracion(21, fechaTrabajo(), {{1, 1, {1}}});
+    // A folder stands in place of the settings' lock file.
+    std::filesystem::remove("RENMEMOR.LCK");
+    std::filesystem::create_directory("RENMEMOR.LCK");
+    HeadlessFrontend fe;
+    Console con(fe);
+    Oficina o(con);
+    const ResultadoNumeracion res = numeraFacturas(o.q, 0, 999, 22, fechaTrabajo());
+    EXPECT_EQ(res.fin, FinNumeracion::Pendiente);
+    EXPECT_EQ(res.numeradas, 0);
+    EXPECT_EQ(mensajeNumeracionPendiente(res.anterior),
+              cp("¡ NUMERACION PENDIENTE: RENMEMOR.LCK: ES UNA CARPETA ! Pulse una tecla"));
+    EXPECT_TRUE(std::filesystem::exists(kNotaFacturas));
 }
 
 // ---- The office semaphore -----------------------------------------------------------

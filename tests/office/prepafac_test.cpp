@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,12 @@ TEST(FacturaEscenarios, EveryScenarioFile) {
         // "prepafac-pendiente": a numbering cut short noted number 11 of
         // 10-03-2015 for declarant 2's prepared invoice (record 4).
         if (sc.form == "prepafac-pendiente") qdxtest::notaNumeracion(11, Date::fromYmd(2015, 3, 10), {{kFamilia, 2, {4}}});
+        // "prepafac-sinturno": the turn of invoice numbers cannot be had (a
+        // folder stands in place of the settings' lock file).
+        if (sc.form == "prepafac-sinturno") {
+            std::filesystem::remove("RENMEMOR.LCK");
+            std::filesystem::create_directory("RENMEMOR.LCK");
+        }
         if (sinFecha) {
             WorkAreas db;
             abreTablas(db);

@@ -807,6 +807,9 @@ TEST_F(IndexCrash, DamagedLogIsSetAsideByNameAndATornTailEndsIt) {
         if (c.apartado) {
             ASSERT_EQ(avisos.size(), 1u) << c.nombre;
             EXPECT_NE(avisos[0].find("DIARIO01.APA"), std::string::npos) << c.nombre << ": " << avisos[0];
+            // Whole within the message row, "VEA LA GUIA" and all.
+            EXPECT_LE(avisos[0].size(), 75u) << c.nombre << ": " << avisos[0];
+            EXPECT_TRUE(avisos[0].ends_with(" Y LA GUIA ! Pulse una tecla")) << c.nombre << ": " << avisos[0];
             EXPECT_EQ(slurp("DIARIO01.APA"), l) << c.nombre << ": the log set aside as it was";
         } else {
             EXPECT_TRUE(avisos.empty()) << c.nombre;

@@ -570,6 +570,36 @@ TEST(Lectura, KeyBoundOnlyAsFirstKey) {
     }
 }
 
+// The entry's onEdit runs when a key changes what it shows, before a full
+// entry is left (its validation sees it done), and never for a key that
+// only moves, leaves, or is refused.
+TEST(Lectura, EditedWhenAKeyChangesTheText) {
+    struct Case {
+        const char* keys;
+        int veces;
+    } cases[] = {
+        {"<Enter>", 0},           {"<Left><Right><Enter>", 0}, {"5<Enter>", 1},
+        {"12<Enter>", 2},         {"<Backspace><Enter>", 1},   {"<Ctrl+Y><Enter>", 1},
+        {"a<Enter>", 0},          {"123", 3},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.keys);
+        Bench b(keys(cs.keys));
+        b.c.entry.ringOnRefusal = false;
+        Num n = 7;
+        int veces = 0, antesDeValidar = -1;
+        b.c.entry.get(3, 5, n, "999")
+            .valid([&](Console&) {
+                antesDeValidar = veces;
+                return true;
+            })
+            .onEdit([&](Console&) { ++veces; });
+        b.c.entry.read();
+        EXPECT_EQ(veces, cs.veces);
+        EXPECT_EQ(antesDeValidar, cs.veces);
+    }
+}
+
 // A key the number cannot place is refused with the bell and changes
 // nothing: a second point or comma, a digit past the decimals, a digit past
 // the width of the whole part.

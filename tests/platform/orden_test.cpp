@@ -240,10 +240,13 @@ TEST_F(Orden, UnDiarioDeOtrosFicherosNoSeAplica) {
         EXPECT_EQ(texto(21), "<none>");
         EXPECT_EQ(slurp("T.DBF").substr(32), nueva.substr(32));
         if (std::string(como) == "otra oficina") {
+            // Which table, how many changes, and where the log went, each
+            // message whole within the message row (75 characters).
             const auto avisos = takeAvisosDiario();
-            ASSERT_EQ(avisos.size(), 1u);
-            EXPECT_NE(avisos[0].find("DIARIO DE OTROS FICHEROS"), std::string::npos) << avisos[0];
-            EXPECT_NE(avisos[0].find("DIARIO01.APA"), std::string::npos) << avisos[0];
+            EXPECT_EQ(avisos, (std::vector<std::string>{
+                                  "\xAD T.DBF: 2 CAMBIOS SIN APLICAR ! Pulse una tecla",
+                                  "\xAD DIARIO AJENO: VEA DIARIO01.APA Y LA GUIA ! Pulse una tecla"}));
+            for (const std::string& a : avisos) EXPECT_LE(a.size(), 75u) << a;
             EXPECT_TRUE(std::filesystem::exists("DIARIO01.APA"));
         }
         for (const char* f : {"DIARIO01.APA", "DIARIO02.APA"}) std::filesystem::remove(f);

@@ -28,7 +28,7 @@ TEST(TextoSistema, ErroresEnEspanol) {
         const char* texto;  // UTF-8
     };
     for (const C& c : {C{EACCES, "permiso denegado"}, C{ENOENT, "no existe el fichero o la carpeta"},
-                       C{ENOSPC, "no queda espacio en el disco"}, C{EROFS, "disco de sólo lectura"},
+                       C{ENOSPC, "disco lleno"}, C{EROFS, "disco de sólo lectura"},
                        C{EISDIR, "es una carpeta"}, C{99999, "error del sistema 99999"}})
         EXPECT_EQ(systemError(c.err), cp(c.texto)) << c.err;
     EXPECT_EQ(systemError(std::make_error_code(std::errc::permission_denied)), cp("permiso denegado"));
@@ -60,7 +60,7 @@ TEST(TextoSistema, MensajeDeUnaExcepcion) {
                                  std::make_error_code(std::errc::permission_denied));
     EXPECT_EQ(exceptionMessage(f), cp("permiso denegado: /srv/año"));
     EXPECT_EQ(exceptionMessage(std::system_error(ENOSPC, std::generic_category(), "write")),
-              cp("no queda espacio en el disco"));
+              cp("disco lleno"));
     EXPECT_EQ(exceptionMessage(std::bad_alloc()), cp("memoria insuficiente"));
     EXPECT_EQ(exceptionMessage(std::runtime_error("Parámetro erróneo")), cp("Parámetro erróneo"));
     EXPECT_EQ(exceptionMessage(std::runtime_error(cp("¡ NO EXISTE !"))), cp("¡ NO EXISTE !"));

@@ -52,20 +52,20 @@ TEST(CarpetaCompartida, AShareWithoutSharedLocksOrFreshReadsIsToldOnceAtTheStart
     };
     const C casos[] = {
         {"2 1 0:40 / " + carpeta + " rw,nosuid - fuse.sshfs servidor:/datos rw,user_id=0\n",
-         "¡ CARPETA EN fuse.sshfs: SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"},
+         "¡ CARPETA EN FUSE.SSHFS: SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"},
         {"2 1 0:41 / " + carpeta + " rw - nfs nas:/e rw,vers=3,nolock,local_lock=all\n",
-         "¡ CARPETA EN nfs nolock: SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"},
+         "¡ CARPETA EN NFS NOLOCK: SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"},
         {"2 1 0:42 / " + carpeta + " rw - cifs //nas/o rw,cache=strict,nobrl\n",
-         "¡ CARPETA EN cifs nobrl: SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"},
+         "¡ CARPETA EN CIFS NOBRL: SIN BLOQUEOS ENTRE MAQUINAS ! Pulse una tecla"},
         // Shared locks, but pages or names served old.
         {"2 1 0:44 / " + carpeta +
              " rw,relatime - fuse.glusterfs vm:/qdxvol rw,user_id=0,group_id=0,default_permissions,allow_other,"
              "max_read=131072\n",
-         "¡ CARPETA EN fuse.glusterfs: LECTURAS ATRASADAS ! Pulse una tecla"},
+         "¡ CARPETA EN FUSE.GLUSTERFS: LECTURAS ATRASADAS ! Pulse una tecla"},
         {"2 1 0:43 / " + carpeta + " rw - nfs4 nas:/e rw,vers=4.2,local_lock=none\n",
-         "¡ CARPETA EN nfs4 lookupcache=all: LECTURAS ATRASADAS ! Pulse una tecla"},
+         "¡ CARPETA EN NFS4 LOOKUPCACHE=ALL: LECTURAS ATRASADAS ! Pulse una tecla"},
         {"2 1 0:45 / " + carpeta + " rw - cifs //nas/o rw,cache=loose\n",
-         "¡ CARPETA EN cifs cache=loose: LECTURAS ATRASADAS ! Pulse una tecla"},
+         "¡ CARPETA EN CIFS CACHE=LOOSE: LECTURAS ATRASADAS ! Pulse una tecla"},
         // Sound.
         {"2 1 0:43 / " + carpeta + " rw - nfs4 nas:/e rw,vers=4.2,lookupcache=pos,local_lock=none\n", ""},
         {"2 1 0:42 / " + carpeta + " rw - cifs //nas/o rw,cache=strict\n", ""},

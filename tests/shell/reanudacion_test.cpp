@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Caso{"Danada", Reanudacion::Danada, "", cp("¡ NOTA PRUEBA.PEN DAÑADA: RESTAURE LA COPIA ! Pulse una tecla"), 1},
         Caso{"SinTerminar", Reanudacion::SinTerminar, cp("disco de sólo lectura"),
-             cp("¡ NOTA PRUEBA.PEN SIN TERMINAR: DISCO DE SÓLO LECTURA ! Pulse una tecla"), 1},
+             cp("¡ PRUEBA.PEN SIN TERMINAR: DISCO DE SOLO LECTURA ! Pulse una tecla"), 1},
         Caso{"Terminada", Reanudacion::Terminada, cp("¡ PRUEBA INTERRUMPIDA: TERMINADA ! Pulse una tecla"),
              cp("¡ PRUEBA INTERRUMPIDA: TERMINADA ! Pulse una tecla"), 0}),
     [](const auto& i) { return std::string(i.param.nombre); });

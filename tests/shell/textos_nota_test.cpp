@@ -57,7 +57,7 @@ TEST(ArranqueNotaTextos, NotaQueNoSePuedeUsarSeNombraYNoSeAbreNada) {
         std::string fila;
     } casos[] = {
         {"its merged table not its own, the live table set aside",
-         cp("¡ NOTA RENTEXTO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla")},
+         cp("¡ RENTEXTO.PEN SIN TERMINAR: FICHEROS CAMBIADOS ! Pulse una tecla")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
