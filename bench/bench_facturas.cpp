@@ -85,19 +85,26 @@ struct Fixture {
     }
 };
 
+// A run of the program on the folder, its settings read and its tables open.
+struct Corrida {
+    HeadlessFrontend fe;
+    Console con{fe};
+    Qdx q{con, initialSettings()};
+    Corrida() {
+        restoreSettings(q.mem, kSettingsFileName);
+        abreTablas(q.db);
+    }
+};
+
 void BM_Numeracion(benchmark::State& state) {
     Fixture fx;
     int numeradas = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fx.restaura();
-        HeadlessFrontend fe;
-        Console con(fe);
-        Qdx q(con, initialSettings());
-        restoreSettings(q.mem, kSettingsFileName);
-        abreTablas(q.db);
+        Corrida c;
         state.ResumeTiming();
-        numeradas = numeraFacturas(q, 0, 999, 1, kHoy).numeradas;
+        numeradas = numeraFacturas(c.q, 0, 999, 1, kHoy).numeradas;
     }
     state.counters["facturas"] = numeradas;
 }
@@ -106,11 +113,8 @@ BENCHMARK(BM_Numeracion)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_FacturaNueva(benchmark::State& state) {
     Fixture fx;
     fx.restaura();
-    HeadlessFrontend fe;
-    Console con(fe);
-    Qdx q(con, initialSettings());
-    restoreSettings(q.mem, kSettingsFileName);
-    abreTablas(q.db);
+    Corrida c;
+    Qdx& q = c.q;
     int familia = 0;
     for (auto _ : state) {
         Factura f;
