@@ -2,6 +2,7 @@
 #include "platform/dbf.h"
 #include "platform/fileio.h"
 #include "platform/lockbytes.h"
+#include "platform/ndx.h"
 #include "platform/systemtext.h"
 #include "platform/tablefiles.h"
 #include "platform/testhooks.h"
@@ -40,6 +41,10 @@ namespace qdx {
 //           256 the open work: kHuecos slots of 64 bytes, each: u64 its
 //               number (0: free), u64 where its first record is, 48 bytes
 //               that say what it is
+//           2304 the files (indexes) the epoch before named, named again
+//               for this one when stations stayed at its checkpoint: u32
+//               count, the names (13 bytes each), u32 check of the count
+//               and names
 //         The bytes from 128 on are kept under the log's lock and are not
 //         forced on their own: after a power cut they only hint.
 //   4096  records, each on an 8-byte boundary (see Cabecera below).
@@ -54,6 +59,9 @@ constexpr std::size_t kHuecos = 32;
 constexpr std::size_t kHueco = 64;
 constexpr std::size_t kInicioHuecos = 256;
 constexpr std::size_t kQue = 48;
+constexpr std::size_t kInicioHeredados = kInicioHuecos + kHuecos * kHueco;
+constexpr std::size_t kNombreHeredado = 13;
+constexpr std::size_t kMaxHeredados = (kPagina - kInicioHeredados - 8) / kNombreHeredado;
 constexpr std::size_t kCabRegistro = 56;
 constexpr std::size_t kCapacidad = std::size_t(128) << 10;
 // A station waiting for a key makes the checkpoint once the epoch fills
@@ -157,6 +165,7 @@ struct Cabecera {
         std::string que;
     };
     Hueco huecos[kHuecos];
+    std::set<std::string> heredados;  // files named for this epoch at its beginning
     bool sana = false;  // the checked bytes passed their check
 };
 
@@ -186,6 +195,15 @@ std::string codificaVariable(const Cabecera& c) {
         put64(s + 8, c.huecos[i].inicio);
         std::memcpy(s + 16, c.huecos[i].que.data(), std::min(c.huecos[i].que.size(), kQue));
     }
+    auto* hh = p + (kInicioHeredados - 128);
+    std::uint32_t n = 0;
+    for (const std::string& nombre : c.heredados) {
+        if (n == kMaxHeredados) break;
+        std::memcpy(hh + 4 + n * kNombreHeredado, nombre.data(), std::min(nombre.size(), kNombreHeredado - 1));
+        ++n;
+    }
+    put32(hh, n);
+    put32(hh + 4 + n * kNombreHeredado, checksumBytes(hh, 4 + n * kNombreHeredado));
     return h;
 }
 
@@ -209,6 +227,13 @@ Cabecera descodifica(const std::string& b) {
         c.huecos[i].inicio = get64(s + 8);
         c.huecos[i].que.assign(reinterpret_cast<const char*>(s + 16), strnlen(reinterpret_cast<const char*>(s + 16), kQue));
     }
+    const auto* hh = p + kInicioHeredados;
+    if (const std::uint32_t n = get32(hh);
+        n <= kMaxHeredados && get32(hh + 4 + n * kNombreHeredado) == checksumBytes(hh, 4 + n * kNombreHeredado))
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const auto* q = reinterpret_cast<const char*>(hh + 4 + i * kNombreHeredado);
+            c.heredados.emplace(q, strnlen(q, kNombreHeredado - 1));
+        }
     // Hints out of their bounds are taken as none.
     if (c.capacidad < 2 * kPagina || c.capacidad > (std::uint64_t(1) << 32)) c.sana = false;
     if (c.fin < kPagina || c.fin > c.capacidad) c.fin = kPagina;
@@ -422,7 +447,7 @@ public:
     void deshazMuertos(Cabecera& c);
     void deshaz(Cabecera& c, std::size_t hueco);
     void checkpoint(Cabecera& c);
-    void nuevaEpoca(Cabecera& c);
+    void nuevaEpoca(Cabecera& c, const std::set<std::string>& ficheros = {});
 };
 
 namespace {
@@ -658,18 +683,31 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo);
 void Diario::checkpoint(Cabecera& c) {
     for (const auto& h : c.huecos)
         if (h.id != 0) return;
-    if (c.fin <= kPagina) return;  // an empty epoch: nothing to force
+    if (c.fin <= kPagina && c.heredados.empty()) return;  // an empty epoch: nothing to force
     std::string b(c.fin, '\0');
     if (preadFull(fd, b.data(), b.size(), 0) != ssize_t(b.size())) errorDiario(ruta, "leer", errno ? errno : EIO);
     repone(*this, c, b, false);
 }
 
-void Diario::nuevaEpoca(Cabecera& c) {
+void Diario::nuevaEpoca(Cabecera& c, const std::set<std::string>& ficheros) {
     Cabecera n = c;
     n.epoca = c.epoca + 1;
     n.lsnInicio = c.lsn;
     n.arranque = arranqueActual();
     n.fin = n.aplicado = n.forzado = kPagina;
+    // The files the epoch named (indexes) are named again in the new one
+    // while other stations stay: a station that named one before this
+    // checkpoint may write its pages after it, and a power cut then must
+    // find it named, so that the start rebuilds it.  In the header page,
+    // written and forced whole with the new epoch.
+    n.heredados.clear();
+    if (lockHeldElsewhere(fd, kVivo, 1)) {
+        n.heredados = ficheros;
+    } else {
+        // Alone: what this station named is named no longer.
+        notados.clear();
+        epocaNotados = 0;
+    }
     const std::string f = codificaFijo(n), v = codificaVariable(n);
     std::string pag(kPagina, '\0');
     std::memcpy(pag.data(), f.data(), f.size());
@@ -825,10 +863,12 @@ void EscrituraDiario::hecha() {
     anotado_ = false;
 }
 
-void anotaFichero(Diario& d, const std::string& path) {
+void anotaFicheros(Diario& d, const std::vector<std::string>& paths) {
     {
         std::lock_guard<std::mutex> g(d.m);
-        if (d.epocaNotados == d.miEpoca && d.notados.count(path)) return;
+        if (d.epocaNotados == d.miEpoca &&
+            std::all_of(paths.begin(), paths.end(), [&](const std::string& p) { return d.notados.count(p) > 0; }))
+            return;
     }
     EscrituraDiario e(d);
     Cabecera c = d.leeCabecera();
@@ -836,15 +876,24 @@ void anotaFichero(Diario& d, const std::string& path) {
         d.notados.clear();
         d.epocaNotados = c.epoca;
     }
-    if (d.notados.count(path)) return;
-    Cambio r;
-    r.tipo = 'F';
-    r.nombre = baseName(path);
-    if (!nombreValido(r.nombre)) return;
-    d.escribeCambio(c, r);
-    c.aplicado = c.fin;
+    bool escrito = false;
+    for (const std::string& path : paths) {
+        if (d.notados.count(path)) continue;
+        Cambio r;
+        r.tipo = 'F';
+        r.nombre = baseName(path);
+        if (!nombreValido(r.nombre)) continue;
+        d.escribeCambio(c, r);
+        d.notados.insert(path);
+        escrito = true;
+    }
+    if (!escrito) return;
+    // Forced before the files are written: a power cut that keeps a page
+    // of theirs keeps their names in the log, and the start that replays
+    // it rebuilds them.
+    if (!syncDataOf(d.fd)) errorDiario(d.ruta, "volcar", errno);
+    c.aplicado = c.forzado = c.fin;
     d.escribeVariable(c);
-    d.notados.insert(path);
     d.epocaNotados = c.epoca;
 }
 
@@ -936,7 +985,7 @@ bool cierraDiarios() {
                 Cabecera c = d->leeCabecera();
                 d->aplicaPendiente(c);
                 d->deshazMuertos(c);
-                if (c.fin > kPagina) d->checkpoint(c);
+                if (c.fin > kPagina || !c.heredados.empty()) d->checkpoint(c);
                 lockRange(d->fd, F_UNLCK, kEscribe, 1, false);
             } else if (d->miFin != 0) {
                 // Others stay: this station's changes forced, for them to
@@ -1130,6 +1179,7 @@ void apartaLogsViejos(const std::string& carpeta) {
 
 // The replay of the whole epoch by the station alone in the folder.
 bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
+    std::erase_if(c.heredados, [](const std::string& n) { return !nombreValido(n); });
     // Records whole and in order, up to the first that is not.
     std::vector<Cambio> v;
     std::uint64_t lsn = c.lsnInicio + 1;
@@ -1146,8 +1196,21 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
     if (v.empty() && !danado) {
         // A header that counts records the log does not hold (its page
         // reached the disk, theirs did not): a new epoch, so that the
-        // next records are found from the start of the log.
-        if (c.fin > kPagina) d.nuevaEpoca(c);
+        // next records are found from the start of the log.  The files
+        // named for the epoch at its beginning are forced (and, after
+        // every station ended without its checkpoint, rebuilt) all the
+        // same: their pages may have been written with no record of it.
+        if (c.fin > kPagina || !c.heredados.empty()) {
+            std::set<std::string> forzar;
+            for (const std::string& n : c.heredados) {
+                const std::string ruta = buscaEn(d.carpeta, n);
+                if (solo && !NdxFile::markForRebuild(ruta)) errorDiario(ruta, "reponer", errno);
+                forzar.insert(ruta);
+            }
+            std::string fallo;
+            if (!fuerzaRutas(forzar, fallo)) errorDiario(fallo, "volcar", errno);
+            d.nuevaEpoca(c, c.heredados);
+        }
         return false;
     }
     c.fin = std::max<std::uint64_t>(pos, kPagina + 1);
@@ -1163,6 +1226,7 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
     };
     std::map<std::string, Tabla> tablas;
     std::set<std::string> forzar;
+    std::set<std::string> nombrados = c.heredados;  // files (indexes) the epoch names
     std::map<std::uint64_t, std::vector<const Cambio*>> abiertos;  // work not confirmed
     std::map<std::uint64_t, std::string> queDe;                     // what each work is, as begun
     auto tabla = [&](const Cambio& r) -> Tabla* {
@@ -1228,7 +1292,10 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
                 abiertos.erase(r.grupo);
                 break;
             case 'F':
-                if (nombreValido(r.nombre)) forzar.insert(buscaEn(d.carpeta, r.nombre));
+                if (nombreValido(r.nombre)) {
+                    forzar.insert(buscaEn(d.carpeta, r.nombre));
+                    nombrados.insert(r.nombre);
+                }
                 break;
         }
     }
@@ -1289,6 +1356,13 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
             }
         }
     }
+    // The indexes written in the epoch, after every station ended without
+    // its checkpoint: a power cut may have kept some of their pages and
+    // not others, and nothing tells which, whatever the tables hold.  They
+    // are rebuilt by the next area that opens them.
+    if (solo)
+        for (const std::string& n : nombrados)
+            if (!NdxFile::markForRebuild(buscaEn(d.carpeta, n))) errorDiario(buscaEn(d.carpeta, n), "reponer", errno);
     std::string fallo;
     if (!fuerzaRutas(forzar, fallo)) errorDiario(fallo, "volcar", errno);
     int noAplicados = 0;
@@ -1310,7 +1384,7 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
               (a.empty() ? "" : a + " Y ") + "LA GUIA ! Pulse una tecla");
         return !a.empty();
     }
-    d.nuevaEpoca(c);
+    d.nuevaEpoca(c, nombrados);
     return false;
 }
 

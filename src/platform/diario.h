@@ -117,8 +117,10 @@ private:
 // aside): a table that kept it takes the folder's log again.
 bool diarioAbierto(const Diario& d);
 
-// Notes a file (an index) for the checkpoint to force, once an epoch.
-void anotaFichero(Diario& d, const std::string& path);
+// Notes files (indexes) for the checkpoint to force, each once an epoch,
+// and forces the note before the caller writes them: a start that replays
+// the epoch rebuilds them.
+void anotaFicheros(Diario& d, const std::vector<std::string>& paths);
 // Forces what was written to the log: one fdatasync, nothing when this
 // station's last change is covered already (by another station's forcing
 // or a checkpoint).  Throws DbfError Io.

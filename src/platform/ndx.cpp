@@ -1617,6 +1617,21 @@ void NdxFile::rebuildAll(std::span<NdxFile* const> files, const RecordSource& re
     }
 }
 
+bool NdxFile::markForRebuild(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    std::uint8_t buf[kHeaderBytes];
+    bool bien = true;
+    if (::pread(fd, buf, sizeof buf, 0) == ssize_t(sizeof buf) && std::memcmp(buf + 4, kMagic, 8) == 0 &&
+        get32(buf) == checksum(buf + 4, kHeaderBytes - 4) && buf[21] == 0) {
+        buf[21] = 1;
+        put32(buf, checksum(buf + 4, kHeaderBytes - 4));
+        bien = ::pwrite(fd, buf, sizeof buf, 0) == ssize_t(sizeof buf);
+    }
+    ::close(fd);
+    return bien;
+}
+
 NdxFile NdxFile::open(const std::string& path, const KeyExpr& expr, const TableSignature& table,
                       std::size_t cachePages) {
     auto im = makeImpl(path, expr, table, cachePages);

@@ -162,6 +162,14 @@ public:
     // once for all of them.
     static void rebuildAll(std::span<NdxFile* const> files, const RecordSource& records);
 
+    // Marks the index at `path` as one whose pages cannot be trusted (the
+    // header's "write in progress" mark, as a writer that died leaves it),
+    // so that the next station that opens or uses it rebuilds it.  For
+    // files a power cut may have left with some pages written and others
+    // not.  Not forced.  False when the file could not be written (a
+    // missing file, or a header already damaged, needs nothing).
+    static bool markForRebuild(const std::string& path);
+
     // Opens an existing index.  The header must carry `expr`'s text (same
     // bytes, letter case aside), its key type and width, and the table's
     // signature, and no station may have died in an update of it;

@@ -1005,8 +1005,11 @@ std::uint32_t WorkArea::appendIndexed(const std::string& rec) {
 // force them with the table.
 void WorkArea::notaIndices() {
     if (indexes_.empty() || table_->readOnly()) return;
-    if (Diario* d = table_->diario())
-        for (const NdxFile& ix : indexes_) anotaFichero(*d, ix.path());
+    if (Diario* d = table_->diario()) {
+        std::vector<std::string> rutas;
+        for (const NdxFile& ix : indexes_) rutas.push_back(ix.path());
+        anotaFicheros(*d, rutas);
+    }
 }
 
 // Builds index i from every record of the table, deleted ones included: an

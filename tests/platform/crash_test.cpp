@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "index_check.h"
@@ -743,13 +744,173 @@ TEST_F(IndexCrash, ReplayPutsEveryChangeOfTheLogWhateverTheTableHeld) {
 }
 
 // A station killed while the machine runs: its writes are all in the
-// files; the next start replays the log and finds nothing missing, so the
-// indexes, right already, are not rebuilt and no repair is counted.
-TEST_F(IndexCrash, AKilledStationsLogCostsNoRebuild) {
+// files; the next start replays the log and finds nothing missing, so no
+// repair is counted.  The indexes the log names are rebuilt all the same,
+// once: a power cut of the file server, which that start cannot tell from
+// a kill, may have kept some of their pages and not others (below).
+TEST_F(IndexCrash, AKilledStationsLogCostsNoRepairAndOneRebuild) {
     stationDiesAfterItsChanges();
-    for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees);
+    for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::NeedsRebuild);
     EXPECT_EQ(table()->repairs(), 0);
+    EXPECT_EQ(slurp("RENTA14.DBF").substr(12, 2), std::string(2, '\0'));
+    {
+        WorkAreas db;
+        db.use(1, "RENTA14").setIndexes(kIndexes);
+    }
+    cierraDiarios();
     for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees);
+}
+
+// A power cut that keeps each index's header page as the station wrote it
+// and its other pages as they were last forced, the table whole: each
+// index says it is up to date with the table's count and lacks the record
+// appended.  Before, the start found the table whole, replayed nothing into
+// it and kept the indexes; now it rebuilds every index the log names.
+TEST_F(IndexCrash, AnIndexTornByAPowerCutIsRebuilt) {
+    cierraDiarios();
+    std::map<std::string, std::string> antes;
+    for (const auto& spec : kIndexes) antes[spec.file] = slurp(spec.file);
+    stationDiesAfterItsChanges();
+    for (const auto& spec : kIndexes) {
+        std::string mezcla = slurp(spec.file);
+        const std::string& viejo = antes[spec.file];
+        for (std::size_t i = 4096; i < std::min(mezcla.size(), viejo.size()); ++i) mezcla[i] = viejo[i];
+        spit(spec.file, mezcla);
+    }
+    for (const auto& spec : kIndexes)
+        EXPECT_NE(checkIndex("RENTA14.DBF", spec).state, IndexState::Disagrees) << spec.file;
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        w.orden(1);
+        int n = 0;
+        for (w.goTop(); !w.eof(); w.skip()) ++n;
+        EXPECT_EQ(n, 7);
+    }
+    cierraDiarios();
+    for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees) << spec.file;
+}
+
+std::string leeFichero(const std::string& ruta) {
+    std::string b;
+    readWholeFile(ruta, b);
+    return b;
+}
+void ponFichero(const std::string& ruta, const std::string& b) {
+    std::ofstream(ruta, std::ios::binary | std::ios::trunc) << b;
+}
+
+// Each index file laid out as a power cut after `forzados` leaves it: its
+// header page as written since, its other pages as they were forced.
+void indicesRotos(const std::map<std::string, std::string>& forzados) {
+    for (const auto& spec : kIndexes) {
+        std::string mezcla = leeFichero(spec.file);
+        const std::string& viejo = forzados.at(spec.file);
+        for (std::size_t i = 4096; i < std::min(mezcla.size(), viejo.size()); ++i) mezcla[i] = viejo[i];
+        ponFichero(spec.file, mezcla);
+    }
+}
+
+std::map<std::string, std::string> indicesAhora() {
+    std::map<std::string, std::string> m;
+    for (const auto& spec : kIndexes) m[spec.file] = leeFichero(spec.file);
+    return m;
+}
+
+// The next start after such a cut: no index taken as sound while it
+// disagrees with the table, and each one agrees once an area opened them.
+void compruebaIndicesTrasElCorte(int registros) {
+    for (const auto& spec : kIndexes)
+        EXPECT_NE(checkIndex("RENTA14.DBF", spec).state, IndexState::Disagrees) << spec.file;
+    {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        w.orden(1);
+        int n = 0;
+        for (w.goTop(); !w.eof(); w.skip()) ++n;
+        EXPECT_EQ(n, registros);
+    }
+    cierraDiarios();
+    for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees) << spec.file;
+}
+
+// The log as it was last forced, kept by the station that forces it.
+void guardaDiarioForzado(const int* fds, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        char enlace[64], ruta[4096];
+        std::snprintf(enlace, sizeof enlace, "/proc/self/fd/%d", fds[i]);
+        const ssize_t l = ::readlink(enlace, ruta, sizeof ruta - 1);
+        if (l <= 0) continue;
+        ruta[l] = '\0';
+        if (std::filesystem::path(ruta).filename() != "DIARIO.LOG") continue;
+        std::string b;
+        if (!readWholeFile(ruta, b) || !writeWholeFile("LOG.FORZADO", b)) std::abort();
+    }
+}
+
+// A station appends (a change that moves every index) and dies before it
+// reports anything saved; the power cut keeps the log as last forced, the
+// table as written and each index's header page as written.  The log's
+// record that names the indexes is forced before their pages are written,
+// so the start knows them to be rebuilt.  Before, that record went with
+// the change's, unforced: the start found an empty log and kept indexes
+// that lack the record the table holds.
+TEST_F(IndexCrash, TheIndexesAChangeWritesAreNamedBeforeTheirPages) {
+    cierraDiarios();
+    const std::map<std::string, std::string> antes = indicesAhora();
+    const std::string logAntes = slurp("DIARIO.LOG");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        observeForcing(guardaDiarioForzado);
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        if (!w.appendFilled({{"RENTANUM", 7}, {"DECLANUM", 1}, {"APARTADO", "C "}, {"TEXTO", "x7"}})) ::_exit(4);
+        ::_exit(0);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    std::string forzado;
+    spit("DIARIO.LOG", readWholeFile("LOG.FORZADO", forzado) ? forzado : logAntes);
+    indicesRotos(antes);
+    compruebaIndicesTrasElCorte(7);
+}
+
+// Station A changes the indexes (naming them in the log), station B makes
+// the checkpoint while A stays, and A changes them again in the new epoch
+// (its log record forced: reported saved); then the power cut keeps each
+// index's header as written and its other pages as the checkpoint forced
+// them.  The checkpoint names again, for the new epoch, the files the old
+// one named while stations stay, so the start rebuilds them.  Before, the
+// new epoch named none: A had named them already, and the indexes stayed
+// without A's last record.
+TEST_F(IndexCrash, ACheckpointWhileStationsStayNamesTheirIndexesAgain) {
+    cierraDiarios();
+    Station a([](int in, int out) {
+        WorkAreas db;
+        WorkArea& w = db.use(1, "RENTA14");
+        w.setIndexes(kIndexes);
+        for (int n = 7; Station::next(in); ++n) {
+            if (!w.appendFilled({{"RENTANUM", n}, {"DECLANUM", 1}, {"APARTADO", "C "}, {"TEXTO", "x"}})) ::_exit(4);
+            w.unlock();
+            w.volcado();
+            Station::answer(out, '1');
+        }
+    });
+    Station b([](int in, int out) {
+        while (Station::next(in)) Station::answer(out, vaciaDiarioCarpeta(".") ? '1' : '0');
+    });
+    ASSERT_EQ(a.ask("a"), '1');
+    ASSERT_EQ(b.ask("k"), '1');
+    const std::map<std::string, std::string> forzados = indicesAhora();
+    ASSERT_EQ(a.ask("a"), '1');
+    a.kill();
+    b.kill();
+    indicesRotos(forzados);
+    compruebaIndicesTrasElCorte(8);
 }
 
 // A log that fails its checks: a torn last record (a power cut while the

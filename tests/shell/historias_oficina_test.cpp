@@ -99,7 +99,8 @@ constexpr int kAncho = 12;
 // One operation, as the parent sends it to a station.
 struct Orden {
     char tipo = 0;  // 'W' rename, 'P' prepare an invoice, 'E' change one, 'F' new numbered,
-                    // 'N' number the prepared, 'D' delete a family, 'S' leave the program
+                    // 'N' number the prepared, 'D' delete a family, 'S' leave the program,
+                    // 'K' a checkpoint (as the wait for a key makes one when due)
     int familia = 0, digito = 0;
     int numero = 0;                    // 'F': the number asked for
     int lineas = 0;                    // 'P', 'F', 'E': lines of the invoice
@@ -262,6 +263,14 @@ struct PuestoOficina {
                         ::_exit(0);
                     }
                     if (op.muereEn) killAtWrite(op.muereEn);
+                    if (op.tipo == 'K') {
+                        // The wait for a key with the checkpoint due.
+                        if (auto d = diarioExistente(carpeta)) checkpointDiario(*d);
+                        Respuesta r;
+                        r.hecho = 1;
+                        if (::write(b[1], &r, sizeof r) != ssize_t(sizeof r)) ::_exit(8);
+                        continue;
+                    }
                     const Respuesta r = corre(o->q, op);
                     if (auto d = diarioExistente(carpeta)) fuerzaDiario(*d);
                     if (::write(b[1], &r, sizeof r) != ssize_t(sizeof r)) ::_exit(8);
@@ -457,7 +466,7 @@ protected:
     std::string registro_;
     Estado modelo_;
     std::string errores_;
-    long cortesLuz_ = 0, muertes_ = 0, enVuelo_ = 0, borradas_ = 0, numeraciones_ = 0, nuevas_ = 0, vueltas_ = 0;
+    long cortesLuz_ = 0, checkpoints_ = 0, muertes_ = 0, enVuelo_ = 0, borradas_ = 0, numeraciones_ = 0, nuevas_ = 0, vueltas_ = 0;
 };
 
 bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
@@ -479,11 +488,21 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
         PuestoOficina& p = puestos[std::size_t(azar(int(puestos.size())))];
         const int estacion = int(&p - puestos.data());
         if (!p.vivo()) p.arranca(carpeta, registro_);
-        const int que = azar(24);
+        const int que = azar(26);
         if (que == 0) {
             if (traza()) std::fprintf(stderr, "  station %d killed\n", estacion);
             p.mata();
             ++muertes_;
+            continue;
+        }
+        if (que == 2 || que == 3) {
+            Orden o;
+            o.tipo = 'K';
+            if (azar(4) == 0) o.muereEn = 1 + azar(6);
+            const bool hecho = p.manda(o).has_value();
+            if (traza()) std::fprintf(stderr, "  station %d checkpoint%s\n", estacion, hecho ? "" : ": killed");
+            ++checkpoints_;
+            if (!hecho) p.mata();
             continue;
         }
         if (que == 1) {
@@ -507,7 +526,7 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
         auto texto = [&](char* t, char inicial) {
             std::snprintf(t, kAncho + 1, "%c%08u", inicial, unsigned(rng() % 100000000u));
         };
-        if (que < 8) {
+        if (que < 10) {
             o.tipo = 'W';
             std::tie(o.familia, o.digito) = miembros[std::size_t(azar(int(miembros.size())))];
             const auto& antes = pasado[{o.familia, o.digito}];
@@ -517,18 +536,18 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
             } else {
                 texto(o.texto[0], 'N');
             }
-        } else if (que < 15 && !sinFactura.empty()) {
-            o.tipo = que < 11 ? 'P' : 'F';
+        } else if (que < 17 && !sinFactura.empty()) {
+            o.tipo = que < 13 ? 'P' : 'F';
             std::tie(o.familia, o.digito) = sinFactura[std::size_t(azar(int(sinFactura.size())))];
             o.lineas = 1 + azar(3);
             for (int i = 0; i < o.lineas; ++i) texto(o.texto[i], 'C');
             o.numero = o.tipo == 'F' ? modelo_.ultimo + 1 : 0;
-        } else if (que < 18 && !conFactura.empty()) {
+        } else if (que < 20 && !conFactura.empty()) {
             o.tipo = 'E';
             std::tie(o.familia, o.digito) = conFactura[std::size_t(azar(int(conFactura.size())))];
             o.lineas = 1 + azar(3);
             for (int i = 0; i < o.lineas; ++i) texto(o.texto[i], 'X');
-        } else if (que < 21) {
+        } else if (que < 23) {
             o.tipo = 'N';
         } else {
             o.tipo = 'D';
@@ -633,9 +652,9 @@ TEST_F(HistoriasOficina, AlAzarContraUnModelo) {
         }
         ++hechas;
     }
-    std::printf("%ld histories, %ld power cuts, %ld stations killed between operations, %ld killed in one, "
-                "%ld families deleted, %ld numberings, %ld new numbered invoices, %ld names put back\n",
-                hechas, cortesLuz_, muertes_, enVuelo_, borradas_, numeraciones_, nuevas_, vueltas_);
+    std::printf("%ld histories, %ld power cuts, %ld checkpoints, %ld stations killed between operations, %ld killed "
+                "in one, %ld families deleted, %ld numberings, %ld new numbered invoices, %ld names put back\n",
+                hechas, cortesLuz_, checkpoints_, muertes_, enVuelo_, borradas_, numeraciones_, nuevas_, vueltas_);
 }
 
 }  // namespace
