@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kit/areas.h"
+#include "kit/facturas.h"
+#include "kit/settings.h"
 #include "kit/familia.h"
 #include "platform/cp850.h"
 #include "platform/dbf.h"
@@ -170,9 +172,15 @@ BorradoPendiente terminaAnterior(NotaEnCurso& nota, int familia, WorkAreas& db, 
 
 }  // namespace
 
-bool borraFamilia(WorkAreas& db, int numero) {
-    WorkArea& r = db.area(kAreaRenta14);
-    WorkArea& l = db.area(kAreaLista);
+bool borraFamilia(Qdx& q, int numero) {
+    WorkArea& r = q.db.area(kAreaRenta14);
+    WorkArea& l = q.db.area(kAreaLista);
+    // The settings brought up to the invoices before any of the family's
+    // goes: a number it carries that the settings do not hold yet (a
+    // numbering cut before the settings took it) would be given again.
+    bool escrito = true;
+    (void)ajustesAlDiaDeFacturas(q.mem, settingsPath(q.rutas.workDir), r.table(), &escrito);
+    if (!escrito) return false;
     // The records first, then the marks: a mark would move a seek that
     // skips deleted records.
     r.orden(1);

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/context.h"
 #include "kit/familia.h"
 #include "kit/nota.h"
 #include "platform/dospath.h"
@@ -33,12 +34,14 @@ namespace qdx {
 inline constexpr std::string_view kNotaBorrado = "BORRADO.PEN";
 inline constexpr std::string_view kTipoBorrado = "BORRADO";
 
-// Deletes family `numero` (areas 3 and 5 of `db`, which the caller holds
-// locked whole, with the family's reservation) as one change of the
-// folder's log.  False when the change cannot begin (the log cannot be
-// written): nothing deleted.  A write that fails later throws DbfError,
-// and what was marked is undone before it goes up.
-bool borraFamilia(WorkAreas& db, int numero);
+// Deletes family `numero` (areas 3 and 5 of q's tables, which the caller
+// holds locked whole, with the family's reservation) as one change of the
+// folder's log, once the settings hold the last invoice number of the
+// invoices (kit/facturas.h).  False when the change cannot begin (the
+// settings or the log cannot be written): nothing deleted.  A write that
+// fails later throws DbfError, and what was marked is undone before it
+// goes up.
+bool borraFamilia(Qdx& q, int numero);
 
 // Drops this station's reservation locks of the family table when it goes,
 // whatever way the work that took them ends.

@@ -267,7 +267,7 @@ void eliminaDeclaracion(Qdx& q) {
             const bool si = confirma(q);
             // The family's records go as one change: a kill part-way leaves
             // it to be undone whole by the next station.
-            if (si && !borraFamilia(q.db, numero))
+            if (si && !borraFamilia(q, numero))
                 avisoTecla(q, cp("¡ NO SE PUEDE ELIMINAR: ERROR AL ESCRIBIR EN LA CARPETA ! Pulse una tecla"));
         }
         q.db.select(kAreaLista);

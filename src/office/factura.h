@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "kit/context.h"
+#include "kit/facturas.h"
 #include "platform/date.h"
 #include "platform/num.h"
 #include "platform/workarea.h"
 
 namespace qdx {
 
-inline constexpr std::string_view kClaveLineaFactura = "FA";
 inline constexpr std::string_view kClaveBancoFactura = "FB";
 inline constexpr int kLineasFactura = 3;
 inline constexpr int kConceptos = 9;

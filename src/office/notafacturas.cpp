@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/areas.h"
+#include "kit/facturas.h"
 #include "kit/nota.h"
 #include "platform/diario.h"
 #include "platform/fileio.h"
@@ -226,70 +227,17 @@ std::string NotaFacturas::aparta() {
 
 // ---- The numbering's turn ---------------------------------------------------------
 
-UltimaFactura ultimaFacturaEnTabla(const DbfTable& t) {
-    UltimaFactura u;
-    const DbfField& clave = t.field("CLAVE");
-    const DbfField& texto = t.field("TEXTO");
-    if (clave.length < 2 || texto.length < 12) return u;
-    // Only the bytes up to the number and date of TEXTO are read.
-    const std::size_t cabeza = std::size_t(std::max(clave.offset + 2, texto.offset + 12));
-    constexpr std::uint32_t kBloque = 4096;
-    std::string buf;
-    long mayor = 0;
-    std::string fecha;
-    const std::uint32_t cuenta = t.recordCount();
-    for (std::uint32_t desde = 1; desde <= cuenta; desde += kBloque) {
-        const std::uint32_t n = t.readRecordHeads(desde, std::min(kBloque, cuenta - desde + 1), cabeza, buf);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::string_view rec(buf.data() + std::size_t(i) * cabeza, cabeza);
-            if (rec[0] == '*' || rec.substr(std::size_t(clave.offset), 2) != kClaveLineaFactura) continue;
-            const std::string_view num = rec.substr(std::size_t(texto.offset), 4);
-            long v = 0;
-            bool digitos = false;
-            for (char c : num) {
-                if (c >= '0' && c <= '9') {
-                    v = v * 10 + (c - '0');
-                    digitos = true;
-                } else if (c != ' ' || digitos) {
-                    digitos = false;
-                    v = 0;
-                    break;
-                }
-            }
-            if (!digitos || v <= mayor) continue;
-            mayor = v;
-            fecha.assign(rec.substr(std::size_t(texto.offset) + 4, 8));
-        }
-        if (n == 0) break;
-    }
-    u.numero = Num(mayor);
-    if (mayor > 0) u.fecha = Date::parse(fecha).value_or(Date());
-    return u;
-}
-
 TurnoFacturas::TurnoFacturas(Qdx& q) : q_(q), turno_(settingsPath(q.rutas.workDir), kTurnoNumeracion) {
     if (!turno_.tenido()) return;
     const int e = errno;
     const DbfTable& renta14 = q.db.area(kAreaRenta14).table();
     // What stations gone left half done is undone before anything is read.
     if (diarioDe(renta14.folder())) recuperaCambiosVarios(renta14.folder());
-    Settings f;
-    restoreSettings(f, settingsPath(q.rutas.workDir));
-    ultimo_ = std::max(f.MMEMNUMERO, q.mem.MMEMNUMERO);
-    fecha_ = std::max(f.MMEMFECHA, q.mem.MMEMFECHA);
-    const UltimaFactura enTabla = ultimaFacturaEnTabla(renta14);
-    if (enTabla.numero > ultimo_) {
-        // The settings were left behind the invoices (a station cut after
-        // its invoices were confirmed): written up now.
-        ultimo_ = enTabla.numero;
-        fecha_ = std::max(fecha_, enTabla.fecha);
-        const Num n = ultimo_;
-        const Date d = fecha_;
-        actualizaSettings(q.mem, settingsPath(q.rutas.workDir), [&](Settings& s) {
-            s.MMEMNUMERO = std::max(s.MMEMNUMERO, n);
-            s.MMEMFECHA = std::max(s.MMEMFECHA, d);
-        });
-    }
+    // The settings left behind the invoices (a station cut after its
+    // invoices were confirmed) are written up now.
+    const UltimaFactura u = ajustesAlDiaDeFacturas(q.mem, settingsPath(q.rutas.workDir), renta14);
+    ultimo_ = u.numero;
+    fecha_ = u.fecha;
     // A numbering of an earlier version still pending holds its numbers.
     const LecturaPlan pendiente = leePlan(q.rutas.workDir);
     if (pendiente.estado == EstadoPlan::Bien) {

@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "kit/context.h"
+#include "kit/facturas.h"
 #include "kit/nota.h"
 #include "kit/settings.h"
 #include "office/factura.h"
@@ -71,13 +72,6 @@ namespace qdx {
 // Invoices numbered in one change of the folder's log, at most.
 inline constexpr int kFacturasPorCambio = 100;
 
-// The highest number on an invoice line of RENTA14 (records not deleted)
-// and the date that line carries; 0 and the empty date when none has one.
-struct UltimaFactura {
-    Num numero;
-    Date fecha;
-};
-UltimaFactura ultimaFacturaEnTabla(const DbfTable& renta14);
 
 // The numbering's turn (see above), over RENTA14 of q's tables.
 //

@@ -1004,12 +1004,15 @@ std::uint32_t WorkArea::appendIndexed(const std::string& rec) {
 // The area's index files named in the station's log, for its checkpoint to
 // force them with the table.
 void WorkArea::notaIndices() {
-    if (indexes_.empty() || table_->readOnly()) return;
-    if (Diario* d = table_->diario()) {
-        std::vector<std::string> rutas;
-        for (const NdxFile& ix : indexes_) rutas.push_back(ix.path());
-        anotaFicheros(*d, rutas);
-    }
+    if (indexes_.empty()) return;
+    std::vector<std::string> rutas;
+    for (const NdxFile& ix : indexes_) rutas.push_back(ix.path());
+    nombraIndices(rutas);
+}
+
+void WorkArea::nombraIndices(const std::vector<std::string>& rutas) {
+    if (table_->readOnly()) return;
+    if (Diario* d = table_->diario()) anotaFicheros(*d, rutas);
 }
 
 // Builds index i from every record of the table, deleted ones included: an
@@ -1018,6 +1021,9 @@ void WorkArea::buildIndex(size_t i) {
     const IndexSpec& spec = specs_[i];
     std::vector<FieldDesc> d = descs(*table_);
     std::string host = ctx_->hostPathOf(spec.file);
+    // A build writes every page of the file, none forced until the log's
+    // checkpoint: the log names it first, as for any change of it.
+    nombraIndices({host});
     KeyExpr expr;
     try {
         expr = KeyExpr::compile(spec.keyExpr, d);
@@ -1096,6 +1102,7 @@ void WorkArea::reindex() {
     std::vector<NdxFile*> todos;
     for (NdxFile& ix : indexes_) todos.push_back(&ix);
     if (!todos.empty()) {
+        notaIndices();
         std::size_t head = 1;
         for (NdxFile* ix : todos) head = std::max(head, ix->expr().recordBytes());
         LectorTabla lector(*table_, head);

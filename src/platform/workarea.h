@@ -300,6 +300,7 @@ private:
     void placeCursor();
     std::uint32_t appendIndexed(const std::string& rec);
     void notaIndices();
+    void nombraIndices(const std::vector<std::string>& rutas);
     void appendCopied(const std::string& rec);
     void skipNatural(long n);
     bool loadVisibleFrom(std::uint32_t r);

@@ -308,6 +308,38 @@ expect-end
     EXPECT_TRUE(l.marcaBorrado());
 }
 
+// Family 12's invoice carries number 21 while the settings still say 20 (a
+// numbering cut after its invoice was confirmed and before the settings
+// took the number).  Deleting the family brings the settings up to 21
+// first, with its date: the number of the invoice it takes away is never
+// given again.  Before, the settings stayed at 20, and the next invoice
+// was numbered 21 a second time.
+TEST_F(Mantenimiento, EliminarNoDevuelveElNumeroDeSuFactura) {
+    const fs::path ajustes = settingsPath(fs::current_path());
+    {
+        Settings s;
+        restoreSettings(s, ajustes);
+        s.MMEMNUMERO = 20;
+        s.MMEMFECHA = Date::fromYmd(2015, 3, 1);
+        ASSERT_TRUE(saveSettings(s, ajustes));
+        WorkAreas db;
+        abreTablas(db);
+        WorkArea& r = db.area(kAreaRenta14);
+        ASSERT_TRUE(r.appendBlank());
+        r.replace({{"RENTANUM", 12},
+                   {"DECLANUM", 1},
+                   {"CLAVE", "FA"},
+                   {"TEXTO", "  2110-03-15" + std::string(16, ' ') + "HONORARIOS"}});
+        r.unlock();
+    }
+    corre("3", "keys 12<Enter>+\nexpect-end\n");
+    EXPECT_EQ(registrosFamilia(12), std::make_pair(0, 0));
+    Settings s;
+    restoreSettings(s, ajustes);
+    EXPECT_EQ(s.MMEMNUMERO, Num(21));
+    EXPECT_EQ(s.MMEMFECHA, Date::fromYmd(2015, 3, 10));
+}
+
 // "+" at the family prompt (the code of a new family) and a typed 999 are
 // refused with the reason on the message row; after a key the prompt
 // stays as it was, not sought as a family, the number typed kept in it.

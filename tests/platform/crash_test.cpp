@@ -879,6 +879,40 @@ TEST_F(IndexCrash, TheIndexesAChangeWritesAreNamedBeforeTheirPages) {
     compruebaIndicesTrasElCorte(7);
 }
 
+// Record 7 appended by a program that keeps no index (the indexes behind
+// the table), everything forced; a station's open rebuilds the indexes and
+// the station dies before any checkpoint; the power cut keeps the log as
+// last forced and each index's header as the build wrote it, its other
+// pages as forced.  The build is named in the log, forced, before it
+// writes, so the start rebuilds again.  Before, nothing named it: the
+// header said "up to date with 7" over entries for 6.
+TEST_F(IndexCrash, ARebuildIsNamedInTheLogBeforeItsPages) {
+    {
+        auto t = table();
+        // Deletion mark, RENTANUM, DECLANUM, APARTADO, TEXTO.
+        std::string rec = std::string(" ") + "  7" + "1" + "C " + "x7";
+        rec.resize(std::size_t(t->recordLength()), ' ');
+        ASSERT_NE(t->appendRecord(rec), 0u);
+    }
+    cierraDiarios();
+    const std::map<std::string, std::string> antes = indicesAhora();
+    const std::string logAntes = leeFichero("DIARIO.LOG");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        observeForcing(guardaDiarioForzado);
+        WorkAreas db;
+        db.use(1, "RENTA14").setIndexes(kIndexes);
+        ::_exit(0);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    std::string forzado;
+    ponFichero("DIARIO.LOG", readWholeFile("LOG.FORZADO", forzado) ? forzado : logAntes);
+    indicesRotos(antes);
+    compruebaIndicesTrasElCorte(7);
+}
+
 // Station A changes the indexes (naming them in the log), station B makes
 // the checkpoint while A stays, and A changes them again in the new epoch
 // (its log record forced: reported saved); then the power cut keeps each

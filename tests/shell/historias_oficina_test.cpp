@@ -224,7 +224,7 @@ Respuesta corre(Qdx& q, const Orden& o) {
             }
             if (tomaReserva(l, o.familia)) {
                 SueltaReservas reserva{l};
-                r.hecho = borraFamilia(q.db, o.familia);
+                r.hecho = borraFamilia(q, o.familia);
             }
             l.unlock();
             rt.unlock();
@@ -596,6 +596,11 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
     if (luz) {
         ++cortesLuz_;
         corteDeLuz(antes, rng);
+    }
+    if (const char* copia = std::getenv("QDX_HISTORIAS_COPIA")) {
+        // The folder as the cut left it, for a look at a failing history.
+        fs::remove_all(copia);
+        fs::copy(carpeta_.dir(), copia, fs::copy_options::recursive);
     }
     // The next start, alone, on this boot or another.
     cierraDiarios();
