@@ -641,8 +641,27 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
     return true;
 }
 
+// Runs of histories that once failed, from their first seed: a family
+// deleted after a numbering cut before the settings took its number, whose
+// invoice's number was then given again.
+struct CadenaOficina {
+    unsigned primera;
+    long historias;
+};
+
+class CadenasOficina : public HistoriasOficina, public ::testing::WithParamInterface<CadenaOficina> {};
+
+TEST_P(CadenasOficina, DanLoMismoQueElModelo) {
+    for (long i = 0; i < GetParam().historias; ++i) {
+        std::string porque;
+        ASSERT_TRUE(historia(GetParam().primera + unsigned(i), porque)) << "history " << i + 1 << ": " << porque;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HistoriasOficina, CadenasOficina, ::testing::Values(CadenaOficina{2601355256u, 177}));
+
 TEST_F(HistoriasOficina, AlAzarContraUnModelo) {
-    long n = 150;
+    long n = 600;
     if (const char* e = std::getenv("QDX_HISTORIAS_OFICINA")) n = std::atol(e);
     unsigned primera = std::random_device{}();
     if (const char* e = std::getenv("QDX_SEMILLA_OFICINA")) primera = unsigned(std::strtoul(e, nullptr, 10));
