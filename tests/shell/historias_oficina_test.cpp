@@ -615,14 +615,22 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
         return false;
     }
     assumeBootId("");
-    (void)takeAvisosDiario();
+    const std::vector<std::string> avisos = takeAvisosDiario();
     const char* como = luz ? "power cut" : "kill";
     if (!errores_.empty()) {
         porque = std::string("after the ") + como + ":\n" + errores_;
         return false;
     }
+    // A work the start says it undid is not there.
+    std::string deshechas;
+    for (const std::string& a : avisos)
+        if (a.find("DESHECH") != std::string::npos) deshechas += "\n  " + a;
     if (hay == modelo_) {
     } else if (vuelo && hay == aplica(modelo_, *vuelo)) {
+        if (!deshechas.empty()) {
+            porque = std::string("after the ") + como + " the work under way is whole, and the start says:" + deshechas;
+            return false;
+        }
         modelo_ = aplica(modelo_, *vuelo);
     } else {
         porque = std::string("the folder after the ") + como + " is not the model's:\n" + describe(hay) + "model:\n" +
