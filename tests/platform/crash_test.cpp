@@ -761,37 +761,6 @@ TEST_F(IndexCrash, AKilledStationsLogCostsNoRepairAndOneRebuild) {
     for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees);
 }
 
-// A power cut that keeps each index's header page as the station wrote it
-// and its other pages as they were last forced, the table whole: each
-// index says it is up to date with the table's count and lacks the record
-// appended.  Before, the start found the table whole, replayed nothing into
-// it and kept the indexes; now it rebuilds every index the log names.
-TEST_F(IndexCrash, AnIndexTornByAPowerCutIsRebuilt) {
-    cierraDiarios();
-    std::map<std::string, std::string> antes;
-    for (const auto& spec : kIndexes) antes[spec.file] = slurp(spec.file);
-    stationDiesAfterItsChanges();
-    for (const auto& spec : kIndexes) {
-        std::string mezcla = slurp(spec.file);
-        const std::string& viejo = antes[spec.file];
-        for (std::size_t i = 4096; i < std::min(mezcla.size(), viejo.size()); ++i) mezcla[i] = viejo[i];
-        spit(spec.file, mezcla);
-    }
-    for (const auto& spec : kIndexes)
-        EXPECT_NE(checkIndex("RENTA14.DBF", spec).state, IndexState::Disagrees) << spec.file;
-    {
-        WorkAreas db;
-        WorkArea& w = db.use(1, "RENTA14");
-        w.setIndexes(kIndexes);
-        w.orden(1);
-        int n = 0;
-        for (w.goTop(); !w.eof(); w.skip()) ++n;
-        EXPECT_EQ(n, 7);
-    }
-    cierraDiarios();
-    for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees) << spec.file;
-}
-
 std::string leeFichero(const std::string& ruta) {
     std::string b;
     readWholeFile(ruta, b);
@@ -836,18 +805,37 @@ void compruebaIndicesTrasElCorte(int registros) {
     for (const auto& spec : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", spec).state, IndexState::Agrees) << spec.file;
 }
 
-// The log as it was last forced, kept by the station that forces it.
-void guardaDiarioForzado(const int* fds, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        char enlace[64], ruta[4096];
-        std::snprintf(enlace, sizeof enlace, "/proc/self/fd/%d", fds[i]);
-        const ssize_t l = ::readlink(enlace, ruta, sizeof ruta - 1);
-        if (l <= 0) continue;
-        ruta[l] = '\0';
-        if (std::filesystem::path(ruta).filename() != "DIARIO.LOG") continue;
-        std::string b;
-        if (!readWholeFile(ruta, b) || !writeWholeFile("LOG.FORZADO", b)) std::abort();
+// A power cut that keeps each index's header page as the station wrote it
+// and its other pages as they were last forced, the table whole: each
+// index says it is up to date with the table's count and lacks the record
+// appended.  Before, the start found the table whole, replayed nothing into
+// it and kept the indexes; now it rebuilds every index the log names.
+TEST_F(IndexCrash, AnIndexTornByAPowerCutIsRebuilt) {
+    cierraDiarios();
+    const std::map<std::string, std::string> antes = indicesAhora();
+    stationDiesAfterItsChanges();
+    indicesRotos(antes);
+    compruebaIndicesTrasElCorte(7);
+}
+
+// Runs `trabajo` in a station that then dies without its checkpoint, and
+// lays the log out as that station last forced it (as it was before when
+// it forced nothing).
+void muereYDejaElDiarioForzado(const std::function<void()>& trabajo) {
+    const std::string logAntes = leeFichero("DIARIO.LOG");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        observeForcing(guardaLoForzado);
+        trabajo();
+        ::_exit(0);
     }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    std::string forzado;
+    ponFichero("DIARIO.LOG", readWholeFile("DIARIO.LOG.FORZADO", forzado) ? forzado : logAntes);
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().extension() == ".FORZADO") std::filesystem::remove(e.path());
 }
 
 // A station appends (a change that moves every index) and dies before it
@@ -860,21 +848,12 @@ void guardaDiarioForzado(const int* fds, std::size_t n) {
 TEST_F(IndexCrash, TheIndexesAChangeWritesAreNamedBeforeTheirPages) {
     cierraDiarios();
     const std::map<std::string, std::string> antes = indicesAhora();
-    const std::string logAntes = slurp("DIARIO.LOG");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        observeForcing(guardaDiarioForzado);
+    muereYDejaElDiarioForzado([] {
         WorkAreas db;
         WorkArea& w = db.use(1, "RENTA14");
         w.setIndexes(kIndexes);
         if (!w.appendFilled({{"RENTANUM", 7}, {"DECLANUM", 1}, {"APARTADO", "C "}, {"TEXTO", "x7"}})) ::_exit(4);
-        ::_exit(0);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    std::string forzado;
-    spit("DIARIO.LOG", readWholeFile("LOG.FORZADO", forzado) ? forzado : logAntes);
+    });
     indicesRotos(antes);
     compruebaIndicesTrasElCorte(7);
 }
@@ -896,19 +875,10 @@ TEST_F(IndexCrash, ARebuildIsNamedInTheLogBeforeItsPages) {
     }
     cierraDiarios();
     const std::map<std::string, std::string> antes = indicesAhora();
-    const std::string logAntes = leeFichero("DIARIO.LOG");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        observeForcing(guardaDiarioForzado);
+    muereYDejaElDiarioForzado([] {
         WorkAreas db;
         db.use(1, "RENTA14").setIndexes(kIndexes);
-        ::_exit(0);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    std::string forzado;
-    ponFichero("DIARIO.LOG", readWholeFile("LOG.FORZADO", forzado) ? forzado : logAntes);
+    });
     indicesRotos(antes);
     compruebaIndicesTrasElCorte(7);
 }

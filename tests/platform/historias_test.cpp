@@ -30,12 +30,14 @@
 #include "platform/diario.h"
 #include "platform/fileio.h"
 #include "platform/testhooks.h"
+#include "support/station.h"
 #include "table_fixture.h"
 
 namespace {
 
 using namespace qdx;
 using qdx::test::TempDirTest;
+using qdxtest::Station;
 
 constexpr int kAncho = 10;          // TEXTO C(10)
 constexpr std::size_t kPag = 4096;  // what a power cut keeps or loses whole
@@ -83,90 +85,52 @@ std::string registroDe(const char* v) {
 
 // A station: a process that opens the table and runs what it is sent,
 // answering each operation once it is reported saved (its log forced).
-struct Puesto {
-    pid_t pid = -1;
-    int aPuesto = -1, dePuesto = -1;
-
-    void arranca(const std::string& carpeta) {
-        int a[2], b[2];
-        if (::pipe(a) != 0 || ::pipe(b) != 0) std::abort();
-        std::fflush(nullptr);
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(a[1]);
-            ::close(b[0]);
-            observeForcing(guardaForzado);
-            try {
-                auto t = DbfTable::open(carpeta + "/T.DBF");
-                Orden o;
-                while (::read(a[0], &o, sizeof o) == ssize_t(sizeof o)) {
-                    if (o.muereEn) killAtWrite(o.muereEn);
-                    std::uint32_t hecho = 0;
-                    switch (o.tipo) {
-                        case 'W':
-                            if (!t->lockRecord(o.recno[0])) ::_exit(5);
-                            t->writeRecord(o.recno[0], registroDe(o.valor[0]));
-                            t->unlockAll();
-                            break;
-                        case 'A':
-                            hecho = t->appendRecord(registroDe(o.valor[0]));
-                            if (hecho == 0) ::_exit(6);
-                            t->unlockAll();
-                            break;
-                        case 'G': {
-                            CambioVarios c(carpeta, "PRUEBA");
-                            if (!t->lockTable()) ::_exit(7);
-                            for (int i = 0; i < o.n; ++i) t->writeRecord(o.recno[i], registroDe(o.valor[i]));
-                            c.confirma();
-                            t->unlockAll();
-                            break;
-                        }
-                        case 'S':
-                            t.reset();
-                            cierraDiarios();
-                            ::_exit(0);
-                    }
-                    if (auto d = diarioExistente(carpeta)) fuerzaDiario(*d);
-                    if (::write(b[1], &hecho, sizeof hecho) != ssize_t(sizeof hecho)) ::_exit(8);
-                }
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "station: %s\n", e.what());
-                ::_exit(3);
+void puesto(const std::string& carpeta, int in, int out) {
+    observeForcing(guardaForzado);
+    auto t = DbfTable::open(carpeta + "/T.DBF");
+    Orden o;
+    while (Station::lee(in, o)) {
+        if (o.muereEn) killAtWrite(o.muereEn);
+        std::uint32_t hecho = 0;
+        switch (o.tipo) {
+            case 'W':
+                if (!t->lockRecord(o.recno[0])) ::_exit(5);
+                t->writeRecord(o.recno[0], registroDe(o.valor[0]));
+                t->unlockAll();
+                break;
+            case 'A':
+                hecho = t->appendRecord(registroDe(o.valor[0]));
+                if (hecho == 0) ::_exit(6);
+                t->unlockAll();
+                break;
+            case 'G': {
+                CambioVarios c(carpeta, "PRUEBA");
+                if (!t->lockTable()) ::_exit(7);
+                for (int i = 0; i < o.n; ++i) t->writeRecord(o.recno[i], registroDe(o.valor[i]));
+                c.confirma();
+                t->unlockAll();
+                break;
             }
-            ::_exit(0);
+            case 'S':
+                t.reset();
+                cierraDiarios();
+                ::_exit(0);
         }
-        ::close(a[0]);
-        ::close(b[1]);
-        aPuesto = a[1];
-        dePuesto = b[0];
+        if (auto d = diarioExistente(carpeta)) fuerzaDiario(*d);
+        Station::responde(out, hecho);
     }
-    // Sends an operation; the answer when it was reported saved, none when
-    // the station died first.
-    std::optional<std::uint32_t> manda(const Orden& o) {
-        if (::write(aPuesto, &o, sizeof o) != ssize_t(sizeof o)) return std::nullopt;
-        std::uint32_t r = 0;
-        if (::read(dePuesto, &r, sizeof r) != ssize_t(sizeof r)) return std::nullopt;
-        return r;
-    }
-    void espera() {
-        if (pid > 0) ::waitpid(pid, nullptr, 0);
-        cierra();
-    }
-    void mata() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        cierra();
-    }
-    void cierra() {
-        if (aPuesto >= 0) ::close(aPuesto);
-        if (dePuesto >= 0) ::close(dePuesto);
-        aPuesto = dePuesto = -1;
-        pid = -1;
-    }
-    bool vivo() const { return pid > 0; }
-};
+}
+
+// The stations of a history: each one a process while it lives.
+using Puesto = std::optional<Station>;
+
+void arranca(Puesto& p, const std::string& carpeta) {
+    p.emplace([carpeta](int in, int out) { puesto(carpeta, in, out); });
+}
+void mata(Puesto& p) {
+    if (p) p->kill();
+    p.reset();
+}
 
 class Historias : public TempDirTest {
 protected:
@@ -228,7 +192,7 @@ bool Historias::historia(unsigned semilla, std::string& porque) {
     std::map<std::uint32_t, std::vector<std::string>> pasado;
     for (std::uint32_t r = 1; r <= modelo_.size(); ++r) pasado[r].push_back(modelo_[r - 1]);
     std::vector<Puesto> puestos(2 + std::size_t(azar(2)));
-    for (auto& p : puestos) p.arranca(carpeta_);
+    for (auto& p : puestos) arranca(p, carpeta_);
     // The operation under way when a station died in it: its records and
     // their values before and after.
     struct EnVuelo {
@@ -239,11 +203,11 @@ bool Historias::historia(unsigned semilla, std::string& porque) {
     const int pasos = 4 + azar(10);
     for (int paso = 0; paso < pasos && !vuelo; ++paso) {
         Puesto& p = puestos[std::size_t(azar(int(puestos.size())))];
-        if (!p.vivo()) p.arranca(carpeta_);
+        if (!p) arranca(p, carpeta_);
         const int que = azar(20);
         if (que == 0) {  // a station killed between operations
             if (std::getenv("QDX_HISTORIAS_TRAZA")) std::fprintf(stderr, "  station %d killed\n", int(&p - puestos.data()));
-            p.mata();
+            mata(p);
             ++muertes_;
             continue;
         }
@@ -251,8 +215,9 @@ bool Historias::historia(unsigned semilla, std::string& porque) {
             Orden o;
             o.tipo = 'S';
             if (std::getenv("QDX_HISTORIAS_TRAZA")) std::fprintf(stderr, "  station %d leaves\n", int(&p - puestos.data()));
-            p.manda(o);
-            p.espera();
+            (void)p->pide<std::uint32_t>(o);
+            p->wait();
+            p.reset();
             continue;
         }
         Orden o;
@@ -287,7 +252,7 @@ bool Historias::historia(unsigned semilla, std::string& porque) {
         }
         // Sometimes killed in the middle of it.
         if (azar(6) == 0) o.muereEn = 1 + azar(8);
-        const std::optional<std::uint32_t> r = p.manda(o);
+        const std::optional<std::uint32_t> r = p->pide<std::uint32_t>(o);
         if (std::getenv("QDX_HISTORIAS_TRAZA")) {
             std::fprintf(stderr, "  station %d: %c", int(&p - puestos.data()), o.tipo);
             for (int i = 0; i < (o.tipo == 'G' ? o.n : 1); ++i)
@@ -296,7 +261,7 @@ bool Historias::historia(unsigned semilla, std::string& porque) {
         }
         const int cuantos = o.tipo == 'G' ? o.n : 1;
         if (!r) {
-            p.mata();
+            mata(p);
             ++enVuelo_;
             EnVuelo v;
             if (o.tipo == 'A') {
@@ -330,7 +295,7 @@ bool Historias::historia(unsigned semilla, std::string& porque) {
         }
     }
     // The cut.
-    for (auto& p : puestos) p.mata();
+    for (auto& p : puestos) mata(p);
     const bool luz = azar(2) == 0;
     if (luz) {
         ++cortesLuz_;

@@ -16,8 +16,6 @@
 // tells each step.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +47,7 @@
 #include "support/oficina.h"
 #include "support/power_cut.h"
 #include "support/sesion.h"
+#include "support/station.h"
 
 namespace {
 
@@ -237,80 +236,43 @@ Respuesta corre(Qdx& q, const Orden& o) {
 // A station: a process that starts as the program does on the folder and
 // runs what it is sent, answering each operation once its changes are
 // reported saved (the log forced, as a save does with the settings' "-").
-struct PuestoOficina {
-    pid_t pid = -1;
-    int aPuesto = -1, dePuesto = -1;
-
-    void arranca(const std::string& carpeta, const std::string& registro) {
-        int a[2], b[2];
-        if (::pipe(a) != 0 || ::pipe(b) != 0) std::abort();
-        std::fflush(nullptr);
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(a[1]);
-            ::close(b[0]);
-            if (!qdxtest::power_cut::recordForcings(registro, carpeta)) ::_exit(4);
-            try {
-                HeadlessFrontend fe;
-                Console con(fe);
-                auto o = std::make_unique<qdxtest::Puesto>(con, DosPaths::forWorkDir(fs::current_path()));
-                restoreSettings(o->q.mem, ficheroAjustes());
-                Orden op;
-                while (::read(a[0], &op, sizeof op) == ssize_t(sizeof op)) {
-                    if (op.tipo == 'S') {
-                        o.reset();
-                        cierraDiarios();
-                        ::_exit(0);
-                    }
-                    if (op.muereEn) killAtWrite(op.muereEn);
-                    if (op.tipo == 'K') {
-                        // The wait for a key with the checkpoint due.
-                        if (auto d = diarioExistente(carpeta)) checkpointDiario(*d);
-                        Respuesta r;
-                        r.hecho = 1;
-                        if (::write(b[1], &r, sizeof r) != ssize_t(sizeof r)) ::_exit(8);
-                        continue;
-                    }
-                    const Respuesta r = corre(o->q, op);
-                    if (auto d = diarioExistente(carpeta)) fuerzaDiario(*d);
-                    if (::write(b[1], &r, sizeof r) != ssize_t(sizeof r)) ::_exit(8);
-                }
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "station: %s\n", e.what());
-                ::_exit(3);
-            }
+void puesto(const std::string& carpeta, const std::string& registro, int in, int out) {
+    if (!qdxtest::power_cut::recordForcings(registro, carpeta)) ::_exit(4);
+    HeadlessFrontend fe;
+    Console con(fe);
+    auto o = std::make_unique<qdxtest::Puesto>(con, DosPaths::forWorkDir(fs::current_path()));
+    restoreSettings(o->q.mem, ficheroAjustes());
+    Orden op;
+    while (qdxtest::Station::lee(in, op)) {
+        if (op.tipo == 'S') {
+            o.reset();
+            cierraDiarios();
             ::_exit(0);
         }
-        ::close(a[0]);
-        ::close(b[1]);
-        aPuesto = a[1];
-        dePuesto = b[0];
-    }
-    std::optional<Respuesta> manda(const Orden& o) {
-        if (::write(aPuesto, &o, sizeof o) != ssize_t(sizeof o)) return std::nullopt;
+        if (op.muereEn) killAtWrite(op.muereEn);
         Respuesta r;
-        if (::read(dePuesto, &r, sizeof r) != ssize_t(sizeof r)) return std::nullopt;
-        return r;
-    }
-    void espera() {
-        if (pid > 0) ::waitpid(pid, nullptr, 0);
-        cierra();
-    }
-    void mata() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
+        if (op.tipo == 'K') {
+            // The wait for a key with the checkpoint due.
+            if (auto d = diarioExistente(carpeta)) checkpointDiario(*d);
+            r.hecho = 1;
+        } else {
+            r = corre(o->q, op);
+            if (auto d = diarioExistente(carpeta)) fuerzaDiario(*d);
         }
-        cierra();
+        qdxtest::Station::responde(out, r);
     }
-    void cierra() {
-        if (aPuesto >= 0) ::close(aPuesto);
-        if (dePuesto >= 0) ::close(dePuesto);
-        aPuesto = dePuesto = -1;
-        pid = -1;
-    }
-    bool vivo() const { return pid > 0; }
-};
+}
+
+// The stations of a history: each one a process while it lives.
+using PuestoOficina = std::optional<qdxtest::Station>;
+
+void arranca(PuestoOficina& p, const std::string& carpeta, const std::string& registro) {
+    p.emplace([carpeta, registro](int in, int out) { puesto(carpeta, registro, in, out); });
+}
+void mata(PuestoOficina& p) {
+    if (p) p->kill();
+    p.reset();
+}
 
 // ---- Reading the folder ----------------------------------------------------------------
 
@@ -481,17 +443,17 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
         for (const auto& [d, n] : m) pasado[{f, d}].push_back(n);
     std::vector<PuestoOficina> puestos(2 + std::size_t(azar(2)));
     const std::string carpeta = carpeta_.dir().string();
-    for (auto& p : puestos) p.arranca(carpeta, registro_);
+    for (auto& p : puestos) arranca(p, carpeta, registro_);
     std::optional<Orden> vuelo;
     const int pasos = 3 + azar(8);
     for (int paso = 0; paso < pasos && !vuelo; ++paso) {
         PuestoOficina& p = puestos[std::size_t(azar(int(puestos.size())))];
         const int estacion = int(&p - puestos.data());
-        if (!p.vivo()) p.arranca(carpeta, registro_);
+        if (!p) arranca(p, carpeta, registro_);
         const int que = azar(26);
         if (que == 0) {
             if (traza()) std::fprintf(stderr, "  station %d killed\n", estacion);
-            p.mata();
+            mata(p);
             ++muertes_;
             continue;
         }
@@ -499,18 +461,19 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
             Orden o;
             o.tipo = 'K';
             if (azar(4) == 0) o.muereEn = 1 + azar(6);
-            const bool hecho = p.manda(o).has_value();
+            const bool hecho = p->pide<Respuesta>(o).has_value();
             if (traza()) std::fprintf(stderr, "  station %d checkpoint%s\n", estacion, hecho ? "" : ": killed");
             ++checkpoints_;
-            if (!hecho) p.mata();
+            if (!hecho) mata(p);
             continue;
         }
         if (que == 1) {
             if (traza()) std::fprintf(stderr, "  station %d leaves\n", estacion);
             Orden o;
             o.tipo = 'S';
-            p.manda(o);
-            p.espera();
+            (void)p->pide<Respuesta>(o);
+            p->wait();
+            p.reset();
             continue;
         }
         // The members, and those without an invoice.
@@ -556,32 +519,32 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
             o.familia = it->first;
         }
         if (azar(6) == 0) o.muereEn = 1 + azar(o.tipo == 'W' ? 4 : 16);
-        const std::optional<Respuesta> r = p.manda(o);
+        const std::optional<Respuesta> r = p->pide<Respuesta>(o);
         if (traza())
             std::fprintf(stderr, "  station %d: %c %d/%d n.%d lines %d %s dies at %ld: %s\n", estacion, o.tipo, o.familia,
                          o.digito, o.numero, o.lineas, o.texto[0], o.muereEn,
                          !r ? "killed" : r->hecho ? "saved" : "refused");
         if (!r) {
-            p.mata();
+            mata(p);
             ++enVuelo_;
             vuelo = o;
             break;
         }
         if (!r->hecho) {
             porque = std::string("operation ") + o.tipo + " refused with every other station idle";
-            for (auto& q : puestos) q.mata();
+            for (auto& q : puestos) mata(q);
             return false;
         }
         const Estado despues = aplica(modelo_, o);
         if (o.tipo == 'F' && r->numero != despues.ultimo) {
             porque = "new invoice numbered " + std::to_string(r->numero) + ", not " + std::to_string(despues.ultimo);
-            for (auto& q : puestos) q.mata();
+            for (auto& q : puestos) mata(q);
             return false;
         }
         if (o.tipo == 'N' && r->numeradas != despues.ultimo - modelo_.ultimo) {
             porque = "numbering numbered " + std::to_string(r->numeradas) + ", not " +
                      std::to_string(despues.ultimo - modelo_.ultimo);
-            for (auto& q : puestos) q.mata();
+            for (auto& q : puestos) mata(q);
             return false;
         }
         borradas_ += o.tipo == 'D';
@@ -591,7 +554,7 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
         if (o.tipo == 'W') pasado[{o.familia, o.digito}].push_back(o.texto[0]);
     }
     // The cut.
-    for (auto& p : puestos) p.mata();
+    for (auto& p : puestos) mata(p);
     const bool luz = azar(2) == 0;
     if (luz) {
         ++cortesLuz_;

@@ -26,7 +26,9 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 namespace qdxtest {
 
@@ -38,6 +40,7 @@ public:
     explicit Station(const std::function<void(int in, int out)>& fn) {
         int a[2], b[2];
         if (::pipe(a) != 0 || ::pipe(b) != 0) std::abort();
+        std::fflush(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(a[1]);
@@ -97,6 +100,28 @@ public:
         pid_ = -1;
     }
     pid_t pid() const { return pid_; }
+
+    // Stations that take operations of a fixed shape (a struct of plain
+    // bytes, well under a pipe's atomic size): sends `orden` and waits for
+    // the answer; none when the child died first.
+    template <class Respuesta, class Orden>
+    std::optional<Respuesta> pide(const Orden& orden) {
+        static_assert(std::is_trivially_copyable_v<Orden> && std::is_trivially_copyable_v<Respuesta>);
+        if (::write(to_, &orden, sizeof orden) != ssize_t(sizeof orden)) return std::nullopt;
+        Respuesta r;
+        if (::read(from_, &r, sizeof r) != ssize_t(sizeof r)) return std::nullopt;
+        return r;
+    }
+    // The child's side of it: the next operation (false once the parent
+    // has closed its end), and the answer.
+    template <class T>
+    static bool lee(int in, T& v) {
+        return ::read(in, &v, sizeof v) == ssize_t(sizeof v);
+    }
+    template <class T>
+    static void responde(int out, const T& v) {
+        if (::write(out, &v, sizeof v) != ssize_t(sizeof v)) ::_exit(3);
+    }
 
     // Child side helpers.
     static char next(int in) {
