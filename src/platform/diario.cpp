@@ -616,8 +616,19 @@ void Diario::aplicaPendiente(Cabecera& c) {
         c.fin = alineado(v.back().pos + v.back().largo);
         c.lsn = v.back().lsn;
     }
+    // Work over several records that its station confirmed (or undid)
+    // before it died, its slot not yet freed: it is over, and no station
+    // may undo it.
+    bool huecos = false;
+    for (const Cambio& r : v)
+        if (r.tipo == 'C' || r.tipo == 'X')
+            for (auto& h : c.huecos)
+                if (h.id != 0 && h.id == r.grupo) {
+                    h = {};
+                    huecos = true;
+                }
     c.aplicado = c.fin;
-    escribeVariable(c);
+    escribeVariable(c, huecos);
 }
 
 // Undoes the open work in slot `hueco`: the bytes its records replaced are

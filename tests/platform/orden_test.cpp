@@ -391,6 +391,33 @@ TEST_F(Orden, ObraDeshechaAlArrancarSoloDiceQueEra) {
     EXPECT_EQ(avisos[0], "\xAD PRUEBA DE VARIOS INTERRUMPIDA: DESHECHA ! Pulse una tecla");
 }
 
+// Station A writes two records as one work and is killed right after the
+// log record that confirms it, before the log's header says so, while
+// station B runs.  The next station to take the log keeps the work whole
+// and says nothing: it was confirmed.  Before, that station found the
+// work's slot still open and its station gone, and undid it ("PRUEBA DE
+// VARIOS INTERRUMPIDA: DESHECHA"): a work reported finished came back.
+TEST_F(Orden, UnaObraConfirmadaSigueSiSuPuestoMuereAntesDeContarla) {
+    Puesto b([] { (void)DbfTable::open("T.DBF")->recordCount(); });
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        auto t = DbfTable::open("T.DBF");
+        CambioVarios c(".", "PRUEBA DE VARIOS");
+        if (!t->lockTable()) ::_exit(3);
+        for (std::uint32_t r : {2u, 4u}) t->writeRecord(r, std::string(" HECHO") + std::string(kRecLen - 6, ' '));
+        killAtWrite(2);  // its confirming record written, the header not
+        c.confirma();
+        ::_exit(0);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "the station was not killed in the confirmation";
+    (void)takeAvisosDiario();
+    EXPECT_EQ(texto(2), "HECHO");
+    EXPECT_EQ(texto(4), "HECHO");
+    for (const std::string& a : takeAvisosDiario()) EXPECT_EQ(a.find("DESHECHA"), std::string::npos) << a;
+}
+
 // Works over several records one after another, each confirmed, with no
 // single change between them: the log is emptied at a checkpoint as it
 // fills, as it is between single changes.  Before, no checkpoint passed the

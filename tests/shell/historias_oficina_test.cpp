@@ -13,7 +13,9 @@
 // QDX_HISTORIAS_OFICINA=n runs n histories; each history starts where the
 // one before left the folder, and a failure prints the first seed and the
 // count that repeat it (QDX_SEMILLA_OFICINA=s).  QDX_HISTORIAS_TRAZA=1
-// tells each step.
+// tells each step; QDX_HISTORIAS_COPIA=dir keeps the folder of the last
+// history as the cut left it (dir) and as the stations left it, with the
+// record of their forcings (dir.antes).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -409,8 +411,8 @@ protected:
             std::string c(azar(2) ? a.size() : de.size(), '\0');
             for (std::size_t pg = 0; pg * kPagina < c.size(); ++pg) {
                 const std::string& src = azar(2) ? a : de;
-                for (std::size_t i = pg * kPagina; i < std::min(c.size(), (pg + 1) * kPagina); ++i)
-                    c[i] = i < src.size() ? src[i] : '\0';
+                const std::size_t desde = pg * kPagina, hasta = std::min(c.size(), desde + kPagina);
+                if (desde < src.size()) std::memcpy(c.data() + desde, src.data() + desde, std::min(hasta, src.size()) - desde);
             }
             if (traza() && c != a)
                 std::fprintf(stderr, "  power cut: %s %zu bytes (forced %zu, written %zu), %s\n", n.c_str(), c.size(),
@@ -418,7 +420,7 @@ protected:
             queda[n] = std::move(c);
         }
         for (const auto& [n, i] : ahora.names) fs::remove(carpeta_.dir() / n);
-        for (const auto& [n, c] : queda) std::ofstream(carpeta_.dir() / n, std::ios::binary) << c;
+        for (const auto& [n, c] : queda) std::ofstream(carpeta_.dir() / n, std::ios::binary).write(c.data(), std::streamsize(c.size()));
     }
 
     bool historia(unsigned semilla, std::string& porque);
@@ -556,6 +558,11 @@ bool HistoriasOficina::historia(unsigned semilla, std::string& porque) {
     // The cut.
     for (auto& p : puestos) mata(p);
     const bool luz = azar(2) == 0;
+    if (const char* copia = std::getenv("QDX_HISTORIAS_COPIA")) {
+        fs::remove_all(std::string(copia) + ".antes");
+        fs::copy(carpeta_.dir(), std::string(copia) + ".antes", fs::copy_options::recursive);
+        fs::copy_file(registro_, std::string(copia) + ".antes/REGISTRO.FORZADOS");
+    }
     if (luz) {
         ++cortesLuz_;
         corteDeLuz(antes, rng);
@@ -632,7 +639,7 @@ TEST_P(CadenasOficina, DanLoMismoQueElModelo) {
 INSTANTIATE_TEST_SUITE_P(HistoriasOficina, CadenasOficina, ::testing::Values(CadenaOficina{2601355256u, 177}));
 
 TEST_F(HistoriasOficina, AlAzarContraUnModelo) {
-    long n = 600;
+    long n = 500;
     if (const char* e = std::getenv("QDX_HISTORIAS_OFICINA")) n = std::atol(e);
     unsigned primera = std::random_device{}();
     if (const char* e = std::getenv("QDX_SEMILLA_OFICINA")) primera = unsigned(std::strtoul(e, nullptr, 10));

@@ -177,8 +177,17 @@ inline Disk diskOf(const std::filesystem::path& folder) {
     Disk d;
     d.names = namesOf(folder);
     for (const auto& [name, ino] : d.names) {
-        std::ifstream in(folder / name, std::ios::binary);
-        d.content[ino].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Read whole at once: a history reads every file of the folder.
+        std::string& c = d.content[ino];
+        const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            c.resize(std::size_t(st.st_size));
+            const ssize_t n = ::pread(fd, c.data(), c.size(), 0);
+            c.resize(n > 0 ? std::size_t(n) : 0);
+        }
+        ::close(fd);
     }
     return d;
 }
