@@ -1202,8 +1202,21 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
         v.push_back(std::move(r));
         ++lsn;
     }
+    // A whole record of a later epoch where this one's go on: the
+    // checkpoint that began that epoch had forced every file this one
+    // names, and its header did not reach the disk.  Nothing is missing
+    // and nothing is damaged; the new epoch is numbered past it, so that
+    // no record of it is ever read as one of the new epoch's.
+    std::uint64_t posterior = 0;
+    if (pos + kCabRegistro + 4 <= bytes.size()) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos;
+        Cambio r;
+        if (get32(p) == kMagiaRegistro && get64(p + 8) > c.epoca && leeCambio(bytes, pos, get64(p + 8), 0, r))
+            posterior = get64(p + 8);
+    }
     // Damage before what a forcing covered: the rest is not applied.
-    bool danado = pos < c.forzado;
+    bool danado = pos < c.forzado && posterior == 0;
+    if (posterior != 0) c.epoca = posterior;
     if (v.empty() && !danado) {
         // A header that counts records the log does not hold (its page
         // reached the disk, theirs did not): a new epoch, so that the
@@ -1211,7 +1224,7 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
         // named for the epoch at its beginning are forced (and, after
         // every station ended without its checkpoint, rebuilt) all the
         // same: their pages may have been written with no record of it.
-        if (c.fin > kPagina || !c.heredados.empty()) {
+        if (c.fin > kPagina || !c.heredados.empty() || posterior != 0) {
             std::set<std::string> forzar;
             for (const std::string& n : c.heredados) {
                 const std::string ruta = buscaEn(d.carpeta, n);

@@ -418,6 +418,44 @@ TEST_F(Orden, UnaObraConfirmadaSigueSiSuPuestoMuereAntesDeContarla) {
     for (const std::string& a : takeAvisosDiario()) EXPECT_EQ(a.find("DESHECHA"), std::string::npos) << a;
 }
 
+// A checkpoint begins a new epoch and a change is logged in it; a power cut
+// keeps the log's header as the epoch before left it and the page after it
+// as the new epoch's change wrote it.  The start finds a record of a later
+// epoch where the earlier one's go on: that checkpoint had forced every
+// file first, so nothing is missing or damaged, and the office goes on
+// with no word.  Before, the start took it for a damaged log, set it aside
+// (DIARIO01.APA) and told the clerk to look at it with the guide.
+TEST_F(Orden, UnaEpocaNuevaCuyaCabeceraNoLlegoNoEsUnDiarioDanado) {
+    cierraDiarios();
+    cambia(2, "X2");
+    const std::string anterior = slurp("DIARIO.LOG");
+    checkpointDiario(*diarioExistente("."));
+    cambia(4, "Y4");
+    std::string log = slurp("DIARIO.LOG");
+    log.replace(0, 4096, anterior.substr(0, 4096));
+    const std::string tabla = slurp("T.DBF");
+    cierraDiarios();
+    spit("T.DBF", tabla);
+    spit("DIARIO.LOG", log);
+    (void)takeAvisosDiario();
+    EXPECT_EQ(texto(2), "X2");
+    EXPECT_EQ(texto(4), "Y4");
+    EXPECT_TRUE(takeAvisosDiario().empty());
+    EXPECT_FALSE(std::filesystem::exists("DIARIO01.APA"));
+    // The new epoch is past the one whose record is still in the file: a
+    // change logged now and replayed is this one, not that.
+    cierraDiarios();
+    cambia(6, "Z6");
+    const std::string tabla2 = slurp("T.DBF");
+    std::string log2 = slurp("DIARIO.LOG");
+    cierraDiarios();
+    spit("T.DBF", tabla2);
+    spit("DIARIO.LOG", log2);
+    EXPECT_EQ(texto(4), "Y4");
+    EXPECT_EQ(texto(6), "Z6");
+    EXPECT_TRUE(takeAvisosDiario().empty());
+}
+
 // Works over several records one after another, each confirmed, with no
 // single change between them: the log is emptied at a checkpoint as it
 // fills, as it is between single changes.  Before, no checkpoint passed the
