@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -198,6 +199,55 @@ void startWriteback(int fd);
 // from the first, were forced: `n` when all were; errno tells why the
 // next was not.  A point where killAtWrite() strikes.
 std::size_t syncDataTogether(const int* fds, std::size_t n);
+
+// Files whose data are forced to disk while the caller goes on with other
+// work: each file's forcing is handed to the kernel as it is started (an
+// asynchronous request, carried out by the kernel's own workers, not by
+// threads of this process), and wait() waits for those not yet done.  A
+// thousand small files so wait for the disk many at a time, not one after
+// another, and the waits fall while the caller prepares the next files.
+// Where the system takes no such request, wait() forces the files one by
+// one.
+//
+// What tests rely on stays in the calling thread, in a fixed order,
+// whenever the disk finished: wait() is one point where killAtWrite()
+// strikes (before it waits), and it tells the forcing observer of each
+// file forced, one by one in the order started.  A file's forcing is only
+// known done there; one that finished earlier is simply on disk sooner, as
+// the system may write any data sooner.  A process killed with forcings
+// under way goes as a process without them does: it has no other thread.
+//
+//   ForcingGroup g;
+//   for (...) { write(fd[i]); g.start(fd[i]); }
+//   if (g.wait() == n) ... every file forced: rename them
+class ForcingGroup {
+public:
+    ForcingGroup();
+    // Waits for the forcings still under way, without telling anything.
+    ~ForcingGroup();
+    ForcingGroup(const ForcingGroup&) = delete;
+    ForcingGroup& operator=(const ForcingGroup&) = delete;
+
+    // Starts forcing the data of `fd` (as fdatasync does) and returns at
+    // once.  `fd` must stay open until wait(), forget() or the destructor
+    // has returned.
+    void start(int fd);
+    // Waits until every file started since the last wait() or forget() is
+    // forced, and answers as syncDataTogether() does: how many of them,
+    // from the first started, were forced (all of them when all were);
+    // errno tells why the next was not.  The group is then empty.
+    std::size_t wait();
+    // Waits for the forcings under way and empties the group, with no
+    // killAtWrite() point and nothing told to the observer: for files
+    // that are dropped, not put in place.
+    void forget();
+    // Files started and not yet waited for.
+    std::size_t size() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 // Forces one file's data to disk with a single fdatasync, for a file whose
 // blocks are all written already (a preallocated log): no separate writing
