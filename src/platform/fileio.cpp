@@ -454,7 +454,8 @@ FoldersPending& foldersPending() {
 
 bool syncFolder(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // A folder removed since has no names left to keep.
+    if (fd < 0) return errno == ENOENT;
     const int r = fsyncFull(fd);
     // Some file systems cannot sync a folder and say so; there is nothing
     // more to do on them.
