@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,23 @@ bool esNombreFormulario(std::string_view n, std::string_view modelo, std::string
            n.substr(9, 3) == extension;
 }
 
-FormulariosPendientes::~FormulariosPendientes() { descarta(0); }
+FormulariosPendientes::~FormulariosPendientes() {
+    descarta(0);
+    for (const Repuesto& r : repuestos_) {
+        std::remove(r.tmp.c_str());
+        ::close(r.fd);
+    }
+}
+
+namespace {
+
+// The folder part of a file's path.
+std::string carpetaDe(const std::string& ruta) {
+    const std::size_t barra = ruta.find_last_of('/');
+    return barra == ruta.npos ? std::string() : ruta.substr(0, barra);
+}
+
+}  // namespace
 
 bool FormulariosPendientes::colocaEn(ListaFicheros& lista, int& listados, std::string& mensaje) {
     if (cola_.empty()) return true;
@@ -116,7 +133,17 @@ bool FormulariosPendientes::anade(const DosPaths& rutas, std::string_view dosPat
         return false;
     }
     Fichero f{-1, {}, *destino, std::string(dosPath), std::move(linea)};
-    f.fd = createBeside(f.destino, f.tmp);
+    // A former file kept in the same folder is written anew; else a new
+    // file is made.
+    const auto repuesto = std::find_if(repuestos_.begin(), repuestos_.end(),
+                                       [&](const Repuesto& r) { return r.carpeta == carpetaDe(f.destino); });
+    if (repuesto != repuestos_.end()) {
+        f.fd = repuesto->fd;
+        f.tmp = std::move(repuesto->tmp);
+        repuestos_.erase(repuesto);
+    } else {
+        f.fd = createBeside(f.destino, f.tmp);
+    }
     if (f.fd < 0) {
         error = systemError(errno);
         return false;
@@ -141,17 +168,30 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     // A single file puts its folder on disk at once; a group notes each
     // folder and forces it once at the end.
     const std::size_t forzados = forzado_.wait();
+    const int noForzado = errno;
     const FolderSync carpeta = cola_.size() == 1 ? FolderSync::Now : FolderSync::Later;
+    // The former files the names were swapped with, under the temporary
+    // names: reused for the next files only once the folder is forced, and
+    // only after a full group, which more files follow; else removed, as a
+    // rename over them would have.
+    const bool siguen = lleno();
+    std::vector<Repuesto> cambiados;
+    auto quita = [&cambiados] {
+        for (const Repuesto& r : cambiados) ::unlink(r.tmp.c_str());
+    };
     for (std::size_t i = 0; i < cola_.size(); ++i) {
         Fichero& f = cola_[i];
-        if (i == forzados || !renameSynced(f.tmp.c_str(), f.destino.c_str(), carpeta)) {
-            error = systemError(errno);
+        bool cambiado = false;
+        if (i == forzados || !swapSynced(f.tmp.c_str(), f.destino.c_str(), carpeta, cambiado)) {
+            error = systemError(i == forzados ? noForzado : errno);
             fallido = f.dosPath;
             descarta(i);
             cola_.clear();
+            quita();
             return false;
         }
         ::close(f.fd);
+        if (cambiado) cambiados.push_back({-1, std::move(f.tmp), carpetaDe(f.destino)});
         f.fd = -1;
         f.tmp.clear();
         if (colocado) colocado(f.linea);
@@ -161,7 +201,15 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     if (carpeta == FolderSync::Later && !syncPendingFolders()) {
         error = systemError(errno);
         fallido = ultimo;
+        quita();
         return false;
+    }
+    for (Repuesto& r : cambiados) {
+        r.fd = siguen ? reuseTemp(r.tmp) : -1;
+        if (r.fd < 0)
+            ::unlink(r.tmp.c_str());
+        else
+            repuestos_.push_back(std::move(r));
     }
     return true;
 }

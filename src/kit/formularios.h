@@ -95,6 +95,11 @@ using ContenidoFormulario = std::function<bool(std::string& bytes, std::string& 
 // a thousand files hardly waits for the disk.  Each file carries the line
 // its run lists once the file is in place.
 //
+// A name put in place over a former file is swapped with it where the
+// system can, and the former file, once the folder is forced, is emptied
+// and written anew as a later file of the queue, when the group was full
+// (more files follow); else it is removed then.
+//
 // The folder of the files is looked up once for the queue's life (where its
 // DOS path leads, whatever the letter case of its names), and its names
 // read once, when a file's own name is not found as written; a file is
@@ -138,6 +143,16 @@ private:
     std::optional<std::string> destinoDe(const DosPaths& rutas, std::string_view dosPath);
     void descarta(std::size_t desde);
     std::vector<Fichero> cola_;
+    // Former files that the names of a full group were swapped with, held
+    // under their temporary names and emptied, to be written anew as the
+    // next files of their folder: a run that replaces the files of the run
+    // before so neither makes a new file nor removes an old one for each.
+    // Removed when the queue goes.
+    struct Repuesto {
+        int fd;
+        std::string tmp, carpeta;
+    };
+    std::vector<Repuesto> repuestos_;
     ForcingGroup forzado_;  // the forcing of the queued files' data
     // The folder last looked up: its DOS path, the paths it was looked up
     // with, where it leads, and its names read (upper-case name -> the

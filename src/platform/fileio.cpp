@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -570,13 +571,15 @@ public:
 
     static AsyncForcing& get() {
         static std::mutex made;
-        // Every context made, kept: a child's parent context stays
-        // reachable (it is the parent's to use, not the child's).
-        static std::vector<AsyncForcing*> contexts;
+        // Every context made, kept as long as the process lives (never
+        // destroyed, not even at its exit): a child's parent context stays
+        // there, the parent's to use, not the child's.
+        static auto* contexts = new std::vector<std::unique_ptr<AsyncForcing>>();
         std::lock_guard<std::mutex> g(made);
         const pid_t me = ::getpid();
-        if (contexts.empty() || contexts.back()->pid_ != me) contexts.push_back(new AsyncForcing(me));
-        return *contexts.back();
+        if (contexts->empty() || contexts->back()->pid_ != me)
+            contexts->push_back(std::unique_ptr<AsyncForcing>(new AsyncForcing(me)));
+        return *contexts->back();
     }
 
     // Starts forcing `fd`; `data` comes back with its end.  False when it
@@ -747,6 +750,33 @@ bool renameSynced(const char* tmp, const char* target, FolderSync folder) {
     std::lock_guard<std::mutex> g(p.m);
     p.folders.insert(folderKey(target));
     return true;
+}
+
+bool swapSynced(const char* tmp, const char* target, FolderSync folder, bool& swapped) {
+    swapped = false;
+    writePoint();
+    // Only a file is kept: a folder or a link standing at the target is
+    // left to the rename, which refuses the one and replaces the other.
+    struct stat st {};
+    if (::lstat(target, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::renameat2(AT_FDCWD, tmp, AT_FDCWD, target, RENAME_EXCHANGE) == 0)
+        swapped = true;
+    else if (::rename(tmp, target) != 0)
+        return false;
+    if (folder == FolderSync::Now) return syncFolderOf(target);
+    FoldersPending& p = foldersPending();
+    std::lock_guard<std::mutex> g(p.m);
+    p.folders.insert(folderKey(target));
+    return true;
+}
+
+int reuseTemp(const std::string& tmp) {
+    const int fd = ::open(tmp.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (holdTemp(fd) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && cutFile(fd, 0)) return fd;
+    ::close(fd);
+    return -1;
 }
 
 bool renameIntoPlace(int fd, const char* tmp, const char* target, FolderSync folder) {

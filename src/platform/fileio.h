@@ -259,6 +259,22 @@ bool syncDataOf(int fd);
 // (syncDataTogether): the rename and the folder only.
 bool renameSynced(const char* tmp, const char* target, FolderSync folder = FolderSync::Now);
 
+// renameSynced() that keeps `target`'s former file, where the system can
+// swap two names at once and `target` is a file: the two names are
+// swapped, `swapped` is set, and `tmp` then names the former file, which
+// is the caller's to remove or, once the folder is forced, to reuse
+// (reuseTemp).  Elsewhere a plain rename, `swapped` false.  Either way a
+// point where killAtWrite() strikes, once.
+bool swapSynced(const char* tmp, const char* target, FolderSync folder, bool& swapped);
+
+// A file that a swap left under the temporary name `tmp`, opened to be
+// written anew as another temporary file beside its target: held as
+// createBeside() holds its files, and emptied.  Only once the folder that
+// the swap changed is forced: until then a power loss may give the target
+// its former file back, which must stay whole.  -1 when it cannot be (a
+// start-up's cleaning took it, or an error); it is then left as it is.
+int reuseTemp(const std::string& tmp);
+
 // Forces to disk the folder holding `path`: a file created, renamed or
 // removed there survives a power loss.  False on an error.
 bool syncFolderOf(const char* path);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -23,6 +25,8 @@
 #include "platform/systemtext.h"
 #include "platform/text.h"
 #include "platform/workarea.h"
+#include "support/molde.h"
+#include "support/power_cut.h"
 #include "support/workdir.h"
 
 namespace {
@@ -163,14 +167,15 @@ TEST_F(Pendientes, EachFileGoesWhereItsDosPathLeads) {
         {"F\\100005_1.REN", "100005_1.ReN", {}},
         {"F\\100006_1.REN", "100006_1.REN", [this] { fs::remove(carpeta / "100006_1.ren"); }},
     };
-    FormulariosPendientes p;
+    std::optional<FormulariosPendientes> p;
+    p.emplace();
     std::vector<std::string> esperados;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.dos);
         if (c.antes) c.antes();
         const auto donde = rutas.resolve(c.dos);
         std::string error;
-        const bool puesto = p.anade(rutas, c.dos, std::string("NUEVO ") + c.dos, "", error);
+        const bool puesto = p->anade(rutas, c.dos, std::string("NUEVO ") + c.dos, "", error);
         EXPECT_EQ(puesto, *c.real != 0) << error;
         if (!puesto) {
             EXPECT_FALSE(donde);
@@ -181,7 +186,8 @@ TEST_F(Pendientes, EachFileGoesWhereItsDosPathLeads) {
         esperados.push_back(c.real);
     }
     std::string fallido, error;
-    ASSERT_TRUE(p.coloca({}, fallido, error)) << fallido << ": " << error;
+    ASSERT_TRUE(p->coloca({}, fallido, error)) << fallido << ": " << error;
+    p.reset();
     for (const auto& c : casos) {
         if (!*c.real) continue;
         EXPECT_EQ(contenido(carpeta / c.real), std::string("NUEVO ") + c.dos);
@@ -193,6 +199,43 @@ TEST_F(Pendientes, EachFileGoesWhereItsDosPathLeads) {
     EXPECT_EQ(contenido(carpeta / "100004_1.Ren"), "ANTERIOR");
     EXPECT_EQ(contenido(carpeta / "100005_1.rEN"), "ANTERIOR");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(carpeta / "100003_1.REN")));
+}
+
+// A run that replaces the files of the run before, over more than one full
+// group: the former files its names take the place of are written anew as
+// its later files, and a power cut after any forcing finds under every name
+// its former file or its new one, whole, never another file's bytes.
+TEST_F(Pendientes, FormerFilesWrittenAnewLeaveEachNameOldOrNewWhole) {
+    const int n = int(FormulariosPendientes::kMaximo) + 3;
+    auto nombre = [](int i) { return nombreFormulario("100", i, 1, "REN"); };
+    auto viejo = [](int i) { return "VIEJO " + std::to_string(i); };
+    auto nuevo = [](int i) { return "NUEVO " + std::to_string(i) + std::string(std::size_t(i % 7) * 100, 'n'); };
+    for (int i = 1; i <= n; ++i) std::ofstream(carpeta / nombre(i)) << viejo(i);
+    std::set<std::uint64_t> inodos;
+    for (const auto& [nombreViejo, inodo] : qdxtest::power_cut::namesOf(carpeta)) inodos.insert(inodo);
+    const qdxtest::Molde molde(carpeta);
+    auto corre = [&] {
+        FormulariosPendientes p;
+        std::string error, fallido;
+        for (int i = 1; i <= n; ++i) {
+            if (!p.anade(rutas, "F\\" + nombre(i), nuevo(i), "", error)) throw std::runtime_error(error);
+            if ((p.lleno() || i == n) && !p.coloca({}, fallido, error)) throw std::runtime_error(fallido + error);
+        }
+    };
+    corre();
+    // The last files took former files' places: no new file was made.
+    const auto nombres = qdxtest::power_cut::namesOf(carpeta);
+    EXPECT_TRUE(inodos.contains(nombres.at(nombre(n)))) << "the last file was not written into a former one";
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(contenido(carpeta / nombre(i)), nuevo(i)) << i;
+    int nuevos = 0;
+    qdxtest::powerCutAfterEveryForcing(carpeta, [&] { molde.restaura(); }, corre, [&](long) {
+        for (int i = 1; i <= n; ++i) {
+            const std::string c = contenido(carpeta / nombre(i));
+            EXPECT_TRUE(c == viejo(i) || c == nuevo(i)) << nombre(i) << " holds \"" << c.substr(0, 20) << "\"";
+        }
+        nuevos += contenido(carpeta / nombre(n)) == nuevo(n);
+    });
+    EXPECT_GT(nuevos, 0);
 }
 
 // ---- The run of one model's files --------------------------------------
