@@ -137,7 +137,8 @@ bool FormulariosPendientes::anade(const DosPaths& rutas, std::string_view dosPat
     // file is made.
     const auto repuesto = std::find_if(repuestos_.begin(), repuestos_.end(),
                                        [&](const Repuesto& r) { return r.carpeta == carpetaDe(f.destino); });
-    if (repuesto != repuestos_.end()) {
+    const bool reusado = repuesto != repuestos_.end();
+    if (reusado) {
         f.fd = repuesto->fd;
         f.tmp = std::move(repuesto->tmp);
         repuestos_.erase(repuesto);
@@ -148,7 +149,8 @@ bool FormulariosPendientes::anade(const DosPaths& rutas, std::string_view dosPat
         error = systemError(errno);
         return false;
     }
-    if (!pwriteFull(f.fd, bytes.data(), bytes.size(), 0)) {
+    // A former file is written over and cut to the new length.
+    if (!pwriteFull(f.fd, bytes.data(), bytes.size(), 0) || (reusado && !cutFile(f.fd, off_t(bytes.size())))) {
         error = systemError(errno);
         std::remove(f.tmp.c_str());
         ::close(f.fd);

@@ -96,9 +96,9 @@ using ContenidoFormulario = std::function<bool(std::string& bytes, std::string& 
 // its run lists once the file is in place.
 //
 // A name put in place over a former file is swapped with it where the
-// system can, and the former file, once the folder is forced, is emptied
-// and written anew as a later file of the queue, when the group was full
-// (more files follow); else it is removed then.
+// system can, and the former file, once the folder is forced, is written
+// over as a later file of the queue, when the group was full (more files
+// follow); else it is removed then.
 //
 // The folder of the files is looked up once for the queue's life (where its
 // DOS path leads, whatever the letter case of its names), and its names
@@ -144,7 +144,7 @@ private:
     void descarta(std::size_t desde);
     std::vector<Fichero> cola_;
     // Former files that the names of a full group were swapped with, held
-    // under their temporary names and emptied, to be written anew as the
+    // under their temporary names, to be written over as the
     // next files of their folder: a run that replaces the files of the run
     // before so neither makes a new file nor removes an old one for each.
     // Removed when the queue goes.

@@ -774,7 +774,7 @@ int reuseTemp(const std::string& tmp) {
     const int fd = ::open(tmp.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
-    if (holdTemp(fd) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && cutFile(fd, 0)) return fd;
+    if (holdTemp(fd) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
     ::close(fd);
     return -1;
 }

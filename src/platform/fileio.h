@@ -268,11 +268,14 @@ bool renameSynced(const char* tmp, const char* target, FolderSync folder = Folde
 bool swapSynced(const char* tmp, const char* target, FolderSync folder, bool& swapped);
 
 // A file that a swap left under the temporary name `tmp`, opened to be
-// written anew as another temporary file beside its target: held as
-// createBeside() holds its files, and emptied.  Only once the folder that
-// the swap changed is forced: until then a power loss may give the target
-// its former file back, which must stay whole.  -1 when it cannot be (a
-// start-up's cleaning took it, or an error); it is then left as it is.
+// written anew as another temporary file beside its target, held as
+// createBeside() holds its files.  Its bytes are still there: the writer
+// writes over them and cuts the file to its new length (freeing blocks is
+// slow on a disk told of every block freed, so they are reused instead).
+// Only once the folder that the swap changed is forced: until then a power
+// loss may give the target its former file back, which must stay whole.
+// -1 when it cannot be (a start-up's cleaning took it, or an error); it is
+// then left as it is.
 int reuseTemp(const std::string& tmp);
 
 // Forces to disk the folder holding `path`: a file created, renamed or
