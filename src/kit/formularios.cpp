@@ -196,7 +196,12 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
         if (cambiado) cambiados.push_back({-1, std::move(f.tmp), carpetaDe(f.destino)});
         f.fd = -1;
         f.tmp.clear();
-        if (colocado) colocado(f.linea);
+        try {
+            if (colocado) colocado(f.linea);
+        } catch (...) {
+            quita();
+            throw;
+        }
     }
     const std::string ultimo = cola_.empty() ? std::string() : cola_.back().dosPath;
     cola_.clear();
