@@ -618,9 +618,16 @@ void imprimeDurables() {
     fila("the station's exit after the last", quieto.salida, junto.salida);
 }
 
+// The form-100 batch (bench/lote_rentas.h): its first run, into an empty
+// folder, then a run as every later one finds the folder (the files of
+// the run before there), quiet and beside a writer, each alone on the
+// clock; the machine's load as it began and as it ended.
 void imprimeLote() {
     std::string antes = std::filesystem::current_path().string();
+    double cargaAntes[3] = {0, 0, 0}, carga[3] = {0, 0, 0};
+    const bool conCarga = ::getloadavg(cargaAntes, 3) > 0;
     bench::LoteRentas lote;
+    const double primera = midePorLote(lote);
     const double quieto = midePorLote(lote);
     double junto = 0;
     {
@@ -628,10 +635,11 @@ void imprimeLote() {
         ::usleep(500000);
         junto = midePorLote(lote);
     }
-    std::printf("\nform-100 batch over %d families: quiet %.0f ms, beside a writer %.0f ms\n",
-                bench::LoteRentas::kFamilias, quieto, junto);
-    double carga[3] = {0, 0, 0};
-    if (::getloadavg(carga, 3) > 0) std::printf("load while it ran (1, 5, 15 min): %.2f %.2f %.2f\n", carga[0], carga[1], carga[2]);
+    std::printf("\nform-100 batch over %d families: first run %.0f ms; then quiet %.0f ms, beside a writer %.0f ms\n",
+                bench::LoteRentas::kFamilias, primera, quieto, junto);
+    if (conCarga && ::getloadavg(carga, 3) > 0)
+        std::printf("load while it ran (1, 5, 15 min): %.2f %.2f %.2f at the start, %.2f %.2f %.2f at the end\n",
+                    cargaAntes[0], cargaAntes[1], cargaAntes[2], carga[0], carga[1], carga[2]);
     std::filesystem::current_path(antes);
 }
 

@@ -1,8 +1,10 @@
 #include "kit/formularios.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +29,23 @@ bool esNombreFormulario(std::string_view n, std::string_view modelo, std::string
            n.substr(9, 3) == extension;
 }
 
-FormulariosPendientes::~FormulariosPendientes() { descarta(0); }
+FormulariosPendientes::~FormulariosPendientes() {
+    descarta(0);
+    for (const Repuesto& r : repuestos_) {
+        std::remove(r.tmp.c_str());
+        ::close(r.fd);
+    }
+}
+
+namespace {
+
+// The folder part of a file's path.
+std::string carpetaDe(const std::string& ruta) {
+    const std::size_t barra = ruta.find_last_of('/');
+    return barra == ruta.npos ? std::string() : ruta.substr(0, barra);
+}
+
+}  // namespace
 
 bool FormulariosPendientes::colocaEn(ListaFicheros& lista, int& listados, std::string& mensaje) {
     if (cola_.empty()) return true;
@@ -44,6 +62,8 @@ bool FormulariosPendientes::colocaEn(ListaFicheros& lista, int& listados, std::s
 }
 
 void FormulariosPendientes::descarta(std::size_t desde) {
+    // No file is closed while its forcing may still be under way.
+    forzado_.forget();
     for (std::size_t i = desde; i < cola_.size(); ++i) {
         std::remove(cola_[i].tmp.c_str());
         ::close(cola_[i].fd);
@@ -51,28 +71,94 @@ void FormulariosPendientes::descarta(std::size_t desde) {
     cola_.resize(std::min(desde, cola_.size()));
 }
 
+std::optional<std::string> FormulariosPendientes::destinoDe(const DosPaths& rutas, std::string_view dosPath) {
+    namespace fs = std::filesystem;
+    auto entero = [&]() -> std::optional<std::string> {
+        const auto p = rutas.resolve(dosPath);
+        return p ? std::optional<std::string>(p->string()) : std::nullopt;
+    };
+    const std::size_t barra = dosPath.find_last_of("\\/");
+    const std::string_view carpeta = barra == dosPath.npos ? std::string_view() : dosPath.substr(0, barra + 1);
+    const std::string_view nombre = barra == dosPath.npos ? dosPath : dosPath.substr(barra + 1);
+    // Anything but a plain name in a folder goes the whole way.
+    if (nombre.empty() || nombre == "." || nombre == ".." || nombre.find_first_of(std::string_view(":\0", 2)) != nombre.npos)
+        return entero();
+    if (!carpeta_ || carpeta_->dos != carpeta || carpeta_->trabajo != rutas.workDir || carpeta_->raiz != rutas.driveRoot) {
+        carpeta_.reset();
+        // The folder as resolve() finds it, the working directory for a
+        // bare name: what the whole path's components up to the name give.
+        const auto real = rutas.resolve(carpeta.empty() ? std::string_view(".") : carpeta);
+        if (!real) return std::nullopt;
+        std::error_code ec;
+        if (!fs::is_directory(*real, ec)) return entero();
+        carpeta_ = Carpeta{std::string(carpeta), rutas.workDir, rutas.driveRoot, *real, false, {}};
+    }
+    Carpeta& c = *carpeta_;
+    // As resolve() does: the name as written when it is there, else the
+    // first of the names that differ from it only in letter case, else the
+    // name in capitals.  A link may lead off the drive: resolve() judges
+    // where it leads.
+    struct stat st {};
+    const std::string exacto = (c.real / std::string(nombre)).string();
+    if (::lstat(exacto.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return entero();
+        return exacto;
+    }
+    if (!c.leida) {
+        std::error_code ec;
+        for (fs::directory_iterator it(c.real, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string n = it->path().filename().string();
+            std::error_code tec;
+            const fs::file_type tipo = it->symlink_status(tec).type();
+            const bool enlace = tec || tipo == fs::file_type::symlink;
+            auto [donde, nuevo] = c.nombres.try_emplace(asciiUpper(n), n, enlace);
+            if (!nuevo && n < donde->second.first) donde->second = {n, enlace};
+        }
+        c.leida = true;
+    }
+    const std::string mayusculas = asciiUpper(nombre);
+    const auto otro = c.nombres.find(mayusculas);
+    if (otro == c.nombres.end()) return (c.real / mayusculas).string();
+    const std::string ruta = (c.real / otro->second.first).string();
+    // Gone since the names were read, or a link: the whole way.
+    if (otro->second.second || ::lstat(ruta.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return entero();
+    return ruta;
+}
+
 bool FormulariosPendientes::anade(const DosPaths& rutas, std::string_view dosPath, std::string_view bytes,
                                   std::string linea, std::string& error) {
-    const auto destino = rutas.resolve(dosPath);
+    const auto destino = destinoDe(rutas, dosPath);
     if (!destino) {
         error = "ruta no valida";
         return false;
     }
-    Fichero f{-1, {}, destino->string(), std::string(dosPath), std::move(linea)};
-    f.fd = createBeside(f.destino, f.tmp);
+    Fichero f{-1, {}, *destino, std::string(dosPath), std::move(linea)};
+    // A former file kept in the same folder is written anew; else a new
+    // file is made.
+    const auto repuesto = std::find_if(repuestos_.begin(), repuestos_.end(),
+                                       [&](const Repuesto& r) { return r.carpeta == carpetaDe(f.destino); });
+    const bool reusado = repuesto != repuestos_.end();
+    if (reusado) {
+        f.fd = repuesto->fd;
+        f.tmp = std::move(repuesto->tmp);
+        repuestos_.erase(repuesto);
+    } else {
+        f.fd = createBeside(f.destino, f.tmp);
+    }
     if (f.fd < 0) {
         error = systemError(errno);
         return false;
     }
-    if (!pwriteFull(f.fd, bytes.data(), bytes.size(), 0)) {
+    // A former file is written over and cut to the new length.
+    if (!pwriteFull(f.fd, bytes.data(), bytes.size(), 0) || (reusado && !cutFile(f.fd, off_t(bytes.size())))) {
         error = systemError(errno);
         std::remove(f.tmp.c_str());
         ::close(f.fd);
         return false;
     }
-    // The disk starts on this file's data now; coloca() then only waits
-    // for what is not yet written.
-    startWriteback(f.fd);
+    // Its forcing starts now; coloca() then only waits for what is not yet
+    // done.
+    forzado_.start(f.fd);
     cola_.push_back(std::move(f));
     return true;
 }
@@ -83,31 +169,54 @@ bool FormulariosPendientes::coloca(const std::function<void(const std::string&)>
     // stands for a file whose data may still be missing after a power loss.
     // A single file puts its folder on disk at once; a group notes each
     // folder and forces it once at the end.
-    std::vector<int> fds;
-    fds.reserve(cola_.size());
-    for (const Fichero& f : cola_) fds.push_back(f.fd);
-    const std::size_t forzados = syncDataTogether(fds.data(), fds.size());
+    const std::size_t forzados = forzado_.wait();
+    const int noForzado = errno;
     const FolderSync carpeta = cola_.size() == 1 ? FolderSync::Now : FolderSync::Later;
+    // The former files the names were swapped with, under the temporary
+    // names: reused for the next files only once the folder is forced, and
+    // only after a full group, which more files follow; else removed, as a
+    // rename over them would have.
+    const bool siguen = lleno();
+    std::vector<Repuesto> cambiados;
+    auto quita = [&cambiados] {
+        for (const Repuesto& r : cambiados) ::unlink(r.tmp.c_str());
+    };
     for (std::size_t i = 0; i < cola_.size(); ++i) {
         Fichero& f = cola_[i];
-        if (i == forzados || !renameSynced(f.tmp.c_str(), f.destino.c_str(), carpeta)) {
-            error = systemError(errno);
+        bool cambiado = false;
+        if (i == forzados || !swapSynced(f.tmp.c_str(), f.destino.c_str(), carpeta, cambiado)) {
+            error = systemError(i == forzados ? noForzado : errno);
             fallido = f.dosPath;
             descarta(i);
             cola_.clear();
+            quita();
             return false;
         }
         ::close(f.fd);
+        if (cambiado) cambiados.push_back({-1, std::move(f.tmp), carpetaDe(f.destino)});
         f.fd = -1;
         f.tmp.clear();
-        if (colocado) colocado(f.linea);
+        try {
+            if (colocado) colocado(f.linea);
+        } catch (...) {
+            quita();
+            throw;
+        }
     }
     const std::string ultimo = cola_.empty() ? std::string() : cola_.back().dosPath;
     cola_.clear();
     if (carpeta == FolderSync::Later && !syncPendingFolders()) {
         error = systemError(errno);
         fallido = ultimo;
+        quita();
         return false;
+    }
+    for (Repuesto& r : cambiados) {
+        r.fd = siguen ? reuseTemp(r.tmp) : -1;
+        if (r.fd < 0)
+            ::unlink(r.tmp.c_str());
+        else
+            repuestos_.push_back(std::move(r));
     }
     return true;
 }

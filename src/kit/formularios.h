@@ -18,13 +18,17 @@
 //   // closed when `lista` goes, however the run ends
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dospath.h"
+#include "platform/fileio.h"
 #include "platform/workarea.h"
 
 namespace qdx {
@@ -83,12 +87,23 @@ using ContenidoFormulario = std::function<bool(std::string& bytes, std::string& 
 
 // The form files of one run, put in place together.  Each is written whole
 // to a new file beside its final name and kept open (its lock keeps a
-// start-up's cleaning away from it); coloca() forces all their data to
-// disk, renames each over its final name and forces each folder once.  A
-// power loss so leaves under a form file's name either the old file or the
-// whole new one, and a run of a thousand files waits for the disk once
-// per group instead of once per file.  Each file carries the line its run
-// lists once the file is in place.
+// start-up's cleaning away from it), and the forcing of its data to disk
+// starts at once (ForcingGroup), while the run prepares the next files; coloca() waits for those forcings, renames each
+// file over its final name, in the order queued, only once its data are
+// on disk, and forces each folder once.  A power loss so leaves under a
+// form file's name either the old file or the whole new one, and a run of
+// a thousand files hardly waits for the disk.  Each file carries the line
+// its run lists once the file is in place.
+//
+// A name put in place over a former file is swapped with it where the
+// system can, and the former file, once the folder is forced, is written
+// over as a later file of the queue, when the group was full (more files
+// follow); else it is removed then.
+//
+// The folder of the files is looked up once for the queue's life (where its
+// DOS path leads, whatever the letter case of its names), and its names
+// read once, when a file's own name is not found as written; a file is
+// then found by one look at its name, as DosPaths::resolve finds it.
 class ListaFicheros;
 
 class FormulariosPendientes {
@@ -124,8 +139,31 @@ private:
         int fd;
         std::string tmp, destino, dosPath, linea;
     };
+    // Where a file's DOS path leads (see above); nullopt as resolve() answers.
+    std::optional<std::string> destinoDe(const DosPaths& rutas, std::string_view dosPath);
     void descarta(std::size_t desde);
     std::vector<Fichero> cola_;
+    // Former files that the names of a full group were swapped with, held
+    // under their temporary names, to be written over as the
+    // next files of their folder: a run that replaces the files of the run
+    // before so neither makes a new file nor removes an old one for each.
+    // Removed when the queue goes.
+    struct Repuesto {
+        int fd;
+        std::string tmp, carpeta;
+    };
+    std::vector<Repuesto> repuestos_;
+    ForcingGroup forzado_;  // the forcing of the queued files' data
+    // The folder last looked up: its DOS path, the paths it was looked up
+    // with, where it leads, and its names read (upper-case name -> the
+    // first name of that spelling, and whether it is a link, or may be).
+    struct Carpeta {
+        std::string dos;
+        std::filesystem::path trabajo, raiz, real;
+        bool leida = false;
+        std::map<std::string, std::pair<std::string, bool>> nombres;
+    };
+    std::optional<Carpeta> carpeta_;
 };
 
 // A list table open exclusive in its work area (kAreaListas) for a run.

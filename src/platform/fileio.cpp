@@ -4,17 +4,22 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <linux/aio_abi.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <random>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -450,7 +455,8 @@ FoldersPending& foldersPending() {
 
 bool syncFolder(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // A folder removed since has no names left to keep.
+    if (fd < 0) return errno == ENOENT;
     const int r = fsyncFull(fd);
     // Some file systems cannot sync a folder and say so; there is nothing
     // more to do on them.
@@ -547,6 +553,185 @@ std::size_t syncDataTogether(const int* fds, std::size_t n) {
     return n;
 }
 
+namespace {
+
+// The process's context of asynchronous requests (the kernel's own AIO), in
+// which a group's forcings run: each request is carried out by the
+// kernel's workers, not by threads of this process, so that a process
+// killed with forcings under way goes as a single thread does, its files
+// and locks released before its parent learns of its end.  Made the first
+// time a group starts a forcing, and made again in a child of fork(),
+// which does not inherit it.  Where the system offers none, a group forces
+// its files one by one in wait().
+class AsyncForcing {
+public:
+    // Requests under way at once in the context (a group holds at most a
+    // run's open files).
+    static constexpr unsigned kRequests = 256;
+
+    static AsyncForcing& get() {
+        static std::mutex made;
+        // Every context made, kept as long as the process lives (never
+        // destroyed, not even at its exit): a child's parent context stays
+        // there, the parent's to use, not the child's.
+        static auto* contexts = new std::vector<std::unique_ptr<AsyncForcing>>();
+        std::lock_guard<std::mutex> g(made);
+        const pid_t me = ::getpid();
+        if (contexts->empty() || contexts->back()->pid_ != me)
+            contexts->push_back(std::unique_ptr<AsyncForcing>(new AsyncForcing(me)));
+        return *contexts->back();
+    }
+
+    // Starts forcing `fd`; `data` comes back with its end.  False when it
+    // could not be started (errno tells why).
+    bool submit(int fd, std::uint64_t data) {
+        if (ctx_ == 0) {
+            errno = ENOSYS;
+            return false;
+        }
+        struct iocb cb {};
+        cb.aio_data = data;
+        cb.aio_lio_opcode = IOCB_CMD_FDSYNC;
+        cb.aio_fildes = std::uint32_t(fd);
+        struct iocb* list[1] = {&cb};
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            long r;
+            do r = ::syscall(SYS_io_submit, ctx_, 1L, list);
+            while (r < 0 && errno == EINTR);
+            if (r == 1) return true;
+            // The context full: the ends already there are taken first.
+            if (r < 0 && errno == EAGAIN && attempt == 0 && reap(1)) continue;
+            if (r >= 0) errno = EAGAIN;
+            return false;
+        }
+        return false;
+    }
+
+    // Takes the ends of forcings that have finished, waiting for at least
+    // `least` of them, and hands each to its group.  False on an error.
+    // Called with the requests' lock held.
+    bool reap(long least);
+
+private:
+    explicit AsyncForcing(pid_t pid) : pid_(pid) {
+        if (::syscall(SYS_io_setup, kRequests, &ctx_) != 0) ctx_ = 0;
+    }
+    pid_t pid_;
+    aio_context_t ctx_ = 0;
+};
+
+// A file of a group: its descriptor and how its forcing ended.
+struct ForcingEntry {
+    int fd;
+    int error = -1;         // -1 under way, 0 forced, else errno
+    std::uint64_t id = 0;   // its request in the kernel, 0 when none
+    bool fails = false;     // a test's failing disk
+};
+
+// Every group's requests under way, by number, and the lock that goes with
+// them: a thread taking ends hands those of other groups to them, and an
+// end whose file was given up is let go.
+struct Requests {
+    std::mutex m;
+    std::uint64_t last = 0;
+    std::map<std::uint64_t, ForcingEntry*> underWay;
+};
+
+Requests& requests() {
+    static Requests r;
+    return r;
+}
+
+}  // namespace
+
+struct ForcingGroup::State {
+    // The files in the order started; entries never move.
+    std::deque<ForcingEntry> files;
+};
+
+bool AsyncForcing::reap(long least) {
+    struct io_event events[64];
+    long r;
+    do r = ::syscall(SYS_io_getevents, ctx_, least, 64L, events, nullptr);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) return false;
+    Requests& q = requests();
+    for (long i = 0; i < r; ++i) {
+        const auto at = q.underWay.find(events[i].data);
+        if (at == q.underWay.end()) continue;
+        const long res = long(events[i].res);
+        // A file that cannot be forced (a pipe, a special file system) has
+        // nothing to wait for, as fdatasyncFull() says.
+        at->second->error = res == 0 || res == -EINVAL ? 0 : int(-res);
+        at->second->id = 0;
+        q.underWay.erase(at);
+    }
+    return true;
+}
+
+ForcingGroup::ForcingGroup() : state_(std::make_shared<State>()) {}
+
+ForcingGroup::~ForcingGroup() { forget(); }
+
+void ForcingGroup::start(int fd) {
+    Requests& q = requests();
+    std::lock_guard<std::mutex> g(q.m);
+    ForcingEntry& e = state_->files.emplace_back();
+    e.fd = fd;
+    // Decided here, in the calling thread, so that the file that fails is
+    // the same in every run of a test.
+    e.fails = hooks::forcingFails();
+    if (e.fails) return;
+    const std::uint64_t id = ++q.last;
+    if (AsyncForcing::get().submit(fd, id)) {
+        e.id = id;
+        q.underWay.emplace(id, &e);
+    }
+}
+
+namespace {
+
+// Waits until every file of `files` is forced or failed.  One whose
+// forcing could not be started, or whose end cannot be taken, is forced
+// here; a forcing still under way in the kernel then only makes it sooner.
+void awaitAll(std::deque<ForcingEntry>& files) {
+    Requests& q = requests();
+    std::lock_guard<std::mutex> g(q.m);
+    for (ForcingEntry& e : files) {
+        if (e.fails) {
+            if (e.error < 0) e.error = EIO;
+            continue;
+        }
+        while (e.id != 0)
+            if (!AsyncForcing::get().reap(1)) {
+                q.underWay.erase(e.id);
+                e.id = 0;
+            }
+        if (e.error < 0) e.error = fdatasyncFull(e.fd);
+    }
+}
+
+}  // namespace
+
+std::size_t ForcingGroup::wait() {
+    if (state_->files.empty()) return 0;
+    writePoint();
+    awaitAll(state_->files);
+    std::deque<ForcingEntry> files;
+    files.swap(state_->files);
+    std::size_t i = 0;
+    for (; i < files.size() && files[i].error == 0; ++i) hooks::forced(&files[i].fd, 1);
+    if (i < files.size()) errno = files[i].error;
+    return i;
+}
+
+void ForcingGroup::forget() {
+    awaitAll(state_->files);
+    state_->files.clear();
+}
+
+std::size_t ForcingGroup::size() const { return state_->files.size(); }
+
 bool syncDataOf(int fd) {
     writePoint();
     int r;
@@ -565,6 +750,33 @@ bool renameSynced(const char* tmp, const char* target, FolderSync folder) {
     std::lock_guard<std::mutex> g(p.m);
     p.folders.insert(folderKey(target));
     return true;
+}
+
+bool swapSynced(const char* tmp, const char* target, FolderSync folder, bool& swapped) {
+    swapped = false;
+    writePoint();
+    // Only a file is kept: a folder or a link standing at the target is
+    // left to the rename, which refuses the one and replaces the other.
+    struct stat st {};
+    if (::lstat(target, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::renameat2(AT_FDCWD, tmp, AT_FDCWD, target, RENAME_EXCHANGE) == 0)
+        swapped = true;
+    else if (::rename(tmp, target) != 0)
+        return false;
+    if (folder == FolderSync::Now) return syncFolderOf(target);
+    FoldersPending& p = foldersPending();
+    std::lock_guard<std::mutex> g(p.m);
+    p.folders.insert(folderKey(target));
+    return true;
+}
+
+int reuseTemp(const std::string& tmp) {
+    const int fd = ::open(tmp.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (holdTemp(fd) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    ::close(fd);
+    return -1;
 }
 
 bool renameIntoPlace(int fd, const char* tmp, const char* target, FolderSync folder) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -199,6 +200,55 @@ void startWriteback(int fd);
 // next was not.  A point where killAtWrite() strikes.
 std::size_t syncDataTogether(const int* fds, std::size_t n);
 
+// Files whose data are forced to disk while the caller goes on with other
+// work: each file's forcing is handed to the kernel as it is started (an
+// asynchronous request, carried out by the kernel's own workers, not by
+// threads of this process), and wait() waits for those not yet done.  A
+// thousand small files so wait for the disk many at a time, not one after
+// another, and the waits fall while the caller prepares the next files.
+// Where the system takes no such request, wait() forces the files one by
+// one.
+//
+// What tests rely on stays in the calling thread, in a fixed order,
+// whenever the disk finished: wait() is one point where killAtWrite()
+// strikes (before it waits), and it tells the forcing observer of each
+// file forced, one by one in the order started.  A file's forcing is only
+// known done there; one that finished earlier is simply on disk sooner, as
+// the system may write any data sooner.  A process killed with forcings
+// under way goes as a process without them does: it has no other thread.
+//
+//   ForcingGroup g;
+//   for (...) { write(fd[i]); g.start(fd[i]); }
+//   if (g.wait() == n) ... every file forced: rename them
+class ForcingGroup {
+public:
+    ForcingGroup();
+    // Waits for the forcings still under way, without telling anything.
+    ~ForcingGroup();
+    ForcingGroup(const ForcingGroup&) = delete;
+    ForcingGroup& operator=(const ForcingGroup&) = delete;
+
+    // Starts forcing the data of `fd` (as fdatasync does) and returns at
+    // once.  `fd` must stay open until wait(), forget() or the destructor
+    // has returned.
+    void start(int fd);
+    // Waits until every file started since the last wait() or forget() is
+    // forced, and answers as syncDataTogether() does: how many of them,
+    // from the first started, were forced (all of them when all were);
+    // errno tells why the next was not.  The group is then empty.
+    std::size_t wait();
+    // Waits for the forcings under way and empties the group, with no
+    // killAtWrite() point and nothing told to the observer: for files
+    // that are dropped, not put in place.
+    void forget();
+    // Files started and not yet waited for.
+    std::size_t size() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 // Forces one file's data to disk with a single fdatasync, for a file whose
 // blocks are all written already (a preallocated log): no separate writing
 // out first, one wait for the disk.  False on an error (errno tells which).
@@ -208,6 +258,25 @@ bool syncDataOf(int fd);
 // renameIntoPlace() for a file whose data are already forced to disk
 // (syncDataTogether): the rename and the folder only.
 bool renameSynced(const char* tmp, const char* target, FolderSync folder = FolderSync::Now);
+
+// renameSynced() that keeps `target`'s former file, where the system can
+// swap two names at once and `target` is a file: the two names are
+// swapped, `swapped` is set, and `tmp` then names the former file, which
+// is the caller's to remove or, once the folder is forced, to reuse
+// (reuseTemp).  Elsewhere a plain rename, `swapped` false.  Either way a
+// point where killAtWrite() strikes, once.
+bool swapSynced(const char* tmp, const char* target, FolderSync folder, bool& swapped);
+
+// A file that a swap left under the temporary name `tmp`, opened to be
+// written anew as another temporary file beside its target, held as
+// createBeside() holds its files.  Its bytes are still there: the writer
+// writes over them and cuts the file to its new length (freeing blocks is
+// slow on a disk told of every block freed, so they are reused instead).
+// Only once the folder that the swap changed is forced: until then a power
+// loss may give the target its former file back, which must stay whole.
+// -1 when it cannot be (a start-up's cleaning took it, or an error); it is
+// then left as it is.
+int reuseTemp(const std::string& tmp);
 
 // Forces to disk the folder holding `path`: a file created, renamed or
 // removed there survives a power loss.  False on an error.

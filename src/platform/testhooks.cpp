@@ -24,7 +24,12 @@ std::atomic<long> gKillCountdown{0};
 std::atomic<bool> gAssumeNetwork{false};
 std::atomic<std::size_t> gAssumedPage{0};
 std::atomic<ForceObserver> gForceObserver{nullptr};
+// Files started in a forcing group before the one whose forcing fails (0:
+// none armed).
+std::atomic<long> gForcingCountdown{0};
 }  // namespace
+
+void failForcingInGroup(long n) { gForcingCountdown.store(n < 0 ? 0 : n, std::memory_order_relaxed); }
 
 void failNextWriteAt(off_t off) { gFailWriteAt.store(off, std::memory_order_relaxed); }
 
@@ -71,6 +76,13 @@ bool writeFails(off_t off) {
     }
     errno = ENOSPC;
     return true;
+}
+
+bool forcingFails() {
+    const long n = gForcingCountdown.load(std::memory_order_relaxed);
+    if (n <= 0) return false;
+    gForcingCountdown.store(n - 1, std::memory_order_relaxed);
+    return n == 1;
 }
 
 bool networkAssumed() { return gAssumeNetwork.load(std::memory_order_relaxed); }

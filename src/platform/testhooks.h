@@ -43,6 +43,13 @@ void failWritesFrom(long n);
 // Whether the disk that failWritesFrom() armed has filled.
 bool diskFull();
 
+// For tests of a file whose data cannot be forced to disk: after
+// failForcingInGroup(n), the n-th file started in a ForcingGroup from now
+// (fileio.h) is not forced, and its wait() answers EIO for it, as a disk
+// that failed there would; counted as the files are started, in the
+// calling thread.  0 disarms.
+void failForcingInGroup(long n);
+
 // For tests of work that must survive a kill at any instant: after
 // killAtWrite(n), the n-th following write of this process (pwriteFull, a
 // store through a SharedView, a rename, a file erased or cut short, a file
@@ -75,6 +82,7 @@ void observeForcing(ForceObserver fn);
 namespace hooks {
 // What the file layer asks the switches above.
 bool writeFails(off_t off);         // the write armed by failNextWriteAt, once
+bool forcingFails();                // the file armed by failForcingInGroup, once
 bool networkAssumed();              // assumeNetworkFiles(true) is in force
 std::size_t pageAssumed();          // the size assumePageSize set, or 0
 void forced(const int* fds, std::size_t n);  // tells the observer
@@ -86,6 +94,7 @@ void forced(const int* fds, std::size_t n);  // tells the observer
 
 namespace hooks {
 [[gnu::always_inline]] inline bool writeFails(off_t) { return false; }
+[[gnu::always_inline]] inline bool forcingFails() { return false; }
 [[gnu::always_inline]] inline bool networkAssumed() { return false; }
 [[gnu::always_inline]] inline std::size_t pageAssumed() { return 0; }
 [[gnu::always_inline]] inline void forced(const int*, std::size_t) {}

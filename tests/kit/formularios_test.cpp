@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -19,8 +22,11 @@
 #include "platform/dbf.h"
 #include "platform/dospath.h"
 #include "platform/fileio.h"
+#include "platform/systemtext.h"
 #include "platform/text.h"
 #include "platform/workarea.h"
+#include "support/molde.h"
+#include "support/power_cut.h"
 #include "support/workdir.h"
 
 namespace {
@@ -112,6 +118,124 @@ TEST_F(Pendientes, AFileThatCannotBeWrittenIsNotQueued) {
     EXPECT_FALSE(p.anade(rutas, "NOHAY\\100001_1.REN", "D", "", error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(p.pendientes(), 0u);
+}
+
+// A file whose data cannot be forced to disk is not put in place: those
+// queued before it are, and listed; it and the rest keep their old files
+// (or none) and leave no temporary; the failure names it.
+TEST_F(Pendientes, AFileWhoseDataCannotBeForcedIsNotPutInPlaceAndIsNamed) {
+    std::ofstream(carpeta / "100002_1.REN") << "ANTERIOR";
+    FormulariosPendientes p;
+    std::string error;
+    failForcingInGroup(2);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(p.anade(rutas, "F\\10000" + std::to_string(i) + "_1.REN", "NUEVO", std::to_string(i), error));
+    failForcingInGroup(0);
+    std::vector<std::string> lineas;
+    std::string fallido;
+    EXPECT_FALSE(p.coloca([&](const std::string& l) { lineas.push_back(l); }, fallido, error));
+    EXPECT_EQ(fallido, "F\\100002_1.REN");
+    EXPECT_EQ(error, systemError(EIO));
+    EXPECT_EQ(lineas, std::vector<std::string>{"1"});
+    EXPECT_EQ(contenido(carpeta / "100001_1.REN"), "NUEVO");
+    EXPECT_EQ(contenido(carpeta / "100002_1.REN"), "ANTERIOR");
+    EXPECT_FALSE(fs::exists(carpeta / "100003_1.REN"));
+    EXPECT_TRUE(otros(carpeta, {"100001_1.REN", "100002_1.REN"}).empty());
+    EXPECT_EQ(p.pendientes(), 0u);
+}
+
+// Each file goes where DosPaths::resolve finds its DOS path at the moment
+// it is queued, though the queue looks its folder up once and reads its
+// names once: over a name already there in other letters (the name as
+// written first, else the first of its spellings), in capitals when new,
+// never through a link that leads off the drive, and not to a spelling
+// that went after the names were read.
+TEST_F(Pendientes, EachFileGoesWhereItsDosPathLeads) {
+    for (const char* n : {"100001_1.ren", "100004_1.Ren", "100004_1.REN", "100005_1.rEN", "100005_1.ReN",
+                          "100006_1.ren"})
+        std::ofstream(carpeta / n) << "ANTERIOR";
+    fs::create_symlink("/qdx_no_hay/fuera", carpeta / "100003_1.REN");
+    const struct {
+        const char* dos;
+        const char* real;  // the name it takes in F, "" when refused
+        std::function<void()> antes;
+    } casos[] = {
+        {"F\\100001_1.REN", "100001_1.ren", {}},
+        {"f\\100002_1.ren", "100002_1.REN", {}},
+        {"F\\100003_1.REN", "", {}},
+        {"F\\100004_1.REN", "100004_1.REN", {}},
+        {"F\\100005_1.REN", "100005_1.ReN", {}},
+        {"F\\100006_1.REN", "100006_1.REN", [this] { fs::remove(carpeta / "100006_1.ren"); }},
+    };
+    std::optional<FormulariosPendientes> p;
+    p.emplace();
+    std::vector<std::string> esperados;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.dos);
+        if (c.antes) c.antes();
+        const auto donde = rutas.resolve(c.dos);
+        std::string error;
+        const bool puesto = p->anade(rutas, c.dos, std::string("NUEVO ") + c.dos, "", error);
+        EXPECT_EQ(puesto, *c.real != 0) << error;
+        if (!puesto) {
+            EXPECT_FALSE(donde);
+            continue;
+        }
+        ASSERT_TRUE(donde);
+        EXPECT_EQ(*donde, carpeta / c.real);
+        esperados.push_back(c.real);
+    }
+    std::string fallido, error;
+    ASSERT_TRUE(p->coloca({}, fallido, error)) << fallido << ": " << error;
+    p.reset();
+    for (const auto& c : casos) {
+        if (!*c.real) continue;
+        EXPECT_EQ(contenido(carpeta / c.real), std::string("NUEVO ") + c.dos);
+    }
+    // Nothing new beside them; what they did not name is as it was.
+    EXPECT_TRUE(otros(carpeta, {"100001_1.ren", "100002_1.REN", "100003_1.REN", "100004_1.Ren", "100004_1.REN",
+                                "100005_1.rEN", "100005_1.ReN", "100006_1.REN"})
+                    .empty());
+    EXPECT_EQ(contenido(carpeta / "100004_1.Ren"), "ANTERIOR");
+    EXPECT_EQ(contenido(carpeta / "100005_1.rEN"), "ANTERIOR");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(carpeta / "100003_1.REN")));
+}
+
+// A run that replaces the files of the run before, over more than one full
+// group: the former files its names take the place of are written anew as
+// its later files, and a power cut after any forcing finds under every name
+// its former file or its new one, whole, never another file's bytes.
+TEST_F(Pendientes, FormerFilesWrittenAnewLeaveEachNameOldOrNewWhole) {
+    const int n = int(FormulariosPendientes::kMaximo) + 3;
+    auto nombre = [](int i) { return nombreFormulario("100", i, 1, "REN"); };
+    auto viejo = [](int i) { return "VIEJO " + std::to_string(i); };
+    auto nuevo = [](int i) { return "NUEVO " + std::to_string(i) + std::string(std::size_t(i % 7) * 100, 'n'); };
+    for (int i = 1; i <= n; ++i) std::ofstream(carpeta / nombre(i)) << viejo(i);
+    std::set<std::uint64_t> inodos;
+    for (const auto& [nombreViejo, inodo] : qdxtest::power_cut::namesOf(carpeta)) inodos.insert(inodo);
+    const qdxtest::Molde molde(carpeta);
+    auto corre = [&] {
+        FormulariosPendientes p;
+        std::string error, fallido;
+        for (int i = 1; i <= n; ++i) {
+            if (!p.anade(rutas, "F\\" + nombre(i), nuevo(i), "", error)) throw std::runtime_error(error);
+            if ((p.lleno() || i == n) && !p.coloca({}, fallido, error)) throw std::runtime_error(fallido + error);
+        }
+    };
+    corre();
+    // The last files took former files' places: no new file was made.
+    const auto nombres = qdxtest::power_cut::namesOf(carpeta);
+    EXPECT_TRUE(inodos.contains(nombres.at(nombre(n)))) << "the last file was not written into a former one";
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(contenido(carpeta / nombre(i)), nuevo(i)) << i;
+    int nuevos = 0;
+    qdxtest::powerCutAfterEveryForcing(carpeta, [&] { molde.restaura(); }, corre, [&](long) {
+        for (int i = 1; i <= n; ++i) {
+            const std::string c = contenido(carpeta / nombre(i));
+            EXPECT_TRUE(c == viejo(i) || c == nuevo(i)) << nombre(i) << " holds \"" << c.substr(0, 20) << "\"";
+        }
+        nuevos += contenido(carpeta / nombre(n)) == nuevo(n);
+    });
+    EXPECT_GT(nuevos, 0);
 }
 
 // ---- The run of one model's files --------------------------------------

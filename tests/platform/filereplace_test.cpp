@@ -194,6 +194,24 @@ TEST_F(FileReplace, FolderLeftForLaterIsSyncedOnceAfterwards) {
     EXPECT_EQ(s, std::vector<std::string>{});
 }
 
+// A folder noted for later and removed before it was forced (a test's or
+// a user's folder gone) has no names left to keep: it does not make the
+// next forcing of the noted folders fail, which would report every later
+// group of files put in place anywhere as not placed.
+TEST_F(FileReplace, AFolderGoneBeforeItsForcingDoesNotFailTheNext) {
+    fs::create_directories("IDA");
+    std::string tmp;
+    const int fd = createBeside("IDA/SALIDA.TXT", tmp);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(pwriteFull(fd, kExport, 9, 0));
+    ASSERT_TRUE(renameIntoPlace(fd, tmp.c_str(), "IDA/SALIDA.TXT", FolderSync::Later));
+    ::close(fd);
+    fs::remove_all("IDA");
+    EXPECT_TRUE(syncPendingFolders());
+    // Still noted, it would fail here too.
+    EXPECT_TRUE(syncPendingFolders());
+}
+
 // Another station exports the same file from start to end while this one
 // is about to put its own export in place: each writes its own temporary
 // file, both succeed, and the file holds one whole export.
