@@ -1188,6 +1188,18 @@ void apartaLogsViejos(const std::string& carpeta) {
     }
 }
 
+// The files (indexes) an epoch names, to be forced by the checkpoint; and,
+// when every station ended without its checkpoint (`solo`), marked to be
+// rebuilt: a power cut may have kept some of their pages and not others,
+// and nothing tells which, whatever the tables hold.
+void nombradosAReconstruir(Diario& d, const std::set<std::string>& nombres, bool solo, std::set<std::string>& forzar) {
+    for (const std::string& n : nombres) {
+        const std::string ruta = buscaEn(d.carpeta, n);
+        if (solo && !NdxFile::markForRebuild(ruta)) errorDiario(ruta, "reponer", errno);
+        forzar.insert(ruta);
+    }
+}
+
 // The replay of the whole epoch by the station alone in the folder.
 bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
     std::erase_if(c.heredados, [](const std::string& n) { return !nombreValido(n); });
@@ -1226,11 +1238,7 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
         // same: their pages may have been written with no record of it.
         if (c.fin > kPagina || !c.heredados.empty() || posterior != 0) {
             std::set<std::string> forzar;
-            for (const std::string& n : c.heredados) {
-                const std::string ruta = buscaEn(d.carpeta, n);
-                if (solo && !NdxFile::markForRebuild(ruta)) errorDiario(ruta, "reponer", errno);
-                forzar.insert(ruta);
-            }
+            nombradosAReconstruir(d, c.heredados, solo, forzar);
             std::string fallo;
             if (!fuerzaRutas(forzar, fallo)) errorDiario(fallo, "volcar", errno);
             d.nuevaEpoca(c, c.heredados);
@@ -1380,13 +1388,8 @@ bool repone(Diario& d, Cabecera& c, const std::string& bytes, bool solo) {
             }
         }
     }
-    // The indexes written in the epoch, after every station ended without
-    // its checkpoint: a power cut may have kept some of their pages and
-    // not others, and nothing tells which, whatever the tables hold.  They
-    // are rebuilt by the next area that opens them.
-    if (solo)
-        for (const std::string& n : nombrados)
-            if (!NdxFile::markForRebuild(buscaEn(d.carpeta, n))) errorDiario(buscaEn(d.carpeta, n), "reponer", errno);
+    // The indexes written in the epoch.
+    nombradosAReconstruir(d, nombrados, solo, forzar);
     std::string fallo;
     if (!fuerzaRutas(forzar, fallo)) errorDiario(fallo, "volcar", errno);
     int noAplicados = 0;
