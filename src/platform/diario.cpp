@@ -9,10 +9,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -61,7 +63,12 @@ constexpr std::size_t kInicioHuecos = 256;
 constexpr std::size_t kQue = 48;
 constexpr std::size_t kInicioHeredados = kInicioHuecos + kHuecos * kHueco;
 constexpr std::size_t kNombreHeredado = 13;
-constexpr std::size_t kMaxHeredados = (kPagina - kInicioHeredados - 8) / kNombreHeredado;
+// The header page's last bytes: each station's mark of its last forcing
+// (epoch, end), 16 bytes each, in the slot its process id falls on.
+constexpr std::size_t kMarcas = 32;
+constexpr std::size_t kMarca = 16;
+constexpr std::size_t kInicioMarcas = kPagina - kMarcas * kMarca;
+constexpr std::size_t kMaxHeredados = (kInicioMarcas - kInicioHeredados - 8) / kNombreHeredado;
 constexpr std::size_t kCabRegistro = 56;
 constexpr std::size_t kCapacidad = std::size_t(128) << 10;
 // A station waiting for a key makes the checkpoint once the epoch fills
@@ -75,6 +82,22 @@ constexpr off_t kEscribe = kVivo + 1;        // the log's lock: one change at a 
 constexpr off_t kCambios = kVivo + 0x100;    // + slot: held by the station at that work
 
 std::size_t alineado(std::size_t n) { return (n + 7) / 8 * 8; }
+
+// This process's id, asked at every change to tell a log of this process
+// from one a forked child inherited: kept, and learnt anew by the child at
+// the fork.
+std::atomic<pid_t>& pidGuardado() {
+    static std::atomic<pid_t> p{0};
+    return p;
+}
+void pidTrasFork() { pidGuardado().store(::getpid(), std::memory_order_relaxed); }
+pid_t pidPropio() {
+    static const bool registrado = [] {
+        pidTrasFork();
+        return ::pthread_atfork(nullptr, nullptr, pidTrasFork) == 0;
+    }();
+    return registrado ? pidGuardado().load(std::memory_order_relaxed) : ::getpid();
+}
 
 std::size_t& capacidadSupuesta() {
     static std::size_t c = 0;
@@ -239,6 +262,12 @@ Cabecera descodifica(const std::string& b) {
     if (c.fin < kPagina || c.fin > c.capacidad) c.fin = kPagina;
     if (c.aplicado < kPagina || c.aplicado > c.fin) c.aplicado = c.fin;
     if (c.forzado < kPagina || c.forzado > c.fin) c.forzado = kPagina;
+    // A station's mark of its last forcing in this epoch counts as the
+    // header's own: each says what a forcing that returned covered.
+    for (std::size_t i = 0; i < kMarcas; ++i) {
+        const auto* m = p + kInicioMarcas + i * kMarca;
+        if (const std::uint64_t f = get64(m + 8); get64(m) == c.epoca && f > c.forzado && f <= c.fin) c.forzado = f;
+    }
     return c;
 }
 
@@ -411,6 +440,32 @@ public:
     // The last change of this station: its epoch and where the log ended
     // after it; a forcing that covers it makes it durable.
     std::uint64_t miEpoca = 0, miFin = 0;
+    // Where this station's own last forcing reached, and in which epoch: a
+    // change it covers needs no other.
+    std::uint64_t epocaForzada = 0, forzadoPropio = 0;
+    // Names of files written to the log and not forced yet (anotaFicheros
+    // put off): forced before any page of those files is written.
+    bool nombresSinForzar = false;
+    void seForzo(std::uint64_t epoca, std::uint64_t hasta) {
+        epocaForzada = epoca;
+        forzadoPropio = hasta;
+    }
+    // After a forcing that covered the log up to `hasta`: the station's
+    // mark in the header page, for the start to tell a damaged record
+    // before it from a torn end.  One write of its own slot, without the
+    // log's lock: a mark only ever says what a forcing covered, and one of
+    // another epoch is not read, so a mark written late or over another
+    // station's (two ids on one slot) can make the start see less as
+    // forced, never more.  A mark that cannot be written leaves that
+    // check weaker and the change as durable.
+    void marcaForzado(std::uint64_t epoca, std::uint64_t hasta) {
+        seForzo(epoca, hasta);
+        std::uint8_t m[kMarca];
+        put64(m, epoca);
+        put64(m + 8, hasta);
+        const std::size_t hueco = std::size_t(pid) % kMarcas;
+        (void)escribeEn(fd, m, sizeof m, off_t(kInicioMarcas + hueco * kMarca));
+    }
     // Files noted for the checkpoint in this epoch, by this station.
     std::uint64_t epocaNotados = 0;
     std::set<std::string> notados;
@@ -437,7 +492,7 @@ public:
     // the open work's slots when `huecos`.
     void escribeVariable(const Cabecera& c, bool huecos = false) const {
         const std::string v = codificaVariable(c);
-        const std::size_t n = huecos ? v.size() : 32;
+        const std::size_t n = huecos ? kInicioMarcas - 128 : 32;
         if (!escribeEn(fd, v.data(), n, 128)) errorDiario(ruta, "escribir", errno);
     }
     // Every record of the epoch from `desde`, whole and in order.
@@ -507,7 +562,7 @@ std::shared_ptr<Diario> abreLog(const std::string& carpeta) {
     auto d = std::make_shared<Diario>();
     d->carpeta = carpeta;
     d->ruta = rutaEn(carpeta, std::string(kNombre));
-    d->pid = ::getpid();
+    d->pid = pidPropio();
     for (int intento = 0; intento < 4; ++intento) {
         d->fd = ::open(d->ruta.c_str(), O_RDWR | O_CLOEXEC);
         if (d->fd < 0) {
@@ -733,7 +788,7 @@ std::shared_ptr<Diario> diarioExistente(const std::string& folder) {
     Registro& r = registro();
     std::lock_guard<std::mutex> g(r.m);
     auto it = r.porCarpeta.find(claveCarpeta(folder));
-    if (it == r.porCarpeta.end() || it->second->pid != ::getpid() || it->second->cerrado) return nullptr;
+    if (it == r.porCarpeta.end() || it->second->pid != pidPropio() || it->second->cerrado) return nullptr;
     return it->second;
 }
 
@@ -744,12 +799,12 @@ std::shared_ptr<Diario> diarioDe(const std::string& folder) {
     auto it = r.porCarpeta.find(clave);
     if (it != r.porCarpeta.end()) {
         struct stat st {};
-        if (it->second->pid == ::getpid() && !it->second->cerrado && ::fstat(it->second->fd, &st) == 0 &&
+        if (it->second->pid == pidPropio() && !it->second->cerrado && ::fstat(it->second->fd, &st) == 0 &&
             st.st_nlink > 0)
             return it->second;
         // A forked child's inheritance (its locks are the parent's, so it
         // is neither used nor closed here), or a log set aside under it.
-        if (it->second->pid == ::getpid() && !it->second->cerrado) {
+        if (it->second->pid == pidPropio() && !it->second->cerrado) {
             std::lock_guard<std::mutex> gd(it->second->m);
             ::close(it->second->fd);
             it->second->cerrado = true;
@@ -852,6 +907,7 @@ void EscrituraDiario::asegura() {
     if (!anotado_ || forzado_ >= fin_) return;
     if (!syncDataOf(d_.fd)) errorDiario(d_.ruta, "volcar", errno);
     forzado_ = fin_;
+    d_.seForzo(d_.miEpoca, fin_);
 }
 
 void EscrituraDiario::cancela() {
@@ -874,13 +930,19 @@ void EscrituraDiario::hecha() {
     anotado_ = false;
 }
 
-void anotaFicheros(Diario& d, const std::vector<std::string>& paths) {
+void anotaFicheros(Diario& d, const std::vector<std::string>& paths, bool aplazar) {
+    bool nombrados = false;
     {
         std::lock_guard<std::mutex> g(d.m);
         if (d.epocaNotados == d.miEpoca &&
-            std::all_of(paths.begin(), paths.end(), [&](const std::string& p) { return d.notados.count(p) > 0; }))
-            return;
+            std::all_of(paths.begin(), paths.end(), [&](const std::string& p) { return d.notados.count(p) > 0; })) {
+            if (!d.nombresSinForzar || aplazar) return;
+            nombrados = true;
+        }
     }
+    // Names put off before are forced before these files are written.
+    if (!aplazar) fuerzaNombres(d);
+    if (nombrados) return;
     EscrituraDiario e(d);
     Cabecera c = d.leeCabecera();
     if (d.epocaNotados != c.epoca) {
@@ -899,18 +961,37 @@ void anotaFicheros(Diario& d, const std::vector<std::string>& paths) {
         escrito = true;
     }
     if (!escrito) return;
+    d.epocaNotados = c.epoca;
     // Forced before the files are written: a power cut that keeps a page
     // of theirs keeps their names in the log, and the start that replays
-    // it rebuilds them.
+    // it rebuilds them.  Put off, the forcing is the caller's, before its
+    // first page (fuerzaNombres), and covers its change's record too.
+    if (aplazar) {
+        c.aplicado = c.fin;
+        d.escribeVariable(c);
+        d.nombresSinForzar = true;
+        return;
+    }
     if (!syncDataOf(d.fd)) errorDiario(d.ruta, "volcar", errno);
     c.aplicado = c.forzado = c.fin;
     d.escribeVariable(c);
-    d.epocaNotados = c.epoca;
+    d.seForzo(c.epoca, c.fin);
+}
+
+void fuerzaNombres(Diario& d) {
+    std::lock_guard<std::mutex> g(d.m);
+    if (!d.nombresSinForzar) return;
+    if (!syncDataOf(d.fd)) errorDiario(d.ruta, "volcar", errno);
+    d.nombresSinForzar = false;
+    d.marcaForzado(d.miEpoca, d.miFin);
 }
 
 void fuerzaDiario(Diario& d) {
     std::lock_guard<std::mutex> g(d.m);
     if (d.miFin == 0) return;
+    // This station's own forcing covers it (a second table of the same
+    // save, a change forced before its table was written).
+    if (d.epocaForzada == d.miEpoca && d.forzadoPropio >= d.miFin) return;
     // A hint read without the lock: a checkpoint since, or another
     // station's forcing past this station's last change, covers it.
     std::string b(kPagina, '\0');
@@ -919,16 +1000,7 @@ void fuerzaDiario(Diario& d) {
         if (c.sana && (c.epoca != d.miEpoca || c.forzado >= d.miFin)) return;
     }
     if (!syncDataOf(d.fd)) errorDiario(d.ruta, "volcar", errno);
-    if (!lockRange(d.fd, F_WRLCK, kEscribe, 1, true)) return;
-    try {
-        Cabecera c = d.leeCabecera();
-        if (c.epoca == d.miEpoca && c.forzado < d.miFin) {
-            c.forzado = d.miFin;
-            d.escribeVariable(c);
-        }
-    } catch (...) {
-    }
-    lockRange(d.fd, F_UNLCK, kEscribe, 1, false);
+    d.marcaForzado(d.miEpoca, d.miFin);
 }
 
 void checkpointEnReposo() {
@@ -937,7 +1009,7 @@ void checkpointEnReposo() {
         Registro& r = registro();
         std::lock_guard<std::mutex> g(r.m);
         for (const auto& [clave, d] : r.porCarpeta)
-            if (d->pid == ::getpid() && !d->cerrado) suyos.push_back(d);
+            if (d->pid == pidPropio() && !d->cerrado) suyos.push_back(d);
     }
     for (const auto& d : suyos) {
         {
@@ -968,7 +1040,7 @@ void checkpointDiario(Diario& d) {
     d.checkpoint(c);
 }
 
-bool diarioAbierto(const Diario& d) { return !d.cerrado && d.pid == ::getpid(); }
+bool diarioAbierto(const Diario& d) { return !d.cerrado && d.pid == pidPropio(); }
 
 bool vaciaDiarioCarpeta(const std::string& folder) {
     try {
@@ -988,7 +1060,7 @@ bool cierraDiarios() {
     std::lock_guard<std::mutex> g(r.m);
     bool bien = true;
     for (auto& [clave, d] : r.porCarpeta) {
-        if (d->pid != ::getpid() || d->cerrado) continue;
+        if (d->pid != pidPropio() || d->cerrado) continue;
         std::lock_guard<std::mutex> gd(d->m);
         try {
             // The last station of the folder leaves the log empty.
@@ -1002,12 +1074,15 @@ bool cierraDiarios() {
                 // Others stay: this station's changes forced, for them to
                 // go on from, unless a forcing or a checkpoint covered them.
                 std::string b(kPagina, '\0');
-                bool cubiertos = false;
-                if (preadFull(d->fd, b.data(), b.size(), 0) == ssize_t(kPagina)) {
+                bool cubiertos = d->epocaForzada == d->miEpoca && d->forzadoPropio >= d->miFin;
+                if (!cubiertos && preadFull(d->fd, b.data(), b.size(), 0) == ssize_t(kPagina)) {
                     const Cabecera c = descodifica(b);
                     cubiertos = c.sana && (c.epoca != d->miEpoca || c.forzado >= d->miFin);
                 }
-                if (!cubiertos && !syncDataOf(d->fd)) bien = false;
+                if (!cubiertos) {
+                    if (syncDataOf(d->fd)) d->marcaForzado(d->miEpoca, d->miFin);
+                    else bien = false;
+                }
             }
         } catch (const DbfError&) {
             bien = false;

@@ -119,8 +119,12 @@ bool diarioAbierto(const Diario& d);
 
 // Notes files (indexes) for the checkpoint to force, each once an epoch,
 // and forces the note before the caller writes them: a start that replays
-// the epoch rebuilds them.
-void anotaFicheros(Diario& d, const std::vector<std::string>& paths);
+// the epoch rebuilds them.  With `aplazar` the note is not forced: the
+// caller calls fuerzaNombres before it writes any page of those files, so
+// that one forcing covers the note and the change it logs in between.
+void anotaFicheros(Diario& d, const std::vector<std::string>& paths, bool aplazar = false);
+// Forces the names anotaFicheros put off, if any.  Throws DbfError Io.
+void fuerzaNombres(Diario& d);
 // Forces what was written to the log: one fdatasync, nothing when this
 // station's last change is covered already (by another station's forcing
 // or a checkpoint).  Throws DbfError Io.

@@ -533,7 +533,10 @@ struct NdxFile::Impl {
     }
 
     // The file for the write side, its first `upTo` bytes at least: on a
-    // local file system through a writable mapping of it.  The mapping is
+    // local file system through a writable mapping of it.  Only the
+    // header page is stored so (the header and the update slots, written
+    // by every change); the other pages go by pwrite (see writePending).
+    // The mapping is
     // the page cache that every station's pread and mapped read look at,
     // so a store there is seen by them exactly as a pwrite would be, and
     // goes to disk with the file's other pages; it only saves the system
@@ -716,9 +719,12 @@ struct NdxFile::Impl {
         if (pendingUsed == 0) return;
         const std::size_t used = pendingUsed;
         if (used == 1) {  // the usual change: one page
-            const std::size_t at = std::size_t(pending[0].first) * kPage;
-            if (!(fileMapped(at + kPage) && stored(at, pending[0].second.data(), kPage)))
-                pwriteAll(pending[0].second.data(), kPage, off_t(at));
+            // By pwrite, not through the mapping: a store into a page
+            // that was written back since its last change faults, and the
+            // pages a change reaches are spread over the whole file, most
+            // of them clean; the header page, changed by every change,
+            // stays mapped.
+            pwriteAll(pending[0].second.data(), kPage, off_t(std::size_t(pending[0].first) * kPage));
             pendingUsed = 0;
             return;
         }

@@ -994,8 +994,12 @@ auto WorkArea::onIndex(size_t i, F&& f) -> decltype(f()) {
 // start, so that each index keeps up with the table's count; 0 when the
 // table is in use.
 std::uint32_t WorkArea::appendIndexed(const std::string& rec) {
-    notaIndices();
+    // The indexes' names go to the log with the record, and one forcing
+    // before the first index page covers both.
+    notaIndices(true);
     return table_->appendRecord(rec, [&](std::uint32_t recno) {
+        if (!indexes_.empty() && !table_->readOnly())
+            if (Diario* d = table_->diario()) fuerzaNombres(*d);
         for (size_t i = 0; i < indexes_.size(); ++i)
             onIndex(i, [&] { indexes_[i].insertAppendedRecord(rec, recno); });
     });
@@ -1003,16 +1007,16 @@ std::uint32_t WorkArea::appendIndexed(const std::string& rec) {
 
 // The area's index files named in the station's log, for its checkpoint to
 // force them with the table.
-void WorkArea::notaIndices() {
+void WorkArea::notaIndices(bool aplazar) {
     if (indexes_.empty()) return;
     std::vector<std::string> rutas;
     for (const NdxFile& ix : indexes_) rutas.push_back(ix.path());
-    nombraIndices(rutas);
+    nombraIndices(rutas, aplazar);
 }
 
-void WorkArea::nombraIndices(const std::vector<std::string>& rutas) {
+void WorkArea::nombraIndices(const std::vector<std::string>& rutas, bool aplazar) {
     if (table_->readOnly()) return;
-    if (Diario* d = table_->diario()) anotaFicheros(*d, rutas);
+    if (Diario* d = table_->diario()) anotaFicheros(*d, rutas, aplazar);
 }
 
 // Builds index i from every record of the table, deleted ones included: an

@@ -299,8 +299,8 @@ private:
     void replaceField(int pos, const FieldAssign& a);
     void placeCursor();
     std::uint32_t appendIndexed(const std::string& rec);
-    void notaIndices();
-    void nombraIndices(const std::vector<std::string>& rutas);
+    void notaIndices(bool aplazar = false);
+    void nombraIndices(const std::vector<std::string>& rutas, bool aplazar = false);
     void appendCopied(const std::string& rec);
     void skipNatural(long n);
     bool loadVisibleFrom(std::uint32_t r);

@@ -858,6 +858,39 @@ TEST_F(IndexCrash, TheIndexesAChangeWritesAreNamedBeforeTheirPages) {
     compruebaIndicesTrasElCorte(7);
 }
 
+// What a save costs the disk: the append that first changes the indexes
+// in an epoch, then the volcado of its table and of a second table of the
+// same folder, is one forcing, the log's.  The names of the indexes go to
+// the log with the record and one forcing before their first page covers
+// both; the second table's volcado finds the station's own forcing past
+// its last change.  Before, the names were forced on their own and the
+// volcado forced the log again.
+int forzadosVistos = 0;
+void cuentaForzado(const int*, std::size_t) { ++forzadosVistos; }
+
+TEST_F(IndexCrash, ASaveOfTwoTablesIsOneForcingEvenWhenItNamesTheIndexes) {
+    DbfTable::create("LISTA14.DBF", {{"RENTANUM", 'N', 3}, {"TEXTO", 'C', 10}});
+    cierraDiarios();
+    WorkAreas db;
+    WorkArea& w = db.use(1, "RENTA14");
+    w.setIndexes(kIndexes);
+    WorkArea& l = db.use(2, "LISTA14");
+    for (int vez = 0; vez < 3; ++vez) {
+        // A checkpoint between saves: the next save names the indexes again.
+        if (vez == 2) ASSERT_TRUE(vaciaDiarioCarpeta("."));
+        forzadosVistos = 0;
+        observeForcing(cuentaForzado);
+        const bool bien = w.appendFilled({{"RENTANUM", 7 + vez}, {"DECLANUM", 1}, {"APARTADO", "C "}, {"TEXTO", "s"}});
+        w.volcado();
+        l.volcado();
+        observeForcing(nullptr);
+        ASSERT_TRUE(bien);
+        EXPECT_EQ(forzadosVistos, 1) << "save " << vez;
+        w.unlock();
+    }
+    for (const IndexSpec& ix : kIndexes) EXPECT_EQ(checkIndex("RENTA14.DBF", ix).state, IndexState::Agrees);
+}
+
 // Record 7 appended by a program that keeps no index (the indexes behind
 // the table), everything forced; a station's open rebuilds the indexes and
 // the station dies before any checkpoint; the power cut keeps the log as
@@ -960,8 +993,12 @@ TEST_F(IndexCrash, DamagedLogIsSetAsideByNameAndATornTailEndsIt) {
         std::string l = logBytes;
         l[c.byte] = char(l[c.byte] ^ 0x55);
         // A torn tail lies past what a forcing covered: the header's mark
-        // of the last forcing before the last record.
-        if (!c.apartado) put64(reinterpret_cast<std::uint8_t*>(l.data()) + 152, at.back());
+        // of the last forcing before the last record, and no station's
+        // mark (the header page's last 512 bytes) past it.
+        if (!c.apartado) {
+            put64(reinterpret_cast<std::uint8_t*>(l.data()) + 152, at.back());
+            std::fill(l.begin() + 4096 - 512, l.begin() + 4096, '\0');
+        }
         spit(log, l);
         spit("RENTA14.DBF", tablaAntes);
         (void)takeAvisosDiario();
