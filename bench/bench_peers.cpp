@@ -592,7 +592,10 @@ double midePorLote(bench::LoteRentas& lote) {
 }
 
 void imprimeDurables() {
-    constexpr int kVeces = 300;
+    // 1,000 changes each: the mean and the 99th percentile beside a
+    // writer rest on its few longest waits, which 300 left to chance.
+    const char* veces = std::getenv("QDX_PEERS_CAMBIOS");
+    const int kVeces = veces ? std::max(10, std::atoi(veces)) : 1000;
     const Durables quieto = mideDurables(kVeces, kRecords + 10000);
     Durables junto;
     {

@@ -63,8 +63,9 @@ constexpr std::size_t kInicioHuecos = 256;
 constexpr std::size_t kQue = 48;
 constexpr std::size_t kInicioHeredados = kInicioHuecos + kHuecos * kHueco;
 constexpr std::size_t kNombreHeredado = 13;
-// The header page's last bytes: each station's mark of its last forcing
-// (epoch, end), 16 bytes each, in the slot its process id falls on.
+// The header page's last bytes: each station's mark of its last forcing,
+// 16 bytes each (epoch, end, their check), in the slot its process id
+// falls on.
 constexpr std::size_t kMarcas = 32;
 constexpr std::size_t kMarca = 16;
 constexpr std::size_t kInicioMarcas = kPagina - kMarcas * kMarca;
@@ -189,6 +190,10 @@ struct Cabecera {
     };
     Hueco huecos[kHuecos];
     std::set<std::string> heredados;  // files named for this epoch at its beginning
+    // The highest stations' mark of a forcing in this epoch (each checked):
+    // what a read without the log's lock may trust, where the kept values
+    // could be caught half written.
+    std::uint64_t marcado = 0;
     bool sana = false;  // the checked bytes passed their check
 };
 
@@ -264,10 +269,15 @@ Cabecera descodifica(const std::string& b) {
     if (c.forzado < kPagina || c.forzado > c.fin) c.forzado = kPagina;
     // A station's mark of its last forcing in this epoch counts as the
     // header's own: each says what a forcing that returned covered.
+    // A mark caught half written (a read beside its station's write)
+    // fails its check and is not read.
     for (std::size_t i = 0; i < kMarcas; ++i) {
         const auto* m = p + kInicioMarcas + i * kMarca;
-        if (const std::uint64_t f = get64(m + 8); get64(m) == c.epoca && f > c.forzado && f <= c.fin) c.forzado = f;
+        const std::uint64_t f = get32(m + 8);
+        if (get64(m) == c.epoca && get32(m + 12) == checksumBytes(m, 12) && f > c.marcado && f <= c.fin)
+            c.marcado = f;
     }
+    c.forzado = std::max(c.forzado, c.marcado);
     return c;
 }
 
@@ -460,9 +470,11 @@ public:
     // check weaker and the change as durable.
     void marcaForzado(std::uint64_t epoca, std::uint64_t hasta) {
         seForzo(epoca, hasta);
+        if (hasta > UINT32_MAX) return;
         std::uint8_t m[kMarca];
         put64(m, epoca);
-        put64(m + 8, hasta);
+        put32(m + 8, std::uint32_t(hasta));
+        put32(m + 12, checksumBytes(m, 12));
         const std::size_t hueco = std::size_t(pid) % kMarcas;
         (void)escribeEn(fd, m, sizeof m, off_t(kInicioMarcas + hueco * kMarca));
     }
@@ -483,9 +495,20 @@ public:
     Cabecera leida;
     bool hayLeida = false;
 
+    // The log mapped for reading, on a local disk (the page cache every
+    // station writes through): its header and the start of the next
+    // record are read at every change, without a system call.  Empty on a
+    // network folder, where each read is a pread.
+    SharedView vista;
+    // `n` bytes at `off` of the log, read from the mapping when there is
+    // one; false when they could not be read whole.
+    bool lee(void* dst, std::size_t n, std::uint64_t off) const {
+        if (vista.mapped() && off + n <= vista.size() && vista.copy(dst, std::size_t(off), n)) return true;
+        return preadFull(fd, dst, n, off_t(off)) == ssize_t(n);
+    }
     Cabecera leeCabecera() const {
         std::string b(kPagina, '\0');
-        if (preadFull(fd, b.data(), b.size(), 0) != ssize_t(kPagina)) errorDiario(ruta, "leer", errno ? errno : EIO);
+        if (!lee(b.data(), b.size(), 0)) errorDiario(ruta, "leer", errno ? errno : EIO);
         return descodifica(b);
     }
     // The header's kept values (end, applied, order number, forced), and
@@ -575,7 +598,12 @@ std::shared_ptr<Diario> abreLog(const std::string& carpeta) {
             return nullptr;
         }
         struct stat st {};
-        if (::fstat(d->fd, &st) == 0 && st.st_nlink > 0) return d;
+        if (::fstat(d->fd, &st) == 0 && st.st_nlink > 0) {
+            // The log keeps the size it was made with.
+            if (st.st_size >= off_t(2 * kPagina) && sharedPageCache(d->fd))
+                (void)d->vista.map(d->fd, std::size_t(st.st_size));
+            return d;
+        }
         ::close(d->fd);  // set aside meanwhile: open the new one
         d->fd = -1;
     }
@@ -625,7 +653,7 @@ void Diario::aplicaPendiente(Cabecera& c) {
     // What follows the header's end begins a change of the epoch's order
     // only where a station died in the middle of one: its first bytes say.
     std::uint8_t cab[24];
-    const bool siguiente = preadFull(fd, cab, sizeof cab, off_t(c.fin)) == ssize_t(sizeof cab) &&
+    const bool siguiente = lee(cab, sizeof cab, c.fin) &&
                            get32(cab) == kMagiaRegistro && get64(cab + 8) == c.epoca && get64(cab + 16) == c.lsn + 1;
     if (siguiente) {
         std::string b(kPagina, '\0');
@@ -995,9 +1023,9 @@ void fuerzaDiario(Diario& d) {
     // A hint read without the lock: a checkpoint since, or another
     // station's forcing past this station's last change, covers it.
     std::string b(kPagina, '\0');
-    if (preadFull(d.fd, b.data(), b.size(), 0) == ssize_t(kPagina)) {
+    if (d.lee(b.data(), b.size(), 0)) {
         const Cabecera c = descodifica(b);
-        if (c.sana && (c.epoca != d.miEpoca || c.forzado >= d.miFin)) return;
+        if (c.sana && (c.epoca != d.miEpoca || c.marcado >= d.miFin)) return;
     }
     if (!syncDataOf(d.fd)) errorDiario(d.ruta, "volcar", errno);
     d.marcaForzado(d.miEpoca, d.miFin);
@@ -1019,7 +1047,7 @@ void checkpointEnReposo() {
             if (!g.owns_lock() || d->grupo != 0 || d->cerrado) continue;
             std::uint8_t v[8];
             std::uint8_t cap[8];
-            if (preadFull(d->fd, v, 8, 128) != 8 || preadFull(d->fd, cap, 8, 32) != 8) continue;
+            if (!d->lee(v, 8, 128) || !d->lee(cap, 8, 32)) continue;
             const std::uint64_t fin = get64(v), capacidad = get64(cap);
             if (fin < kPagina || fin - kPagina < (capacidad - kPagina) / kReposo) continue;
         }
@@ -1075,9 +1103,9 @@ bool cierraDiarios() {
                 // go on from, unless a forcing or a checkpoint covered them.
                 std::string b(kPagina, '\0');
                 bool cubiertos = d->epocaForzada == d->miEpoca && d->forzadoPropio >= d->miFin;
-                if (!cubiertos && preadFull(d->fd, b.data(), b.size(), 0) == ssize_t(kPagina)) {
+                if (!cubiertos && d->lee(b.data(), b.size(), 0)) {
                     const Cabecera c = descodifica(b);
-                    cubiertos = c.sana && (c.epoca != d->miEpoca || c.forzado >= d->miFin);
+                    cubiertos = c.sana && (c.epoca != d->miEpoca || c.marcado >= d->miFin);
                 }
                 if (!cubiertos) {
                     if (syncDataOf(d->fd)) d->marcaForzado(d->miEpoca, d->miFin);
@@ -1195,7 +1223,7 @@ void recuperaCambiosVarios(const std::string& folder) {
     {
         std::lock_guard<std::mutex> g(d->m);
         std::string b(kPagina, '\0');
-        if (preadFull(d->fd, b.data(), b.size(), 0) != ssize_t(kPagina)) return;
+        if (!d->lee(b.data(), b.size(), 0)) return;
         const Cabecera c = descodifica(b);
         bool alguno = c.aplicado < c.fin;
         for (std::size_t i = 0; i < kHuecos; ++i)
@@ -1203,7 +1231,7 @@ void recuperaCambiosVarios(const std::string& folder) {
         // A record past the header's end: a change whose station died
         // before it was counted.
         std::uint8_t r[24];
-        if (!alguno && preadFull(d->fd, r, sizeof r, off_t(c.fin)) == ssize_t(sizeof r) &&
+        if (!alguno && d->lee(r, sizeof r, c.fin) &&
             get32(r) == kMagiaRegistro && get64(r + 8) == c.epoca && get64(r + 16) == c.lsn + 1)
             alguno = true;
         if (!alguno) return;

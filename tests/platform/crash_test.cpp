@@ -982,10 +982,15 @@ TEST_F(IndexCrash, DamagedLogIsSetAsideByNameAndATornTailEndsIt) {
         size_t byte;   // the byte of the log that is damaged
         bool apartado;
         std::size_t aplicados;  // records of the table changed by the replay (3, 7, 5 in order)
+        // The station's mark of its last forcing (the header page's last
+        // 512 bytes): as written, gone, or caught half written (its check
+        // not matching what it says).
+        enum { Escrita, Ninguna, AMedias } marca;
     } casos[] = {
-        {"torn last record", at.back() + 60, false, 2},
-        {"damaged in the middle", at[at.size() - 2] + 60, true, 1},
-        {"damaged header", 9, true, 0},
+        {"torn last record", at.back() + 60, false, 2, Caso::Ninguna},
+        {"torn last record, the mark half written", at.back() + 60, false, 2, Caso::AMedias},
+        {"damaged in the middle", at[at.size() - 2] + 60, true, 1, Caso::Escrita},
+        {"damaged header", 9, true, 0, Caso::Escrita},
     };
     for (const Caso& c : casos) {
         cierraDiarios();
@@ -994,11 +999,17 @@ TEST_F(IndexCrash, DamagedLogIsSetAsideByNameAndATornTailEndsIt) {
         l[c.byte] = char(l[c.byte] ^ 0x55);
         // A torn tail lies past what a forcing covered: the header's mark
         // of the last forcing before the last record, and no station's
-        // mark (the header page's last 512 bytes) past it.
-        if (!c.apartado) {
-            put64(reinterpret_cast<std::uint8_t*>(l.data()) + 152, at.back());
-            std::fill(l.begin() + 4096 - 512, l.begin() + 4096, '\0');
+        // mark past it that holds.
+        if (!c.apartado) put64(reinterpret_cast<std::uint8_t*>(l.data()) + 152, at.back());
+        bool marcada = false;
+        for (size_t m = 4096 - 512; m < 4096; m += 16) {
+            auto* p = reinterpret_cast<std::uint8_t*>(l.data()) + m;
+            if (get64(p) == 0) continue;
+            marcada = true;
+            if (c.marca == Caso::Ninguna) std::fill(p, p + 16, 0);
+            if (c.marca == Caso::AMedias) p[12] ^= 0x55;
         }
+        EXPECT_TRUE(marcada) << c.nombre << ": the station marked its forcing";
         spit(log, l);
         spit("RENTA14.DBF", tablaAntes);
         (void)takeAvisosDiario();
