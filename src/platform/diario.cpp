@@ -460,6 +460,17 @@ public:
         epocaForzada = epoca;
         forzadoPropio = hasta;
     }
+    // Whether this station's last change is durable already: its own
+    // forcing covers it (a second table of the same save, a change forced
+    // before its table was written), or, by a hint read without the lock,
+    // a checkpoint since or another station's forcing past it.
+    bool cubierto() const {
+        if (epocaForzada == miEpoca && forzadoPropio >= miFin) return true;
+        std::string b(kPagina, '\0');
+        if (!lee(b.data(), b.size(), 0)) return false;
+        const Cabecera c = descodifica(b);
+        return c.sana && (c.epoca != miEpoca || c.marcado >= miFin);
+    }
     // After a forcing that covered the log up to `hasta`: the station's
     // mark in the header page, for the start to tell a damaged record
     // before it from a torn end.  One write of its own slot, without the
@@ -1016,17 +1027,7 @@ void fuerzaNombres(Diario& d) {
 
 void fuerzaDiario(Diario& d) {
     std::lock_guard<std::mutex> g(d.m);
-    if (d.miFin == 0) return;
-    // This station's own forcing covers it (a second table of the same
-    // save, a change forced before its table was written).
-    if (d.epocaForzada == d.miEpoca && d.forzadoPropio >= d.miFin) return;
-    // A hint read without the lock: a checkpoint since, or another
-    // station's forcing past this station's last change, covers it.
-    std::string b(kPagina, '\0');
-    if (d.lee(b.data(), b.size(), 0)) {
-        const Cabecera c = descodifica(b);
-        if (c.sana && (c.epoca != d.miEpoca || c.marcado >= d.miFin)) return;
-    }
+    if (d.miFin == 0 || d.cubierto()) return;
     if (!syncDataOf(d.fd)) errorDiario(d.ruta, "volcar", errno);
     d.marcaForzado(d.miEpoca, d.miFin);
 }
@@ -1101,13 +1102,7 @@ bool cierraDiarios() {
             } else if (d->miFin != 0) {
                 // Others stay: this station's changes forced, for them to
                 // go on from, unless a forcing or a checkpoint covered them.
-                std::string b(kPagina, '\0');
-                bool cubiertos = d->epocaForzada == d->miEpoca && d->forzadoPropio >= d->miFin;
-                if (!cubiertos && d->lee(b.data(), b.size(), 0)) {
-                    const Cabecera c = descodifica(b);
-                    cubiertos = c.sana && (c.epoca != d->miEpoca || c.marcado >= d->miFin);
-                }
-                if (!cubiertos) {
+                if (!d->cubierto()) {
                     if (syncDataOf(d->fd)) d->marcaForzado(d->miEpoca, d->miFin);
                     else bien = false;
                 }
