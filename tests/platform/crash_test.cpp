@@ -877,7 +877,9 @@ TEST_F(IndexCrash, ASaveOfTwoTablesIsOneForcingEvenWhenItNamesTheIndexes) {
     WorkArea& l = db.use(2, "LISTA14");
     for (int vez = 0; vez < 3; ++vez) {
         // A checkpoint between saves: the next save names the indexes again.
-        if (vez == 2) ASSERT_TRUE(vaciaDiarioCarpeta("."));
+        if (vez == 2) {
+            ASSERT_TRUE(vaciaDiarioCarpeta("."));
+        }
         forzadosVistos = 0;
         observeForcing(cuentaForzado);
         const bool bien = w.appendFilled({{"RENTANUM", 7 + vez}, {"DECLANUM", 1}, {"APARTADO", "C "}, {"TEXTO", "s"}});
